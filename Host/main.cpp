@@ -1,0 +1,167 @@
+// zemvar: the settings host stand-in. It owns one window, installs the simulated platform over a
+// machine directory, loads the pane plugin and drives it through the host protocol.
+
+#include "HostController.h"
+#include "ItemTreeDump.h"
+
+#include "Platform/ActionLog.h"
+#include "Platform/Simulated/DemoMachine.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QJsonDocument>
+#include <QPluginLoader>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void printLine(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString defaultMachineDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zemvar/machine");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (offscreen)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("zemvar"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The settings host, showing the privacy and security pane."));
+    parser.addHelpOption();
+    const QCommandLineOption machineOption(QStringLiteral("machine"), QStringLiteral("The simulated machine directory."),
+                                           QStringLiteral("DIR"), defaultMachineDir());
+    const QCommandLineOption revealOption(QStringLiteral("reveal"), QStringLiteral("Reveal an element by key (repeatable)."),
+                                          QStringLiteral("KEY"));
+    const QCommandLineOption openOption(QStringLiteral("open-parameter"), QStringLiteral("Pass an open parameter."),
+                                        QStringLiteral("TEXT"));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"), QStringLiteral("Write a screenshot once loaded."),
+                                              QStringLiteral("FILE.png"));
+    const QCommandLineOption dumpOption(QStringLiteral("dump-tree"), QStringLiteral("Write the item tree once loaded."),
+                                        QStringLiteral("FILE.json"));
+    const QCommandLineOption quitOption(QStringLiteral("quit-after-load"), QStringLiteral("Quit once loaded and written."));
+    parser.addOptions({machineOption, revealOption, openOption, screenshotOption, dumpOption, quitOption});
+    parser.process(app);
+
+    // The machine: seeded with the demo content the first time.
+    const QString machineDir = QDir(parser.value(machineOption)).absolutePath();
+    if (!Simulated::Machine(machineDir).exists()) {
+        QString error;
+        if (!Simulated::DemoMachine::seed(Simulated::Machine(machineDir), {}, &error)) {
+            std::fprintf(stderr, "zemvar: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+        std::fprintf(stderr, "zemvar: seeded the demo machine in %s\n", machineDir.toUtf8().constData());
+    }
+    Simulated::SimulatedPlatform platform(machineDir);
+    platform.install();
+    Platform::actions().setObserver([](const QString& action) { printLine(QStringLiteral("action: ") + action); });
+
+    QPluginLoader loader(QCoreApplication::applicationDirPath() + QStringLiteral("/SentivaExtension"));
+    auto* plugin = qobject_cast<Platform::SettingsExtensionPlugin*>(loader.instance());
+    if (!plugin) {
+        std::fprintf(stderr, "zemvar: cannot load the pane: %s\n", loader.errorString().toUtf8().constData());
+        return 1;
+    }
+
+    QQuickWindow window;
+    window.setTitle(QStringLiteral("Privacy & Security"));
+    window.resize(720, 820);
+    window.setColor(QColor(0xf5, 0xf5, 0xf7));
+    QQmlEngine engine;
+    HostController host(&window);
+    Platform::SettingsExtension* extension = plugin->extension();
+    extension->setSettingsHost(&host);
+
+    QQuickItem* view = plugin->createMainView(&engine);
+    if (!view) {
+        std::fprintf(stderr, "zemvar: the pane's main view failed to load\n");
+        return 1;
+    }
+    view->setParentItem(window.contentItem());
+    auto fit = [&] { view->setSize(window.size()); };
+    QObject::connect(&window, &QWindow::widthChanged, view, fit);
+    QObject::connect(&window, &QWindow::heightChanged, view, fit);
+    fit();
+
+    window.show();
+    extension->willSelect();
+    for (const QString& key : parser.values(revealOption))
+        extension->revealElement(key);
+    if (parser.isSet(openOption))
+        extension->handleOpenParameter(Platform::EventDescriptor{parser.value(openOption).toUtf8()});
+
+    // Loading has settled once no frame was drawn for a while (debounces and loads included).
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(600);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setInterval(15000);
+    bool settledOnce = false;
+    auto settled = [&] {
+        if (settledOnce)
+            return;
+        settledOnce = true;
+        deadline.stop();
+        quiet.stop();
+        int status = 0;
+        if (parser.isSet(dumpOption)) {
+            const QJsonObject tree = dumpItemTree(window.contentItem());
+            if (!writeFile(parser.value(dumpOption), QJsonDocument(tree).toJson(QJsonDocument::Indented))) {
+                std::fprintf(stderr, "zemvar: cannot write %s\n", parser.value(dumpOption).toUtf8().constData());
+                status = 1;
+            }
+        }
+        if (parser.isSet(screenshotOption) && !window.grabWindow().save(parser.value(screenshotOption))) {
+            std::fprintf(stderr, "zemvar: cannot write %s\n", parser.value(screenshotOption).toUtf8().constData());
+            status = 1;
+        }
+        if (parser.isSet(quitOption)) {
+            extension->didUnselect();
+            QCoreApplication::exit(status);
+        }
+    };
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &quiet, qOverload<>(&QTimer::start));
+    QObject::connect(&quiet, &QTimer::timeout, &app, settled);
+    QObject::connect(&deadline, &QTimer::timeout, &app, settled);
+    deadline.start();
+    quiet.start();
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&] { extension->didUnselect(); });
+
+    const int status = app.exec();
+    delete view;
+    return status;
+}

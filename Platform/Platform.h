@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+namespace Platform {
+
+class Defaults;
+class FeatureFlagService;
+class DeviceFacts;
+class NotificationCenter;
+class Workspace;
+class IconService;
+class Clock;
+class ActionLog;
+
+// The platform's services as the pane sees them. A host (or a test) installs one set
+// before the pane is created; the pane only ever talks to these interfaces.
+struct Services {
+    std::shared_ptr<Defaults> defaults;
+    std::shared_ptr<FeatureFlagService> featureFlags;
+    std::shared_ptr<DeviceFacts> deviceFacts;
+    std::shared_ptr<NotificationCenter> systemCenter;       // names only, machine-wide
+    std::shared_ptr<NotificationCenter> distributedCenter;  // names with a payload, machine-wide
+    std::shared_ptr<NotificationCenter> localCenter;        // in-process
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<IconService> icons;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<ActionLog> actions;
+};
+
+// The installed services. Calling this before install() is a programming error.
+const Services& services();
+void install(Services services);
+void uninstall();
+
+inline Defaults& defaults() { return *services().defaults; }
+inline FeatureFlagService& featureFlags() { return *services().featureFlags; }
+inline DeviceFacts& deviceFacts() { return *services().deviceFacts; }
+inline NotificationCenter& systemCenter() { return *services().systemCenter; }
+inline NotificationCenter& distributedCenter() { return *services().distributedCenter; }
+inline NotificationCenter& localCenter() { return *services().localCenter; }
+inline Workspace& workspace() { return *services().workspace; }
+inline IconService& icons() { return *services().icons; }
+inline Clock& clock() { return *services().clock; }
+inline ActionLog& actions() { return *services().actions; }
+
+} // namespace Platform

@@ -1,0 +1,3 @@
+#include "SharedLog.h"
+
+Q_LOGGING_CATEGORY(lcSharedLog, "com.orvane.zemvar.shared")

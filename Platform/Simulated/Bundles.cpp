@@ -1,0 +1,90 @@
+#include "Bundles.h"
+
+#include "Platform/PropertyList.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Simulated::Bundles {
+
+QString infoPlistPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Info.plist"); }
+
+QString iconPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Resources/AppIcon.png"); }
+
+std::optional<QVariantMap> info(const QString& bundlePath)
+{
+    if (!QFileInfo(bundlePath).isDir())
+        return std::nullopt;
+    return Platform::PropertyList::readFile(infoPlistPath(bundlePath)).toMap();
+}
+
+namespace {
+
+// A distinct, text-free icon per bundle identifier: a coloured rounded square with a shape.
+QImage makeIcon(const QString& bundleIdentifier)
+{
+    const size_t h = qHash(bundleIdentifier, 7);
+    const QColor base = QColor::fromHsv(int(h % 360), 150, 210);
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, 128);
+    gradient.setColorAt(0, base.lighter(120));
+    gradient.setColorAt(1, base.darker(115));
+    p.setBrush(gradient);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+    p.setBrush(QColor(255, 255, 255, 230));
+    switch ((h >> 9) % 4) {
+    case 0:
+        p.drawEllipse(QRectF(36, 36, 56, 56));
+        break;
+    case 1:
+        p.drawRoundedRect(QRectF(36, 40, 56, 48), 8, 8);
+        break;
+    case 2: {
+        QPainterPath path;
+        path.moveTo(64, 32);
+        path.lineTo(96, 92);
+        path.lineTo(32, 92);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    default:
+        for (int i = 0; i < 3; ++i)
+            p.drawRoundedRect(QRectF(34, 38 + i * 20, 60, 12), 6, 6);
+    }
+    return image;
+}
+
+} // namespace
+
+bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name)
+{
+    QDir dir;
+    if (!dir.mkpath(bundlePath + QStringLiteral("/Contents/Resources")) ||
+        !dir.mkpath(bundlePath + QStringLiteral("/Contents/Bin")))
+        return false;
+    const QString executable = QString(name).remove(QLatin1Char(' '));
+    const QVariantMap plist{{kIdentifier, bundleIdentifier},
+                            {kName, name},
+                            {kExecutable, executable},
+                            {kPackageType, QStringLiteral("APPL")}};
+    if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
+        return false;
+    QFile exe(bundlePath + QStringLiteral("/Contents/Bin/") + executable);
+    if (!exe.open(QIODevice::WriteOnly))
+        return false;
+    exe.write("#!/bin/sh\n# simulated application\nexit 0\n");
+    exe.setPermissions(exe.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return makeIcon(bundleIdentifier).save(iconPath(bundlePath), "PNG");
+}
+
+} // namespace Simulated::Bundles

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace Simulated::Bundles {
+
+// Keys of a bundle's information dictionary (Contents/Info.plist).
+inline const QString kIdentifier = QStringLiteral("BundleIdentifier");
+inline const QString kName = QStringLiteral("BundleName");
+inline const QString kDisplayName = QStringLiteral("BundleDisplayName");
+inline const QString kExecutable = QStringLiteral("BundleExecutable");
+inline const QString kPackageType = QStringLiteral("BundlePackageType");
+
+QString infoPlistPath(const QString& bundlePath);
+QString iconPath(const QString& bundlePath);
+// The information dictionary; nullopt when the path is not a folder.
+std::optional<QVariantMap> info(const QString& bundlePath);
+// Creates an application bundle with an information dictionary, an executable and an icon.
+bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
+
+} // namespace Simulated::Bundles

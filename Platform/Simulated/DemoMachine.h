@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Machine.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace Simulated::DemoMachine {
+
+enum class Content { Demo, Empty, Large };
+
+struct SeedOptions {
+    Content content = Content::Demo;
+    int largeAppCount = 0;  // with Content::Large
+};
+
+// The built-in demo machine's applications: bundle identifier and name.
+struct DemoApp {
+    const char* bundleIdentifier;
+    const char* name;
+    bool running;
+};
+const std::vector<DemoApp>& demoApps();
+
+// Creates a machine with the chosen content. Fails (with a reason) when the directory already
+// holds a machine or cannot be written.
+bool seed(const Machine& machine, const SeedOptions& options, QString* error);
+
+} // namespace Simulated::DemoMachine

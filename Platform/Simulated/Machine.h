@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+namespace Simulated {
+
+// The layout of a machine directory (see README.md beside this file).
+class Machine {
+public:
+    explicit Machine(QString root) : m_root(QDir(root).absolutePath()) {}
+
+    const QString& root() const { return m_root; }
+    QString path(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+
+    QString defaultsDir() const { return path(QStringLiteral("defaults")); }
+    QString managedDir() const { return path(QStringLiteral("managed")); }
+    QString featureFlagsFile() const { return path(QStringLiteral("featureflags.plist")); }
+    QString deviceFile() const { return path(QStringLiteral("device.plist")); }
+    QString applicationsDir() const { return path(QStringLiteral("Applications")); }
+    QString runningAppsFile() const { return path(QStringLiteral("running.plist")); }
+    QString actionsFile() const { return path(QStringLiteral("actions.log")); }
+    QString notificationsDir() const { return path(QStringLiteral("notifications")); }
+    QString konsaDatabase() const { return path(QStringLiteral("konsa.db")); }
+    QString usersFile() const { return path(QStringLiteral("users.plist")); }
+    QString locationFile() const { return path(QStringLiteral("location.plist")); }
+
+    bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
+    // Creates the folders of an empty machine. Returns false when the root cannot be written.
+    bool create() const;
+
+private:
+    QString m_root;
+};
+
+} // namespace Simulated

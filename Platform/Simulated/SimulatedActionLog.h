@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/ActionLog.h"
+
+#include <QMutex>
+
+namespace Simulated {
+
+// Records platform actions in the machine's actions.log, one line each.
+class SimulatedActionLog final : public Platform::ActionLog {
+public:
+    explicit SimulatedActionLog(Machine machine) : m_machine(std::move(machine)) {}
+    void record(const QString& action) override;
+    QStringList recorded() const override;
+    void setObserver(std::function<void(const QString&)> observer) override;
+
+private:
+    Machine m_machine;
+    mutable QMutex m_mutex;
+    std::function<void(const QString&)> m_observer;
+};
+
+} // namespace Simulated

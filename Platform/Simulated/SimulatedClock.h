@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/Clock.h"
+
+#include <QMutex>
+
+#include <memory>
+
+namespace Simulated {
+
+// The platform clock. In real mode timers are QTimers; in manual mode (tests) time stands
+// still until advance() moves it, firing every timer that falls due on the way, in order.
+class SimulatedClock final : public Platform::Clock {
+public:
+    explicit SimulatedClock(bool manual);
+    ~SimulatedClock() override;
+
+    QDateTime now() const override;
+    std::unique_ptr<Platform::Timer> createTimer(std::chrono::milliseconds interval, bool repeating,
+                                                 QObject* context, std::function<void()> callback) override;
+    void singleShot(std::chrono::milliseconds delay, QObject* context, std::function<void()> callback) override;
+
+    bool isManual() const { return m_manual; }
+    // Manual mode only: moves time forward and fires what falls due.
+    void advance(std::chrono::milliseconds by);
+
+    struct State;
+
+private:
+    bool m_manual;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace Simulated

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/Defaults.h"
+
+#include <QMutex>
+
+namespace Simulated {
+
+// Preference domains as property lists under defaults/, forced values under managed/.
+class SimulatedDefaults final : public Platform::Defaults {
+public:
+    explicit SimulatedDefaults(Machine machine) : m_machine(std::move(machine)) {}
+
+    QVariant value(const QString& domain, const QString& key) const override;
+    bool setValue(const QString& domain, const QString& key, const QVariant& value) override;
+    bool isForced(const QString& domain, const QString& key) const override;
+
+    // What a configuration profile does: force or release a key.
+    bool force(const QString& domain, const QString& key, const QVariant& value);
+    bool unforce(const QString& domain, const QString& key);
+
+    // Test control: the next write fails.
+    void failNextWrite() { m_failNextWrite = true; }
+
+private:
+    static QString fileFor(const QString& dir, const QString& domain);
+    bool update(const QString& dir, const QString& domain, const QString& key, const QVariant& value);
+
+    Machine m_machine;
+    mutable QMutex m_mutex;
+    bool m_failNextWrite = false;
+};
+
+// Parses a command-line value: "true"/"false", an integer, a real, else the text itself.
+QVariant parsePreferenceValue(const QString& text);
+
+} // namespace Simulated

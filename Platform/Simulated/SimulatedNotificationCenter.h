@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Platform/NotificationCenter.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+class QFileSystemWatcher;
+
+namespace Simulated {
+
+// A notification center. With a journal file it reaches every process of the machine: posts are
+// appended to the journal, and each center delivers the lines that other centers appended.
+class SimulatedNotificationCenter final : public QObject, public Platform::NotificationCenter {
+    Q_OBJECT
+public:
+    // An empty journal path makes an in-process center.
+    explicit SimulatedNotificationCenter(const QString& journalPath = {}, QObject* parent = nullptr);
+    ~SimulatedNotificationCenter() override;
+
+    Token addObserver(const QString& name, QObject* context, Handler handler) override;
+    void removeObserver(Token token) override;
+    void post(const QString& name, const QVariantMap& userInfo = {}) override;
+
+    // Reads journal lines that arrived since the last read (also done on file changes).
+    void pollJournal();
+
+private:
+    struct Observer {
+        QString name;
+        QPointer<QObject> context;
+        Handler handler;
+    };
+    void deliver(const QString& name, const QVariantMap& userInfo);
+
+    QString m_journalPath;
+    QByteArray m_instanceId;
+    qint64 m_journalOffset = 0;
+    QByteArray m_partialLine;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QMutex m_mutex;
+    QHash<Token, Observer> m_observers;
+    Token m_nextToken = 1;
+};
+
+} // namespace Simulated

@@ -1,0 +1,59 @@
+#include "SimulatedPlatform.h"
+
+#include "SimulatedActionLog.h"
+#include "SimulatedClock.h"
+#include "SimulatedDefaults.h"
+#include "SimulatedDeviceFacts.h"
+#include "SimulatedFeatureFlags.h"
+#include "SimulatedIconService.h"
+#include "SimulatedNotificationCenter.h"
+#include "SimulatedWorkspace.h"
+
+namespace Simulated {
+
+SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
+    : m_machine(machineDir)
+    , m_clock(std::make_shared<SimulatedClock>(options.manualClock))
+    , m_defaults(std::make_shared<SimulatedDefaults>(m_machine))
+    , m_featureFlags(std::make_shared<SimulatedFeatureFlags>(m_machine))
+    , m_deviceFacts(std::make_shared<SimulatedDeviceFacts>(m_machine))
+    , m_actions(std::make_shared<SimulatedActionLog>(m_machine))
+    , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
+    , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
+{
+    m_machine.create();
+    m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
+    m_distributedCenter =
+        std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
+    m_localCenter = std::make_shared<SimulatedNotificationCenter>();
+}
+
+SimulatedPlatform::~SimulatedPlatform()
+{
+    if (m_installed)
+        Platform::uninstall();
+}
+
+Platform::Services SimulatedPlatform::services() const
+{
+    Platform::Services s;
+    s.defaults = m_defaults;
+    s.featureFlags = m_featureFlags;
+    s.deviceFacts = m_deviceFacts;
+    s.systemCenter = m_systemCenter;
+    s.distributedCenter = m_distributedCenter;
+    s.localCenter = m_localCenter;
+    s.workspace = m_workspace;
+    s.icons = m_icons;
+    s.clock = m_clock;
+    s.actions = m_actions;
+    return s;
+}
+
+void SimulatedPlatform::install()
+{
+    Platform::install(services());
+    m_installed = true;
+}
+
+} // namespace Simulated

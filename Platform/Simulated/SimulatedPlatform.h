@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/Platform.h"
+
+#include <memory>
+
+namespace Simulated {
+
+class SimulatedActionLog;
+class SimulatedClock;
+class SimulatedDefaults;
+class SimulatedDeviceFacts;
+class SimulatedFeatureFlags;
+class SimulatedIconService;
+class SimulatedNotificationCenter;
+class SimulatedWorkspace;
+
+// Every platform service, simulated over one machine directory. Tests keep the object to use
+// its controls (advance the clock, fail the next write, post a notification from outside).
+class SimulatedPlatform {
+public:
+    struct Options {
+        bool manualClock = false;  // tests: time moves only through clock().advance()
+    };
+
+    explicit SimulatedPlatform(const QString& machineDir, Options options);
+    explicit SimulatedPlatform(const QString& machineDir) : SimulatedPlatform(machineDir, Options{}) {}
+    ~SimulatedPlatform();
+    SimulatedPlatform(const SimulatedPlatform&) = delete;
+    SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
+
+    Platform::Services services() const;
+    // Makes these the services the pane sees; the destructor takes them away again.
+    void install();
+
+    const Machine& machine() const { return m_machine; }
+    SimulatedClock& clock() const { return *m_clock; }
+    SimulatedDefaults& defaults() const { return *m_defaults; }
+    SimulatedFeatureFlags& featureFlags() const { return *m_featureFlags; }
+    SimulatedDeviceFacts& deviceFacts() const { return *m_deviceFacts; }
+    SimulatedWorkspace& workspace() const { return *m_workspace; }
+    SimulatedActionLog& actions() const { return *m_actions; }
+    SimulatedNotificationCenter& systemCenter() const { return *m_systemCenter; }
+    SimulatedNotificationCenter& distributedCenter() const { return *m_distributedCenter; }
+    SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
+
+private:
+    Machine m_machine;
+    bool m_installed = false;
+    std::shared_ptr<SimulatedClock> m_clock;
+    std::shared_ptr<SimulatedDefaults> m_defaults;
+    std::shared_ptr<SimulatedFeatureFlags> m_featureFlags;
+    std::shared_ptr<SimulatedDeviceFacts> m_deviceFacts;
+    std::shared_ptr<SimulatedActionLog> m_actions;
+    std::shared_ptr<SimulatedWorkspace> m_workspace;
+    std::shared_ptr<SimulatedIconService> m_icons;
+    std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+};
+
+} // namespace Simulated

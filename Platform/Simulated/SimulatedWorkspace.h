@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/ActionLog.h"
+#include "Platform/Workspace.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+
+#include <memory>
+
+namespace Simulated {
+
+// Installed applications are bundles under Applications/; running applications are listed in
+// running.plist. Quitting, opening and revealing are recorded in the action log.
+class SimulatedWorkspace final : public Platform::Workspace {
+public:
+    SimulatedWorkspace(Machine machine, std::shared_ptr<Platform::ActionLog> actions);
+
+    QString applicationPath(const QString& bundleIdentifier) const override;
+    QList<Platform::RunningApplication> runningApplications(const QString& bundleIdentifier) const override;
+    bool quitApplication(const Platform::RunningApplication& app) override;
+    bool openApplication(const QString& path) override;
+    void revealInFileBrowser(const QString& path) override;
+    void openUrl(const QString& url) override;
+
+    QString displayName(const QString& path) const override;
+    std::optional<bool> isApplication(const QString& path) const override;
+    bool isExecutableFile(const QString& path) const override;
+    std::optional<QVariantMap> bundleInfo(const QString& path) const override;
+
+    // What the machine's own tools do.
+    QString installApplication(const QString& bundleIdentifier, const QString& name);
+    bool launchApplication(const QString& bundleIdentifier);
+    QList<Platform::RunningApplication> allRunningApplications() const;
+    // bundle identifier -> path of every installed application
+    QHash<QString, QString> installedApplications() const;
+
+private:
+    QList<Platform::RunningApplication> readRunning() const;
+    bool writeRunning(const QList<Platform::RunningApplication>& apps);
+
+    Machine m_machine;
+    std::shared_ptr<Platform::ActionLog> m_actions;
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QString> m_index;  // bundle identifier -> path
+    mutable QDateTime m_indexStamp;
+};
+
+} // namespace Simulated

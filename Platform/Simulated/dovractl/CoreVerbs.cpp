@@ -1,0 +1,114 @@
+#include "Verbs.h"
+
+#include "../DemoMachine.h"
+#include "../SimulatedDefaults.h"
+#include "../SimulatedFeatureFlags.h"
+#include "../SimulatedNotificationCenter.h"
+#include "../SimulatedWorkspace.h"
+
+namespace Dovractl {
+
+namespace {
+
+const QString kProfilesChanged = QStringLiteral("InstalledProfilesDidChangeNotification");
+
+void seed(Context& context, const QStringList& args)
+{
+    const QString usage = QStringLiteral("seed [--empty | --large N]");
+    expectArgs(args, 0, 2, usage);
+    Simulated::DemoMachine::SeedOptions options;
+    if (args.value(0) == QLatin1String("--empty") && args.size() == 1) {
+        options.content = Simulated::DemoMachine::Content::Empty;
+    } else if (args.value(0) == QLatin1String("--large") && args.size() == 2) {
+        bool ok = false;
+        options.content = Simulated::DemoMachine::Content::Large;
+        options.largeAppCount = args.at(1).toInt(&ok);
+        if (!ok || options.largeAppCount < 1)
+            throw Failure(QStringLiteral("--large takes a positive number of apps"));
+    } else if (!args.isEmpty()) {
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    }
+    QString error;
+    if (!Simulated::DemoMachine::seed(Simulated::Machine(context.machineDir), options, &error))
+        throw Failure(error);
+}
+
+void flag(Context& context, const QStringList& args)
+{
+    const QString usage = QStringLiteral("flag set DOMAIN FEATURE on|off");
+    expectArgs(args, 4, 4, usage);
+    if (args.at(0) != QLatin1String("set"))
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    if (!context.platform().featureFlags().setEnabled(args.at(1), args.at(2), parseOnOff(args.at(3))))
+        throw Failure(QStringLiteral("cannot write the feature flags"));
+}
+
+void pref(Context& context, const QStringList& args)
+{
+    const QString usage = QStringLiteral("pref force DOMAIN KEY VALUE | pref unforce DOMAIN KEY");
+    auto& platform = context.platform();
+    bool ok = false;
+    if (args.value(0) == QLatin1String("force") && args.size() == 4)
+        ok = platform.defaults().force(args.at(1), args.at(2), Simulated::parsePreferenceValue(args.at(3)));
+    else if (args.value(0) == QLatin1String("unforce") && args.size() == 3)
+        ok = platform.defaults().unforce(args.at(1), args.at(2));
+    else
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    if (!ok)
+        throw Failure(QStringLiteral("cannot write the managed preferences of %1").arg(args.at(1)));
+    platform.distributedCenter().post(kProfilesChanged);
+}
+
+void app(Context& context, const QStringList& args)
+{
+    const QString usage = QStringLiteral("app install BUNDLE_ID NAME | app launch BUNDLE_ID | app list");
+    auto& workspace = context.platform().workspace();
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("install") && args.size() == 3) {
+        if (!workspace.applicationPath(args.at(1)).isEmpty())
+            throw Failure(QStringLiteral("%1 is already installed").arg(args.at(1)));
+        if (args.at(2).contains(QLatin1Char('/')) || args.at(2).startsWith(QLatin1Char('.')))
+            throw Failure(QStringLiteral("an app name cannot contain '/' or start with '.'"));
+        const QString path = workspace.installApplication(args.at(1), args.at(2));
+        if (path.isEmpty())
+            throw Failure(QStringLiteral("cannot install %1").arg(args.at(1)));
+        print(path);
+    } else if (sub == QLatin1String("launch") && args.size() == 2) {
+        if (!workspace.launchApplication(args.at(1)))
+            throw Failure(QStringLiteral("%1 is not installed").arg(args.at(1)));
+    } else if (sub == QLatin1String("list") && args.size() == 1) {
+        const auto installed = workspace.installedApplications();
+        QStringList ids = installed.keys();
+        ids.sort();
+        for (const QString& id : ids) {
+            const bool running = !workspace.runningApplications(id).isEmpty();
+            print(id + QLatin1Char('\t') + installed.value(id) + (running ? QStringLiteral("\trunning") : QString()));
+        }
+    } else {
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    }
+}
+
+void notify(Context& context, const QStringList& args)
+{
+    const QString usage = QStringLiteral("notify post NAME [--distributed]");
+    if (args.value(0) != QLatin1String("post") || args.size() < 2 || args.size() > 3 ||
+        (args.size() == 3 && args.at(2) != QLatin1String("--distributed")))
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    auto& platform = context.platform();
+    auto& center = args.size() == 3 ? platform.distributedCenter() : platform.systemCenter();
+    center.post(args.at(1));
+}
+
+} // namespace
+
+void addCoreVerbs(VerbTable& table)
+{
+    table.push_back({QStringLiteral("seed"), QStringLiteral("seed [--empty | --large N]"), seed});
+    table.push_back({QStringLiteral("flag"), QStringLiteral("flag set DOMAIN FEATURE on|off"), flag});
+    table.push_back({QStringLiteral("pref"), QStringLiteral("pref force DOMAIN KEY VALUE | pref unforce DOMAIN KEY"), pref});
+    table.push_back({QStringLiteral("app"), QStringLiteral("app install BUNDLE_ID NAME | app launch BUNDLE_ID | app list"), app});
+    table.push_back({QStringLiteral("notify"), QStringLiteral("notify post NAME [--distributed]"), notify});
+}
+
+} // namespace Dovractl

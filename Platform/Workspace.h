@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace Platform {
+
+struct RunningApplication {
+    QString bundleIdentifier;
+    qint64 processIdentifier = 0;
+    QString path;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// The workspace and file manager: installed applications, running applications, bundles,
+// display names. Acting on apps is recorded by the simulation, never done.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The location of the installed application with that bundle identifier, or empty.
+    virtual QString applicationPath(const QString& bundleIdentifier) const = 0;
+    virtual QList<RunningApplication> runningApplications(const QString& bundleIdentifier) const = 0;
+    // Sends the quit event to a running application. Returns false when it is not running.
+    virtual bool quitApplication(const RunningApplication& app) = 0;
+    // Opens (launches) the application at the path. Returns false when it is not an application.
+    virtual bool openApplication(const QString& path) = 0;
+    virtual void revealInFileBrowser(const QString& path) = 0;
+    virtual void openUrl(const QString& url) = 0;
+
+    // The file manager's display name for a path (a bundle's extension hidden).
+    virtual QString displayName(const QString& path) const = 0;
+    // Whether the path is an application; nullopt when the file system cannot tell.
+    virtual std::optional<bool> isApplication(const QString& path) const = 0;
+    virtual bool isExecutableFile(const QString& path) const = 0;
+    // The information dictionary of the bundle at the path, or nullopt when it is no bundle.
+    virtual std::optional<QVariantMap> bundleInfo(const QString& path) const = 0;
+};
+
+} // namespace Platform

@@ -1,0 +1,15 @@
+#include "AppIconProvider.h"
+
+#include "FSUtil.h"
+
+#include <QUrl>
+
+QImage AppIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    const int edge = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : FSUtil::kIconSize;
+    const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+    QImage image = FSUtil::icon(path, edge);
+    if (size)
+        *size = image.size();
+    return image;
+}

@@ -1,0 +1,35 @@
+#include "FSUtil.h"
+
+#include "Platform/IconService.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+const QString FSUtil::kDisplayNameKey = QStringLiteral("BundleDisplayName");
+
+QImage FSUtil::icon(const QString& path, int size)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return Platform::icons().iconForFile(path, size);
+    return Platform::icons().iconForContentType(QStringLiteral("com.orvane.application-bundle"), size);
+}
+
+QString FSUtil::displayName(const QString& path)
+{
+    auto& workspace = Platform::workspace();
+    const std::optional<QVariantMap> bundle = workspace.bundleInfo(path);
+    const bool isApplication = workspace.isApplication(path).value_or(false);
+    // Only the three letters are compared: a tool whose name merely ends in "app" counts too.
+    if (isApplication || path.endsWith(QLatin1String("app")))
+        return workspace.displayName(path);
+    if (bundle) {
+        const QVariant name = bundle->value(kDisplayNameKey);
+        if (name.typeId() == QMetaType::QString)
+            return name.toString();
+    }
+    return workspace.displayName(path);
+}

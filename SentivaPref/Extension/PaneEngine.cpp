@@ -1,0 +1,23 @@
+#include "PaneEngine.h"
+
+#include "AppIconProvider.h"
+#include "Localization.h"
+
+#include <QQmlEngine>
+
+namespace Sentiva {
+
+void preparePaneEngine(QQmlEngine* engine)
+{
+    loadCatalogue();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!engine->imageProvider(QStringLiteral("appicon")))
+        engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+}
+
+QUrl viewUrl(const QString& file)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Sentiva/") + file);
+}
+
+} // namespace Sentiva

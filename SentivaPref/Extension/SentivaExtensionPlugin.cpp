@@ -1,0 +1,27 @@
+#include "SentivaExtensionPlugin.h"
+
+#include "PaneEngine.h"
+#include "SentivaModel.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(SentivaPlugin)
+
+Platform::SettingsExtension* SentivaExtensionPlugin::extension()
+{
+    return &Sentiva::Model::shared();
+}
+
+QQuickItem* SentivaExtensionPlugin::createMainView(QQmlEngine* engine)
+{
+    Sentiva::preparePaneEngine(engine);
+    QQmlComponent component(engine, Sentiva::viewUrl(QStringLiteral("Extension/MainView.qml")));
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&Sentiva::Model::shared()))}});
+    if (!object)
+        qWarning().noquote() << component.errorString();
+    return qobject_cast<QQuickItem*>(object);
+}

@@ -1,0 +1,172 @@
+#include "LogCapture.h"
+#include "TestMachine.h"
+
+#include "Platform/ActionLog.h"
+#include "Platform/Defaults.h"
+#include "Platform/FeatureFlagService.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Platform/Workspace.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class TestSimulatedPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void forcedValueWinsAndRelease()
+    {
+        TestMachine machine;
+        auto& defaults = Platform::defaults();
+        QVERIFY(defaults.setValue(u"com.orvane.test"_qs, u"Key"_qs, 3));
+        QCOMPARE(defaults.value(u"com.orvane.test"_qs, u"Key"_qs), QVariant(qint64(3)));
+        QVERIFY(!defaults.isForced(u"com.orvane.test"_qs, u"Key"_qs));
+
+        QCOMPARE(machine.dovractl({u"pref"_qs, u"force"_qs, u"com.orvane.test"_qs, u"Key"_qs, u"false"_qs}), 0);
+        QVERIFY(defaults.isForced(u"com.orvane.test"_qs, u"Key"_qs));
+        QCOMPARE(defaults.value(u"com.orvane.test"_qs, u"Key"_qs), QVariant(false));
+
+        QCOMPARE(machine.dovractl({u"pref"_qs, u"unforce"_qs, u"com.orvane.test"_qs, u"Key"_qs}), 0);
+        QCOMPARE(defaults.value(u"com.orvane.test"_qs, u"Key"_qs), QVariant(qint64(3)));
+
+        machine.platform().defaults().failNextWrite();
+        QVERIFY(!defaults.setValue(u"com.orvane.test"_qs, u"Key"_qs, 4));
+        QCOMPARE(defaults.value(u"com.orvane.test"_qs, u"Key"_qs), QVariant(qint64(3)));
+    }
+
+    void domainCannotEscapeItsFolder()
+    {
+        TestMachine machine;
+        QVERIFY(Platform::defaults().setValue(u"../../escape"_qs, u"k"_qs, 1));
+        QVERIFY(!QFile::exists(machine.path() + u"/../escape.plist"_qs));
+        QCOMPARE(Platform::defaults().value(u"../../escape"_qs, u"k"_qs), QVariant(qint64(1)));
+    }
+
+    void featureFlagChangesWithoutRestart()
+    {
+        TestMachine machine;
+        auto& flags = Platform::featureFlags();
+        QVERIFY(!flags.isEnabled(u"SentivaPref"_qs, u"Vyndo"_qs));
+        QCOMPARE(machine.dovractl({u"flag"_qs, u"set"_qs, u"SentivaPref"_qs, u"Vyndo"_qs, u"on"_qs}), 0);
+        QVERIFY(flags.isEnabled(u"SentivaPref"_qs, u"Vyndo"_qs));
+        QCOMPARE(machine.dovractl({u"flag"_qs, u"set"_qs, u"SentivaPref"_qs, u"Vyndo"_qs, u"off"_qs}), 0);
+        QVERIFY(!flags.isEnabled(u"SentivaPref"_qs, u"Vyndo"_qs));
+    }
+
+    void dovractlRefusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("unknown verb") << QStringList{u"frobnicate"_qs};
+        QTest::newRow("flag value") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs, u"F"_qs, u"maybe"_qs};
+        QTest::newRow("flag arity") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs};
+        QTest::newRow("pref verb") << QStringList{u"pref"_qs, u"set"_qs, u"D"_qs, u"K"_qs, u"1"_qs};
+        QTest::newRow("launch missing app") << QStringList{u"app"_qs, u"launch"_qs, u"com.nowhere"_qs};
+        QTest::newRow("app name with slash") << QStringList{u"app"_qs, u"install"_qs, u"com.x"_qs, u"../x"_qs};
+        QTest::newRow("seed twice") << QStringList{u"seed"_qs};
+        QTest::newRow("notify without name") << QStringList{u"notify"_qs, u"post"_qs};
+    }
+
+    void dovractlRefusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        TestMachine machine;
+        QString err;
+        QVERIFY(machine.dovractl(args, nullptr, &err) != 0);
+        QCOMPARE(err.trimmed().count(u'\n') == 0 || err.startsWith(u"dovractl: unknown verb"_qs), true);
+        QVERIFY(err.startsWith(u"dovractl: "_qs));
+    }
+
+    void notificationsCrossProcesses()
+    {
+        TestMachine machine;
+        QObject context;
+        QStringList received;
+        Platform::systemCenter().addObserver(u"com.orvane.test.changed"_qs, &context,
+                                             [&](const QString& name, const QVariantMap&) { received << name; });
+        QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.changed"_qs}), 0);
+        QTRY_COMPARE(received, QStringList{u"com.orvane.test.changed"_qs});
+
+        // Our own post is delivered once, not again through the journal.
+        Platform::systemCenter().post(u"com.orvane.test.changed"_qs);
+        QTRY_COMPARE(received.size(), 2);
+        machine.platform().systemCenter().pollJournal();
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 2);
+    }
+
+    void observerEndsWithItsContext()
+    {
+        TestMachine machine;
+        int calls = 0;
+        {
+            QObject context;
+            Platform::localCenter().addObserver(u"n"_qs, &context, [&](const QString&, const QVariantMap&) { ++calls; });
+            Platform::localCenter().post(u"n"_qs, {{u"k"_qs, 1}});
+            QTRY_COMPARE(calls, 1);
+            Platform::localCenter().post(u"n"_qs);  // queued, then the context goes away
+        }
+        QTest::qWait(20);
+        QCOMPARE(calls, 1);
+    }
+
+    void manualClockFiresInOrder()
+    {
+        TestMachine machine;
+        QObject context;
+        QStringList fired;
+        auto repeating = Platform::clock().createTimer(300s, true, &context, [&] { fired << u"repeat"_qs; });
+        repeating->start();
+        Platform::clock().singleShot(420s, &context, [&] { fired << u"once"_qs; });
+        const QDateTime start = Platform::clock().now();
+        machine.advance(299s);
+        QVERIFY(fired.isEmpty());
+        machine.advance(1s);
+        QCOMPARE(fired, QStringList{u"repeat"_qs});
+        machine.advance(400s);  // 700 s: once at 420, repeat at 600
+        QCOMPARE(fired, (QStringList{u"repeat"_qs, u"once"_qs, u"repeat"_qs}));
+        QCOMPARE(start.secsTo(Platform::clock().now()), 700);
+        repeating->stop();
+        machine.advance(600s);
+        QCOMPARE(fired.size(), 3);
+    }
+
+    void workspaceRecordsInsteadOfActing()
+    {
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        auto& workspace = Platform::workspace();
+        const auto running = workspace.runningApplications(u"com.chatterly.desktop"_qs);
+        QCOMPARE(running.size(), 1);
+        QVERIFY(workspace.quitApplication(running.first()));
+        QVERIFY(workspace.runningApplications(u"com.chatterly.desktop"_qs).isEmpty());
+        QVERIFY(!workspace.quitApplication(running.first()));
+        const QString path = workspace.applicationPath(u"com.chatterly.desktop"_qs);
+        QVERIFY(workspace.openApplication(path));
+        QCOMPARE(workspace.runningApplications(u"com.chatterly.desktop"_qs).size(), 1);
+        const QStringList actions = Platform::actions().recorded();
+        QVERIFY(actions.contains(u"quit application com.chatterly.desktop (pid %1)"_qs.arg(running.first().processIdentifier)));
+        QVERIFY(actions.contains(u"open application "_qs + path));
+        QCOMPARE(workspace.displayName(path), u"Chatterly"_qs);
+    }
+
+    void propertyListRoundTrip()
+    {
+        const QVariantMap value{{u"s"_qs, u"text"_qs},
+                                {u"b"_qs, true},
+                                {u"i"_qs, qint64(42)},
+                                {u"r"_qs, 1.5},
+                                {u"d"_qs, QByteArray("\x00\x01", 2)},
+                                {u"a"_qs, QVariantList{u"x"_qs, qint64(1)}}};
+        QCOMPARE(Platform::PropertyList::fromData(Platform::PropertyList::toXml(value)), QVariant(value));
+        QString error;
+        QVERIFY(!Platform::PropertyList::fromData("not a plist", &error).isValid());
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSimulatedPlatform)
+#include "tst_SimulatedPlatform.moc"

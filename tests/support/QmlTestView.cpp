@@ -1,0 +1,79 @@
+#include "QmlTestView.h"
+
+#include "PaneEngine.h"
+
+#include <QQmlComponent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(SentivaPlugin)
+
+QmlTestView::QmlTestView() : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    Sentiva::preparePaneEngine(m_engine.get());
+    m_window->resize(720, 820);
+}
+
+QmlTestView::~QmlTestView()
+{
+    delete m_root;
+}
+
+QQuickItem* QmlTestView::load(const QString& file, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get(), Sentiva::viewUrl(file));
+    QObject* object = component.createWithInitialProperties(initialProperties);
+    if (!object) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    m_root = qobject_cast<QQuickItem*>(object);
+    if (!m_root) {
+        delete object;
+        return nullptr;
+    }
+    m_root->setParentItem(m_window->contentItem());
+    m_root->setSize(m_window->size());
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("the test window was not exposed");
+    return m_root;
+}
+
+namespace {
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out, bool firstOnly)
+{
+    if (item->objectName() == name) {
+        out.append(item);
+        if (firstOnly)
+            return;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collect(child, name, out, firstOnly);
+        if (firstOnly && !out.isEmpty())
+            return;
+    }
+}
+} // namespace
+
+QQuickItem* QmlTestView::find(const QString& objectName) const
+{
+    QList<QQuickItem*> out;
+    collect(m_window->contentItem(), objectName, out, true);
+    return out.value(0);
+}
+
+QList<QQuickItem*> QmlTestView::findAll(const QString& objectName) const
+{
+    QList<QQuickItem*> out;
+    collect(m_window->contentItem(), objectName, out, false);
+    return out;
+}
+
+void QmlTestView::click(QQuickItem* item)
+{
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, center.toPoint());
+}

@@ -1,0 +1,29 @@
+#include "TestMachine.h"
+
+#include <QTest>
+
+TestMachine::TestMachine(Simulated::DemoMachine::Content content)
+{
+    QString error;
+    Simulated::DemoMachine::SeedOptions options;
+    options.content = content;
+    if (!Simulated::DemoMachine::seed(Simulated::Machine(path()), options, &error))
+        qFatal("cannot seed a test machine: %s", qPrintable(error));
+    m_platform = std::make_unique<Simulated::SimulatedPlatform>(path(), Simulated::SimulatedPlatform::Options{true});
+    m_platform->install();
+}
+
+TestMachine::~TestMachine() = default;
+
+int TestMachine::dovractl(const QStringList& args, QString* out, QString* err) const
+{
+    QProcess process;
+    process.start(QStringLiteral(DOVRACTL_PATH), QStringList{QStringLiteral("--machine"), path()} + args);
+    if (!process.waitForFinished(60000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
