@@ -6,6 +6,7 @@
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedIconService.h"
+#include "SimulatedKonsaService.h"
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedWorkspace.h"
 
@@ -26,6 +27,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_distributedCenter =
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
+    m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -47,6 +49,7 @@ Platform::Services SimulatedPlatform::services() const
     s.icons = m_icons;
     s.clock = m_clock;
     s.actions = m_actions;
+    s.konsa = m_konsa;
     return s;
 }
 

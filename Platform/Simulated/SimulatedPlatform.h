@@ -13,6 +13,7 @@ class SimulatedDefaults;
 class SimulatedDeviceFacts;
 class SimulatedFeatureFlags;
 class SimulatedIconService;
+class SimulatedKonsaService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 
@@ -41,6 +42,7 @@ public:
     SimulatedDeviceFacts& deviceFacts() const { return *m_deviceFacts; }
     SimulatedWorkspace& workspace() const { return *m_workspace; }
     SimulatedActionLog& actions() const { return *m_actions; }
+    SimulatedKonsaService& konsa() const { return *m_konsa; }
     SimulatedNotificationCenter& systemCenter() const { return *m_systemCenter; }
     SimulatedNotificationCenter& distributedCenter() const { return *m_distributedCenter; }
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
@@ -58,6 +60,7 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+    std::shared_ptr<SimulatedKonsaService> m_konsa;
 };
 
 } // namespace Simulated
