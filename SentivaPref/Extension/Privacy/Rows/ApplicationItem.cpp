@@ -36,17 +36,17 @@ QUrl ApplicationItem::rowView()
     return Sentiva::viewUrl(QStringLiteral("Extension/Privacy/Rows/ApplicationItemView.qml"));
 }
 
-void ApplicationItem::quitRunningApplicationIfNeeded(bool enabled, const QString& locNameKey) const
+void ApplicationItem::quitRunningApplicationIfNeeded(const QString& path, bool enabled, const QString& locNameKey)
 {
-    qCInfo(lcSharedLog).noquote() << "enabled: " + QString::fromLatin1(enabled ? "true" : "false") + " for: " + m_path;
-    const std::optional<QVariantMap> bundle = Platform::workspace().bundleInfo(m_path);
+    qCInfo(lcSharedLog).noquote() << "enabled: " + QString::fromLatin1(enabled ? "true" : "false") + " for: " + path;
+    const std::optional<QVariantMap> bundle = Platform::workspace().bundleInfo(path);
     if (!bundle)
         return;
     const QString bundleIdentifier = bundle->value(kBundleIdentifierKey).toString();
     if (bundleIdentifier.isEmpty())
         return;
     std::optional<AlertDescription> prompt =
-        KonsaWrites::quitRunningApplication(bundleIdentifier, enabled, m_path, locNameKey);
+        KonsaWrites::quitRunningApplication(bundleIdentifier, enabled, path, locNameKey);
     if (prompt)
         AlertManager::shared().enqueue(std::move(*prompt));  // reaches the queue on the GUI thread
 }

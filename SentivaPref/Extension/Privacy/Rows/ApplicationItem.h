@@ -3,6 +3,7 @@
 #include "PrivacyItem.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QList>
 
 #include <algorithm>
@@ -39,7 +40,12 @@ public:
 
     // After a consent change: when the app is running, queues the prompt that offers to quit it.
     // Reads the file system and the workspace: call it off the GUI thread.
-    void quitRunningApplicationIfNeeded(bool enabled, const QString& locNameKey) const;
+    void quitRunningApplicationIfNeeded(bool enabled, const QString& locNameKey) const
+    {
+        quitRunningApplicationIfNeeded(m_path, enabled, locNameKey);
+    }
+    // The same for an app path, for work that must not hold on to the row.
+    static void quitRunningApplicationIfNeeded(const QString& path, bool enabled, const QString& locNameKey);
 
     // The context menu's entry: shows the app in the file browser.
     Q_INVOKABLE void revealInFileBrowser() const;
@@ -59,7 +65,8 @@ inline size_t qHash(const ApplicationItem& item, size_t seed = 0) noexcept { ret
 template <typename Item>
 void sortByLocalizedName(QList<Item*>& items)
 {
-    QCollator collator;
+    // The C locale collates by code point; people still expect letters and numbers ordered.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(items.begin(), items.end(),

@@ -178,9 +178,16 @@ void PrivacyItem::presentDetails(QWindow* window)
     setDetailsView(m_onDetails(window, std::move(dismiss)));
 }
 
+namespace {
+bool sameName(const QString& a, const QString& b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+} // namespace
+
 bool operator==(const PrivacyItem& a, const PrivacyItem& b)
 {
-    return a.m_name == b.m_name && a.m_recentlyAccessed == b.m_recentlyAccessed && a.m_enabled == b.m_enabled;
+    return sameName(a.m_name, b.m_name) && a.m_recentlyAccessed == b.m_recentlyAccessed && a.m_enabled == b.m_enabled;
 }
 
 bool operator<(const PrivacyItem& a, const PrivacyItem& b)

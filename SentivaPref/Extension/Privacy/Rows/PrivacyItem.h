@@ -146,7 +146,7 @@ public:
     Q_INVOKABLE void presentDetails(QWindow* window);
     Q_INVOKABLE void dismissDetails() { setDetailsView(std::nullopt); }
 
-    // Equal: same name, same recentlyAccessed, same stored switch value.
+    // Equal: same name (Unicode-normalized), same recentlyAccessed, same stored switch value.
     friend bool operator==(const PrivacyItem& a, const PrivacyItem& b);
     // By name: Unicode-normalized, code point by code point (case-sensitive, not locale-aware).
     friend bool operator<(const PrivacyItem& a, const PrivacyItem& b);
