@@ -291,39 +291,49 @@ QCoro::Task<> ApplicationKonsaAuthItem::runAction(bool enabled, int authorizatio
                 qCCritical(lcSharedLog).noquote() << "konsa_server_message_set_authorization_value " + *error;
                 outcome = WriteOutcome::failed;
             } else {
-                co_await QtConcurrent::run([=] { quitRunningApplicationIfNeeded(appPath, enabled, locNameKey); });
+                const auto quit = [appPath, enabled, locNameKey] {
+                    quitRunningApplicationIfNeeded(appPath, enabled, locNameKey);
+                };
+                QFuture<void> quitStep = QtConcurrent::run(quit);
+                co_await quitStep;
                 outcome = WriteOutcome::written;
             }
         }
     } else {
-        const Platform::KonsaIdentity subject = *record->subject;
-        outcome = co_await QtConcurrent::run([=] {
-            bool stored = false;
-            if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
-                if (workspace->applicationPath(subject.identifier).isEmpty()) {
-                    qCCritical(lcSharedLog).noquote() << "Cant make bundle for identifier for " + subject.identifier;
-                    return WriteOutcome::nothingWritten;
-                }
-                stored = konsa->setForBundle(service, subject.identifier, enabled);
-                if (!stored)
-                    qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForBundle failed (" + appPath + ")";
-            } else if (subject.type == Platform::kKonsaIdentityPath) {
-                stored = konsa->setForPath(service, subject.identifier, enabled);
-                if (!stored)
-                    qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + appPath + ")";
-            } else {
-                return WriteOutcome::nothingWritten;
-            }
-            if (!stored)
-                return WriteOutcome::failed;
-            quitRunningApplicationIfNeeded(appPath, enabled, locNameKey);
-            return WriteOutcome::written;
-        });
+        QFuture<WriteOutcome> write = QtConcurrent::run(olderRoadWrite, konsa, workspace, *record->subject, service,
+                                                        appPath, enabled, locNameKey);
+        outcome = co_await write;
     }
 
     if (outcome != WriteOutcome::written && self)
         self->revertControl(enabled);
     completion();
+}
+
+ApplicationKonsaAuthItem::WriteOutcome ApplicationKonsaAuthItem::olderRoadWrite(
+    std::shared_ptr<Platform::KonsaService> konsa, std::shared_ptr<Platform::Workspace> workspace,
+    Platform::KonsaIdentity subject, QString service, QString appPath, bool enabled, QString locNameKey)
+{
+    bool stored = false;
+    if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
+        if (workspace->applicationPath(subject.identifier).isEmpty()) {
+            qCCritical(lcSharedLog).noquote() << "Cant make bundle for identifier for " + subject.identifier;
+            return WriteOutcome::nothingWritten;
+        }
+        stored = konsa->setForBundle(service, subject.identifier, enabled);
+        if (!stored)
+            qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForBundle failed (" + appPath + ")";
+    } else if (subject.type == Platform::kKonsaIdentityPath) {
+        stored = konsa->setForPath(service, subject.identifier, enabled);
+        if (!stored)
+            qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + appPath + ")";
+    } else {
+        return WriteOutcome::nothingWritten;  // a kind of subject this road cannot address
+    }
+    if (!stored)
+        return WriteOutcome::failed;
+    quitRunningApplicationIfNeeded(appPath, enabled, locNameKey);
+    return WriteOutcome::written;
 }
 
 void ApplicationKonsaAuthItem::revertControl(bool enabled)

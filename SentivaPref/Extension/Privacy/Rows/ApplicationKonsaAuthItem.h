@@ -3,6 +3,7 @@
 #include "ApplicationItem.h"
 
 #include "Platform/KonsaService.h"
+#include "Platform/Workspace.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -62,6 +63,10 @@ private:
     enum class WriteOutcome { written, failed, nothingWritten };
     QCoro::Task<> runAction(bool enabled, int authorizationValue, std::function<void()> detailsView,
                             Completion completion);
+    // The write of a version-1 record: grants or revokes by bundle identifier or path (off the GUI thread).
+    static WriteOutcome olderRoadWrite(std::shared_ptr<Platform::KonsaService> konsa,
+                                       std::shared_ptr<Platform::Workspace> workspace, Platform::KonsaIdentity subject,
+                                       QString service, QString appPath, bool enabled, QString locNameKey);
     // Puts the switch or picker back to what the database holds, without calling a handler.
     void revertControl(bool enabled);
     void storeAccessLevel(int level);
