@@ -12,6 +12,7 @@ class Workspace;
 class IconService;
 class Clock;
 class ActionLog;
+class LocationService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -26,6 +27,7 @@ struct Services {
     std::shared_ptr<IconService> icons;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ActionLog> actions;
+    std::shared_ptr<LocationService> location;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -43,5 +45,6 @@ inline Workspace& workspace() { return *services().workspace; }
 inline IconService& icons() { return *services().icons; }
 inline Clock& clock() { return *services().clock; }
 inline ActionLog& actions() { return *services().actions; }
+inline LocationService& location() { return *services().location; }
 
 } // namespace Platform

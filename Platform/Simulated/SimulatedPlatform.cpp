@@ -6,6 +6,7 @@
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedIconService.h"
+#include "SimulatedLocationService.h"
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedWorkspace.h"
 
@@ -20,6 +21,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_actions(std::make_shared<SimulatedActionLog>(m_machine))
     , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
     , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
+    , m_location(std::make_shared<SimulatedLocationService>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -47,6 +49,7 @@ Platform::Services SimulatedPlatform::services() const
     s.icons = m_icons;
     s.clock = m_clock;
     s.actions = m_actions;
+    s.location = m_location;
     return s;
 }
 

@@ -13,6 +13,7 @@ class SimulatedDefaults;
 class SimulatedDeviceFacts;
 class SimulatedFeatureFlags;
 class SimulatedIconService;
+class SimulatedLocationService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 
@@ -44,6 +45,7 @@ public:
     SimulatedNotificationCenter& systemCenter() const { return *m_systemCenter; }
     SimulatedNotificationCenter& distributedCenter() const { return *m_distributedCenter; }
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
+    SimulatedLocationService& location() const { return *m_location; }
 
 private:
     Machine m_machine;
@@ -58,6 +60,7 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+    std::shared_ptr<SimulatedLocationService> m_location;
 };
 
 } // namespace Simulated

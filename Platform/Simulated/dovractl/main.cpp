@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
+    Dovractl::addLocationVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
