@@ -13,6 +13,7 @@ class IconService;
 class Clock;
 class ActionLog;
 class LocationService;
+class KonsaService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -28,6 +29,7 @@ struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ActionLog> actions;
     std::shared_ptr<LocationService> location;
+    std::shared_ptr<KonsaService> konsa;                    // the consent database
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -46,5 +48,6 @@ inline IconService& icons() { return *services().icons; }
 inline Clock& clock() { return *services().clock; }
 inline ActionLog& actions() { return *services().actions; }
 inline LocationService& location() { return *services().location; }
+inline KonsaService& konsa() { return *services().konsa; }
 
 } // namespace Platform

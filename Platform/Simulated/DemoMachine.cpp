@@ -3,6 +3,7 @@
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedLocationService.h"
+#include "SimulatedKonsaService.h"
 #include "SimulatedPlatform.h"
 #include "SimulatedWorkspace.h"
 
@@ -69,6 +70,104 @@ bool seedLocationClients(SimulatedPlatform& platform)
                                  : QString::fromLatin1(client.systemPath);
         if (!location.addClient(QString::fromLatin1(client.key), path, client.entityClass, client.authorized))
             return false;
+
+using Record = SimulatedKonsaService::StoredRecord;
+
+Record byBundle(const char* service, const char* bundleIdentifier, int value, bool managed = false)
+{
+    return Record::make(QString::fromLatin1(service),
+                        {QString::fromLatin1(bundleIdentifier), Platform::kKonsaIdentityBundleIdentifier}, value, managed);
+}
+
+Record byPath(const char* service, const QString& path, int value, bool managed = false)
+{
+    return Record::make(QString::fromLatin1(service), {path, Platform::kKonsaIdentityPath}, value, managed);
+}
+
+Record automation(const char* controller, const char* controlled, int value)
+{
+    Record record = byBundle("kKonsaServiceOrvaneEvents", controller, value);
+    record.indirectObject = Platform::KonsaIdentity{QString::fromLatin1(controlled), Platform::kKonsaIdentityBundleIdentifier};
+    return record;
+}
+
+// Consent records of the demo apps: most services, some grants managed by a profile, some
+// addressed by path.
+bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
+{
+    constexpr int none = Platform::kKonsaAuthorizationNone;
+    constexpr int full = Platform::kKonsaAuthorizationFull;
+    constexpr int limited = Platform::kKonsaAuthorizationLimited;
+    constexpr int addOnly = Platform::kKonsaAuthorizationAddOnly;
+    const QString terminal = platform.workspace().applicationPath(QStringLiteral("com.orvane.Terminal"));
+    const QString voxa = platform.workspace().applicationPath(QStringLiteral("com.voxa.recorder"));
+    const QList<Record> records{
+        byBundle("kKonsaServiceCamera", "com.meetly.client", full),
+        byBundle("kKonsaServiceCamera", "com.chatterly.desktop", full),
+        byBundle("kKonsaServiceCamera", "com.brightcast.studio", none),
+        byBundle("kKonsaServiceMicrophone", "com.meetly.client", full),
+        byBundle("kKonsaServiceMicrophone", "com.chatterly.desktop", full),
+        byPath("kKonsaServiceMicrophone", voxa, full),
+        byBundle("kKonsaServiceMicrophone", "com.brightcast.studio", full, true),
+        byBundle("kKonsaServiceAccessibility", "com.codelane.ide", full),
+        byPath("kKonsaServiceAccessibility", terminal, full),
+        byBundle("kKonsaServiceAccessibility", "com.zapshot.capture", none),
+        byBundle("kKonsaServicePostEvent", "com.framewise.editor", full),
+        byBundle("kKonsaServiceScreenCapture", "com.zapshot.capture", full),
+        byBundle("kKonsaServiceScreenCapture", "com.meetly.client", full, true),
+        byBundle("kKonsaServiceAudioCapture", "com.brightcast.studio", full),
+        byBundle("kKonsaServiceSystemPolicyDesktopFolder", "com.scribbla.app", full),
+        byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.scribbla.app", full),
+        byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.ledgerly.finance", full),
+        byBundle("kKonsaServiceSystemPolicyDownloadsFolder", "com.chatterly.desktop", full),
+        byPath("kKonsaServiceSystemPolicyAllFiles", terminal, full),
+        byBundle("kKonsaServiceSystemPolicyAllFiles", "com.codelane.ide", full, true),
+        automation("com.codelane.ide", "com.orvane.Terminal", full),
+        automation("com.scribbla.app", "com.orvane.Notiva", full),
+        automation("com.scribbla.app", "com.orvane.Fotalia", none),
+        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Terminal", full),
+        byBundle("kKonsaServiceDeveloperTool", "com.codelane.ide", full),
+        byBundle("kKonsaServicePhotos", "com.framewise.editor", full),
+        byBundle("kKonsaServicePhotos", "com.chatterly.desktop", limited),
+        byBundle("kKonsaServicePhotosAdd", "com.zapshot.capture", addOnly),
+        byBundle("kKonsaServicePhotosAdd", "com.meetly.client", full),
+        byBundle("kKonsaServiceCalendar", "com.meetly.client", full),
+        byBundle("kKonsaServiceCalendar", "com.orvane.Notiva", full),
+        byBundle("kKonsaServiceCalendar", "com.ledgerly.finance", none, true),
+        byBundle("kKonsaServicePasteboard", "com.orvane.Notiva", full),
+        byBundle("kKonsaServicePasteboard", "com.scribbla.app", none),
+        byBundle("kKonsaServiceMediaLibrary", "com.tunebox.player", full),
+    };
+    if (platform.konsa().putAll(records) != SimulatedKonsaService::WriteResult::Done) {
+        *error = QStringLiteral("cannot write the consent records: %1").arg(platform.konsa().lastError());
+        return false;
+    }
+    return true;
+}
+
+// Four services for every generated app: three by bundle identifier, every fourth app by path.
+bool seedLargeRecords(SimulatedPlatform& platform, const QList<QPair<QString, QString>>& apps, QString* error)
+{
+    static const char* const services[] = {"kKonsaServiceCamera", "kKonsaServiceMicrophone",
+                                           "kKonsaServiceSystemPolicyDesktopFolder", "kKonsaServiceAccessibility"};
+    QList<Record> records;
+    records.reserve(apps.size() * 4);
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const auto& [bundleIdentifier, path] = apps.at(i);
+        for (int s = 0; s < 4; ++s) {
+            Record record;
+            record.service = QString::fromLatin1(services[s]);
+            record.subject = i % 4 == 3 ? Platform::KonsaIdentity{path, Platform::kKonsaIdentityPath}
+                                        : Platform::KonsaIdentity{bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier};
+            record.value = (i + s) % 5 == 0 ? Platform::kKonsaAuthorizationNone : Platform::kKonsaAuthorizationFull;
+            record.managed = (i + s) % 50 == 0;
+            record.attributedPath = path;
+            records.append(record);
+        }
+    }
+    if (platform.konsa().putAll(records) != SimulatedKonsaService::WriteResult::Done) {
+        *error = QStringLiteral("cannot write the consent records: %1").arg(platform.konsa().lastError());
+        return false;
     }
     return true;
 }
@@ -106,18 +205,25 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
+        if (!seedDemoRecords(platform, error))
+            return false;
         break;
-    case Content::Large:
+    case Content::Large: {
+        QList<QPair<QString, QString>> apps;
         for (int i = 0; i < options.largeAppCount; ++i) {
             const QString number = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-            if (platform.workspace()
-                    .installApplication(QStringLiteral("com.generated.app") + number, QStringLiteral("App ") + number)
-                    .isEmpty()) {
+            const QString bundleIdentifier = QStringLiteral("com.generated.app") + number;
+            const QString path = platform.workspace().installApplication(bundleIdentifier, QStringLiteral("App ") + number);
+            if (path.isEmpty()) {
                 *error = QStringLiteral("cannot install generated app %1").arg(number);
                 return false;
             }
+            apps.append({bundleIdentifier, path});
         }
+        if (!seedLargeRecords(platform, apps, error))
+            return false;
         break;
+    }
     }
     return true;
 }

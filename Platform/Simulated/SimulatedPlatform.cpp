@@ -7,6 +7,7 @@
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedIconService.h"
 #include "SimulatedLocationService.h"
+#include "SimulatedKonsaService.h"
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedWorkspace.h"
 
@@ -28,6 +29,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_distributedCenter =
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
+    m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -50,6 +52,7 @@ Platform::Services SimulatedPlatform::services() const
     s.clock = m_clock;
     s.actions = m_actions;
     s.location = m_location;
+    s.konsa = m_konsa;
     return s;
 }
 

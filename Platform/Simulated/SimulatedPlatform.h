@@ -14,6 +14,7 @@ class SimulatedDeviceFacts;
 class SimulatedFeatureFlags;
 class SimulatedIconService;
 class SimulatedLocationService;
+class SimulatedKonsaService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 
@@ -42,6 +43,7 @@ public:
     SimulatedDeviceFacts& deviceFacts() const { return *m_deviceFacts; }
     SimulatedWorkspace& workspace() const { return *m_workspace; }
     SimulatedActionLog& actions() const { return *m_actions; }
+    SimulatedKonsaService& konsa() const { return *m_konsa; }
     SimulatedNotificationCenter& systemCenter() const { return *m_systemCenter; }
     SimulatedNotificationCenter& distributedCenter() const { return *m_distributedCenter; }
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
     std::shared_ptr<SimulatedLocationService> m_location;
+    std::shared_ptr<SimulatedKonsaService> m_konsa;
 };
 
 } // namespace Simulated

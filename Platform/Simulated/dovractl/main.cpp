@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
     Dovractl::addLocationVerbs(table);
+    Dovractl::addKonsaVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

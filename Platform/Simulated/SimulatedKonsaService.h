@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/KonsaService.h"
+
+#include <QList>
+#include <QMutex>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Platform {
+class NotificationCenter;
+class Workspace;
+} // namespace Platform
+
+namespace Simulated {
+
+// The consent database, kept in the machine's konsa.db (SQLite, WAL). One connection, guarded by
+// a mutex, serves every thread; record handlers run after the lock is released. Every committed
+// change posts the access-changed notification on the system center.
+class SimulatedKonsaService final : public Platform::KonsaService,
+                                    public std::enable_shared_from_this<SimulatedKonsaService> {
+public:
+    SimulatedKonsaService(Machine machine, std::shared_ptr<Platform::Workspace> workspace,
+                          std::shared_ptr<Platform::NotificationCenter> systemCenter);
+    ~SimulatedKonsaService() override;
+    SimulatedKonsaService(const SimulatedKonsaService&) = delete;
+    SimulatedKonsaService& operator=(const SimulatedKonsaService&) = delete;
+
+    bool recordsByServices(const QStringList& services, const RecordHandler& handler) override;
+    bool recordsByService(const QString& service, const RecordHandler& handler) override;
+    bool hasService(const QString& service) const override;
+
+    bool setForBundle(const QString& service, const QString& bundleIdentifier, bool granted) override;
+    bool setForPath(const QString& service, const QString& path, bool granted) override;
+    bool resetForBundle(const QString& service, const QString& bundleIdentifier) override;
+    bool resetForPath(const QString& service, const QString& path) override;
+    void setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service, int value,
+                               ReplyHandler reply) override;
+    std::optional<Platform::KonsaIdentity> designatedRequirementIdentity(const QString& appPath,
+                                                                         const QString& bundleIdentifier) override;
+    bool setForIndirectObject(const QString& service, const Platform::KonsaIdentity& subject,
+                              const Platform::KonsaIdentity& indirectObject, bool granted) override;
+
+    // ---- what the machine's own tools do ------------------------------------------------
+    // A record as stored. An empty attributedPath means "work it out from the subject".
+    struct StoredRecord {
+        QString service;
+        Platform::KonsaIdentity subject;
+        int value = Platform::kKonsaAuthorizationNone;
+        bool managed = false;
+        bool allowStandardUser = false;
+        std::optional<Platform::KonsaIdentity> indirectObject;
+        QString attributedPath;
+        // The same app under its other identity (its path for a bundle identifier and the
+        // other way round); a managed record there refuses the write too. Worked out on write.
+        std::optional<Platform::KonsaIdentity> alias;
+
+        static StoredRecord make(const QString& service, const Platform::KonsaIdentity& subject, int value,
+                                 bool managed = false)
+        {
+            StoredRecord record;
+            record.service = service;
+            record.subject = subject;
+            record.value = value;
+            record.managed = managed;
+            return record;
+        }
+    };
+    enum class WriteResult { Done, Managed, NotFound, Invalid, Failed };
+    // Inserts or replaces one record (a managed record is refused).
+    WriteResult put(const StoredRecord& record);
+    // Inserts or replaces many records in one transaction; one notification. All or nothing.
+    // (A bulk write checks only the identities it is given for managed records.)
+    WriteResult putAll(const QList<StoredRecord>& records);
+    // Removes every record of the subject for the service (refused when one of them is managed).
+    WriteResult remove(const QString& service, const Platform::KonsaIdentity& subject);
+    // Every record, or those of one service, ordered by service and subject.
+    QList<Platform::KonsaRecordPtr> allRecords(const std::optional<QString>& service = std::nullopt);
+    // The reason of the last refused or failed write (for the tools' one-line messages).
+    QString lastError() const;
+
+    static bool isValidServiceName(const QString& service);
+    static bool isValidValue(int value);
+
+    // ---- test controls ------------------------------------------------------------------
+    void failNextConnection();
+    void failNextWrite();
+    // The next query reports this error instead of its records.
+    void failNextQuery(const QString& error);
+
+private:
+    bool takeConnectionFailure();
+    bool open();  // with m_mutex held
+    sqlite3_stmt* statement(int which);
+    WriteResult putLocked(const StoredRecord& record);
+    WriteResult finishWrite(WriteResult result);
+    bool query(const QStringList& services, const RecordHandler& handler);
+    QString attributedPathFor(const Platform::KonsaIdentity& subject) const;
+    std::optional<Platform::KonsaIdentity> aliasFor(const Platform::KonsaIdentity& subject) const;
+    bool isManagedLocked(const QString& service, const Platform::KonsaIdentity& subject, const QString& indirect,
+                         int indirectType, bool* failed);
+    void postChanged();
+
+    Machine m_machine;
+    std::shared_ptr<Platform::Workspace> m_workspace;
+    std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
+
+    mutable QMutex m_mutex;
+    sqlite3* m_db = nullptr;
+    QList<sqlite3_stmt*> m_statements;
+    QString m_lastError;
+    bool m_failNextConnection = false;
+    bool m_failNextWrite = false;
+    std::optional<QString> m_failNextQuery;
+};
+
+} // namespace Simulated
