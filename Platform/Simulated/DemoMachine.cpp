@@ -70,6 +70,9 @@ bool seedLocationClients(SimulatedPlatform& platform)
                                  : QString::fromLatin1(client.systemPath);
         if (!location.addClient(QString::fromLatin1(client.key), path, client.entityClass, client.authorized))
             return false;
+    }
+    return true;
+}
 
 using Record = SimulatedKonsaService::StoredRecord;
 
