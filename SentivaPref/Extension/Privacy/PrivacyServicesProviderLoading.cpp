@@ -12,6 +12,7 @@
 #include "KonsaServiceAutomation.h"
 #include "KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
 #include "Localization.h"
+#include "LocalizedStandardCompare.h"
 #include "Location/LocationAccessReportService.h"
 #include "Location/PrivacyLocationService.h"
 #include "Logging.h"
@@ -26,7 +27,6 @@
 #include "Privacy/KonsaServiceIDs.h"
 #include "SecurityLog.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -224,18 +224,15 @@ void PrivacyServicesProvider::loadVisibleKonsaServices()
             else
                 privacy.append(service);
         }
-        QCollator collator;
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
         std::stable_sort(subtitled.begin(), subtitled.end(), [&](const QString& a, const QString& b) {
             const PrivacyService* first = serviceWithID(a);
             if (!first)
                 return false;
             const PrivacyService* second = serviceWithID(b);
-            return collator.compare(first->name(), second ? second->name() : QString()) < 0;
+            return localizedStandardCompare(first->name(), second ? second->name() : QString()) < 0;
         });
         std::stable_sort(privacy.begin(), privacy.end(), [&](const PrivacyService* a, const PrivacyService* b) {
-            return collator.compare(a->name(), b->name()) < 0;
+            return localizedStandardCompare(a->name(), b->name()) < 0;
         });
         if (m_locationServices != location) {
             m_locationServices = location;
