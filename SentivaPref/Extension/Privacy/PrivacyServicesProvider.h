@@ -109,9 +109,10 @@ public:
     // Every value of serviceIDToKonsaDictionary, then eight fixed identifiers.
     QStringList queriedServiceIDs() const;
 
-    // Empties the lists of the queried identifiers, then asks the consent database for their
-    // records, which are filed one by one on the GUI thread. A later query supersedes an
-    // earlier one: records of the superseded query that are still on their way are dropped.
+    // Asks the consent database (off the GUI thread) for the records of queriedServiceIDs(),
+    // then, on the GUI thread, empties the lists of `ids` and files the records in order.
+    // Finishes when every record is filed. No connection: nothing changes. A later query
+    // supersedes an earlier one: records of the superseded query not yet filed are dropped.
     QCoro::Task<> loadAuthorizationStates(QStringList ids);
     // Files one record under a consent identifier (GUI thread).
     void add(const KonsaRecord& record, const QString& konsaID);
@@ -174,4 +175,18 @@ protected:
     RecordMap m_konsaIDToAppRecords;
     QMap<QString, QString> m_serviceIDToKonsaDictionary;
     quint64 m_recordQueryGeneration = 0;
+
+private:
+    // A record read by the query, with the app's path worked out off the GUI thread.
+    struct PendingRecord;
+    void file(const PendingRecord& pending);
+    void fileAt(const KonsaRecord& record, const QString& konsaID, const QString& path);
+    // Where the first record of each identifier sits in a list, kept beside the map so that
+    // filing a record costs the same however long its list is.
+    struct PathIndex {
+        QHash<QString, qsizetype> positions;
+        qsizetype indexed = 0;  // how many records of the list the index covers
+    };
+    qsizetype firstPosition(const QString& konsaID, const QString& identifier);
+    QHash<QString, PathIndex> m_recordPositions;
 };
