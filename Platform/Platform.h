@@ -12,6 +12,10 @@ class Workspace;
 class IconService;
 class Clock;
 class ActionLog;
+class DirectoryService;
+class AdministrationLibrary;
+class AuthorizationServices;
+class LocalAuthentication;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -26,6 +30,10 @@ struct Services {
     std::shared_ptr<IconService> icons;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ActionLog> actions;
+    std::shared_ptr<DirectoryService> directory;
+    std::shared_ptr<AdministrationLibrary> administration;
+    std::shared_ptr<AuthorizationServices> authorization;
+    std::shared_ptr<LocalAuthentication> localAuthentication;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -43,5 +51,9 @@ inline Workspace& workspace() { return *services().workspace; }
 inline IconService& icons() { return *services().icons; }
 inline Clock& clock() { return *services().clock; }
 inline ActionLog& actions() { return *services().actions; }
+inline DirectoryService& directory() { return *services().directory; }
+inline AdministrationLibrary& administration() { return *services().administration; }
+inline AuthorizationServices& authorization() { return *services().authorization; }
+inline LocalAuthentication& localAuthentication() { return *services().localAuthentication; }
 
 } // namespace Platform

@@ -31,6 +31,7 @@ struct Verb {
 using VerbTable = std::vector<Verb>;
 
 void addCoreVerbs(VerbTable& table);
+void addUserVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
+    Dovractl::addUserVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
