@@ -1,11 +1,18 @@
 #include "DemoMachine.h"
 
 #include "SimulatedDeviceFacts.h"
+#include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedPlatform.h"
 #include "SimulatedWorkspace.h"
+
+#include "Platform/Secret.h"
+
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace Simulated::DemoMachine {
 
@@ -69,6 +76,41 @@ bool seedLocationClients(SimulatedPlatform& platform)
                                  ? platform.workspace().applicationPath(QString::fromLatin1(client.bundleIdentifier))
                                  : QString::fromLatin1(client.systemPath);
         if (!location.addClient(QString::fromLatin1(client.key), path, client.entityClass, client.authorized))
+            return false;
+    }
+    return true;
+}
+
+// A password for a demo user: the one given in ZEMVAR_DEMO_PASSWORD, or a new random one.
+QByteArray demoPassword(bool* generated)
+{
+    QByteArray password = qgetenv("ZEMVAR_DEMO_PASSWORD");
+    *generated = password.isEmpty();
+    if (!*generated)
+        return password;
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    for (int group = 0; group < 3; ++group) {
+        if (group > 0)
+            password.append('-');
+        for (int i = 0; i < 4; ++i)
+            password.append(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    }
+    return password;
+}
+
+// One administrator and one standard user. Passwords are printed once, here, when they were made up.
+bool seedUsers(SimulatedDirectoryService& directory, QString* error)
+{
+    for (const DemoUser& user : demoUsers()) {
+        bool generated = false;
+        QByteArray password = demoPassword(&generated);
+        const QString name = QString::fromLatin1(user.name);
+        const bool added = directory.addUser(name, QString::fromLatin1(user.fullName), password, user.administrator, error);
+        if (added && generated)
+            std::fprintf(stderr, "demo machine: %s user %s has the password %s\n",
+                         user.administrator ? "administrator" : "standard", user.name, password.constData());
+        Platform::wipe(password);
+        if (!added)
             return false;
     }
     return true;
@@ -177,6 +219,15 @@ bool seedLargeRecords(SimulatedPlatform& platform, const QList<QPair<QString, QS
 
 } // namespace
 
+const std::vector<DemoUser>& demoUsers()
+{
+    static const std::vector<DemoUser> users{
+        {"morgan", "Morgan Lee", true},
+        {"sam", "Sam Rivera", false},
+    };
+    return users;
+}
+
 bool seed(const Machine& machine, const SeedOptions& options, QString* error)
 {
     if (machine.exists()) {
@@ -195,6 +246,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
     case Content::Empty:
         break;
     case Content::Demo:
+        if (!seedUsers(platform.directory(), error))
+            return false;
         for (const DemoApp& app : demoApps()) {
             const QString id = QString::fromLatin1(app.bundleIdentifier);
             if (platform.workspace().installApplication(id, QString::fromLatin1(app.name)).isEmpty()) {

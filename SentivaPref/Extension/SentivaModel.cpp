@@ -1,6 +1,9 @@
 #include "SentivaModel.h"
 
+#include "Authentication/PasswordManager.h"
 #include "Logging.h"
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Platform.h"
 #include "Privacy/PrivacyService.h"
 #include "Privacy/PrivacyServicesProvider.h"
 #include "Security/Sections/Apps/SecurityItemsManager.h"
@@ -12,6 +15,10 @@
 #include <QPointer>
 
 namespace Sentiva {
+
+namespace {
+const QString kSystemPreferencesRight = QStringLiteral("system.preferences");
+} // namespace
 
 Model& Model::shared()
 {
@@ -27,6 +34,9 @@ Model::Model(QObject* parent)
 {
     SecurityLog::shared().signpostEvent(SecurityLog::SignpostType::paneLoadStart, QStringLiteral("Sentiva init"));
     m_trm->setBastraMode(m_bastraMode);
+    m_authConfiguration = Platform::administration().createSharedConfiguration(
+        0, {kSystemPreferencesRight, QStringLiteral("system.preferences.security"),
+            QStringLiteral("com.orvane.Volmar.reserveKEK"), QStringLiteral("system.services.directory.configure")});
 }
 
 Model::~Model() = default;
@@ -171,11 +181,16 @@ void Model::openDocument(const QUrl& url)
 void Model::willSelect()
 {
     qCInfo(lcSharedLog).noquote() << "";
+    if (!m_authConfiguration->rights().contains(kSystemPreferencesRight))
+        m_authConfiguration->addRight(kSystemPreferencesRight);
 }
 
 void Model::didUnselect()
 {
     qCInfo(lcSharedLog).noquote() << "";
+    m_authConfiguration->removeRight(kSystemPreferencesRight);
+    Platform::administration().destroyCachedCredentials();
+    PasswordManager::shared().reset();
 }
 
 } // namespace Sentiva

@@ -8,8 +8,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
+namespace Platform {
+class AuthenticationConfiguration;
+}
 class BastraMode;
 class PrivacyServicesProvider;
 class TransportRestrictedMode;
@@ -42,6 +46,8 @@ public:
     Platform::SettingsHost* settingsHost() const { return m_settingsHost; }
     void setSettingsHost(Platform::SettingsHost* host) override { m_settingsHost = host; }
 
+    // The shared authentication configuration with the pane's rights.
+    Platform::AuthenticationConfiguration& authConfiguration() const { return *m_authConfiguration; }
     PrivacyServicesProvider* privacyProvider() const { return m_privacyProvider; }
     BastraMode* bastraMode() const { return m_bastraMode; }
     TransportRestrictedMode* trm() const { return m_trm; }
@@ -88,6 +94,7 @@ private:
     ScrollNavKey m_scrollToPublisher;
     QVariantList m_navigationPath;
     std::optional<QString> m_switchToSubpaneExtensionID;
+    std::shared_ptr<Platform::AuthenticationConfiguration> m_authConfiguration;
 };
 
 } // namespace Sentiva

@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     Dovractl::addCoreVerbs(table);
     Dovractl::addLocationVerbs(table);
     Dovractl::addKonsaVerbs(table);
+    Dovractl::addUserVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -172,6 +172,11 @@ private:
     std::optional<ServiceListResources::Sections> m_sections;
 
 protected:
+    // A provider that only files consent records: no services, no loading, no registrations.
+    // For tests of the record filing.
+    struct RecordStoreOnly {};
+    explicit PrivacyServicesProvider(RecordStoreOnly, QObject* parent = nullptr) : QObject(parent) {}
+
     RecordMap m_konsaIDToAppRecords;
     QMap<QString, QString> m_serviceIDToKonsaDictionary;
     quint64 m_recordQueryGeneration = 0;
