@@ -12,7 +12,12 @@ class Workspace;
 class IconService;
 class Clock;
 class ActionLog;
+class LocationService;
 class KonsaService;
+class DirectoryService;
+class AdministrationLibrary;
+class AuthorizationServices;
+class LocalAuthentication;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -27,7 +32,12 @@ struct Services {
     std::shared_ptr<IconService> icons;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<ActionLog> actions;
+    std::shared_ptr<LocationService> location;
     std::shared_ptr<KonsaService> konsa;                    // the consent database
+    std::shared_ptr<DirectoryService> directory;
+    std::shared_ptr<AdministrationLibrary> administration;
+    std::shared_ptr<AuthorizationServices> authorization;
+    std::shared_ptr<LocalAuthentication> localAuthentication;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -45,6 +55,11 @@ inline Workspace& workspace() { return *services().workspace; }
 inline IconService& icons() { return *services().icons; }
 inline Clock& clock() { return *services().clock; }
 inline ActionLog& actions() { return *services().actions; }
+inline LocationService& location() { return *services().location; }
 inline KonsaService& konsa() { return *services().konsa; }
+inline DirectoryService& directory() { return *services().directory; }
+inline AdministrationLibrary& administration() { return *services().administration; }
+inline AuthorizationServices& authorization() { return *services().authorization; }
+inline LocalAuthentication& localAuthentication() { return *services().localAuthentication; }
 
 } // namespace Platform

@@ -1,10 +1,18 @@
 #include "DemoMachine.h"
 
 #include "SimulatedDeviceFacts.h"
+#include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
+#include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedPlatform.h"
 #include "SimulatedWorkspace.h"
+
+#include "Platform/Secret.h"
+
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 namespace Simulated::DemoMachine {
 
@@ -38,6 +46,75 @@ void seedFlags(SimulatedFeatureFlags& flags, bool demo)
     flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo);
 }
 
+// Apps and system services that asked for the location, some of them allowed.
+bool seedLocationClients(SimulatedPlatform& platform)
+{
+    struct Client {
+        const char* key;
+        const char* bundleIdentifier;  // an installed app, or none for a system service
+        const char* systemPath;
+        int entityClass;
+        bool authorized;
+    };
+    static const Client clients[] = {
+        {"com.orvane.Fotalia", "com.orvane.Fotalia", nullptr, Platform::LocationService::kEntityClassApp, true},
+        {"com.meetly.client", "com.meetly.client", nullptr, Platform::LocationService::kEntityClassApp, true},
+        {"com.chatterly.desktop", "com.chatterly.desktop", nullptr, Platform::LocationService::kEntityClassApp, false},
+        {"com.ledgerly.finance", "com.ledgerly.finance", nullptr, Platform::LocationService::kEntityClassApp, true},
+        {"com.orvane.timezoned", nullptr, "/System/Library/CoreServices/timezoned",
+         Platform::LocationService::kEntityClassSystemService, true},
+        {"com.orvane.findmyd", nullptr, "/System/Library/CoreServices/findmyd",
+         Platform::LocationService::kEntityClassSystemDaemon, true},
+        {"com.orvane.wifi.locator", nullptr, "/System/Library/PlugIns/WifiLocator.bundle",
+         Platform::LocationService::kEntityClassSystemPlugin, false},
+    };
+    auto& location = platform.location();
+    if (!location.setEnabled(true))
+        return false;
+    for (const Client& client : clients) {
+        const QString path = client.bundleIdentifier
+                                 ? platform.workspace().applicationPath(QString::fromLatin1(client.bundleIdentifier))
+                                 : QString::fromLatin1(client.systemPath);
+        if (!location.addClient(QString::fromLatin1(client.key), path, client.entityClass, client.authorized))
+            return false;
+    }
+    return true;
+}
+
+// A password for a demo user: the one given in ZEMVAR_DEMO_PASSWORD, or a new random one.
+QByteArray demoPassword(bool* generated)
+{
+    QByteArray password = qgetenv("ZEMVAR_DEMO_PASSWORD");
+    *generated = password.isEmpty();
+    if (!*generated)
+        return password;
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+    for (int group = 0; group < 3; ++group) {
+        if (group > 0)
+            password.append('-');
+        for (int i = 0; i < 4; ++i)
+            password.append(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    }
+    return password;
+}
+
+// One administrator and one standard user. Passwords are printed once, here, when they were made up.
+bool seedUsers(SimulatedDirectoryService& directory, QString* error)
+{
+    for (const DemoUser& user : demoUsers()) {
+        bool generated = false;
+        QByteArray password = demoPassword(&generated);
+        const QString name = QString::fromLatin1(user.name);
+        const bool added = directory.addUser(name, QString::fromLatin1(user.fullName), password, user.administrator, error);
+        if (added && generated)
+            std::fprintf(stderr, "demo machine: %s user %s has the password %s\n",
+                         user.administrator ? "administrator" : "standard", user.name, password.constData());
+        Platform::wipe(password);
+        if (!added)
+            return false;
+    }
+    return true;
+}
 
 using Record = SimulatedKonsaService::StoredRecord;
 
@@ -142,6 +219,15 @@ bool seedLargeRecords(SimulatedPlatform& platform, const QList<QPair<QString, QS
 
 } // namespace
 
+const std::vector<DemoUser>& demoUsers()
+{
+    static const std::vector<DemoUser> users{
+        {"morgan", "Morgan Lee", true},
+        {"sam", "Sam Rivera", false},
+    };
+    return users;
+}
+
 bool seed(const Machine& machine, const SeedOptions& options, QString* error)
 {
     if (machine.exists()) {
@@ -160,6 +246,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
     case Content::Empty:
         break;
     case Content::Demo:
+        if (!seedUsers(platform.directory(), error))
+            return false;
         for (const DemoApp& app : demoApps()) {
             const QString id = QString::fromLatin1(app.bundleIdentifier);
             if (platform.workspace().installApplication(id, QString::fromLatin1(app.name)).isEmpty()) {
@@ -168,6 +256,10 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             }
             if (app.running)
                 platform.workspace().launchApplication(id);
+        }
+        if (!seedLocationClients(platform)) {
+            *error = QStringLiteral("cannot write the location clients");
+            return false;
         }
         if (!seedDemoRecords(platform, error))
             return false;

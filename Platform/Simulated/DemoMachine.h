@@ -23,6 +23,15 @@ struct DemoApp {
 };
 const std::vector<DemoApp>& demoApps();
 
+// The built-in demo machine's users. Their passwords come from ZEMVAR_DEMO_PASSWORD when it is
+// set, or are made up at seeding time and printed once on standard error.
+struct DemoUser {
+    const char* name;
+    const char* fullName;
+    bool administrator;
+};
+const std::vector<DemoUser>& demoUsers();
+
 // Creates a machine with the chosen content. Fails (with a reason) when the directory already
 // holds a machine or cannot be written.
 bool seed(const Machine& machine, const SeedOptions& options, QString* error);

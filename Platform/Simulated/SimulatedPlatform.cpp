@@ -1,11 +1,17 @@
 #include "SimulatedPlatform.h"
 
 #include "SimulatedActionLog.h"
+#include "SimulatedAdministrationLibrary.h"
+#include "SimulatedAuthorizationServices.h"
+#include "SimulatedDirectoryService.h"
+#include "SimulatedLocalAuthentication.h"
+#include "SimulatedPrompts.h"
 #include "SimulatedClock.h"
 #include "SimulatedDefaults.h"
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedIconService.h"
+#include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedWorkspace.h"
@@ -21,6 +27,12 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_actions(std::make_shared<SimulatedActionLog>(m_machine))
     , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
     , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
+    , m_location(std::make_shared<SimulatedLocationService>(m_machine))
+    , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
+    , m_prompts(std::make_shared<SimulatedPrompts>())
+    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts))
+    , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
+    , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -49,7 +61,12 @@ Platform::Services SimulatedPlatform::services() const
     s.icons = m_icons;
     s.clock = m_clock;
     s.actions = m_actions;
+    s.location = m_location;
     s.konsa = m_konsa;
+    s.directory = m_directory;
+    s.administration = m_administration;
+    s.authorization = m_authorization;
+    s.localAuthentication = m_localAuthentication;
     return s;
 }
 

@@ -13,9 +13,15 @@ class SimulatedDefaults;
 class SimulatedDeviceFacts;
 class SimulatedFeatureFlags;
 class SimulatedIconService;
+class SimulatedLocationService;
 class SimulatedKonsaService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
+class SimulatedDirectoryService;
+class SimulatedAdministrationLibrary;
+class SimulatedAuthorizationServices;
+class SimulatedLocalAuthentication;
+class SimulatedPrompts;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -46,6 +52,13 @@ public:
     SimulatedNotificationCenter& systemCenter() const { return *m_systemCenter; }
     SimulatedNotificationCenter& distributedCenter() const { return *m_distributedCenter; }
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
+    SimulatedLocationService& location() const { return *m_location; }
+    SimulatedDirectoryService& directory() const { return *m_directory; }
+    SimulatedAdministrationLibrary& administration() const { return *m_administration; }
+    SimulatedAuthorizationServices& authorization() const { return *m_authorization; }
+    SimulatedLocalAuthentication& localAuthentication() const { return *m_localAuthentication; }
+    // The password prompts (administrator authorization and password sheets) and their test controls.
+    SimulatedPrompts& prompts() const { return *m_prompts; }
 
 private:
     Machine m_machine;
@@ -60,7 +73,13 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+    std::shared_ptr<SimulatedLocationService> m_location;
     std::shared_ptr<SimulatedKonsaService> m_konsa;
+    std::shared_ptr<SimulatedDirectoryService> m_directory;
+    std::shared_ptr<SimulatedPrompts> m_prompts;
+    std::shared_ptr<SimulatedAdministrationLibrary> m_administration;
+    std::shared_ptr<SimulatedAuthorizationServices> m_authorization;
+    std::shared_ptr<SimulatedLocalAuthentication> m_localAuthentication;
 };
 
 } // namespace Simulated

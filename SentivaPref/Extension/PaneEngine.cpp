@@ -2,6 +2,7 @@
 
 #include "AppIconProvider.h"
 #include "Localization.h"
+#include "Privacy/ServiceIconProvider.h"
 
 #include <QQmlEngine>
 
@@ -13,6 +14,8 @@ void preparePaneEngine(QQmlEngine* engine)
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine->imageProvider(QStringLiteral("appicon")))
         engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
+    if (!engine->imageProvider(QStringLiteral("serviceicon")))
+        engine->addImageProvider(QStringLiteral("serviceicon"), new ServiceIconProvider);
 }
 
 QUrl viewUrl(const QString& file)

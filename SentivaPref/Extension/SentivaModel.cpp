@@ -1,9 +1,24 @@
 #include "SentivaModel.h"
 
+#include "Authentication/PasswordManager.h"
 #include "Logging.h"
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Platform.h"
+#include "Privacy/PrivacyService.h"
+#include "Privacy/PrivacyServicesProvider.h"
+#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/Sections/BastraMode/BastraMode.h"
+#include "Security/Sections/Devices/TransportRestrictedMode.h"
+#include "Security/Sections/Ostrem/Ostrem.h"
 #include "SecurityLog.h"
 
+#include <QPointer>
+
 namespace Sentiva {
+
+namespace {
+const QString kSystemPreferencesRight = QStringLiteral("system.preferences");
+} // namespace
 
 Model& Model::shared()
 {
@@ -11,21 +26,151 @@ Model& Model::shared()
     return *instance;
 }
 
-Model::Model()
+Model::Model(QObject* parent)
+    : QObject(parent)
+    , m_privacyProvider(new PrivacyServicesProvider(this))
+    , m_bastraMode(new BastraMode(this))
+    , m_trm(new TransportRestrictedMode(this))
 {
     SecurityLog::shared().signpostEvent(SecurityLog::SignpostType::paneLoadStart, QStringLiteral("Sentiva init"));
+    m_trm->setBastraMode(m_bastraMode);
+    m_authConfiguration = Platform::administration().createSharedConfiguration(
+        0, {kSystemPreferencesRight, QStringLiteral("system.preferences.security"),
+            QStringLiteral("com.orvane.Volmar.reserveKEK"), QStringLiteral("system.services.directory.configure")});
+}
+
+Model::~Model() = default;
+
+void Model::setShowAdvancedSheet(bool show)
+{
+    if (m_showAdvancedSheet == show)
+        return;
+    m_showAdvancedSheet = show;
+    emit showAdvancedSheetChanged();
+}
+
+void Model::setScrollToPublisher(const ScrollNavKey& key)
+{
+    if (m_scrollToPublisher == key)
+        return;
+    m_scrollToPublisher = key;
+    emit scrollToPublisherChanged();
+}
+
+void Model::setNavigationPath(const QVariantList& path)
+{
+    if (m_navigationPath == path)
+        return;
+    m_navigationPath = path;
+    emit navigationPathChanged();
+}
+
+void Model::appendToNavigationPath(const QVariant& value)
+{
+    m_navigationPath.append(value);
+    emit navigationPathChanged();
+}
+
+void Model::setSwitchToSubpaneExtensionID(const std::optional<QString>& id)
+{
+    if (m_switchToSubpaneExtensionID == id)
+        return;
+    m_switchToSubpaneExtensionID = id;
+    emit switchToSubpaneExtensionIDChanged();
 }
 
 void Model::revealElement(const QString& key)
 {
+    scheduleReveal(key);
+}
+
+// Runs in a later turn of the event loop. Before the services are loaded, the reveal waits as
+// the provider's one deferred task: a later reveal replaces an earlier one.
+void Model::scheduleReveal(const QString& key)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            if (m_privacyProvider->didLoadKonsaServices()) {
+                privateRevealElement(key);
+                return;
+            }
+            m_privacyProvider->setDeferredTask([weak = QPointer<Model>(this), key] {
+                if (weak)
+                    weak->privateRevealElement(key);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void Model::privateRevealElement(const QString& key)
+{
     qCInfo(lcSharedLog).noquote() << key;
+    setNavigationPath({});
+
+    auto& items = SecurityItemsManager::shared();
+    if (key == QLatin1String("Security")) {
+        qCInfo(lcSharedLog).noquote() << "Will present Security";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+    } else if (key == QLatin1String("General")) {
+        qCInfo(lcSharedLog).noquote() << "Will present Security(old general)";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+    } else if (key == QLatin1String("enableFDEFlow")) {
+        qCInfo(lcSharedLog).noquote() << "Will go through Ostrem enrollment";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        Ostrem::shared().setEnableOstrem(true);
+        appendToNavigationPath(QVariant::fromValue(items.ostremItem()->type()));
+    } else if (key == QLatin1String("Ostrem")) {
+        qCInfo(lcSharedLog).noquote() << "Will open Ostrem";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        appendToNavigationPath(QVariant::fromValue(items.ostremItem()->type()));
+    } else if (key == QLatin1String("Accessories")) {
+        qCInfo(lcSharedLog).noquote() << "Will open Accessories";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        appendToNavigationPath(QVariant::fromValue(items.inputAccessoriesItem()->type()));
+    } else if (key == QLatin1String("BastraMode")) {
+        qCInfo(lcSharedLog).noquote() << "Will open Bastra Mode";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        appendToNavigationPath(QVariant::fromValue(items.bastraModeItem()->type()));
+    } else if (key == QLatin1String("Advanced")) {
+        qCInfo(lcSharedLog).noquote() << "Will present Advanced";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        setShowAdvancedSheet(true);
+    } else if (key == QLatin1String("Ferrolet")) {
+        qCInfo(lcSharedLog).noquote() << "Will open Ferrolet";
+        setScrollToPublisher(ScrollNavKey::securitySection());
+        setSwitchToSubpaneExtensionID(extensionIdentifier(items.ferroletItem()->type()));
+    } else if (key.startsWith(QLatin1String("Privacy_Domvik"))) {
+        qCInfo(lcSharedLog).noquote() << "Will switch to Domvik extension";
+        setSwitchToSubpaneExtensionID(QStringLiteral("com.orvane.Home.PrivacySettingsExtension"));
+    } else if (key.startsWith(QLatin1String("Privacy_"))) {
+        qCInfo(lcSharedLog).noquote() << "Will present privacy: " + key;
+        PrivacyService* service = m_privacyProvider->serviceForElementKey(key);
+        if (!service) {
+            qCCritical(lcSharedLog).noquote() << "No service for " + key;
+            return;
+        }
+        qCInfo(lcSharedLog).noquote() << "Opening " + service->id() + QStringLiteral("…");
+        setScrollToPublisher(ScrollNavKey::privacy(service->id()));
+        service->setScrollToService(key);
+        appendToNavigationPath(service->id());
+    } else {
+        qCInfo(lcSharedLog).noquote() << "invalid key: " + key;
+    }
 }
 
 void Model::handleOpenParameter(const Platform::EventDescriptor& descriptor)
 {
-    qCInfo(lcSharedLog) << "";
-    if (descriptor.data)
-        revealElement(QString::fromUtf8(*descriptor.data));
+    qCInfo(lcSharedLog).noquote() << "";
+    if (!descriptor.data) {
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("Couldn’t open parameter");
+        return;
+    }
+    QByteArray bytes = *descriptor.data;
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    scheduleReveal(QString::fromUtf8(bytes));
 }
 
 void Model::openDocument(const QUrl& url)
@@ -35,12 +180,17 @@ void Model::openDocument(const QUrl& url)
 
 void Model::willSelect()
 {
-    qCInfo(lcSharedLog) << "";
+    qCInfo(lcSharedLog).noquote() << "";
+    if (!m_authConfiguration->rights().contains(kSystemPreferencesRight))
+        m_authConfiguration->addRight(kSystemPreferencesRight);
 }
 
 void Model::didUnselect()
 {
-    qCInfo(lcSharedLog) << "";
+    qCInfo(lcSharedLog).noquote() << "";
+    m_authConfiguration->removeRight(kSystemPreferencesRight);
+    Platform::administration().destroyCachedCredentials();
+    PasswordManager::shared().reset();
 }
 
 } // namespace Sentiva

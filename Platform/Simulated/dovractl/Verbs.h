@@ -31,7 +31,9 @@ struct Verb {
 using VerbTable = std::vector<Verb>;
 
 void addCoreVerbs(VerbTable& table);
+void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
+void addUserVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

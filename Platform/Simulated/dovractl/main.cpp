@@ -58,7 +58,9 @@ int main(int argc, char** argv)
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
+    Dovractl::addLocationVerbs(table);
     Dovractl::addKonsaVerbs(table);
+    Dovractl::addUserVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

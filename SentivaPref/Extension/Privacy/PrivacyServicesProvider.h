@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KonsaRecord.h"
+#include "PrivacyService.h"
+#include "ServiceListResources.h"
 
 #include <QHash>
 #include <QList>
@@ -12,15 +14,91 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <tuple>
+#include <utility>
+
+class BlocklistService;
+class CloudSearchReportService;
+class LocationAccessReportService;
+class OrvaneIntelligenceReportService;
+class PrivacyNudityDetectionService;
 
 // The registry of the pane's privacy services, owner of the consent-record map and of the row
 // texts of the main list.
 class PrivacyServicesProvider : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QStringList locationServices READ locationServices NOTIFY locationServicesChanged)
+    Q_PROPERTY(QStringList subtitledServices READ subtitledServices NOTIFY subtitledServicesChanged)
+    Q_PROPERTY(QList<PrivacyService*> privacyServices READ privacyServices NOTIFY privacyServicesChanged)
+    Q_PROPERTY(QList<PrivacyService*> analysisServices READ analysisServices NOTIFY analysisServicesChanged)
+    Q_PROPERTY(PrivacyService* nudityDetectionService READ nudityDetectionServiceObject CONSTANT)
+    Q_PROPERTY(PrivacyService* blocklistService READ blocklistServiceObject CONSTANT)
+    Q_PROPERTY(PrivacyService* orvaneIntelligenceReport READ orvaneIntelligenceReportObject CONSTANT)
+    Q_PROPERTY(PrivacyService* cloudSearchReport READ cloudSearchReportObject CONSTANT)
+    Q_PROPERTY(PrivacyService* locationAccessReport READ locationAccessReportObject CONSTANT)
+    Q_PROPERTY(bool locationAccessReportListed READ locationAccessReportListed NOTIFY didLoadKonsaServicesChanged)
+    Q_PROPERTY(bool didLoadKonsaServices READ didLoadKonsaServices NOTIFY didLoadKonsaServicesChanged)
+    Q_PROPERTY(QString regionCode READ regionCode CONSTANT)
 
 public:
     using RecordMap = QHash<QString, QList<KonsaRecord>>;
+
+    static const QString kLocationMenuPrefsChanged;       // "com.orvane.locationmenu.prefschanged"
+    static const QString kLocationServicesStateChanged;   // "com.orvane.SentivaPref.LocationServicesStateChanged"
+    static const QString kBundlePath;                     // "BundlePath"
+
+    // Makes the special services and starts loading the services of the bundle's service list.
+    explicit PrivacyServicesProvider(QObject* parent = nullptr);
+    ~PrivacyServicesProvider() override;
+
+    // The provider whose record map the consent services follow; made on first use.
+    static PrivacyServicesProvider& shared();
+
+    // ---- services -----------------------------------------------------------------------
+    // Every service of the service list in its order, then the special services once loaded.
+    const QList<PrivacyService*>& services() const { return m_services; }
+    PrivacyService* serviceWithID(const QString& id) const;
+    // The first service whose reveal keys hold exactly the key.
+    PrivacyService* serviceForElementKey(const QString& key) const;
+
+    PrivacyNudityDetectionService* nudityDetectionService() const { return m_nudityDetectionService; }
+    BlocklistService* blocklistService() const { return m_blocklistService; }
+    OrvaneIntelligenceReportService* orvaneIntelligenceReport() const { return m_orvaneIntelligenceReport; }
+    CloudSearchReportService* cloudSearchReport() const { return m_cloudSearchReport; }
+    LocationAccessReportService* locationAccessReport() const { return m_locationAccessReport; }
+    // Whether the location-access report was listed (flag on and region "KH"); the main list
+    // shows its row on the same condition.
+    bool locationAccessReportListed() const { return m_locationAccessReportListed; }
+    bool isLocationAccessReportAvailable() const;
+    const QString& regionCode() const { return m_regionCode; }
+
+    // Reads the service list and makes its services; runs the completion on success only.
+    QCoro::Task<> loadKonsaServices(std::function<void()> completion);
+    bool didLoadKonsaServices() const { return m_didLoadKonsaServices; }
+    // The one reveal that waits for the services; run once they are loaded.
+    const std::function<void()>& deferredTask() const { return m_deferredTask; }
+    void setDeferredTask(std::function<void()> task) { m_deferredTask = std::move(task); }
+
+    // ---- visible lists ------------------------------------------------------------------
+    const QStringList& locationServices() const { return m_locationServices; }
+    const QStringList& subtitledServices() const { return m_subtitledServices; }
+    const QList<PrivacyService*>& privacyServices() const { return m_privacyServices; }
+    const QList<PrivacyService*>& analysisServices() const { return m_analysisServices; }
+    void loadVisibleKonsaServices();
+
+    // ---- row texts ----------------------------------------------------------------------
+    void updateServiceIDToKonsaDictionary();
+    void updateSubtitledContent();
+    // Re-reads the consent records and the location clients, each in its own task.
+    QCoro::Task<> refreshCounts();
+    struct LocationClientCounts {
+        int apps = 0;
+        int systemServices = 0;
+        bool operator==(const LocationClientCounts&) const = default;
+    };
+    // Authorized location clients by kind (blocks on the location service).
+    static LocationClientCounts locationClientCounts();
 
     // ---- consent records ----------------------------------------------------------------
     // The consent records by consent identifier, in filing order. Every change emits
@@ -51,8 +129,54 @@ public:
 
 signals:
     void konsaIDToAppRecordsChanged();
+    void locationServicesChanged();
+    void subtitledServicesChanged();
+    void privacyServicesChanged();
+    void analysisServicesChanged();
+    void didLoadKonsaServicesChanged();
+
+private:
+    PrivacyService* nudityDetectionServiceObject() const;
+    PrivacyService* blocklistServiceObject() const;
+    PrivacyService* orvaneIntelligenceReportObject() const;
+    PrivacyService* cloudSearchReportObject() const;
+    PrivacyService* locationAccessReportObject() const;
+
+    QCoro::Task<> reloadKonsaRecords();
+    QCoro::Task<> reloadLocationCounts();
+    QCoro::Task<> reloadService(QString id, PrivacyService* service);
+    PrivacyService* makeService(const QVariantMap& entry);
+    void finishLoading(const QVariantList& entries, const std::optional<ServiceListResources::Sections>& sections);
+    void watchHiddenWhenEmpty(PrivacyService* service);
+    void checkHiddenService(PrivacyService* service);
+    void endWatch(const QString& id);
+    void observeLocationServicesState();
+    bool isSpecialService(const PrivacyService* service) const;
+
+    QStringList m_locationServices;
+    QStringList m_subtitledServices;
+    QList<PrivacyService*> m_privacyServices;
+    QList<PrivacyService*> m_analysisServices;
+    PrivacyNudityDetectionService* m_nudityDetectionService = nullptr;
+    BlocklistService* m_blocklistService = nullptr;
+    OrvaneIntelligenceReportService* m_orvaneIntelligenceReport = nullptr;
+    CloudSearchReportService* m_cloudSearchReport = nullptr;
+    LocationAccessReportService* m_locationAccessReport = nullptr;
+    QList<PrivacyService*> m_services;
+    QHash<QString, QList<QMetaObject::Connection>> m_sinkMap;
+    std::optional<quint64> m_locationStateObserver;
+    QString m_regionCode;
+    std::function<void()> m_deferredTask;
+    bool m_didLoadKonsaServices = false;
+    bool m_locationAccessReportListed = false;
+    std::optional<ServiceListResources::Sections> m_sections;
 
 protected:
+    // A provider that only files consent records: no services, no loading, no registrations.
+    // For tests of the record filing.
+    struct RecordStoreOnly {};
+    explicit PrivacyServicesProvider(RecordStoreOnly, QObject* parent = nullptr) : QObject(parent) {}
+
     RecordMap m_konsaIDToAppRecords;
     QMap<QString, QString> m_serviceIDToKonsaDictionary;
     quint64 m_recordQueryGeneration = 0;

@@ -26,7 +26,10 @@ namespace {
 // The provider with a service-to-consent map of the test's choosing.
 class RecordProvider : public PrivacyServicesProvider {
 public:
-    explicit RecordProvider(const QMap<QString, QString>& dictionary = {}) { m_serviceIDToKonsaDictionary = dictionary; }
+    explicit RecordProvider(const QMap<QString, QString>& dictionary = {}) : PrivacyServicesProvider(RecordStoreOnly{})
+    {
+        m_serviceIDToKonsaDictionary = dictionary;
+    }
     void reload() { QCoro::waitFor(loadAuthorizationStates(queriedServiceIDs())); }
     QList<KonsaRecord> records(const QString& id) const { return konsaIDToAppRecords().value(id); }
 };

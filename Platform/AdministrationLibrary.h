@@ -1,0 +1,63 @@
+#pragma once
+
+#include "AuthorizationServices.h"
+#include "PlatformError.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+// The rights that the authenticated operation obtains. One configuration is shared by the whole
+// process; its list of rights may change at any time.
+class AuthenticationConfiguration {
+public:
+    virtual ~AuthenticationConfiguration() = default;
+    virtual QStringList rights() const = 0;
+    // Adds the right at the end of the list; a right already listed is not added again.
+    virtual void addRight(const QString& right) = 0;
+    // Removes every entry equal to the right.
+    virtual void removeRight(const QString& right) = 0;
+};
+
+// The administration library: the shared authentication configuration, the authenticated
+// operation for a window, the shared authenticator and the library's cached credentials.
+//
+// Errors of the authenticated operation (domain "AdministrationLibrary"):
+//   -1 cancelled: the user closed the prompt without signing in
+//   -2 denied: the user name or password is wrong, or the user is not an administrator
+//   -3 a prompt is already showing for that window; the new request was not started
+//   -4 no window has that number
+class AdministrationLibrary {
+public:
+    static constexpr auto errorDomain = "AdministrationLibrary";
+    enum ErrorCode { cancelled = -1, denied = -2, promptAlreadyShown = -3, noSuchWindow = -4 };
+
+    // Called on the GUI thread, once per request, never before authenticate() returned. On
+    // success the authorization carries the rights of the shared configuration.
+    using AuthenticationCallback = std::function<void(std::shared_ptr<Authorization>, std::optional<Error>)>;
+
+    virtual ~AdministrationLibrary() = default;
+
+    // Makes the process's shared configuration with the rights (the option is the library's own;
+    // 0 is the default) and returns it. A later call replaces the list of the same configuration.
+    virtual std::shared_ptr<AuthenticationConfiguration> createSharedConfiguration(int option,
+                                                                                  const QStringList& rights) = 0;
+    // Forgets the credentials cached by the shared authenticator.
+    virtual void destroyCachedCredentials() = 0;
+
+    // Asks an administrator to authorize the shared configuration's rights, with a prompt on the
+    // window with that number (QWindow::winId()). Call it on the GUI thread. Credentials cached
+    // by the shared authenticator that cover every right answer at once, without a prompt.
+    virtual void authenticate(quintptr windowNumber, AuthenticationCallback callback) = 0;
+
+    // The shared authenticator: caches the authorization's credentials for later authenticated
+    // operations. Returns false when it holds no granted right.
+    virtual bool authenticateWithAuthorization(std::shared_ptr<Authorization> authorization) = 0;
+};
+
+} // namespace Platform

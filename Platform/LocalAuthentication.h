@@ -1,0 +1,85 @@
+#pragma once
+
+#include "DirectoryService.h"
+#include "PlatformError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace Platform {
+
+// A local-authentication context: what a password sheet collected, and checks of it.
+//
+// Errors (domain "LocalAuthentication"):
+//   -1 failed: no credential of that type is available
+//   -2 user cancel: the user closed the sheet
+//   -4 not interactive: the sheet has no window to be shown on
+class LocalAuthenticationContext {
+public:
+    static constexpr auto errorDomain = "LocalAuthentication";
+    enum ErrorCode { failed = -1, userCancel = -2, notInteractive = -4 };
+    enum CredentialType {
+        password = -1,        // the user's password, as set with setCredential
+        typedCredential = -5  // what the user typed in the sheet that owns the context
+    };
+    using CredentialReply = std::function<void(std::optional<QByteArray> credential, std::optional<Error> error)>;
+
+    virtual ~LocalAuthenticationContext() = default;
+
+    // Hands out a credential of the type. The reply may run before this returns or later, on
+    // any thread.
+    virtual void credential(CredentialType type, CredentialReply reply) = 0;
+    // The user that setCredential checks against.
+    virtual void setUserID(uint userID) = 0;
+    // Sets the bytes as the credential of the type; for password, answers whether they are the
+    // user's valid password. Slow by design: never call it on the GUI thread.
+    virtual bool setCredential(const QByteArray& bytes, CredentialType type) = 0;
+};
+
+// How a password sheet looks and who may sign in.
+struct PasswordSheetOptions {
+    bool applicationPasswordFallback = false;
+    QString title;
+    QString subtitleWithoutBiometrics;
+    bool passwordExtractable = false;
+    bool biometricsEnabled = false;
+    bool smartCardEnabled = false;
+    bool showsUserNameField = false;
+    bool anyAdministrator = false;
+};
+
+// The platform password sheet, shown over a window. When the user submits, it resolves the typed
+// user name to a user id (unknownUserID for a name it does not know) and asks its delegate for a
+// verdict; "accepted" closes the sheet, "rejected" lets the user try again or cancel.
+class PasswordSheet {
+public:
+    static constexpr uint unknownUserID = 0xFFFFFFFEu;
+    enum Verdict { rejected = 1, accepted = 2 };
+    using Delegate = std::function<void(uint userID, std::function<void(int verdict)> reply)>;
+    using Completion = std::function<void(bool success, std::optional<Error> error)>;
+
+    virtual ~PasswordSheet() = default;
+
+    virtual LocalAuthenticationContext& context() = 0;
+    virtual void setOptions(const PasswordSheetOptions& options) = 0;
+    virtual void setDelegate(Delegate delegate) = 0;
+    // Shows the sheet on the window. The completion runs once on the GUI thread: success after
+    // an accepted verdict, else with the error (cancelled by the user, or the window is gone).
+    virtual void beginSheet(QWindow* window, Completion completion) = 0;
+};
+
+// Local authentication: password sheets and free-standing contexts.
+class LocalAuthentication {
+public:
+    virtual ~LocalAuthentication() = default;
+    virtual std::shared_ptr<PasswordSheet> createPasswordSheet() = 0;
+    virtual std::shared_ptr<LocalAuthenticationContext> createContext() = 0;
+};
+
+} // namespace Platform

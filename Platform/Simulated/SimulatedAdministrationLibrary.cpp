@@ -1,0 +1,174 @@
+#include "SimulatedAdministrationLibrary.h"
+
+#include "SimulatedAuthorization.h"
+#include "SimulatedPrompts.h"
+
+#include "Platform/Secret.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Simulated {
+
+namespace {
+
+class Configuration final : public Platform::AuthenticationConfiguration {
+public:
+    explicit Configuration(QStringList rights) : m_rights(std::move(rights)) {}
+
+    QStringList rights() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_rights;
+    }
+    void addRight(const QString& right) override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_rights.contains(right))
+            m_rights.append(right);
+    }
+    void removeRight(const QString& right) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rights.removeAll(right);
+    }
+    void replace(QStringList rights)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_rights = std::move(rights);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_rights;
+};
+
+Platform::Error adminError(Platform::AdministrationLibrary::ErrorCode code, const QString& message)
+{
+    return {QString::fromLatin1(Platform::AdministrationLibrary::errorDomain), code, message};
+}
+
+} // namespace
+
+SimulatedAdministrationLibrary::SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
+                                                               std::shared_ptr<SimulatedPrompts> prompts)
+    : m_directory(std::move(directory)), m_prompts(std::move(prompts)), m_context(std::make_unique<QObject>())
+{
+}
+
+SimulatedAdministrationLibrary::~SimulatedAdministrationLibrary() = default;
+
+std::shared_ptr<Platform::AuthenticationConfiguration>
+SimulatedAdministrationLibrary::createSharedConfiguration(int /*option*/, const QStringList& rights)
+{
+    QMutexLocker lock(&m_mutex);
+    if (auto* existing = static_cast<Configuration*>(m_configuration.get()))
+        existing->replace(rights);
+    else
+        m_configuration = std::make_shared<Configuration>(rights);
+    return m_configuration;
+}
+
+std::shared_ptr<Platform::AuthenticationConfiguration> SimulatedAdministrationLibrary::sharedConfiguration() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_configuration;
+}
+
+QStringList SimulatedAdministrationLibrary::currentRights() const
+{
+    const auto configuration = sharedConfiguration();
+    return configuration ? configuration->rights() : QStringList{};
+}
+
+void SimulatedAdministrationLibrary::destroyCachedCredentials()
+{
+    QMutexLocker lock(&m_mutex);
+    m_cached.reset();
+}
+
+bool SimulatedAdministrationLibrary::authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization)
+{
+    if (!authorization || authorization->grantedRights().isEmpty())
+        return false;
+    QMutexLocker lock(&m_mutex);
+    m_cached = std::move(authorization);
+    return true;
+}
+
+std::shared_ptr<Platform::Authorization> SimulatedAdministrationLibrary::cachedAuthorization() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cached;
+}
+
+QWindow* SimulatedAdministrationLibrary::windowWithNumber(quintptr windowNumber)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    const auto windows = QGuiApplication::allWindows();
+    for (QWindow* window : windows) {
+        if (window->handle() && window->winId() == windowNumber)
+            return window;
+    }
+    return nullptr;
+}
+
+void SimulatedAdministrationLibrary::answer(AuthenticationCallback callback,
+                                            std::shared_ptr<Platform::Authorization> authorization,
+                                            std::optional<Platform::Error> error)
+{
+    QTimer::singleShot(0, m_context.get(), [callback = std::move(callback), authorization, error] {
+        callback(authorization, error);
+    });
+}
+
+void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, AuthenticationCallback callback)
+{
+    QWindow* window = windowWithNumber(windowNumber);
+    if (!window) {
+        answer(std::move(callback), nullptr,
+               adminError(noSuchWindow, QStringLiteral("No window has the number %1.").arg(windowNumber)));
+        return;
+    }
+    const QStringList rights = currentRights();
+    if (const auto cached = cachedAuthorization();
+        cached && std::all_of(rights.begin(), rights.end(), [&](const QString& r) { return cached->hasRight(r); })) {
+        answer(std::move(callback), cached, std::nullopt);
+        return;
+    }
+
+    SimulatedPrompts::Request request;
+    request.title = QStringLiteral("Zemvar is trying to change a protected setting.");
+    request.message = QStringLiteral("Enter an administrator's name and password to allow this.");
+    request.submit = [this, callback, rights](const QString& userName, const QByteArray& password,
+                                              SimulatedPrompts::Verdict verdict) {
+        QPointer<QObject> context = m_context.get();
+        QtConcurrent::run([directory = m_directory, userName, password = Platform::copySecret(password)]() mutable {
+            const std::optional<Platform::UserRecord> user = directory->user(userName);
+            const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
+            Platform::wipe(password);
+            return granted;
+        }).then(m_context.get(), [context, callback, rights, userName, verdict](bool granted) {
+            if (!context)
+                return;
+            verdict(true, {});
+            if (granted)
+                callback(std::make_shared<SimulatedAuthorization>(userName, rights), std::nullopt);
+            else
+                callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
+                                                                    "user is not an administrator.")));
+        });
+    };
+    request.cancel = [callback] {
+        callback(nullptr, adminError(cancelled, QStringLiteral("The user cancelled the authorization.")));
+    };
+    if (!m_prompts->begin(window, std::move(request)))
+        answer(std::move(callback), nullptr,
+               adminError(promptAlreadyShown, QStringLiteral("An authorization prompt is already showing for this window.")));
+}
+
+} // namespace Simulated

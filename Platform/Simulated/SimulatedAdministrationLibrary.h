@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/DirectoryService.h"
+
+#include <QMutex>
+#include <QObject>
+
+class QWindow;
+
+namespace Simulated {
+
+class SimulatedPrompts;
+
+// The administration library over the machine's directory. The authenticated operation prompts
+// with SimulatedPrompts over the window and grants the shared configuration's rights to an
+// administrator whose password verifies (one try; a wrong one is denied). The check runs off the
+// GUI thread.
+class SimulatedAdministrationLibrary final : public Platform::AdministrationLibrary {
+public:
+    SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
+                                   std::shared_ptr<SimulatedPrompts> prompts);
+    ~SimulatedAdministrationLibrary() override;
+
+    std::shared_ptr<Platform::AuthenticationConfiguration> createSharedConfiguration(int option,
+                                                                                    const QStringList& rights) override;
+    void destroyCachedCredentials() override;
+    void authenticate(quintptr windowNumber, AuthenticationCallback callback) override;
+    bool authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization) override;
+
+    // Test controls: the configuration made last, the credentials the shared authenticator holds.
+    std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
+    std::shared_ptr<Platform::Authorization> cachedAuthorization() const;
+
+    // The window with that number among the application's windows, or null.
+    static QWindow* windowWithNumber(quintptr windowNumber);
+
+private:
+    void answer(AuthenticationCallback callback, std::shared_ptr<Platform::Authorization> authorization,
+                std::optional<Platform::Error> error);
+    QStringList currentRights() const;
+
+    std::shared_ptr<Platform::DirectoryService> m_directory;
+    std::shared_ptr<SimulatedPrompts> m_prompts;
+    std::unique_ptr<QObject> m_context;  // continuations end with the library
+    mutable QMutex m_mutex;
+    std::shared_ptr<Platform::AuthenticationConfiguration> m_configuration;
+    std::shared_ptr<Platform::Authorization> m_cached;
+};
+
+} // namespace Simulated

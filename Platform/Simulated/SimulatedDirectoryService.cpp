@@ -1,0 +1,170 @@
+#include "SimulatedDirectoryService.h"
+
+#include "Platform/PropertyList.h"
+
+#include <QRegularExpression>
+
+#include <sodium.h>
+
+namespace Simulated {
+
+namespace {
+
+const QString kUsers = QStringLiteral("users");
+const QString kName = QStringLiteral("name");
+const QString kFullName = QStringLiteral("fullName");
+const QString kUID = QStringLiteral("uid");
+const QString kGroups = QStringLiteral("groups");
+const QString kPasswordHash = QStringLiteral("passwordHash");
+const QString kAdminGroup = QStringLiteral("admin");
+constexpr uint kFirstUserID = 501;
+
+Platform::UserRecord recordOf(const QVariantMap& entry)
+{
+    return {entry.value(kName).toString(), entry.value(kFullName).toString(), entry.value(kUID).toUInt(),
+            entry.value(kGroups).toStringList().contains(kAdminGroup)};
+}
+
+std::optional<QByteArray> hashPassword(QByteArrayView password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), static_cast<unsigned long long>(password.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        return std::nullopt;
+    return QByteArray(hash);
+}
+
+} // namespace
+
+SimulatedDirectoryService::SimulatedDirectoryService(Machine machine) : m_machine(std::move(machine))
+{
+    if (sodium_init() < 0)
+        qFatal("libsodium cannot be initialised");
+}
+
+QVariantList SimulatedDirectoryService::readUsers() const
+{
+    return Platform::PropertyList::readFile(m_machine.usersFile()).toMap().value(kUsers).toList();
+}
+
+bool SimulatedDirectoryService::writeUsers(const QVariantList& users, QString* error)
+{
+    QString reason;
+    if (Platform::PropertyList::writeFile(m_machine.usersFile(), QVariantMap{{kUsers, users}}, &reason))
+        return true;
+    *error = QStringLiteral("cannot write the users: %1").arg(reason);
+    return false;
+}
+
+QList<Platform::UserRecord> SimulatedDirectoryService::users() const
+{
+    QList<Platform::UserRecord> out;
+    for (const QVariant& entry : readUsers())
+        out.append(recordOf(entry.toMap()));
+    return out;
+}
+
+std::optional<Platform::UserRecord> SimulatedDirectoryService::user(uint userID, bool /*searchParentNodes*/) const
+{
+    for (const QVariant& entry : readUsers()) {
+        if (entry.toMap().value(kUID).toUInt() == userID)
+            return recordOf(entry.toMap());
+    }
+    return std::nullopt;
+}
+
+std::optional<Platform::UserRecord> SimulatedDirectoryService::user(const QString& name) const
+{
+    for (const QVariant& entry : readUsers()) {
+        if (entry.toMap().value(kName).toString() == name)
+            return recordOf(entry.toMap());
+    }
+    return std::nullopt;
+}
+
+bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayView password) const
+{
+    for (const QVariant& entry : readUsers()) {
+        const QVariantMap user = entry.toMap();
+        if (user.value(kName).toString() != name)
+            continue;
+        const QByteArray hash = user.value(kPasswordHash).toString().toLatin1();
+        if (hash.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
+            return false;
+        return crypto_pwhash_str_verify(hash.constData(), password.data(),
+                                        static_cast<unsigned long long>(password.size()))
+            == 0;
+    }
+    return false;
+}
+
+bool SimulatedDirectoryService::isValidUserName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z_][a-z0-9_.-]{0,31}$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool SimulatedDirectoryService::addUser(const QString& name, const QString& fullName, QByteArrayView password,
+                                        bool administrator, QString* error)
+{
+    if (!isValidUserName(name)) {
+        *error = QStringLiteral("'%1' is not a valid user name (lower-case letters, digits, '_', '.', '-')").arg(name);
+        return false;
+    }
+    if (password.isEmpty()) {
+        *error = QStringLiteral("a password cannot be empty");
+        return false;
+    }
+    const std::optional<QByteArray> hash = hashPassword(password);
+    if (!hash) {
+        *error = QStringLiteral("cannot hash the password");
+        return false;
+    }
+    QMutexLocker lock(&m_writeMutex);
+    QVariantList users = readUsers();
+    uint nextID = kFirstUserID;
+    for (const QVariant& entry : users) {
+        if (entry.toMap().value(kName).toString() == name) {
+            *error = QStringLiteral("the user %1 already exists").arg(name);
+            return false;
+        }
+        nextID = std::max(nextID, entry.toMap().value(kUID).toUInt() + 1);
+    }
+    QStringList groups{QStringLiteral("staff")};
+    if (administrator)
+        groups.append(kAdminGroup);
+    users.append(QVariantMap{{kName, name},
+                             {kFullName, fullName.isEmpty() ? name : fullName},
+                             {kUID, qint64(nextID)},
+                             {kGroups, groups},
+                             {kPasswordHash, QString::fromLatin1(*hash)}});
+    return writeUsers(users, error);
+}
+
+bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
+{
+    if (password.isEmpty()) {
+        *error = QStringLiteral("a password cannot be empty");
+        return false;
+    }
+    const std::optional<QByteArray> hash = hashPassword(password);
+    if (!hash) {
+        *error = QStringLiteral("cannot hash the password");
+        return false;
+    }
+    QMutexLocker lock(&m_writeMutex);
+    QVariantList users = readUsers();
+    for (QVariant& entry : users) {
+        QVariantMap user = entry.toMap();
+        if (user.value(kName).toString() != name)
+            continue;
+        user.insert(kPasswordHash, QString::fromLatin1(*hash));
+        entry = user;
+        return writeUsers(users, error);
+    }
+    *error = QStringLiteral("no user named %1").arg(name);
+    return false;
+}
+
+} // namespace Simulated

@@ -1,0 +1,166 @@
+#include "SimulatedLocalAuthentication.h"
+
+#include "SimulatedPrompts.h"
+
+#include "Platform/Secret.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace Simulated {
+
+namespace {
+
+Platform::Error localError(Platform::LocalAuthenticationContext::ErrorCode code, const QString& message)
+{
+    return {QString::fromLatin1(Platform::LocalAuthenticationContext::errorDomain), code, message};
+}
+
+// The sheet: one prompt over its window; the user's tries go to the delegate for a verdict.
+class Sheet final : public Platform::PasswordSheet, public std::enable_shared_from_this<Sheet> {
+public:
+    Sheet(std::shared_ptr<Platform::DirectoryService> directory, std::shared_ptr<SimulatedPrompts> prompts)
+        : m_directory(directory)
+        , m_prompts(std::move(prompts))
+        , m_context(std::make_shared<SimulatedLocalAuthenticationContext>(std::move(directory)))
+    {
+    }
+
+    Platform::LocalAuthenticationContext& context() override { return *m_context; }
+    void setOptions(const Platform::PasswordSheetOptions& options) override { m_options = options; }
+    void setDelegate(Delegate delegate) override { m_delegate = std::move(delegate); }
+
+    void beginSheet(QWindow* window, Completion completion) override
+    {
+        auto once = std::make_shared<Completion>(std::move(completion));
+        auto complete = [once, context = m_context](bool success, std::optional<Platform::Error> error) {
+            context->forgetTyped();
+            if (auto c = std::exchange(*once, nullptr))
+                c(success, error);
+        };
+        const QPointer<SimulatedPrompts> prompts = m_prompts.get();
+        auto later = [prompts, complete](std::optional<Platform::Error> error) {
+            if (prompts)
+                QTimer::singleShot(0, prompts, [complete, error] { complete(false, error); });
+        };
+        if (!window) {
+            later(localError(notInteractive, QStringLiteral("The sheet has no window to be shown on.")));
+            return;
+        }
+
+        SimulatedPrompts::Request request;
+        request.title = m_options.title;
+        request.message = m_options.subtitleWithoutBiometrics;
+        request.showsUserName = m_options.showsUserNameField;
+        // The prompt keeps the sheet alive until it ends, so that it always completes.
+        auto self = shared_from_this();
+        request.submit = [self, prompts, complete](const QString& userName, const QByteArray& password,
+                                                   SimulatedPrompts::Verdict verdict) {
+            self->m_context->setTyped(password);
+            const std::optional<Platform::UserRecord> user = self->m_directory->user(userName);
+            const uint userID = user ? user->userID : unknownUserID;
+            if (!self->m_delegate) {
+                verdict(true, {});
+                complete(false, localError(failed, QStringLiteral("The sheet has no delegate.")));
+                return;
+            }
+            self->m_delegate(userID, [prompts, verdict, complete](int answer) {
+                if (!prompts)
+                    return;
+                // The delegate may answer on any thread; the prompt lives on the GUI thread.
+                QMetaObject::invokeMethod(prompts, [verdict, complete, answer] {
+                    if (answer == accepted) {
+                        verdict(true, {});
+                        complete(true, std::nullopt);
+                    } else {
+                        verdict(false, QStringLiteral("The user name or password is incorrect."));
+                    }
+                });
+            });
+        };
+        request.cancel = [self, complete] {
+            complete(false, localError(userCancel, QStringLiteral("The user cancelled.")));
+        };
+        if (!m_prompts->begin(window, std::move(request)))
+            later(localError(failed, QStringLiteral("Another prompt is showing on this window.")));
+    }
+
+private:
+    static constexpr auto failed = Platform::LocalAuthenticationContext::failed;
+    static constexpr auto userCancel = Platform::LocalAuthenticationContext::userCancel;
+    static constexpr auto notInteractive = Platform::LocalAuthenticationContext::notInteractive;
+
+    std::shared_ptr<Platform::DirectoryService> m_directory;
+    std::shared_ptr<SimulatedPrompts> m_prompts;
+    std::shared_ptr<SimulatedLocalAuthenticationContext> m_context;
+    Platform::PasswordSheetOptions m_options;
+    Delegate m_delegate;
+};
+
+} // namespace
+
+SimulatedLocalAuthenticationContext::~SimulatedLocalAuthenticationContext()
+{
+    forgetTyped();
+}
+
+void SimulatedLocalAuthenticationContext::credential(CredentialType type, CredentialReply reply)
+{
+    QByteArray typed;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (type == typedCredential && !m_typed.isEmpty())
+            typed = Platform::copySecret(m_typed);
+    }
+    if (typed.isEmpty()) {
+        reply(std::nullopt, localError(failed, QStringLiteral("No credential of that type is available.")));
+        return;
+    }
+    reply(typed, std::nullopt);
+    Platform::wipe(typed);
+}
+
+void SimulatedLocalAuthenticationContext::setUserID(uint userID)
+{
+    QMutexLocker lock(&m_mutex);
+    m_userID = userID;
+}
+
+bool SimulatedLocalAuthenticationContext::setCredential(const QByteArray& bytes, CredentialType type)
+{
+    std::optional<uint> userID;
+    {
+        QMutexLocker lock(&m_mutex);
+        userID = m_userID;
+    }
+    if (type != password || !userID)
+        return false;
+    const std::optional<Platform::UserRecord> user = m_directory->user(*userID, true);
+    return user && m_directory->verifyPassword(user->name, bytes);
+}
+
+void SimulatedLocalAuthenticationContext::setTyped(const QByteArray& typed)
+{
+    QMutexLocker lock(&m_mutex);
+    Platform::wipe(m_typed);
+    m_typed = Platform::copySecret(typed);
+}
+
+void SimulatedLocalAuthenticationContext::forgetTyped()
+{
+    QMutexLocker lock(&m_mutex);
+    Platform::wipe(m_typed);
+}
+
+std::shared_ptr<Platform::PasswordSheet> SimulatedLocalAuthentication::createPasswordSheet()
+{
+    return std::make_shared<Sheet>(m_directory, m_prompts);
+}
+
+std::shared_ptr<Platform::LocalAuthenticationContext> SimulatedLocalAuthentication::createContext()
+{
+    return std::make_shared<SimulatedLocalAuthenticationContext>(m_directory);
+}
+
+} // namespace Simulated

@@ -1,0 +1,106 @@
+#include "SimulatedPasswordDialog.h"
+
+#include "Platform/Secret.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace Simulated {
+
+SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& title, const QString& message,
+                                                 bool showsUserName)
+{
+    setObjectName(QStringLiteral("passwordPrompt"));
+    setWindowTitle(title);
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("titleLabel"));
+    heading->setWordWrap(true);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    if (!message.isEmpty()) {
+        auto* text = new QLabel(message, this);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+    }
+
+    auto* form = new QFormLayout;
+    m_userName = new QLineEdit(this);
+    m_userName->setObjectName(QStringLiteral("userNameField"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    if (showsUserName)
+        form->addRow(tr("User Name:"), m_userName);
+    else
+        m_userName->hide();
+    form->addRow(tr("Password:"), m_password);
+    layout->addLayout(form);
+
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problemLabel"));
+    m_problem->setStyleSheet(QStringLiteral("color: #b3261e"));
+    m_problem->hide();
+    layout->addWidget(m_problem);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setText(tr("OK"));
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SimulatedPasswordDialog::submit);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SimulatedPasswordDialog::reject);
+    connect(this, &QDialog::rejected, this, &SimulatedPasswordDialog::cancelled);
+
+    // Window-modal over the asking window, which need not be a widget.
+    setWindowModality(Qt::WindowModal);
+    winId();
+    if (over && windowHandle())
+        windowHandle()->setTransientParent(over);
+    (showsUserName ? m_userName : m_password)->setFocus();
+}
+
+void SimulatedPasswordDialog::submit()
+{
+    QString typed = m_password->text();
+    QByteArray password = typed.toUtf8();
+    Platform::wipe(typed);
+    m_password->clear();
+    emit submitted(m_userName->text(), password);
+    Platform::wipe(password);
+}
+
+void SimulatedPasswordDialog::reject()
+{
+    if (!m_busy)
+        QDialog::reject();
+}
+
+void SimulatedPasswordDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_cancel->setEnabled(!busy);
+    m_userName->setReadOnly(busy);
+    m_password->setReadOnly(busy);
+    m_ok->setEnabled(!busy);
+}
+
+void SimulatedPasswordDialog::showProblem(const QString& problem)
+{
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    m_password->setFocus();
+}
+
+} // namespace Simulated

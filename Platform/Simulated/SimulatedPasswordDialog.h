@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWindow;
+
+namespace Simulated {
+
+// The password prompt the simulated platform shows: a user name and a password, window-modal over
+// the window it asks for. It only collects; whoever opened it checks what was typed.
+class SimulatedPasswordDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    SimulatedPasswordDialog(QWindow* over, const QString& title, const QString& message, bool showsUserName);
+
+    // While the typed credentials are being checked the fields are read-only.
+    void setBusy(bool busy);
+    // Shows why the last try failed and lets the user try again.
+    void showProblem(const QString& problem);
+    // Closing is refused while the typed credentials are being checked.
+    void reject() override;
+
+signals:
+    // The password is wiped once the signal returns: keep a copySecret() of it, not a copy.
+    void submitted(const QString& userName, QByteArray password);
+    void cancelled();
+
+private:
+    void submit();
+
+    QLineEdit* m_userName = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_problem = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_busy = false;
+};
+
+} // namespace Simulated

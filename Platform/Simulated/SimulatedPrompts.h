@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWindow>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace Simulated {
+
+class SimulatedPasswordDialog;
+
+// The password prompts of the simulated platform, at most one per window. A prompt is answered
+// by the user in a real dialog, or, when a test queued answers (answerNextPrompt,
+// cancelNextPrompt), by those answers without any window being shown. Lives on the GUI thread.
+class SimulatedPrompts final : public QObject {
+    Q_OBJECT
+
+public:
+    // The owner's verdict on one try: finished closes the prompt; otherwise the problem is shown
+    // and the user may try again or cancel.
+    using Verdict = std::function<void(bool finished, const QString& problem)>;
+    struct Request {
+        QString title;
+        QString message;
+        bool showsUserName = true;
+        // The password is wiped after the call: keep a copySecret() of it if needed. Exactly one
+        // call of the verdict per try, on the GUI thread, now or later.
+        std::function<void(const QString& userName, const QByteArray& password, Verdict verdict)> submit;
+        std::function<void()> cancel;
+    };
+
+    SimulatedPrompts() = default;
+    ~SimulatedPrompts() override;
+
+    // Starts a prompt over the window. False (and nothing started) when the window is null or a
+    // prompt is already showing over it.
+    bool begin(QWindow* window, Request request);
+    bool isShowing(const QWindow* window) const;
+
+    // Test controls. An answer goes to the oldest prompt waiting for one, now or when the next
+    // prompt begins; a prompt begun while answers are queued never shows a window.
+    void answerNextPrompt(const QString& userName, const QByteArray& password);
+    void cancelNextPrompt();
+    // How many prompts were begun, and the title of the last one.
+    int promptsBegun() const { return m_begun; }
+    QString lastTitle() const { return m_lastTitle; }
+    // The dialog showing over the window, if a real one is shown.
+    SimulatedPasswordDialog* dialog(const QWindow* window) const;
+
+private:
+    struct Answer {
+        bool cancel = false;
+        QString userName;
+        QByteArray password;
+    };
+    struct Prompt {
+        QPointer<QWindow> window;
+        Request request;
+        QPointer<SimulatedPasswordDialog> dialog;
+        bool busy = false;
+    };
+
+    void scheduleAnswers();
+    void applyAnswers();
+    void submit(const std::shared_ptr<Prompt>& prompt, const QString& userName, const QByteArray& password);
+    void cancel(const std::shared_ptr<Prompt>& prompt);
+    void finish(const std::shared_ptr<Prompt>& prompt);
+    void showDialog(const std::shared_ptr<Prompt>& prompt);
+
+    QList<std::shared_ptr<Prompt>> m_prompts;
+    std::deque<Answer> m_answers;
+    bool m_answerScheduled = false;
+    int m_begun = 0;
+    QString m_lastTitle;
+};
+
+} // namespace Simulated

@@ -1,0 +1,49 @@
+#include "AuthenticationWindowHost.h"
+
+#include "Logging.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+AuthenticationWindowHost::AuthenticationWindowHost(QObject* parent) : QObject(parent), m_id(QUuid::createUuid())
+{
+    connect(&AuthenticationWindowDispatch::shared(), &AuthenticationWindowDispatch::authorizationRequested, this,
+            [this](const AuthenticationWindowDispatch::Request& request) { perform(request, window()); });
+}
+
+AuthenticationWindowHost::~AuthenticationWindowHost()
+{
+    // A view that goes away without saying so must not keep running actions.
+    if (AuthenticationWindowDispatch::shared().responderList().contains(m_id))
+        unregisterHost();
+}
+
+QWindow* AuthenticationWindowHost::window() const
+{
+    for (QObject* ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto* item = qobject_cast<QQuickItem*>(ancestor))
+            return item->window();
+        if (auto* window = qobject_cast<QWindow*>(ancestor))
+            return window;
+    }
+    return nullptr;
+}
+
+void AuthenticationWindowHost::registerHost()
+{
+    AuthenticationWindowDispatch::shared().registerHost(*this);
+}
+
+void AuthenticationWindowHost::unregisterHost()
+{
+    AuthenticationWindowDispatch::shared().unregisterHost(*this);
+}
+
+void AuthenticationWindowHost::perform(const AuthenticationWindowDispatch::Request& request, QWindow* window)
+{
+    if (!window) {
+        qCCritical(lcSharedLog).noquote() << "Missing window!";
+        return;
+    }
+    AuthenticationWindowDispatch::shared().perform(request, window, *this);
+}

@@ -1,0 +1,16 @@
+#include "KonsaServiceAccessibility.h"
+
+#include "Privacy/KonsaServiceIDs.h"
+
+namespace {
+//% "Accessibility"
+[[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("ACCESSIBILITY");
+} // namespace
+
+KonsaServiceAccessibility::KonsaServiceAccessibility(QObject* parent)
+    : KonsaService(KonsaServiceID::kKonsaServiceAccessibility, QStringLiteral("ACCESSIBILITY"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.accessibility")),
+                   /*promptToQuitRunningApps*/ false, /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_Accessibility")},
+                   /*requiresAdmin*/ true, /*supportsAddDeleteAction*/ true,
+                   /*usesSectionLayout*/ false, parent)
+{
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/KonsaService.h"
+
+// The accessibility consent service.
+class KonsaServiceAccessibility : public KonsaService {
+    Q_OBJECT
+
+public:
+    explicit KonsaServiceAccessibility(QObject* parent = nullptr);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/KonsaService.h"
+
+// The camera consent service.
+class KonsaServiceCamera : public KonsaService {
+    Q_OBJECT
+
+public:
+    explicit KonsaServiceCamera(QObject* parent = nullptr);
+};

@@ -1,0 +1,16 @@
+#include "KonsaServiceMicrophone.h"
+
+#include "Privacy/KonsaServiceIDs.h"
+
+namespace {
+//% "Microphone"
+[[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("MICROPHONE");
+} // namespace
+
+KonsaServiceMicrophone::KonsaServiceMicrophone(QObject* parent)
+    : KonsaService(KonsaServiceID::kKonsaServiceMicrophone, QStringLiteral("MICROPHONE"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.microphone")),
+                   /*promptToQuitRunningApps*/ true, /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_Microphone")},
+                   /*requiresAdmin*/ false, /*supportsAddDeleteAction*/ false,
+                   /*usesSectionLayout*/ false, parent)
+{
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/KonsaService.h"
+
+// The microphone consent service.
+class KonsaServiceMicrophone : public KonsaService {
+    Q_OBJECT
+
+public:
+    explicit KonsaServiceMicrophone(QObject* parent = nullptr);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/PrivacyService.h"
+
+// Screen and system audio recording, one page for both consents.
+class PrivacyRecordingService : public PrivacyService {
+    Q_OBJECT
+
+public:
+    explicit PrivacyRecordingService(QObject* parent = nullptr);
+};

@@ -1,0 +1,16 @@
+#include "KonsaServiceDeveloperTools.h"
+
+#include "Privacy/KonsaServiceIDs.h"
+
+namespace {
+//% "Developer Tools"
+[[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("DEV_TOOLS");
+} // namespace
+
+KonsaServiceDeveloperTools::KonsaServiceDeveloperTools(QObject* parent)
+    : KonsaService(KonsaServiceID::kKonsaServiceDeveloperTool, QStringLiteral("DEV_TOOLS"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.developer-tools")),
+                   /*promptToQuitRunningApps*/ false, /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_DevTools")},
+                   /*requiresAdmin*/ true, /*supportsAddDeleteAction*/ true,
+                   /*usesSectionLayout*/ false, parent)
+{
+}

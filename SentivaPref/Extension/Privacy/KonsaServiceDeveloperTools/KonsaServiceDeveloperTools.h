@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/KonsaService.h"
+
+// The developer-tools consent service.
+class KonsaServiceDeveloperTools : public KonsaService {
+    Q_OBJECT
+
+public:
+    explicit KonsaServiceDeveloperTools(QObject* parent = nullptr);
+};

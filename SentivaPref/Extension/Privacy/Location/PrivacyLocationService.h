@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/PrivacyService.h"
+
+// Location services: location access of apps and system services.
+class PrivacyLocationService : public PrivacyService {
+    Q_OBJECT
+
+public:
+    explicit PrivacyLocationService(QObject* parent = nullptr);
+};

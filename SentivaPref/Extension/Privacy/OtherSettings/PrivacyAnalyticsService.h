@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/PrivacyService.h"
+
+// Analytics and improvement sharing.
+class PrivacyAnalyticsService : public PrivacyService {
+    Q_OBJECT
+
+public:
+    explicit PrivacyAnalyticsService(QObject* parent = nullptr);
+};

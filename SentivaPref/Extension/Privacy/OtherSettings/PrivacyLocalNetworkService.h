@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/PrivacyService.h"
+
+// Local-network access of apps.
+class PrivacyLocalNetworkService : public PrivacyService {
+    Q_OBJECT
+
+public:
+    explicit PrivacyLocalNetworkService(QObject* parent = nullptr);
+};

@@ -1,0 +1,14 @@
+#include "PrivacyPhotosService.h"
+
+#include "Privacy/KonsaServiceIDs.h"
+
+namespace {
+//% "Photos"
+[[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("PHOTOS");
+} // namespace
+
+PrivacyPhotosService::PrivacyPhotosService(QObject* parent)
+    : KonsaAuthService(KonsaServiceID::kKonsaServicePhotos, QStringLiteral("PHOTOS"), IconSource::bundleID(QStringLiteral("com.orvane.Fotalia")),
+                       /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_Photos")}, parent)
+{
+}

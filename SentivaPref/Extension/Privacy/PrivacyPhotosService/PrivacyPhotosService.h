@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Privacy/KonsaAuthService.h"
+
+// The photo-library service.
+class PrivacyPhotosService : public KonsaAuthService {
+    Q_OBJECT
+
+public:
+    explicit PrivacyPhotosService(QObject* parent = nullptr);
+};

@@ -1,0 +1,124 @@
+#include "PrivacyService.h"
+
+#include "Localization.h"
+#include "PaneBundle.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+
+#include <QUrl>
+
+const QString PrivacyService::kKonsaAccessChanged = QStringLiteral("com.orvane.konsa.access.changed");
+const QString PrivacyService::kApplicationBundleTypeID = QStringLiteral("com.orvane.application-bundle");
+
+PrivacyService::PrivacyService(const QString& nameLocKey, const IconSource& icon, bool hiddenWhenEmpty,
+                               std::optional<QStringList> elementKey, std::optional<QString> extensionID,
+                               QObject* parent)
+    : QObject(parent)
+    , m_id(nameLocKey)
+    , m_name(localized(nameLocKey))
+    , m_nameLocKey(nameLocKey)
+    , m_iconSource(icon)
+    , m_elementKey(std::move(elementKey))
+    , m_hiddenWhenEmpty(hiddenWhenEmpty)
+    , m_extensionID(std::move(extensionID))
+{
+    switch (icon.kind) {
+    case IconSource::Kind::utType:
+    case IconSource::Kind::iconType:
+        m_iconTypeID = icon.value;
+        break;
+    case IconSource::Kind::named:
+        m_iconTypeID = kPaneBundleIdentifier + QLatin1Char('.') + icon.value;
+        break;
+    case IconSource::Kind::bundleID: {
+        const QString path = Platform::workspace().applicationPath(icon.value);
+        m_iconTypeID = path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        break;
+    }
+    case IconSource::Kind::none:
+        m_iconTypeID = kApplicationBundleTypeID;
+        break;
+    }
+
+    // Any consent change may change this service's apps.
+    m_notifyToken = Platform::systemCenter().addObserver(kKonsaAccessChanged, this,
+                                                        [this](const QString&, const QVariantMap&) { loadAppList(); });
+}
+
+PrivacyService::~PrivacyService() = default;
+
+QString PrivacyService::iconUrl() const
+{
+    static const char* const kinds[] = {"type", "named", "bundle", "icontype", "none"};
+    const QString value = m_iconSource.kind == IconSource::Kind::none ? kApplicationBundleTypeID : m_iconSource.value;
+    return QStringLiteral("image://serviceicon/%1/%2")
+        .arg(QLatin1String(kinds[int(m_iconSource.kind)]), QString::fromUtf8(QUrl::toPercentEncoding(value)));
+}
+
+void PrivacyService::setExtensionID(const std::optional<QString>& extensionID)
+{
+    if (m_extensionID == extensionID)
+        return;
+    m_extensionID = extensionID;
+    emit extensionIDChanged();
+}
+
+void PrivacyService::setDidLoad(bool didLoad)
+{
+    if (m_didLoad == didLoad)
+        return;
+    m_didLoad = didLoad;
+    emit didLoadChanged(didLoad);
+}
+
+void PrivacyService::setScrollToService(const std::optional<QString>& key)
+{
+    if (m_scrollToService == key)
+        return;
+    m_scrollToService = key;
+    emit scrollToServiceChanged();
+}
+
+void PrivacyService::setAppListIsReady(bool ready)
+{
+    if (m_appListIsReady == ready)
+        return;
+    m_appListIsReady = ready;
+    emit appListIsReadyChanged();
+}
+
+void PrivacyService::setLabeledContent(const std::optional<QString>& text)
+{
+    if (m_labeledContent == text)
+        return;
+    m_labeledContent = text;
+    emit labeledContentChanged();
+}
+
+void PrivacyService::setSubtitledContent(const std::optional<QString>& text)
+{
+    if (m_subtitledContent == text)
+        return;
+    m_subtitledContent = text;
+    emit subtitledContentChanged();
+}
+
+void PrivacyService::setAppList(const QList<ApplicationItem*>& list)
+{
+    if (m_appList == list)
+        return;
+    m_appList = list;
+    emit appListChanged();
+}
+
+ServiceContentView PrivacyService::contentView()
+{
+    return {};
+}
+
+QCoro::Task<> PrivacyService::loadAppList(std::function<void()> completion)
+{
+    Q_UNUSED(completion);
+    co_return;
+}
