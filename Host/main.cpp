@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -163,5 +164,7 @@ int main(int argc, char** argv)
 
     const int status = app.exec();
     delete view;
+    // Background reads use the platform: let them end before it goes away.
+    QThreadPool::globalInstance()->waitForDone();
     return status;
 }

@@ -1,6 +1,8 @@
 #include "TestMachine.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 
 TestMachine::TestMachine(Simulated::DemoMachine::Content content)
 {
@@ -13,7 +15,14 @@ TestMachine::TestMachine(Simulated::DemoMachine::Content content)
     m_platform->install();
 }
 
-TestMachine::~TestMachine() = default;
+TestMachine::~TestMachine()
+{
+    // Shared pane objects outlive a test's machine: let their background reads end before the
+    // services go away, and deliver what they posted back.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    m_platform.reset();
+}
 
 int TestMachine::dovractl(const QStringList& args, QString* out, QString* err) const
 {
