@@ -6,7 +6,7 @@
 #include "Platform/Secret.h"
 
 #include <QGuiApplication>
-#include <QPointer>
+#include <QFutureWatcher>
 #include <QTimer>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -146,15 +146,11 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
     request.message = QStringLiteral("Enter an administrator's name and password to allow this.");
     request.submit = [this, callback, rights](const QString& userName, const QByteArray& password,
                                               SimulatedPrompts::Verdict verdict) {
-        QPointer<QObject> context = m_context.get();
-        QtConcurrent::run([directory = m_directory, userName, password = Platform::copySecret(password)]() mutable {
-            const std::optional<Platform::UserRecord> user = directory->user(userName);
-            const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
-            Platform::wipe(password);
-            return granted;
-        }).then(m_context.get(), [context, callback, rights, userName, verdict](bool granted) {
-            if (!context)
-                return;
+        // The watcher ends with the library: an answer after that goes nowhere.
+        auto* watcher = new QFutureWatcher<bool>(m_context.get());
+        QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, callback, rights, userName, verdict] {
+            const bool granted = watcher->result();
+            watcher->deleteLater();
             verdict(true, {});
             if (granted)
                 callback(std::make_shared<SimulatedAuthorization>(userName, rights), std::nullopt);
@@ -162,6 +158,12 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
                 callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
                                                                     "user is not an administrator.")));
         });
+        watcher->setFuture(QtConcurrent::run([directory = m_directory, userName, password = Platform::copySecret(password)]() mutable {
+            const std::optional<Platform::UserRecord> user = directory->user(userName);
+            const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
+            Platform::wipe(password);
+            return granted;
+        }));
     };
     request.cancel = [callback] {
         callback(nullptr, adminError(cancelled, QStringLiteral("The user cancelled the authorization.")));
