@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
@@ -144,11 +145,15 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar is trying to change a protected setting.");
     request.message = QStringLiteral("Enter an administrator's name and password to allow this.");
-    request.submit = [this, callback, rights](const QString& userName, const QByteArray& password,
-                                              SimulatedPrompts::Verdict verdict) {
+    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback,
+                      rights](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
+        if (!context) {
+            verdict(true, {});
+            return;
+        }
         // The watcher ends with the library: an answer after that goes nowhere.
-        auto* watcher = new QFutureWatcher<bool>(m_context.get());
-        QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [watcher, callback, rights, userName, verdict] {
+        auto* watcher = new QFutureWatcher<bool>(context);
+        QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [=] {
             const bool granted = watcher->result();
             watcher->deleteLater();
             verdict(true, {});
@@ -158,19 +163,21 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
                 callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
                                                                     "user is not an administrator.")));
         });
-        watcher->setFuture(QtConcurrent::run([directory = m_directory, userName, password = Platform::copySecret(password)]() mutable {
+        auto check = [directory, userName, password = Platform::copySecret(password)]() mutable {
             const std::optional<Platform::UserRecord> user = directory->user(userName);
             const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
             Platform::wipe(password);
             return granted;
-        }));
+        };
+        watcher->setFuture(QtConcurrent::run(std::move(check)));
     };
     request.cancel = [callback] {
         callback(nullptr, adminError(cancelled, QStringLiteral("The user cancelled the authorization.")));
     };
     if (!m_prompts->begin(window, std::move(request)))
         answer(std::move(callback), nullptr,
-               adminError(promptAlreadyShown, QStringLiteral("An authorization prompt is already showing for this window.")));
+               adminError(promptAlreadyShown,
+                          QStringLiteral("An authorization prompt is already showing for this window.")));
 }
 
 } // namespace Simulated
