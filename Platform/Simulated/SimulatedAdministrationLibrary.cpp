@@ -6,6 +6,7 @@
 #include "Platform/Secret.h"
 
 #include <QGuiApplication>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -144,17 +145,17 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar is trying to change a protected setting.");
     request.message = QStringLiteral("Enter an administrator's name and password to allow this.");
-    request.submit = [this, callback, rights](const QString& userName, const QByteArray& password,
-                                              SimulatedPrompts::Verdict verdict) {
-        QPointer<QObject> context = m_context.get();
-        QtConcurrent::run([directory = m_directory, userName, password = Platform::copySecret(password)]() mutable {
-            const std::optional<Platform::UserRecord> user = directory->user(userName);
-            const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
-            Platform::wipe(password);
-            return granted;
-        }).then(m_context.get(), [context, callback, rights, userName, verdict](bool granted) {
-            if (!context)
-                return;
+    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback,
+                      rights](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
+        if (!context) {
+            verdict(true, {});
+            return;
+        }
+        // The watcher ends with the library: an answer after that goes nowhere.
+        auto* watcher = new QFutureWatcher<bool>(context);
+        QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [=] {
+            const bool granted = watcher->result();
+            watcher->deleteLater();
             verdict(true, {});
             if (granted)
                 callback(std::make_shared<SimulatedAuthorization>(userName, rights), std::nullopt);
@@ -162,13 +163,21 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
                 callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
                                                                     "user is not an administrator.")));
         });
+        auto check = [directory, userName, password = Platform::copySecret(password)]() mutable {
+            const std::optional<Platform::UserRecord> user = directory->user(userName);
+            const bool granted = user && user->isAdministrator && directory->verifyPassword(userName, password);
+            Platform::wipe(password);
+            return granted;
+        };
+        watcher->setFuture(QtConcurrent::run(std::move(check)));
     };
     request.cancel = [callback] {
         callback(nullptr, adminError(cancelled, QStringLiteral("The user cancelled the authorization.")));
     };
     if (!m_prompts->begin(window, std::move(request)))
         answer(std::move(callback), nullptr,
-               adminError(promptAlreadyShown, QStringLiteral("An authorization prompt is already showing for this window.")));
+               adminError(promptAlreadyShown,
+                          QStringLiteral("An authorization prompt is already showing for this window.")));
 }
 
 } // namespace Simulated

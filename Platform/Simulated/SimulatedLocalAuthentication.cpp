@@ -117,7 +117,8 @@ void SimulatedLocalAuthenticationContext::credential(CredentialType type, Creden
         reply(std::nullopt, localError(failed, QStringLiteral("No credential of that type is available.")));
         return;
     }
-    reply(typed, std::nullopt);
+    // The receiver gets a buffer of its own: ours is wiped right after.
+    reply(Platform::copySecret(typed), std::nullopt);
     Platform::wipe(typed);
 }
 

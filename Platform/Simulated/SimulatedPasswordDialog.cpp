@@ -63,6 +63,10 @@ SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& t
     connect(buttons, &QDialogButtonBox::rejected, this, &SimulatedPasswordDialog::reject);
     connect(this, &QDialog::rejected, this, &SimulatedPasswordDialog::cancelled);
 
+    // A fixed minimum size is a size hint some window systems cannot take (and warn about).
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    resize(layout->sizeHint().expandedTo(QSize(360, 0)));
+
     // Window-modal over the asking window, which need not be a widget.
     setWindowModality(Qt::WindowModal);
     winId();

@@ -12,13 +12,11 @@ class QWindow;
 
 // The identity of one view that can present administrator authorization. Declare it inside the
 // view's root item; it receives every action sent to AuthenticationWindowDispatch while it lives,
-// and the view registers it while it is on screen:
+// and the view registers it while it is on screen (a host that is destroyed unregisters itself):
 //
-//     AuthenticationWindowHost {
-//         id: authenticationHost
-//     }
-//     Component.onCompleted: authenticationHost.registerHost()
-//     Component.onDestruction: authenticationHost.unregisterHost()
+//     AuthenticationWindowHost { id: authenticationHost }
+//     onVisibleChanged: visible ? authenticationHost.registerHost() : authenticationHost.unregisterHost()
+//     Component.onCompleted: if (visible) authenticationHost.registerHost()
 //
 // Hosts are the same host when their ids are equal; each instance has a fresh random id.
 class AuthenticationWindowHost : public QObject {

@@ -64,9 +64,12 @@ QCoro::Task<> PasswordManager::prompt(QPointer<QWindow> window, QString title, C
         const quint64 generation = m_cacheGeneration;
         QByteArray password = m_cachedPassword->toUtf8();
         const std::shared_ptr<Platform::DirectoryService> directory = Platform::services().directory;
-        const bool current = co_await QtConcurrent::run([directory, name = user.name, password]() {
+        // (The future is a named local: temporaries inside a co_await expression are not safe with
+        // every compiler.)
+        QFuture<bool> check = QtConcurrent::run([directory, name = user.name, password]() {
             return directory->verifyPassword(name, password);
         });
+        const bool current = co_await check;
         Platform::wipe(password);
         if (current && generation == m_cacheGeneration && m_cachedPassword) {
             completion(user, Platform::copySecret(*m_cachedPassword));
@@ -182,10 +185,11 @@ QCoro::Task<> PasswordManager::verifyCredential(std::shared_ptr<Platform::Passwo
         reply(Platform::PasswordSheet::rejected);
         co_return;
     }
-    const bool valid = co_await QtConcurrent::run([sheet, userID, typed] {
+    QFuture<bool> check = QtConcurrent::run([sheet, userID, typed] {
         sheet->context().setUserID(userID);
         return sheet->context().setCredential(typed, Platform::LocalAuthenticationContext::password);
     });
+    const bool valid = co_await check;
     if (valid) {
         clearCache();
         m_cachedUser = user;
@@ -215,10 +219,11 @@ QCoro::Task<> PasswordManager::sheetFinished(std::shared_ptr<Platform::PasswordS
     const std::shared_ptr<Platform::AuthorizationServices> services = Platform::services().authorization;
     QByteArray name = m_cachedUser->name.toUtf8();
     QByteArray password = m_cachedPassword->toUtf8();
-    const std::optional<Platform::Error> error = co_await QtConcurrent::run([services, authorization, name, password] {
+    QFuture<std::optional<Platform::Error>> obtain = QtConcurrent::run([services, authorization, name, password] {
         return services->copyRights(*authorization, kAdminRights, name, password,
                                     Platform::AuthorizationServices::extendRights);
     });
+    const std::optional<Platform::Error> error = co_await obtain;
     Platform::wipe(password);
     if (!error)
         Platform::administration().authenticateWithAuthorization(authorization);
