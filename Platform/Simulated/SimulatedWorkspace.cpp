@@ -44,6 +44,18 @@ QString SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) con
     return QFileInfo::exists(path) ? path : QString();
 }
 
+QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>& bundleIdentifiers) const
+{
+    const QHash<QString, QString> installed = installedApplications();
+    QHash<QString, QString> paths;
+    for (const QString& id : bundleIdentifiers) {
+        const QString path = installed.value(id);
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            paths.insert(id, path);
+    }
+    return paths;
+}
+
 QList<Platform::RunningApplication> SimulatedWorkspace::readRunning() const
 {
     QList<Platform::RunningApplication> apps;

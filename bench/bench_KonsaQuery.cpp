@@ -1,0 +1,156 @@
+// The consent-record query with its filing, beside the bare SQLite SELECT of the same rows.
+//
+//   bench_KonsaQuery [APPS…]      (default 200 2000 20000; four consent records per app)
+//   KONSA_BENCH_RUNS=N            timed runs per size (default 7)
+//
+// For each size: a generated machine (seed --large), then the best and median of several runs of
+//  - the bare SELECT: the same statement the consent database runs, stepping every row and column;
+//  - the query: the provider's loadAuthorizationStates until every record is filed;
+// and the GUI thread's own CPU time during the query (the filing; the read runs on a pool thread).
+// The per-record log line is switched off: its cost is the log's, not the query's.
+
+#include "Platform/Simulated/DemoMachine.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/PrivacyServicesProvider.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace KonsaServiceID;
+
+namespace {
+
+class BenchProvider : public PrivacyServicesProvider {
+public:
+    BenchProvider()
+    {
+        m_serviceIDToKonsaDictionary = {{QStringLiteral("ACCESSIBILITY"), kKonsaServiceAccessibility},
+                                        {QStringLiteral("CAMERA"), kKonsaServiceCamera},
+                                        {QStringLiteral("MICROPHONE"), kKonsaServiceMicrophone}};
+    }
+    qsizetype filedCount() const
+    {
+        qsizetype n = 0;
+        for (const auto& list : konsaIDToAppRecords())
+            n += list.size();
+        return n;
+    }
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Stats {
+    double best = 0, median = 0;
+};
+Stats stats(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2)};
+}
+
+// The bare SELECT of the rows the query reads; returns the row count.
+qint64 bareSelect(const QString& database, const QStringList& services)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(database));
+    sqlite3_stmt* s = nullptr;
+    const char* sql = "SELECT service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
+                      "indirect_object, indirect_object_type, attributed_path FROM access "
+                      "WHERE service IN (SELECT value FROM json_each(?1))";
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        qFatal("cannot prepare: %s", sqlite3_errmsg(db));
+    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact);
+    sqlite3_bind_text(s, 1, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+    qint64 rows = 0, checksum = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c : {0, 1, 7, 9})
+            checksum += sqlite3_column_bytes(s, c) + (sqlite3_column_text(s, c) ? 1 : 0);
+        for (int c : {2, 3, 4, 5, 6, 8})
+            checksum += sqlite3_column_int(s, c);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return checksum >= 0 ? rows : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared=false"));
+
+    QList<int> sizes;
+    for (const QString& arg : app.arguments().mid(1))
+        sizes << arg.toInt();
+    if (sizes.isEmpty())
+        sizes = {200, 2000, 20000};
+    const int kRuns = qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") : 7;
+
+    std::printf("%8s %8s %12s %12s %12s %12s %8s %14s\n", "apps", "rows", "select best", "select med", "query best",
+                "query med", "ratio", "GUI thread ms");
+    for (const int apps : sizes) {
+        QTemporaryDir dir;
+        const Simulated::Machine machine(dir.path() + QStringLiteral("/machine"));
+        QString error;
+        QElapsedTimer seeding;
+        seeding.start();
+        if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, apps}, &error))
+            qFatal("seed: %s", qPrintable(error));
+        std::fprintf(stderr, "seeded %d apps in %.1f s\n", apps, double(seeding.elapsed()) / 1000.0);
+
+        Simulated::SimulatedPlatform platform(machine.root());
+        platform.install();
+        BenchProvider provider;
+        const QStringList services = provider.queriedServiceIDs();
+
+        QList<double> selectMs, queryMs, guiMs;
+        qint64 rows = 0;
+        for (int run = 0; run <= kRuns; ++run) {  // run 0 warms the caches
+            QElapsedTimer t;
+            t.start();
+            rows = bareSelect(machine.konsaDatabase(), services);
+            const double select = double(t.nsecsElapsed()) / 1e6;
+
+            const double cpuBefore = threadCpuMs();
+            t.restart();
+            QCoro::waitFor(provider.loadAuthorizationStates(services));
+            const double query = double(t.nsecsElapsed()) / 1e6;
+            const double gui = threadCpuMs() - cpuBefore;
+            if (provider.filedCount() != rows)
+                qFatal("filed %lld records of %lld", qint64(provider.filedCount()), rows);
+            if (run > 0) {
+                selectMs << select;
+                queryMs << query;
+                guiMs << gui;
+            }
+        }
+        const Stats select = stats(selectMs), query = stats(queryMs), gui = stats(guiMs);
+        std::printf("%8d %8lld %12.2f %12.2f %12.2f %12.2f %7.2fx %14.2f\n", apps, rows, select.best, select.median,
+                    query.best, query.median, query.median / select.median, gui.median);
+        std::fflush(stdout);
+    }
+    return 0;
+}
