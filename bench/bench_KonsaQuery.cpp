@@ -2,6 +2,7 @@
 //
 //   bench_KonsaQuery [APPS…]      (default 200 2000 20000; four consent records per app)
 //   KONSA_BENCH_RUNS=N            timed runs per size (default 7)
+//   KONSA_BENCH_MACHINES=DIR      keep the generated machines in DIR and reuse them
 //
 // For each size: a generated machine (seed --large), then the best and median of several runs of
 //  - the bare SELECT: the same statement the consent database runs, stepping every row and column;
@@ -109,17 +110,21 @@ int main(int argc, char** argv)
         sizes = {200, 2000, 20000};
     const int kRuns = qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") : 7;
 
-    std::printf("%8s %8s %12s %12s %12s %12s %8s %14s\n", "apps", "rows", "select best", "select med", "query best",
-                "query med", "ratio", "GUI thread ms");
+    std::printf("%8s %8s %12s %12s %12s %12s %11s %11s %14s\n", "apps", "rows", "select best", "select med", "query best",
+                "query med", "ratio best", "ratio med", "GUI thread ms");
     for (const int apps : sizes) {
         QTemporaryDir dir;
-        const Simulated::Machine machine(dir.path() + QStringLiteral("/machine"));
-        QString error;
-        QElapsedTimer seeding;
-        seeding.start();
-        if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, apps}, &error))
-            qFatal("seed: %s", qPrintable(error));
-        std::fprintf(stderr, "seeded %d apps in %.1f s\n", apps, double(seeding.elapsed()) / 1000.0);
+        const QString kept = qEnvironmentVariable("KONSA_BENCH_MACHINES");
+        const Simulated::Machine machine(kept.isEmpty() ? dir.path() + QStringLiteral("/machine")
+                                                        : kept + QStringLiteral("/large-%1").arg(apps));
+        if (!machine.exists()) {
+            QString error;
+            QElapsedTimer seeding;
+            seeding.start();
+            if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, apps}, &error))
+                qFatal("seed: %s", qPrintable(error));
+            std::fprintf(stderr, "seeded %d apps in %.1f s\n", apps, double(seeding.elapsed()) / 1000.0);
+        }
 
         Simulated::SimulatedPlatform platform(machine.root());
         platform.install();
@@ -148,8 +153,8 @@ int main(int argc, char** argv)
             }
         }
         const Stats select = stats(selectMs), query = stats(queryMs), gui = stats(guiMs);
-        std::printf("%8d %8lld %12.2f %12.2f %12.2f %12.2f %7.2fx %14.2f\n", apps, rows, select.best, select.median,
-                    query.best, query.median, query.median / select.median, gui.median);
+        std::printf("%8d %8lld %12.2f %12.2f %12.2f %12.2f %10.2fx %10.2fx %14.2f\n", apps, rows, select.best, select.median,
+                    query.best, query.median, query.best / select.best, query.median / select.median, gui.median);
         std::fflush(stdout);
     }
     return 0;
