@@ -67,32 +67,46 @@ Stats stats(QList<double> samples)
     return {samples.first(), samples.at(samples.size() / 2)};
 }
 
-// The bare SELECT of the rows the query reads; returns the row count.
-qint64 bareSelect(const QString& database, const QStringList& services)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(database));
-    sqlite3_stmt* s = nullptr;
-    const char* sql = "SELECT service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
-                      "indirect_object, indirect_object_type, attributed_path FROM access "
-                      "WHERE service IN (SELECT value FROM json_each(?1))";
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-        qFatal("cannot prepare: %s", sqlite3_errmsg(db));
-    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact);
-    sqlite3_bind_text(s, 1, json.constData(), int(json.size()), SQLITE_TRANSIENT);
-    qint64 rows = 0, checksum = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        ++rows;
-        for (int c : {0, 1, 7, 9})
-            checksum += sqlite3_column_bytes(s, c) + (sqlite3_column_text(s, c) ? 1 : 0);
-        for (int c : {2, 3, 4, 5, 6, 8})
-            checksum += sqlite3_column_int(s, c);
+// The bare SELECT of the rows the query reads, on a connection of its own that stays open, with
+// the statement prepared once: only binding and stepping every row and column are timed.
+class BareSelect {
+public:
+    explicit BareSelect(const QString& database)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(database).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(database));
+        const char* sql = "SELECT service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
+                          "indirect_object, indirect_object_type, attributed_path FROM access "
+                          "WHERE service IN (SELECT value FROM json_each(?1))";
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare: %s", sqlite3_errmsg(m_db));
     }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return checksum >= 0 ? rows : -1;
-}
+    ~BareSelect()
+    {
+        sqlite3_finalize(m_statement);
+        sqlite3_close(m_db);
+    }
+    // Returns the row count.
+    qint64 run(const QStringList& services)
+    {
+        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact);
+        sqlite3_bind_text(m_statement, 1, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+        qint64 rows = 0, checksum = 0;
+        while (sqlite3_step(m_statement) == SQLITE_ROW) {
+            ++rows;
+            for (int c : {0, 1, 7, 9})
+                checksum += sqlite3_column_bytes(m_statement, c) + (sqlite3_column_text(m_statement, c) ? 1 : 0);
+            for (int c : {2, 3, 4, 5, 6, 8})
+                checksum += sqlite3_column_int(m_statement, c);
+        }
+        sqlite3_reset(m_statement);
+        return checksum >= 0 ? rows : -1;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
 
 } // namespace
 
@@ -131,12 +145,13 @@ int main(int argc, char** argv)
         BenchProvider provider;
         const QStringList services = provider.queriedServiceIDs();
 
+        BareSelect bare(machine.konsaDatabase());
         QList<double> selectMs, queryMs, guiMs;
         qint64 rows = 0;
         for (int run = 0; run <= kRuns; ++run) {  // run 0 warms the caches
             QElapsedTimer t;
             t.start();
-            rows = bareSelect(machine.konsaDatabase(), services);
+            rows = bare.run(services);
             const double select = double(t.nsecsElapsed()) / 1e6;
 
             const double cpuBefore = threadCpuMs();

@@ -217,8 +217,8 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             emit konsaIDToAppRecordsChanged();
         }
         if (batch) {
-            for (const PendingRecord& pending : std::as_const(*batch))
-                file(pending);
+            for (PendingRecord& pending : *batch)
+                file(std::move(pending));
             emit konsaIDToAppRecordsChanged();
         }
         if (closed)
@@ -249,44 +249,44 @@ void PrivacyServicesProvider::add(const KonsaRecord& record, const QString& kons
     } else if (record.identifierType == KonsaIdentifierType::path) {
         pending.path = pathSubjectPath(workspace, record.identifier);
     }
-    file(pending);
+    file(std::move(pending));
     emit konsaIDToAppRecordsChanged();
 }
 
-void PrivacyServicesProvider::file(const PendingRecord& pending)
+void PrivacyServicesProvider::file(PendingRecord pending)
 {
-    const KonsaRecord& record = pending.record;
+    KonsaRecord& record = pending.record;
     switch (record.identifierType) {
     case KonsaIdentifierType::bundleID:
         if (!pending.path) {
             qCWarning(lcSharedLog).noquote() << "No path found for record " + record.description();
             return;
         }
-        fileAt(record, pending.konsaID, *pending.path);
+        fileAt(std::move(record), pending.konsaID, *pending.path);
         return;
-    case KonsaIdentifierType::path:
-        fileAt(record, pending.konsaID, pending.path.value_or(record.identifier));
+    case KonsaIdentifierType::path: {
+        const QString path = pending.path.value_or(record.identifier);
+        fileAt(std::move(record), pending.konsaID, path);
         return;
+    }
     default:
         break;
     }
-    QList<KonsaRecord>& list = m_konsaIDToAppRecords[pending.konsaID];
-    list.append(record);
+    m_konsaIDToAppRecords[pending.konsaID].append(std::move(record));
 }
 
-void PrivacyServicesProvider::fileAt(const KonsaRecord& record, const QString& konsaID, const QString& path)
+void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID, const QString& path)
 {
-    KonsaRecord filed = record;
-    filed.identifier = path;
-    filed.identifierType = KonsaIdentifierType::path;
+    record.identifier = path;
+    record.identifierType = KonsaIdentifierType::path;
     if (konsaID != kKonsaServiceOrvaneEvents) {
         const qsizetype position = firstPosition(konsaID, path);
         if (position >= 0) {
-            m_konsaIDToAppRecords[konsaID][position].merge(filed);
+            m_konsaIDToAppRecords[konsaID][position].merge(record);
             return;
         }
     }
-    m_konsaIDToAppRecords[konsaID].append(std::move(filed));
+    m_konsaIDToAppRecords[konsaID].append(std::move(record));
 }
 
 qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& identifier)
