@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -23,6 +25,17 @@ public:
 
     // The location of the installed application with that bundle identifier, or empty.
     virtual QString applicationPath(const QString& bundleIdentifier) const = 0;
+    // The locations of many applications at once: bundle identifier -> path, for those installed.
+    virtual QHash<QString, QString> applicationPaths(const QSet<QString>& bundleIdentifiers) const
+    {
+        QHash<QString, QString> paths;
+        for (const QString& id : bundleIdentifiers) {
+            const QString path = applicationPath(id);
+            if (!path.isEmpty())
+                paths.insert(id, path);
+        }
+        return paths;
+    }
     virtual QList<RunningApplication> runningApplications(const QString& bundleIdentifier) const = 0;
     // Sends the quit event to a running application. Returns false when it is not running.
     virtual bool quitApplication(const RunningApplication& app) = 0;

@@ -44,6 +44,21 @@ QString SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) con
     return QFileInfo::exists(path) ? path : QString();
 }
 
+QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>& bundleIdentifiers) const
+{
+    // The index is current as of the Applications folder's last change, which installing or
+    // removing an app makes; no look at each bundle.
+    const QHash<QString, QString> installed = installedApplications();
+    QHash<QString, QString> paths;
+    paths.reserve(bundleIdentifiers.size());
+    for (const QString& id : bundleIdentifiers) {
+        const auto found = installed.constFind(id);
+        if (found != installed.cend())
+            paths.insert(id, *found);
+    }
+    return paths;
+}
+
 QList<Platform::RunningApplication> SimulatedWorkspace::readRunning() const
 {
     QList<Platform::RunningApplication> apps;

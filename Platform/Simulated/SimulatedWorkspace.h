@@ -19,6 +19,7 @@ public:
     SimulatedWorkspace(Machine machine, std::shared_ptr<Platform::ActionLog> actions);
 
     QString applicationPath(const QString& bundleIdentifier) const override;
+    QHash<QString, QString> applicationPaths(const QSet<QString>& bundleIdentifiers) const override;
     QList<Platform::RunningApplication> runningApplications(const QString& bundleIdentifier) const override;
     bool quitApplication(const Platform::RunningApplication& app) override;
     bool openApplication(const QString& path) override;

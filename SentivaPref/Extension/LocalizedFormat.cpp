@@ -28,9 +28,9 @@ QString fillPlaceholders(const QString& format, const QStringList& arguments)
             }
         }
         qsizetype length = 0;
-        for (const auto* spec : {u"@", u"lld", u"ld", u"d"}) {
-            if (rest.startsWith(QStringView(spec))) {
-                length = QStringView(spec).size();
+        for (const auto* conversion : {u"@", u"lld", u"ld", u"d"}) {
+            if (rest.startsWith(QStringView(conversion))) {
+                length = QStringView(conversion).size();
                 break;
             }
         }

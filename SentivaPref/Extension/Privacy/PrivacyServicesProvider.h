@@ -184,8 +184,9 @@ protected:
 private:
     // A record read by the query, with the app's path worked out off the GUI thread.
     struct PendingRecord;
-    void file(const PendingRecord& pending);
-    void fileAt(const KonsaRecord& record, const QString& konsaID, const QString& path);
+    struct RecordChannel;
+    void file(PendingRecord pending);
+    void fileAt(KonsaRecord record, const QString& konsaID, const QString& path);
     // Where the first record of each identifier sits in a list, kept beside the map so that
     // filing a record costs the same however long its list is.
     struct PathIndex {

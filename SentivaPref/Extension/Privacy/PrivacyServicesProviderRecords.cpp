@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent>
+#include <QMutex>
+#include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
+#include <coroutine>
+#include <deque>
+
 #include <qcoro/qcorotimer.h>
 
 using namespace KonsaServiceID;
@@ -29,34 +32,15 @@ struct PrivacyServicesProvider::PendingRecord {
 
 namespace {
 
-// Records filed between two turns of the event loop.
-constexpr qsizetype kFilingChunk = 4096;
-
-// The path under which a bundle or path subject is filed; none when the bundle is not installed.
-class PathResolver {
-public:
-    explicit PathResolver(std::shared_ptr<Platform::Workspace> workspace) : m_workspace(std::move(workspace)) {}
-
-    std::optional<QString> resolve(const KonsaRecord& record)
-    {
-        if (record.identifierType == KonsaIdentifierType::bundleID) {
-            auto found = m_bundlePaths.constFind(record.identifier);
-            if (found == m_bundlePaths.cend())
-                found = m_bundlePaths.insert(record.identifier, m_workspace->applicationPath(record.identifier));
-            return found->isEmpty() ? std::nullopt : std::optional<QString>(*found);
-        }
-        // The bundle found at a path has that path; only a path written another way (a trailing
-        // slash, "." or "..") needs a look at the file system.
-        const QString clean = QDir::cleanPath(record.identifier);
-        if (clean != record.identifier && m_workspace->bundleInfo(record.identifier))
-            return clean;
-        return record.identifier;
-    }
-
-private:
-    std::shared_ptr<Platform::Workspace> m_workspace;
-    QHash<QString, QString> m_bundlePaths;
-};
+// The path under which a path subject is filed: the bundle found at a path has that path; only a
+// path written another way (a trailing slash, "." or "..") needs a look at the file system.
+QString pathSubjectPath(const Platform::Workspace& workspace, const QString& identifier)
+{
+    const QString clean = QDir::cleanPath(identifier);
+    if (clean != identifier && workspace.bundleInfo(identifier))
+        return clean;
+    return identifier;
+}
 
 const QStringList& fixedQueriedIDs()
 {
@@ -82,22 +66,101 @@ QStringList PrivacyServicesProvider::queriedServiceIDs() const
 
 // ---- the record query ----------------------------------------------------------------------
 
+// Batches of records on their way from the reading thread to the GUI thread. Small batches keep
+// the memory in flight small and let filing start while the database is still being read.
+struct PrivacyServicesProvider::RecordChannel {
+    QMutex mutex;
+    std::deque<QList<PendingRecord>> batches;
+    bool closed = false;     // the reading thread is done
+    bool connected = false;  // ... and had a connection
+    bool abandoned = false;  // the query was superseded: drop what comes
+    std::coroutine_handle<> waiter;
+    QPointer<QObject> context;  // the provider, on whose thread the waiter resumes
+
+    void push(QList<PendingRecord> batch) { deliver([&] { batches.push_back(std::move(batch)); }); }
+    void close(bool wasConnected)
+    {
+        deliver([&] {
+            closed = true;
+            connected = wasConnected;
+        });
+    }
+
+    // Awaitable: resumes when a batch is waiting or the channel is closed.
+    struct Next {
+        RecordChannel& channel;
+        bool await_ready()
+        {
+            QMutexLocker lock(&channel.mutex);
+            return !channel.batches.empty() || channel.closed;
+        }
+        bool await_suspend(std::coroutine_handle<> handle)
+        {
+            QMutexLocker lock(&channel.mutex);
+            if (!channel.batches.empty() || channel.closed)
+                return false;
+            channel.waiter = handle;
+            return true;
+        }
+        void await_resume() {}
+    };
+
+private:
+    template<typename Change>
+    void deliver(Change change)
+    {
+        std::coroutine_handle<> resume;
+        QPointer<QObject> target;
+        {
+            QMutexLocker lock(&mutex);
+            if (abandoned)
+                return;
+            change();
+            resume = std::exchange(waiter, {});
+            target = context;
+        }
+        if (resume && target)
+            QMetaObject::invokeMethod(target.data(), [resume] { resume.resume(); }, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+constexpr qsizetype kBatchSize = 512;
+} // namespace
+
 QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
 {
     const quint64 generation = ++m_recordQueryGeneration;
     const QStringList services = queriedServiceIDs();
     const QPointer<PrivacyServicesProvider> self(this);
-    struct Result {
-        bool connected = false;
-        QList<PendingRecord> records;
-    };
-    // The future is made before it is awaited: temporaries inside a co_await expression are
-    // not safe with every compiler.
-    QFuture<Result> reading = QtConcurrent::run([konsa = Platform::services().konsa, workspace = Platform::services().workspace,
-                                                 services] {
-        Result read;
-        PathResolver resolver(workspace);
-        read.connected = konsa->recordsByServices(services, [&](Platform::KonsaRecordPtr record, std::optional<QString> error) {
+    auto channel = std::make_shared<RecordChannel>();
+    channel->context = this;
+
+    QThreadPool::globalInstance()->start([channel, konsa = Platform::services().konsa,
+                                          workspace = Platform::services().workspace, services] {
+        QList<PendingRecord> batch;
+        QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
+        QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
+        const auto flush = [&] {
+            // The installed bundles of the batch's bundle subjects, in one pass.
+            if (!unresolved.isEmpty()) {
+                const QHash<QString, QString> found = workspace->applicationPaths(unresolved);
+                for (const QString& id : std::as_const(unresolved))
+                    bundlePaths.insert(id, found.value(id));
+                unresolved.clear();
+            }
+            for (PendingRecord& pending : batch) {
+                if (pending.record.identifierType != KonsaIdentifierType::bundleID)
+                    continue;
+                const QString path = bundlePaths.value(pending.record.identifier);
+                if (!path.isEmpty())
+                    pending.path = path;
+            }
+            channel->push(std::exchange(batch, {}));
+            batch.reserve(kBatchSize);
+        };
+        batch.reserve(kBatchSize);
+        const bool connected = konsa->recordsByServices(services, [&](Platform::KonsaRecordPtr record, std::optional<QString> error) {
             if (error || !record) {
                 qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + error.value_or(QStringLiteral("nil")) + ".";
                 return;
@@ -109,34 +172,67 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             KonsaRecord entry(name, record);
             qCCritical(lcSharedLog).noquote() << "new entry: " + name + u' ' + entry.identifier + u' ' + caseName(entry.access);
             std::optional<QString> path;
-            if (entry.identifierType == KonsaIdentifierType::bundleID || entry.identifierType == KonsaIdentifierType::path)
-                path = resolver.resolve(entry);
-            read.records.append(PendingRecord{std::move(entry), name, std::move(path)});
+            if (entry.identifierType == KonsaIdentifierType::bundleID) {
+                if (!bundlePaths.contains(entry.identifier))
+                    unresolved.insert(entry.identifier);
+            } else if (entry.identifierType == KonsaIdentifierType::path) {
+                path = pathSubjectPath(*workspace, entry.identifier);
+            }
+            batch.append(PendingRecord{std::move(entry), name, std::move(path)});
+            if (batch.size() >= kBatchSize)
+                flush();
         });
-        return read;
+        if (connected && !batch.isEmpty())
+            flush();
+        channel->close(connected);
     });
-    Result result = co_await reading;
-    if (!self || generation != m_recordQueryGeneration || !result.connected)
-        co_return;  // gone, superseded, or no connection: nothing changes
 
-    for (const QString& id : std::as_const(ids)) {
-        m_konsaIDToAppRecords.insert(id, {});
-        m_recordPositions.remove(id);
-    }
-    emit konsaIDToAppRecordsChanged();
-
-    // Filed in chunks, so that the GUI stays responsive with many records; a newer query that
-    // starts in between takes over and the rest of this one is dropped.
-    for (qsizetype start = 0; start < result.records.size(); start += kFilingChunk) {
-        if (start > 0) {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!self || generation != m_recordQueryGeneration)
+    bool reset = false;
+    for (;;) {
+        co_await RecordChannel::Next{*channel};
+        if (!self)
+            co_return;
+        std::optional<QList<PendingRecord>> batch;
+        bool closed = false, connected = false;
+        {
+            QMutexLocker lock(&channel->mutex);
+            if (generation != m_recordQueryGeneration) {
+                channel->abandoned = true;  // superseded: a newer query files the records
                 co_return;
+            }
+            if (!channel->batches.empty()) {
+                batch = std::move(channel->batches.front());
+                channel->batches.pop_front();
+            }
+            closed = channel->closed && channel->batches.empty();
+            connected = channel->connected;
         }
-        const qsizetype end = std::min(result.records.size(), start + kFilingChunk);
-        for (qsizetype i = start; i < end; ++i)
-            file(result.records.at(i));
-        emit konsaIDToAppRecordsChanged();
+        if (!reset && (batch || connected)) {
+            // Every queried service gets an entry, empty until its records arrive.
+            for (const QString& id : std::as_const(ids)) {
+                m_konsaIDToAppRecords[id].clear();  // keeps the list's storage for the records to come
+                m_recordPositions.remove(id);
+            }
+            reset = true;
+            emit konsaIDToAppRecordsChanged();
+        }
+        if (batch) {
+            for (PendingRecord& pending : *batch)
+                file(std::move(pending));
+            emit konsaIDToAppRecordsChanged();
+        }
+        if (closed)
+            co_return;  // no connection: nothing was reset
+        if (batch) {
+            // Let the GUI breathe between batches when they arrive faster than they are filed.
+            bool more = false;
+            {
+                QMutexLocker lock(&channel->mutex);
+                more = !channel->batches.empty();
+            }
+            if (more)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
     }
 }
 
@@ -145,46 +241,52 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
 void PrivacyServicesProvider::add(const KonsaRecord& record, const QString& konsaID)
 {
     PendingRecord pending{record, konsaID, std::nullopt};
-    if (record.identifierType == KonsaIdentifierType::bundleID || record.identifierType == KonsaIdentifierType::path)
-        pending.path = PathResolver(Platform::services().workspace).resolve(record);
-    file(pending);
+    auto& workspace = Platform::workspace();
+    if (record.identifierType == KonsaIdentifierType::bundleID) {
+        const QString path = workspace.applicationPath(record.identifier);
+        if (!path.isEmpty())
+            pending.path = path;
+    } else if (record.identifierType == KonsaIdentifierType::path) {
+        pending.path = pathSubjectPath(workspace, record.identifier);
+    }
+    file(std::move(pending));
     emit konsaIDToAppRecordsChanged();
 }
 
-void PrivacyServicesProvider::file(const PendingRecord& pending)
+void PrivacyServicesProvider::file(PendingRecord pending)
 {
-    const KonsaRecord& record = pending.record;
+    KonsaRecord& record = pending.record;
     switch (record.identifierType) {
     case KonsaIdentifierType::bundleID:
         if (!pending.path) {
             qCWarning(lcSharedLog).noquote() << "No path found for record " + record.description();
             return;
         }
-        fileAt(record, pending.konsaID, *pending.path);
+        fileAt(std::move(record), pending.konsaID, *pending.path);
         return;
-    case KonsaIdentifierType::path:
-        fileAt(record, pending.konsaID, pending.path.value_or(record.identifier));
+    case KonsaIdentifierType::path: {
+        const QString path = pending.path.value_or(record.identifier);
+        fileAt(std::move(record), pending.konsaID, path);
         return;
+    }
     default:
         break;
     }
-    QList<KonsaRecord>& list = m_konsaIDToAppRecords[pending.konsaID];
-    list.append(record);
+    m_konsaIDToAppRecords[pending.konsaID].append(std::move(record));
 }
 
-void PrivacyServicesProvider::fileAt(const KonsaRecord& record, const QString& konsaID, const QString& path)
+void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID, const QString& path)
 {
-    KonsaRecord filed = record;
-    filed.identifier = path;
-    filed.identifierType = KonsaIdentifierType::path;
+    record.identifier = path;
+    record.identifierType = KonsaIdentifierType::path;
     if (konsaID != kKonsaServiceOrvaneEvents) {
         const qsizetype position = firstPosition(konsaID, path);
         if (position >= 0) {
-            m_konsaIDToAppRecords[konsaID][position].merge(filed);
+            m_konsaIDToAppRecords[konsaID][position].merge(record);
             return;
         }
     }
-    m_konsaIDToAppRecords[konsaID].append(std::move(filed));
+    m_konsaIDToAppRecords[konsaID].append(std::move(record));
 }
 
 qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& identifier)

@@ -1,0 +1,91 @@
+#pragma once
+
+// The consent database's table and statements, shared by the parts of SimulatedKonsaService.
+
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace Simulated::KonsaSql {
+
+// The one table. A record is identified by service, subject and indirect object; a record
+// without an indirect object stores '' and type -1 there.
+inline const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS access (
+  service TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  subject_type INTEGER NOT NULL,
+  auth_value INTEGER NOT NULL,
+  managed INTEGER NOT NULL DEFAULT 0,
+  allow_standard_user INTEGER NOT NULL DEFAULT 0,
+  version INTEGER NOT NULL DEFAULT 1,
+  indirect_object TEXT NOT NULL DEFAULT '',
+  indirect_object_type INTEGER NOT NULL DEFAULT -1,
+  attributed_path TEXT,
+  last_modified INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (service, subject, subject_type, indirect_object, indirect_object_type)
+) WITHOUT ROWID;
+)sql";
+
+#define KONSA_COLUMNS                                                                                       \
+    "service, subject, subject_type, auth_value, managed, allow_standard_user, version, indirect_object, " \
+    "indirect_object_type, attributed_path"
+
+enum Statement : int {
+    SelectByServices,
+    SelectByService,
+    SelectAll,
+    ManagedOfRecord,
+    Upsert,
+    SubjectRecords,
+    DeleteSubject,
+    Begin,
+    Commit,
+    Rollback,
+    StatementCount
+};
+
+inline const char* const kStatements[StatementCount] = {
+    "SELECT " KONSA_COLUMNS " FROM access WHERE service IN (SELECT value FROM json_each(?1))",
+    "SELECT " KONSA_COLUMNS " FROM access WHERE service = ?1",
+    "SELECT " KONSA_COLUMNS " FROM access ORDER BY service, subject, indirect_object",
+    "SELECT managed FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "AND indirect_object = ?4 AND indirect_object_type = ?5",
+    "INSERT INTO access (service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
+    "indirect_object, indirect_object_type, attributed_path, last_modified) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?8, ?9, ?10) "
+    "ON CONFLICT (service, subject, subject_type, indirect_object, indirect_object_type) DO UPDATE SET "
+    "auth_value = excluded.auth_value, managed = excluded.managed, "
+    "allow_standard_user = excluded.allow_standard_user, version = version + 1, "
+    "attributed_path = excluded.attributed_path, last_modified = excluded.last_modified",
+    "SELECT count(*), coalesce(sum(managed), 0) FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",
+    "DELETE FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+};
+
+inline void bindText(sqlite3_stmt* s, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+inline QString columnText(sqlite3_stmt* s, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                             sqlite3_column_bytes(s, column));
+}
+
+// Runs a statement that returns no rows; true on success.
+inline bool run(sqlite3_stmt* s)
+{
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return rc == SQLITE_DONE;
+}
+
+#undef KONSA_COLUMNS
+
+} // namespace Simulated::KonsaSql

@@ -1,0 +1,286 @@
+// The consent database's writes: every change is one transaction, refused for a managed record,
+// and announced after its commit.
+
+#include "SimulatedKonsaService.h"
+
+#include "Bundles.h"
+#include "KonsaSql.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Workspace.h"
+
+#include <QDateTime>
+#include <QThreadPool>
+
+namespace Simulated {
+
+using namespace KonsaSql;
+
+
+
+QString SimulatedKonsaService::attributedPathFor(const Platform::KonsaIdentity& subject) const
+{
+    switch (subject.type) {
+    case Platform::kKonsaIdentityBundleIdentifier:
+        return m_workspace ? m_workspace->applicationPath(subject.identifier) : QString();
+    default:
+        return subject.identifier;
+    }
+}
+
+bool SimulatedKonsaService::isManagedLocked(const QString& service, const Platform::KonsaIdentity& subject,
+                                            const QString& indirect, int indirectType, bool* failed)
+{
+    sqlite3_stmt* s = statement(ManagedOfRecord);
+    bindText(s, 1, service);
+    bindText(s, 2, subject.identifier);
+    sqlite3_bind_int(s, 3, subject.type);
+    bindText(s, 4, indirect);
+    sqlite3_bind_int(s, 5, indirectType);
+    const int rc = sqlite3_step(s);
+    const bool managed = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        *failed = true;
+    return managed;
+}
+
+std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Platform::KonsaIdentity& subject) const
+{
+    if (!m_workspace)
+        return std::nullopt;
+    if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
+        const QString path = m_workspace->applicationPath(subject.identifier);
+        if (!path.isEmpty())
+            return Platform::KonsaIdentity{path, Platform::kKonsaIdentityPath};
+    } else if (subject.type == Platform::kKonsaIdentityPath) {
+        const QString id = m_workspace->bundleInfo(subject.identifier).value_or(QVariantMap()).value(Bundles::kIdentifier).toString();
+        if (!id.isEmpty())
+            return Platform::KonsaIdentity{id, Platform::kKonsaIdentityBundleIdentifier};
+    }
+    return std::nullopt;
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const StoredRecord& record)
+{
+    const auto& subject = record.subject;
+    if (!isValidServiceName(record.service) || subject.identifier.isEmpty() || subject.type < 0 ||
+        !isValidValue(record.value) || (subject.type == Platform::kKonsaIdentityPath && !subject.identifier.startsWith(u'/')) ||
+        (record.indirectObject && (record.indirectObject->identifier.isEmpty() || record.indirectObject->type < 0))) {
+        m_lastError = QStringLiteral("invalid record for %1").arg(record.service);
+        return WriteResult::Invalid;
+    }
+    const QString indirect = record.indirectObject ? record.indirectObject->identifier : QString();
+    const int indirectType = record.indirectObject ? record.indirectObject->type : -1;
+
+    bool failed = false;
+    const bool isManaged = isManagedLocked(record.service, subject, indirect, indirectType, &failed) ||
+                           (record.alias && isManagedLocked(record.service, *record.alias, indirect, indirectType, &failed));
+    if (failed) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return WriteResult::Failed;
+    }
+    if (isManaged) {
+        m_lastError = QStringLiteral("the record of %1 for %2 is managed and cannot be changed")
+                          .arg(subject.identifier, record.service);
+        return WriteResult::Managed;
+    }
+
+    sqlite3_stmt* s = statement(Upsert);
+    bindText(s, 1, record.service);
+    bindText(s, 2, subject.identifier);
+    sqlite3_bind_int(s, 3, subject.type);
+    sqlite3_bind_int(s, 4, record.value);
+    sqlite3_bind_int(s, 5, record.managed ? 1 : 0);
+    sqlite3_bind_int(s, 6, record.allowStandardUser ? 1 : 0);
+    bindText(s, 7, indirect);
+    sqlite3_bind_int(s, 8, indirectType);
+    if (record.attributedPath.isEmpty())
+        sqlite3_bind_null(s, 9);
+    else
+        bindText(s, 9, record.attributedPath);
+    sqlite3_bind_int64(s, 10, QDateTime::currentSecsSinceEpoch());
+    if (!run(s)) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return WriteResult::Failed;
+    }
+    return WriteResult::Done;
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<StoredRecord>& records)
+{
+    if (takeConnectionFailure())
+        return WriteResult::Failed;
+    QList<StoredRecord> resolved = records;
+    for (StoredRecord& record : resolved) {
+        if (record.attributedPath.isEmpty())
+            record.attributedPath = attributedPathFor(record.subject);
+        if (!record.alias && resolved.size() == 1)
+            record.alias = aliasFor(record.subject);
+    }
+    WriteResult result = WriteResult::Done;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failNextWrite) {
+            m_failNextWrite = false;
+            m_lastError = QStringLiteral("the consent database refused the write");
+            return WriteResult::Failed;
+        }
+        if (!open())
+            return WriteResult::Failed;
+        if (!run(statement(Begin))) {
+            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return WriteResult::Failed;
+        }
+        for (const StoredRecord& record : std::as_const(resolved)) {
+            result = putLocked(record);
+            if (result != WriteResult::Done)
+                break;
+        }
+        if (result != WriteResult::Done || !run(statement(Commit))) {
+            if (result == WriteResult::Done) {
+                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                result = WriteResult::Failed;
+            }
+            run(statement(Rollback));
+            return result;
+        }
+    }
+    postChanged();
+    return WriteResult::Done;
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::put(const StoredRecord& record)
+{
+    return putAll({record});
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& service,
+                                                                 const Platform::KonsaIdentity& subject)
+{
+    if (takeConnectionFailure())
+        return WriteResult::Failed;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failNextWrite) {
+            m_failNextWrite = false;
+            m_lastError = QStringLiteral("the consent database refused the write");
+            return WriteResult::Failed;
+        }
+        if (!isValidServiceName(service) || subject.identifier.isEmpty()) {
+            m_lastError = QStringLiteral("invalid record for %1").arg(service);
+            return WriteResult::Invalid;
+        }
+        if (!open())
+            return WriteResult::Failed;
+        if (!run(statement(Begin))) {
+            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            return WriteResult::Failed;
+        }
+        sqlite3_stmt* s = statement(SubjectRecords);
+        bindText(s, 1, service);
+        bindText(s, 2, subject.identifier);
+        sqlite3_bind_int(s, 3, subject.type);
+        const bool read = sqlite3_step(s) == SQLITE_ROW;
+        const int count = read ? sqlite3_column_int(s, 0) : 0;
+        const int managed = read ? sqlite3_column_int(s, 1) : 0;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        WriteResult result = WriteResult::Done;
+        if (!read) {
+            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            result = WriteResult::Failed;
+        } else if (count == 0) {
+            m_lastError = QStringLiteral("no record of %1 for %2").arg(subject.identifier, service);
+            result = WriteResult::NotFound;
+        } else if (managed > 0) {
+            m_lastError = QStringLiteral("the record of %1 for %2 is managed and cannot be changed")
+                              .arg(subject.identifier, service);
+            result = WriteResult::Managed;
+        } else {
+            sqlite3_stmt* d = statement(DeleteSubject);
+            bindText(d, 1, service);
+            bindText(d, 2, subject.identifier);
+            sqlite3_bind_int(d, 3, subject.type);
+            if (!run(d)) {
+                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                result = WriteResult::Failed;
+            }
+        }
+        if (result != WriteResult::Done || !run(statement(Commit))) {
+            run(statement(Rollback));
+            return result == WriteResult::Done ? WriteResult::Failed : result;
+        }
+    }
+    postChanged();
+    return WriteResult::Done;
+}
+
+void SimulatedKonsaService::postChanged()
+{
+    if (m_systemCenter)
+        m_systemCenter->post(kAccessChangedNotification);
+}
+
+QString SimulatedKonsaService::lastError() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
+
+// ---- the interface's writes ----------------------------------------------------------------
+
+bool SimulatedKonsaService::setForBundle(const QString& service, const QString& bundleIdentifier, bool granted)
+{
+    return put(StoredRecord::make(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+}
+
+bool SimulatedKonsaService::setForPath(const QString& service, const QString& path, bool granted)
+{
+    return put(StoredRecord::make(service, {path, Platform::kKonsaIdentityPath},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+}
+
+bool SimulatedKonsaService::resetForBundle(const QString& service, const QString& bundleIdentifier)
+{
+    return remove(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier}) == WriteResult::Done;
+}
+
+bool SimulatedKonsaService::resetForPath(const QString& service, const QString& path)
+{
+    return remove(service, {path, Platform::kKonsaIdentityPath}) == WriteResult::Done;
+}
+
+void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service,
+                                                  int value, ReplyHandler reply)
+{
+    QThreadPool::globalInstance()->start([self = shared_from_this(), subject, service, value, reply = std::move(reply)] {
+        std::optional<QString> error;
+        if (!isValidValue(value))
+            error = QStringLiteral("invalid authorization value %1").arg(value);
+        else if (self->put(StoredRecord::make(service, subject, value)) != WriteResult::Done)
+            error = self->lastError();
+        if (reply)
+            reply(error);
+    });
+}
+
+std::optional<Platform::KonsaIdentity> SimulatedKonsaService::designatedRequirementIdentity(
+    const QString& appPath, const QString& bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty() || !m_workspace || !m_workspace->bundleInfo(appPath))
+        return std::nullopt;
+    return Platform::KonsaIdentity{bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier};
+}
+
+bool SimulatedKonsaService::setForIndirectObject(const QString& service, const Platform::KonsaIdentity& subject,
+                                                 const Platform::KonsaIdentity& indirectObject, bool granted)
+{
+    StoredRecord record = StoredRecord::make(service, subject,
+                                             granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone);
+    record.indirectObject = indirectObject;
+    return put(record) == WriteResult::Done;
+}
+
+} // namespace Simulated

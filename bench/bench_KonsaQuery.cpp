@@ -1,0 +1,176 @@
+// The consent-record query with its filing, beside the bare SQLite SELECT of the same rows.
+//
+//   bench_KonsaQuery [APPS…]      (default 200 2000 20000; four consent records per app)
+//   KONSA_BENCH_RUNS=N            timed runs per size (default 7)
+//   KONSA_BENCH_MACHINES=DIR      keep the generated machines in DIR and reuse them
+//
+// For each size: a generated machine (seed --large), then the best and median of several runs of
+//  - the bare SELECT: the same statement the consent database runs, stepping every row and column;
+//  - the query: the provider's loadAuthorizationStates until every record is filed;
+// and the GUI thread's own CPU time during the query (the filing; the read runs on a pool thread).
+// The per-record log line is switched off: its cost is the log's, not the query's.
+
+#include "Platform/Simulated/DemoMachine.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/PrivacyServicesProvider.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace KonsaServiceID;
+
+namespace {
+
+class BenchProvider : public PrivacyServicesProvider {
+public:
+    BenchProvider()
+    {
+        m_serviceIDToKonsaDictionary = {{QStringLiteral("ACCESSIBILITY"), kKonsaServiceAccessibility},
+                                        {QStringLiteral("CAMERA"), kKonsaServiceCamera},
+                                        {QStringLiteral("MICROPHONE"), kKonsaServiceMicrophone}};
+    }
+    qsizetype filedCount() const
+    {
+        qsizetype n = 0;
+        for (const auto& list : konsaIDToAppRecords())
+            n += list.size();
+        return n;
+    }
+};
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Stats {
+    double best = 0, median = 0;
+};
+Stats stats(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples.first(), samples.at(samples.size() / 2)};
+}
+
+// The bare SELECT of the rows the query reads, on a connection of its own that stays open, with
+// the statement prepared once: only binding and stepping every row and column are timed.
+class BareSelect {
+public:
+    explicit BareSelect(const QString& database)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(database).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(database));
+        const char* sql = "SELECT service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
+                          "indirect_object, indirect_object_type, attributed_path FROM access "
+                          "WHERE service IN (SELECT value FROM json_each(?1))";
+        if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            qFatal("cannot prepare: %s", sqlite3_errmsg(m_db));
+    }
+    ~BareSelect()
+    {
+        sqlite3_finalize(m_statement);
+        sqlite3_close(m_db);
+    }
+    // Returns the row count.
+    qint64 run(const QStringList& services)
+    {
+        const QByteArray json = QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact);
+        sqlite3_bind_text(m_statement, 1, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+        qint64 rows = 0, checksum = 0;
+        while (sqlite3_step(m_statement) == SQLITE_ROW) {
+            ++rows;
+            for (int c : {0, 1, 7, 9})
+                checksum += sqlite3_column_bytes(m_statement, c) + (sqlite3_column_text(m_statement, c) ? 1 : 0);
+            for (int c : {2, 3, 4, 5, 6, 8})
+                checksum += sqlite3_column_int(m_statement, c);
+        }
+        sqlite3_reset(m_statement);
+        return checksum >= 0 ? rows : -1;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared=false"));
+
+    QList<int> sizes;
+    for (const QString& arg : app.arguments().mid(1))
+        sizes << arg.toInt();
+    if (sizes.isEmpty())
+        sizes = {200, 2000, 20000};
+    const int kRuns = qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") : 7;
+
+    std::printf("%8s %8s %12s %12s %12s %12s %11s %11s %14s\n", "apps", "rows", "select best", "select med", "query best",
+                "query med", "ratio best", "ratio med", "GUI thread ms");
+    for (const int apps : sizes) {
+        QTemporaryDir dir;
+        const QString kept = qEnvironmentVariable("KONSA_BENCH_MACHINES");
+        const Simulated::Machine machine(kept.isEmpty() ? dir.path() + QStringLiteral("/machine")
+                                                        : kept + QStringLiteral("/large-%1").arg(apps));
+        if (!machine.exists()) {
+            QString error;
+            QElapsedTimer seeding;
+            seeding.start();
+            if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, apps}, &error))
+                qFatal("seed: %s", qPrintable(error));
+            std::fprintf(stderr, "seeded %d apps in %.1f s\n", apps, double(seeding.elapsed()) / 1000.0);
+        }
+
+        Simulated::SimulatedPlatform platform(machine.root());
+        platform.install();
+        BenchProvider provider;
+        const QStringList services = provider.queriedServiceIDs();
+
+        BareSelect bare(machine.konsaDatabase());
+        QList<double> selectMs, queryMs, guiMs;
+        qint64 rows = 0;
+        for (int run = 0; run <= kRuns; ++run) {  // run 0 warms the caches
+            QElapsedTimer t;
+            t.start();
+            rows = bare.run(services);
+            const double select = double(t.nsecsElapsed()) / 1e6;
+
+            const double cpuBefore = threadCpuMs();
+            t.restart();
+            QCoro::waitFor(provider.loadAuthorizationStates(services));
+            const double query = double(t.nsecsElapsed()) / 1e6;
+            const double gui = threadCpuMs() - cpuBefore;
+            if (provider.filedCount() != rows)
+                qFatal("filed %lld records of %lld", qint64(provider.filedCount()), rows);
+            if (run > 0) {
+                selectMs << select;
+                queryMs << query;
+                guiMs << gui;
+            }
+        }
+        const Stats select = stats(selectMs), query = stats(queryMs), gui = stats(guiMs);
+        std::printf("%8d %8lld %12.2f %12.2f %12.2f %12.2f %10.2fx %10.2fx %14.2f\n", apps, rows, select.best, select.median,
+                    query.best, query.median, query.best / select.best, query.median / select.median, gui.median);
+        std::fflush(stdout);
+    }
+    return 0;
+}
