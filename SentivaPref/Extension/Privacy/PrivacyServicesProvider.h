@@ -184,7 +184,6 @@ protected:
 private:
     // A record read by the query, with the app's path worked out off the GUI thread.
     struct PendingRecord;
-    struct RecordChannel;
     void file(PendingRecord pending);
     void fileAt(KonsaRecord record, const QString& konsaID, const QString& path);
     // Where the first record of each identifier sits in a list, kept beside the map so that

@@ -9,16 +9,14 @@
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QSet>
-#include <QMutex>
+#include <QPromise>
 #include <QThreadPool>
 
-#include <coroutine>
-#include <deque>
-
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorofuture.h>
 
 using namespace KonsaServiceID;
 
@@ -66,64 +64,6 @@ QStringList PrivacyServicesProvider::queriedServiceIDs() const
 
 // ---- the record query ----------------------------------------------------------------------
 
-// Batches of records on their way from the reading thread to the GUI thread. Small batches keep
-// the memory in flight small and let filing start while the database is still being read.
-struct PrivacyServicesProvider::RecordChannel {
-    QMutex mutex;
-    std::deque<QList<PendingRecord>> batches;
-    bool closed = false;     // the reading thread is done
-    bool connected = false;  // ... and had a connection
-    bool abandoned = false;  // the query was superseded: drop what comes
-    std::coroutine_handle<> waiter;
-    QPointer<QObject> context;  // the provider, on whose thread the waiter resumes
-
-    void push(QList<PendingRecord> batch) { deliver([&] { batches.push_back(std::move(batch)); }); }
-    void close(bool wasConnected)
-    {
-        deliver([&] {
-            closed = true;
-            connected = wasConnected;
-        });
-    }
-
-    // Awaitable: resumes when a batch is waiting or the channel is closed.
-    struct Next {
-        RecordChannel& channel;
-        bool await_ready()
-        {
-            QMutexLocker lock(&channel.mutex);
-            return !channel.batches.empty() || channel.closed;
-        }
-        bool await_suspend(std::coroutine_handle<> handle)
-        {
-            QMutexLocker lock(&channel.mutex);
-            if (!channel.batches.empty() || channel.closed)
-                return false;
-            channel.waiter = handle;
-            return true;
-        }
-        void await_resume() {}
-    };
-
-private:
-    template<typename Change>
-    void deliver(Change change)
-    {
-        std::coroutine_handle<> resume;
-        QPointer<QObject> target;
-        {
-            QMutexLocker lock(&mutex);
-            if (abandoned)
-                return;
-            change();
-            resume = std::exchange(waiter, {});
-            target = context;
-        }
-        if (resume && target)
-            QMetaObject::invokeMethod(target.data(), [resume] { resume.resume(); }, Qt::QueuedConnection);
-    }
-};
-
 namespace {
 constexpr qsizetype kBatchSize = 512;
 } // namespace
@@ -133,10 +73,30 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     const quint64 generation = ++m_recordQueryGeneration;
     const QStringList services = queriedServiceIDs();
     const QPointer<PrivacyServicesProvider> self(this);
-    auto channel = std::make_shared<RecordChannel>();
-    channel->context = this;
 
-    QThreadPool::globalInstance()->start([channel, konsa = Platform::services().konsa,
+    // The reading thread hands its records over in small batches, queued to this object, so
+    // filing starts while the database is still being read and the GUI stays responsive. They are
+    // queued to the application object, so they arrive in order (the batches, then the end) and
+    // the end always arrives; each checks on the GUI thread that the provider and its query are
+    // still current.
+    auto finished = std::make_shared<QPromise<void>>();
+    finished->start();
+    QFuture<void> done = finished->future();
+    auto resetDone = std::make_shared<bool>(false);  // GUI thread only
+    const auto resetLists = [self, ids, resetDone] {
+        if (*resetDone)
+            return;
+        *resetDone = true;
+        // Every queried service gets an entry, empty until its records arrive.
+        for (const QString& id : ids) {
+            self->m_konsaIDToAppRecords[id].clear();  // keeps the list's storage for the records to come
+            self->m_recordPositions.remove(id);
+        }
+        emit self->konsaIDToAppRecordsChanged();
+    };
+    const auto current = [self, generation] { return self && generation == self->m_recordQueryGeneration; };
+
+    QThreadPool::globalInstance()->start([self, current, resetLists, finished, konsa = Platform::services().konsa,
                                           workspace = Platform::services().workspace, services] {
         QList<PendingRecord> batch;
         QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
@@ -156,7 +116,17 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                 if (!path.isEmpty())
                     pending.path = path;
             }
-            channel->push(std::exchange(batch, {}));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [current, resetLists, self, records = std::exchange(batch, {})]() mutable {
+                    if (!current())
+                        return;  // superseded: a newer query files the records
+                    resetLists();
+                    for (PendingRecord& pending : records)
+                        self->file(std::move(pending));
+                    emit self->konsaIDToAppRecordsChanged();
+                },
+                Qt::QueuedConnection);
             batch.reserve(kBatchSize);
         };
         batch.reserve(kBatchSize);
@@ -184,56 +154,17 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         });
         if (connected && !batch.isEmpty())
             flush();
-        channel->close(connected);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [current, resetLists, finished, connected] {
+                if (connected && current())
+                    resetLists();  // a query that found nothing still empties its lists
+                finished->finish();
+            },
+            Qt::QueuedConnection);
     });
 
-    bool reset = false;
-    for (;;) {
-        co_await RecordChannel::Next{*channel};
-        if (!self)
-            co_return;
-        std::optional<QList<PendingRecord>> batch;
-        bool closed = false, connected = false;
-        {
-            QMutexLocker lock(&channel->mutex);
-            if (generation != m_recordQueryGeneration) {
-                channel->abandoned = true;  // superseded: a newer query files the records
-                co_return;
-            }
-            if (!channel->batches.empty()) {
-                batch = std::move(channel->batches.front());
-                channel->batches.pop_front();
-            }
-            closed = channel->closed && channel->batches.empty();
-            connected = channel->connected;
-        }
-        if (!reset && (batch || connected)) {
-            // Every queried service gets an entry, empty until its records arrive.
-            for (const QString& id : std::as_const(ids)) {
-                m_konsaIDToAppRecords[id].clear();  // keeps the list's storage for the records to come
-                m_recordPositions.remove(id);
-            }
-            reset = true;
-            emit konsaIDToAppRecordsChanged();
-        }
-        if (batch) {
-            for (PendingRecord& pending : *batch)
-                file(std::move(pending));
-            emit konsaIDToAppRecordsChanged();
-        }
-        if (closed)
-            co_return;  // no connection: nothing was reset
-        if (batch) {
-            // Let the GUI breathe between batches when they arrive faster than they are filed.
-            bool more = false;
-            {
-                QMutexLocker lock(&channel->mutex);
-                more = !channel->batches.empty();
-            }
-            if (more)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        }
-    }
+    co_await done;
 }
 
 // ---- filing --------------------------------------------------------------------------------
