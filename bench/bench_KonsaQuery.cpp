@@ -36,7 +36,7 @@ namespace {
 
 class BenchProvider : public PrivacyServicesProvider {
 public:
-    BenchProvider()
+    BenchProvider() : PrivacyServicesProvider(RecordStoreOnly{})
     {
         m_serviceIDToKonsaDictionary = {{QStringLiteral("ACCESSIBILITY"), kKonsaServiceAccessibility},
                                         {QStringLiteral("CAMERA"), kKonsaServiceCamera},
