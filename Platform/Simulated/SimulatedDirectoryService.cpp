@@ -35,6 +35,19 @@ std::optional<QByteArray> hashPassword(QByteArrayView password)
     return QByteArray(hash);
 }
 
+// The hash of a password a user sets; none, with the reason, for an empty one.
+std::optional<QByteArray> hashNewPassword(QByteArrayView password, QString* error)
+{
+    if (password.isEmpty()) {
+        *error = QStringLiteral("a password cannot be empty");
+        return std::nullopt;
+    }
+    std::optional<QByteArray> hash = hashPassword(password);
+    if (!hash)
+        *error = QStringLiteral("cannot hash the password");
+    return hash;
+}
+
 } // namespace
 
 SimulatedDirectoryService::SimulatedDirectoryService(Machine machine) : m_machine(std::move(machine))
@@ -112,15 +125,9 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
         *error = QStringLiteral("'%1' is not a valid user name (lower-case letters, digits, '_', '.', '-')").arg(name);
         return false;
     }
-    if (password.isEmpty()) {
-        *error = QStringLiteral("a password cannot be empty");
+    const std::optional<QByteArray> hash = hashNewPassword(password, error);
+    if (!hash)
         return false;
-    }
-    const std::optional<QByteArray> hash = hashPassword(password);
-    if (!hash) {
-        *error = QStringLiteral("cannot hash the password");
-        return false;
-    }
     QMutexLocker lock(&m_writeMutex);
     QVariantList users = readUsers();
     uint nextID = kFirstUserID;
@@ -144,15 +151,9 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
 
 bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
 {
-    if (password.isEmpty()) {
-        *error = QStringLiteral("a password cannot be empty");
+    const std::optional<QByteArray> hash = hashNewPassword(password, error);
+    if (!hash)
         return false;
-    }
-    const std::optional<QByteArray> hash = hashPassword(password);
-    if (!hash) {
-        *error = QStringLiteral("cannot hash the password");
-        return false;
-    }
     QMutexLocker lock(&m_writeMutex);
     QVariantList users = readUsers();
     for (QVariant& entry : users) {

@@ -100,6 +100,28 @@ bool SimulatedKonsaService::hasService(const QString& service) const
 
 // ---- reads ---------------------------------------------------------------------------------
 
+namespace {
+
+// One row of a record SELECT (service, subject, subject type, value, managed, standard-user
+// flag, version, indirect object, its type or -1, attributed path) as a platform record.
+Platform::KonsaRecordPtr recordFromRow(sqlite3_stmt* s, const QString& service)
+{
+    auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
+    record->service = service;
+    record->subject = Platform::KonsaIdentity{columnText(s, 1), sqlite3_column_int(s, 2)};
+    record->authorizationValue = record->authorizationRight = sqlite3_column_int(s, 3);
+    record->nonModifiable = sqlite3_column_int(s, 4) != 0;
+    record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
+    record->version = sqlite3_column_int(s, 6);
+    if (sqlite3_column_int(s, 8) >= 0)
+        record->indirectObject = Platform::KonsaIdentity{columnText(s, 7), sqlite3_column_int(s, 8)};
+    if (sqlite3_column_type(s, 9) != SQLITE_NULL)
+        record->subjectAttributedEntityPath = columnText(s, 9);
+    return record;
+}
+
+} // namespace
+
 bool SimulatedKonsaService::query(const QStringList& services, const RecordHandler& handler)
 {
     if (takeConnectionFailure())
@@ -125,23 +147,11 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
             QHash<QByteArray, QString> serviceNames;  // one shared string per service
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
                 const QByteArray service(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
                 auto name = serviceNames.find(service);
                 if (name == serviceNames.end())
                     name = serviceNames.insert(service, QString::fromUtf8(service));
-                record->service = *name;
-                record->subject = Platform::KonsaIdentity{columnText(s, 1), sqlite3_column_int(s, 2)};
-                record->authorizationValue = sqlite3_column_int(s, 3);
-                record->authorizationRight = record->authorizationValue;
-                record->nonModifiable = sqlite3_column_int(s, 4) != 0;
-                record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
-                record->version = sqlite3_column_int(s, 6);
-                if (sqlite3_column_int(s, 8) >= 0)
-                    record->indirectObject = Platform::KonsaIdentity{columnText(s, 7), sqlite3_column_int(s, 8)};
-                if (sqlite3_column_type(s, 9) != SQLITE_NULL)
-                    record->subjectAttributedEntityPath = columnText(s, 9);
-                records.append(std::move(record));
+                records.append(recordFromRow(s, *name));
             }
             if (rc != SQLITE_DONE)
                 error = QStringLiteral("consent database query failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -185,18 +195,7 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         return records;
     sqlite3_stmt* s = statement(SelectAll);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
-        record->service = columnText(s, 0);
-        record->subject = Platform::KonsaIdentity{columnText(s, 1), sqlite3_column_int(s, 2)};
-        record->authorizationValue = record->authorizationRight = sqlite3_column_int(s, 3);
-        record->nonModifiable = sqlite3_column_int(s, 4) != 0;
-        record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
-        record->version = sqlite3_column_int(s, 6);
-        if (sqlite3_column_int(s, 8) >= 0)
-            record->indirectObject = Platform::KonsaIdentity{columnText(s, 7), sqlite3_column_int(s, 8)};
-        if (sqlite3_column_type(s, 9) != SQLITE_NULL)
-            record->subjectAttributedEntityPath = columnText(s, 9);
-        records.append(std::move(record));
+        records.append(recordFromRow(s, columnText(s, 0)));
     }
     sqlite3_reset(s);
     return records;
