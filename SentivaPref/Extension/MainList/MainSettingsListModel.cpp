@@ -467,11 +467,13 @@ QCoro::Task<> MainSettingsListModel::load()
 
 // ---- links --------------------------------------------------------------------------------
 
-MainSettingsListModel::LinkResult MainSettingsListModel::handleURL(const QUrl& url)
+MainSettingsListModel::LinkResult MainSettingsListModel::handleURL(const QString& text)
 {
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return LinkResult::systemAction;
-    if (url.scheme() != kPrivacyDisclosureScheme)
+    // The scheme as written: it is compared exactly.
+    if (text.section(QLatin1Char(':'), 0, 0) != kPrivacyDisclosureScheme)
         return LinkResult::systemAction;
     const QStringList identifiers = url.path(QUrl::FullyEncoded).split(QLatin1Char(','));
     presentPrivacyDisclosure(currentWindow(), identifiers);
@@ -480,7 +482,7 @@ MainSettingsListModel::LinkResult MainSettingsListModel::handleURL(const QUrl& u
 
 void MainSettingsListModel::openLink(const QString& url)
 {
-    if (handleURL(QUrl(url)) == LinkResult::systemAction)
+    if (handleURL(url) == LinkResult::systemAction)
         Platform::workspace().openUrl(url);
 }
 

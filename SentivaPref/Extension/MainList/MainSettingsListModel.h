@@ -162,7 +162,7 @@ public:
     QCoro::Task<> load();
 
     // ---- links ----
-    LinkResult handleURL(const QUrl& url);
+    LinkResult handleURL(const QString& url);
     // Hands a link of the pane's texts to the handler; what it does not handle goes to the system.
     Q_INVOKABLE void openLink(const QString& url);
     // The window the list is shown in, or null.
