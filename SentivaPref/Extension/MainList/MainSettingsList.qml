@@ -47,9 +47,9 @@ Page {
             Label {
                 objectName: "NavigationTitle"
                 Accessible.role: Accessible.Heading
-                text: stack.depth > 1 && stack.currentItem ? stack.currentItem.title
-                                                            //% "Privacy & Security"
-                                                            : qsTrId("PANE_TITLE")
+                readonly property var pageTitle: stack.currentItem ? stack.currentItem.title : undefined
+                //% "Privacy & Security"
+                text: stack.depth > 1 ? (pageTitle !== undefined ? pageTitle : "") : qsTrId("PANE_TITLE")
                 textFormat: Text.PlainText
                 font.pixelSize: 17
                 font.bold: true
