@@ -77,8 +77,10 @@ QCoro::Task<> FileExportButton::save(quint64 generation, FileExporterPresenter::
     }
     const QString path = outcome.url.toLocalFile();
     const QString source = m_file ? m_file->url.toLocalFile() : QString();
-    const std::optional<QString> error =
-        co_await QtConcurrent::run([source, path] { return FileExportWriter::copy(source, path); });
+    // A named future: a temporary with captures in the awaited expression is destroyed twice by
+    // some compilers.
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([source, path] { return FileExportWriter::copy(source, path); });
+    const std::optional<QString> error = co_await writing;
     if (!self || generation != m_generation)
         co_return;
     if (error)

@@ -87,8 +87,10 @@ QCoro::Task<> JSONDataExportButton::save(quint64 generation, FileExporterPresent
     }
     const QString path = outcome.url.toLocalFile();
     const QByteArray contents = m_file ? m_file->fileContents() : QByteArray();
-    const std::optional<QString> error =
-        co_await QtConcurrent::run([path, contents] { return FileExportWriter::write(path, contents); });
+    // A named future: a temporary with captures in the awaited expression is destroyed twice by
+    // some compilers.
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([path, contents] { return FileExportWriter::write(path, contents); });
+    const std::optional<QString> error = co_await writing;
     if (!self || generation != m_generation)
         co_return;
     if (error)
