@@ -6,6 +6,8 @@ import Sentiva
 Item {
     id: root
     objectName: "MainView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: objectName
     required property var model
 
     MainSettingsList {
