@@ -23,6 +23,19 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of
+// image-provider images when the leak check runs. Full stacks let the suppressions match.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:ServiceIconProvider::requestImage\n"
+           "leak:QQuickTextureFactory::textureFactoryForImage\n"
+           "leak:QQuickPixmap\n"
+           "leak:QSGRenderContext::textureForFactory\n";
+}
+#endif
+
 namespace {
 
 void printLine(const QString& line)
@@ -175,5 +188,6 @@ int main(int argc, char** argv)
 
     const int status = app.exec();
     delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }

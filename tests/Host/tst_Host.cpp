@@ -28,8 +28,6 @@ QProcessEnvironment headless()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"DISPLAY"_qs);
     env.remove(u"QT_QPA_PLATFORM"_qs);
-    env.insert(u"ASAN_OPTIONS"_qs, u"fast_unwind_on_malloc=0"_qs);
-    env.insert(u"LSAN_OPTIONS"_qs, u"suppressions="_qs + QStringLiteral(FIXTURES_DIR) + u"/lsan-host.supp"_qs);
     return env;
 }
 

@@ -59,7 +59,6 @@ AbstractButton {
                 sourceSize: Qt.size(44, 44)
                 asynchronous: true
                 smooth: true
-                mipmap: true
             }
         }
 

@@ -278,10 +278,9 @@ Page {
                 objectName: "BlocklistSection"
                 visible: list.showsBlocklist
                 Repeater {
-                    model: list.showsBlocklist ? [list.blocklistService] : []
+                    model: list.showsBlocklist ? 1 : 0
                     delegate: CountServiceView {
-                        required property QtObject modelData
-                        service: modelData
+                        service: list.blocklistService
                         list: root.list
                         width: parent ? parent.width : 0
                         scrollIdentity: ""  // the blocked-contacts row has no identity

@@ -122,15 +122,41 @@ void MainSettingsListModel::bind()
             [this] { scroll(m_model->scrollToPublisher(), m_scrollProxy); });
     connect(m_model, &Sentiva::Model::switchToSubpaneExtensionIDChanged, this, [this] { switchToSubpane(); });
 
-    m_vyndoEnabled = FeatureFlag::isEnabled(FeatureFlags::Vyndo);
     emit sharedModelChanged();
-    emit contentChanged();
+    rebuildContent();
 }
 
 // The flag is asked again on every build of the content.
 void MainSettingsListModel::rebuildContent()
 {
-    m_vyndoEnabled = FeatureFlag::isEnabled(FeatureFlags::Vyndo);
+    const bool vyndo = FeatureFlag::isEnabled(FeatureFlags::Vyndo);
+    if (vyndo != m_vyndoEnabled) {
+        m_vyndoEnabled = vyndo;
+        emit vyndoEnabledChanged();
+    }
+    QList<PrivacyService*> location;
+    QList<PrivacyService*> subtitled;
+    if (PrivacyServicesProvider* provider = privacyProvider()) {
+        for (const QString& id : provider->locationServices())
+            if (PrivacyService* service = provider->serviceWithID(id))
+                location.append(service);
+        for (const QString& id : provider->subtitledServices())
+            if (PrivacyService* service = provider->serviceWithID(id))
+                subtitled.append(service);
+    }
+    if (location != m_locationSectionServices || subtitled != m_subtitledSectionServices) {
+        m_locationSectionServices = location;
+        m_subtitledSectionServices = subtitled;
+        emit sectionServicesChanged();
+    }
+    auto& items = SecurityItemsManager::shared();
+    QList<SecurityItem*> security{items.ostremItem(), items.inputAccessoriesItem(), items.bastraModeItem()};
+    if (FeatureFlag::isEnabled(FeatureFlags::ferrolet))
+        security.append(items.ferroletItem());
+    if (security != m_securityItems) {
+        m_securityItems = security;
+        emit securityItemsChanged();
+    }
     emit contentChanged();
 }
 
@@ -165,25 +191,7 @@ QString MainSettingsListModel::placardSubtitle() const
     return qtTrId("PRIVACY_PLACARD_SUBTITLE").arg(helpUrl(kPrivacyHelpAnchor));
 }
 
-QList<PrivacyService*> MainSettingsListModel::locationSectionServices() const
-{
-    QList<PrivacyService*> services;
-    if (PrivacyServicesProvider* provider = privacyProvider())
-        for (const QString& id : provider->locationServices())
-            if (PrivacyService* service = provider->serviceWithID(id))
-                services.append(service);
-    return services;
-}
 
-QList<PrivacyService*> MainSettingsListModel::subtitledSectionServices() const
-{
-    QList<PrivacyService*> services;
-    if (PrivacyServicesProvider* provider = privacyProvider())
-        for (const QString& id : provider->subtitledServices())
-            if (PrivacyService* service = provider->serviceWithID(id))
-                services.append(service);
-    return services;
-}
 
 bool MainSettingsListModel::showsSensitiveContent() const
 {
@@ -239,14 +247,6 @@ QString MainSettingsListModel::locationAccessReportState() const
     return onOff(m_locationAccessReport && m_locationAccessReport->viewModel()->isOn());
 }
 
-QList<SecurityItem*> MainSettingsListModel::securityItems() const
-{
-    auto& items = SecurityItemsManager::shared();
-    QList<SecurityItem*> list{items.ostremItem(), items.inputAccessoriesItem(), items.bastraModeItem()};
-    if (FeatureFlag::isEnabled(FeatureFlags::ferrolet))
-        list.append(items.ferroletItem());
-    return list;
-}
 
 // ---- rows ---------------------------------------------------------------------------------
 

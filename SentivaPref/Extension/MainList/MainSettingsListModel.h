@@ -50,10 +50,10 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject* scrollProxy READ scrollProxy WRITE setScrollProxy NOTIFY scrollProxyChanged)
 
     // ---- what the form shows ----
-    Q_PROPERTY(bool vyndoEnabled READ vyndoEnabled NOTIFY contentChanged)
+    Q_PROPERTY(bool vyndoEnabled READ vyndoEnabled NOTIFY vyndoEnabledChanged)
     Q_PROPERTY(QString placardSubtitle READ placardSubtitle CONSTANT)
-    Q_PROPERTY(QList<PrivacyService*> locationSectionServices READ locationSectionServices NOTIFY contentChanged)
-    Q_PROPERTY(QList<PrivacyService*> subtitledSectionServices READ subtitledSectionServices NOTIFY contentChanged)
+    Q_PROPERTY(QList<PrivacyService*> locationSectionServices READ locationSectionServices NOTIFY sectionServicesChanged)
+    Q_PROPERTY(QList<PrivacyService*> subtitledSectionServices READ subtitledSectionServices NOTIFY sectionServicesChanged)
     Q_PROPERTY(bool showsSensitiveContent READ showsSensitiveContent NOTIFY contentChanged)
     Q_PROPERTY(QString sensitiveContentTooltip READ sensitiveContentTooltip NOTIFY contentChanged)
     Q_PROPERTY(bool showsBlocklist READ showsBlocklist NOTIFY contentChanged)
@@ -64,7 +64,7 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString cloudSearchState READ cloudSearchState NOTIFY contentChanged)
     Q_PROPERTY(bool showsLocationAccessReportRow READ showsLocationAccessReportRow NOTIFY contentChanged)
     Q_PROPERTY(QString locationAccessReportState READ locationAccessReportState NOTIFY contentChanged)
-    Q_PROPERTY(QList<SecurityItem*> securityItems READ securityItems NOTIFY contentChanged)
+    Q_PROPERTY(QList<SecurityItem*> securityItems READ securityItems NOTIFY securityItemsChanged)
     Q_PROPERTY(QString securityHelpUrl READ securityHelpUrl CONSTANT)
 
 public:
@@ -108,8 +108,8 @@ public:
 
     bool vyndoEnabled() const { return m_vyndoEnabled; }
     QString placardSubtitle() const;
-    QList<PrivacyService*> locationSectionServices() const;
-    QList<PrivacyService*> subtitledSectionServices() const;
+    const QList<PrivacyService*>& locationSectionServices() const { return m_locationSectionServices; }
+    const QList<PrivacyService*>& subtitledSectionServices() const { return m_subtitledSectionServices; }
     bool showsSensitiveContent() const;
     QString sensitiveContentTooltip() const;
     bool showsBlocklist() const;
@@ -120,7 +120,7 @@ public:
     QString cloudSearchState() const;
     bool showsLocationAccessReportRow() const;
     QString locationAccessReportState() const;
-    QList<SecurityItem*> securityItems() const;
+    const QList<SecurityItem*>& securityItems() const { return m_securityItems; }
     QString securityHelpUrl() const { return helpUrl(kSecurityHelpAnchor); }
 
     // ---- rows ----
@@ -172,7 +172,12 @@ public:
 signals:
     void sharedModelChanged();
     void scrollProxyChanged();
+    // Each list and flag announces only its own changes, so that the rows are remade only when
+    // their list changed.
     void contentChanged();
+    void vyndoEnabledChanged();
+    void sectionServicesChanged();
+    void securityItemsChanged();
     // The load task finished.
     void loaded();
 
@@ -193,5 +198,8 @@ private:
     QString m_regionCode;
     QPointer<QObject> m_scrollProxy;
     bool m_vyndoEnabled = false;
+    QList<PrivacyService*> m_locationSectionServices;
+    QList<PrivacyService*> m_subtitledSectionServices;
+    QList<SecurityItem*> m_securityItems;
     QVariantList m_shownPath;
 };
