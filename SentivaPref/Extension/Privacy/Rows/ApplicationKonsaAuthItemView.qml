@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The page of a per-app authorization service: nothing until its list is ready, the empty
+// text for an empty list, otherwise the summary and one row per app.
+// `service` offers appListIsReady, appList (the rows) and nameLocKey.
+Item {
+    id: root
+
+    required property QtObject service
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: !root.service.appListIsReady ? null
+                         : (root.service.appList.length === 0 ? emptyList : list)
+    }
+
+    Component {
+        id: emptyList
+        Item {
+            Label {
+                objectName: "emptyAppList"
+                anchors.centerIn: parent
+                width: Math.min(300, parent.width)
+                text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
+                color: palette.placeholderText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    Component {
+        id: list
+        ListView {
+            objectName: "appList"
+            clip: true
+            leftMargin: 16
+            rightMargin: 16
+            topMargin: 12
+            bottomMargin: 12
+            spacing: 0
+            model: root.service.appList
+            header: Label {
+                objectName: "summary"
+                width: ListView.view.width - 16
+                bottomPadding: 8
+                text: qsTrId(root.service.nameLocKey + "_SUMMARY")
+                color: palette.placeholderText
+                wrapMode: Text.Wrap
+            }
+            delegate: ApplicationItemView {
+                required property var modelData
+                item: modelData
+                width: ListView.view.width - 32
+            }
+        }
+    }
+}

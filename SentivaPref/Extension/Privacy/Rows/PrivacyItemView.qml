@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// One privacy row: icon and title (with the status line and the managed notice under it), then
+// the switch with the recent-use and missing marks, or the ask/allow/deny picker, or no control,
+// and the details button with its sheet. Everything it shows comes from `item`; the switch and
+// the picker write back through the row, which refuses a change while one is in flight.
+Item {
+    id: root
+
+    required property QtObject item  // a PrivacyItem
+
+    implicitWidth: layout.implicitWidth + 2 * layout.anchors.margins
+    implicitHeight: Math.max(36, layout.implicitHeight + 8)
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.margins: 6
+        spacing: 8
+
+        Image {
+            visible: root.item.image.toString() !== ""
+            source: root.item.image
+            sourceSize: Qt.size(28, 28)
+            asynchronous: true
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+
+            Label {
+                objectName: root.item.name + "_Title"
+                Accessible.name: objectName
+                text: root.item.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                visible: root.item.hasStatus
+                text: root.item.status
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: palette.placeholderText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Loader {
+                active: root.item.isManaged
+                visible: active
+                sourceComponent: ManagedByProfileNotice {}
+                Layout.fillWidth: true
+            }
+        }
+
+        Loader {
+            id: control
+            Layout.alignment: Qt.AlignVCenter
+            sourceComponent: root.item.hideControl ? null : (root.item.triState ? picker : toggle)
+        }
+
+        Loader {
+            active: root.item.hasDetailsButton
+            visible: active
+            Layout.alignment: Qt.AlignVCenter
+            sourceComponent: Button {
+                objectName: "detailsButton"
+                text: root.item.detailsButtonTitle
+                enabled: !root.item.detailsLocked
+                onClicked: root.item.presentDetails(root.Window.window)
+            }
+        }
+    }
+
+    Component {
+        id: toggle
+
+        RowLayout {
+            spacing: 6
+
+            Loader {
+                active: root.item.recentlyAccessed
+                visible: active
+                sourceComponent: Label {
+                    objectName: root.item.name + "_Recent"
+                    Accessible.name: objectName
+                    text: "\u27A4"
+                    color: "gray"
+                }
+            }
+            Loader {
+                active: root.item.missing
+                visible: active
+                sourceComponent: Label {
+                    objectName: root.item.name + "_Missing"
+                    Accessible.name: objectName
+                    text: "\u26A0"
+                    color: "#d9a400"
+                }
+            }
+            Switch {
+                objectName: root.item.name + "_Toggle"
+                Accessible.name: objectName
+                enabled: !root.item.controlLocked
+                padding: 0
+                checked: root.item.enabled
+                onToggled: {
+                    root.item.enabled = checked
+                    // A refused change leaves the stored value, which the switch shows again.
+                    checked = Qt.binding(() => root.item.enabled)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: picker
+
+        ComboBox {
+            id: combo
+            objectName: root.item.name + "_Picker"
+            Accessible.name: objectName
+            enabled: !root.item.controlLocked
+            // In this order: ask, allow, deny. `value` is the raw value of the privacy state.
+            model: [
+                //: Picker label for ask user
+                //% "Ask"
+                { value: 2, key: QT_TRID_NOOP("Ask"), comment: "Picker label for ask user" },
+                //: Picker label for allowed
+                //% "Allow"
+                { value: 1, key: QT_TRID_NOOP("Allow"), comment: "Picker label for allowed" },
+                //: Picker label for denied
+                //% "Deny"
+                { value: 0, key: QT_TRID_NOOP("Deny"), comment: "Picker label for denied" }
+            ]
+            currentIndex: indexOf(root.item.privacyState)
+            displayText: currentIndex >= 0 ? qsTrId(model[currentIndex].key) : ""
+            delegate: ItemDelegate {
+                required property var modelData
+                required property int index
+                width: combo.width
+                highlighted: combo.highlightedIndex === index
+                contentItem: LocalizedText {
+                    key: modelData.key
+                    comment: modelData.comment
+                }
+            }
+            onActivated: (index) => {
+                root.item.privacyState = model[index].value
+                currentIndex = Qt.binding(() => indexOf(root.item.privacyState))
+            }
+
+            function indexOf(value) {
+                for (let i = 0; i < model.length; ++i) {
+                    if (model[i].value === value)
+                        return i
+                }
+                return -1
+            }
+        }
+    }
+
+    Loader {
+        active: root.item.hasDetailsView
+        sourceComponent: Popup {
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            modal: true
+            // Closes only when the row's details view goes away.
+            closePolicy: Popup.NoAutoClose
+            contentItem: Loader {
+                Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
+            }
+            Component.onCompleted: open()
+        }
+    }
+}
