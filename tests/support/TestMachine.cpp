@@ -1,6 +1,7 @@
 #include "TestMachine.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 TestMachine::TestMachine(Simulated::DemoMachine::Content content)
 {
@@ -13,7 +14,13 @@ TestMachine::TestMachine(Simulated::DemoMachine::Content content)
     m_platform->install();
 }
 
-TestMachine::~TestMachine() = default;
+TestMachine::~TestMachine()
+{
+    // Work the pane started on the pool (a provider that is still loading, say) runs against
+    // this machine, not against none.
+    QThreadPool::globalInstance()->waitForDone();
+    m_platform.reset();
+}
 
 int TestMachine::dovractl(const QStringList& args, QString* out, QString* err) const
 {
