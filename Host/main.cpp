@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QQmlEngine>
@@ -22,6 +23,19 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of
+// image-provider images when the leak check runs. Full stacks let the suppressions match.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:ServiceIconProvider::requestImage\n"
+           "leak:QQuickTextureFactory::textureFactoryForImage\n"
+           "leak:QQuickPixmap\n"
+           "leak:QSGRenderContext::textureForFactory\n";
+}
+#endif
 
 namespace {
 
@@ -51,6 +65,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
+    // Start-up measurement: ZEMVAR_FIRST_FRAME_EXIT=1 prints "first-frame MS" (since main) on
+    // the first frame of the pane and exits.
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("ZEMVAR_FIRST_FRAME_EXIT") == 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
@@ -97,11 +116,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The engine outlives the window, so that the window's textures go before the images they show.
+    QQmlEngine engine;
     QQuickWindow window;
     window.setTitle(QStringLiteral("Privacy & Security"));
     window.resize(720, 820);
     window.setColor(QColor(0xf5, 0xf5, 0xf7));
-    QQmlEngine engine;
     HostController host(&window);
     Platform::SettingsExtension* extension = plugin->extension();
     extension->setSettingsHost(&host);
@@ -117,6 +137,11 @@ int main(int argc, char** argv)
     QObject::connect(&window, &QWindow::heightChanged, view, fit);
     fit();
 
+    if (exitAfterFirstFrame)
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [&] {
+            printLine(QStringLiteral("first-frame %1").arg(sinceMain.nsecsElapsed() / 1e6, 0, 'f', 1));
+            std::_Exit(0);
+        }, Qt::DirectConnection);
     window.show();
     extension->willSelect();
     for (const QString& key : parser.values(revealOption))
@@ -164,6 +189,7 @@ int main(int argc, char** argv)
 
     const int status = app.exec();
     delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Background reads use the platform: let them end before it goes away.
     QThreadPool::globalInstance()->waitForDone();
     return status;

@@ -18,6 +18,7 @@ class DirectoryService;
 class AdministrationLibrary;
 class AuthorizationServices;
 class LocalAuthentication;
+class PrivacyDisclosure;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -38,6 +39,7 @@ struct Services {
     std::shared_ptr<AdministrationLibrary> administration;
     std::shared_ptr<AuthorizationServices> authorization;
     std::shared_ptr<LocalAuthentication> localAuthentication;
+    std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -61,5 +63,6 @@ inline DirectoryService& directory() { return *services().directory; }
 inline AdministrationLibrary& administration() { return *services().administration; }
 inline AuthorizationServices& authorization() { return *services().authorization; }
 inline LocalAuthentication& localAuthentication() { return *services().localAuthentication; }
+inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 
 } // namespace Platform

@@ -3,14 +3,64 @@
 #include "Bundles.h"
 
 #include <QFileInfo>
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 
 namespace Simulated {
 
 namespace {
 
+// The system's symbol icons ("com.orvane.graphic-icon.camera"): a coloured tile with the
+// symbol's initial.
+QImage drawSymbol(const QString& name, int size)
+{
+    static const QHash<QString, QColor> colours{
+        {QStringLiteral("location"), QColor(0x0a, 0x84, 0xff)},
+        {QStringLiteral("accessibility"), QColor(0x0a, 0x7a, 0xff)},
+        {QStringLiteral("automation"), QColor(0x8e, 0x8e, 0x93)},
+        {QStringLiteral("video-camera"), QColor(0x34, 0xc7, 0x59)},
+        {QStringLiteral("microphone"), QColor(0xff, 0x95, 0x00)},
+        {QStringLiteral("screen-recording"), QColor(0xff, 0x3b, 0x30)},
+        {QStringLiteral("developer-tools"), QColor(0x5e, 0x5c, 0xe6)},
+        {QStringLiteral("privacy"), QColor(0x0a, 0x84, 0xff)},
+        {QStringLiteral("sensitive-content"), QColor(0x30, 0xb0, 0xc7)},
+        {QStringLiteral("intelligence"), QColor(0xaf, 0x52, 0xde)},
+        {QStringLiteral("usb-c-port"), QColor(0x63, 0x63, 0x66)},
+        {QStringLiteral("ferrolet"), QColor(0xff, 0x9f, 0x0a)},
+        {QStringLiteral("content-and-privacy-restrictions"), QColor(0xff, 0x2d, 0x55)},
+        {QStringLiteral("remote-desktop"), QColor(0x00, 0x7a, 0xff)},
+        {QStringLiteral("sarvine"), QColor(0x32, 0xad, 0xe6)},
+    };
+    static const QColor palette[] = {QColor(0x0a, 0x84, 0xff), QColor(0x34, 0xc7, 0x59), QColor(0xff, 0x95, 0x00),
+                                     QColor(0xaf, 0x52, 0xde), QColor(0xff, 0x3b, 0x30), QColor(0x5e, 0x5c, 0xe6)};
+    const QColor colour = colours.value(name, palette[qHash(name) % std::size(palette)]);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(size / 128.0, size / 128.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(4, 4, 120, 120), 28, 28);
+    QFont font;
+    font.setPixelSize(72);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(4, 4, 120, 120), Qt::AlignCenter, name.left(1).toUpper());
+    return image;
+}
+
 QImage drawGeneric(const QString& contentType, int size)
 {
+    static const QString symbolPrefixes[] = {QStringLiteral("com.orvane.graphic-icon."),
+                                             QStringLiteral("com.orvane.application-icon.")};
+    for (const QString& prefix : symbolPrefixes)
+        if (contentType.startsWith(prefix))
+            return drawSymbol(contentType.mid(prefix.size()), size);
+
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);

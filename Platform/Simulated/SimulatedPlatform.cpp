@@ -14,6 +14,7 @@
 #include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedNotificationCenter.h"
+#include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
 
 namespace Simulated {
@@ -33,6 +34,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
+    , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -67,6 +69,7 @@ Platform::Services SimulatedPlatform::services() const
     s.administration = m_administration;
     s.authorization = m_authorization;
     s.localAuthentication = m_localAuthentication;
+    s.privacyDisclosure = m_privacyDisclosure;
     return s;
 }
 

@@ -22,6 +22,7 @@ class SimulatedAdministrationLibrary;
 class SimulatedAuthorizationServices;
 class SimulatedLocalAuthentication;
 class SimulatedPrompts;
+class SimulatedPrivacyDisclosure;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<SimulatedAdministrationLibrary> m_administration;
     std::shared_ptr<SimulatedAuthorizationServices> m_authorization;
     std::shared_ptr<SimulatedLocalAuthentication> m_localAuthentication;
+    std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
 };
 
 } // namespace Simulated

@@ -1,30 +1,17 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Sentiva
 
-// The pane's root view.
-Page {
+// The pane's root view: the main list.
+Item {
     id: root
     objectName: "MainView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: objectName
     required property var model
 
-    header: Label {
-        objectName: "PaneTitle"
-        Accessible.role: Accessible.Heading
-        //% "Privacy & Security"
-        text: qsTrId("PANE_TITLE")
-        font.pixelSize: 20
-        font.bold: true
-        padding: 16
-    }
-
-    Label {
-        objectName: "PrivacyTitle"
-        Accessible.role: Accessible.Heading
-        //% "Privacy"
-        text: qsTrId("PRIVACY")
-        x: 16
-        font.pixelSize: 15
-        font.bold: true
+    MainSettingsList {
+        anchors.fill: parent
+        model: root.model
     }
 }

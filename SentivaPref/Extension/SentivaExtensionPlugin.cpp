@@ -1,5 +1,6 @@
 #include "SentivaExtensionPlugin.h"
 
+#include "Localization.h"
 #include "PaneEngine.h"
 #include "SentivaModel.h"
 
@@ -12,6 +13,8 @@ Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 
 Platform::SettingsExtension* SentivaExtensionPlugin::extension()
 {
+    // Service names are looked up when the services are made, some of them with the model.
+    loadCatalogue();
     return &Sentiva::Model::shared();
 }
 

@@ -9,6 +9,19 @@
 
 Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 
+#if defined(__SANITIZE_ADDRESS__)
+// At exit Qt Quick still holds the pixmaps and scene-graph textures of the service icons when
+// the leak check runs (the same as in zemvar). Full stacks let the suppressions match.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:ServiceIconProvider::requestImage\n"
+           "leak:QQuickTextureFactory::textureFactoryForImage\n"
+           "leak:QQuickPixmap\n"
+           "leak:QSGRenderContext::textureForFactory\n";
+}
+#endif
+
 QmlTestView::QmlTestView() : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));

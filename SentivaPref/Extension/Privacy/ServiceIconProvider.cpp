@@ -19,6 +19,8 @@ QImage ServiceIconProvider::requestImage(const QString& id, QSize* size, const Q
             image = QImage(bundleResourcePath(value + QStringLiteral(".png")));
         if (!image.isNull())
             image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else if (!value.isEmpty())
+            image = Platform::icons().iconForContentType(QStringLiteral("com.orvane.graphic-icon.") + value.toLower(), edge);
     } else if (kind == QLatin1String("bundle")) {
         image = Platform::icons().iconForBundleIdentifier(value, edge);
     } else if (kind == QLatin1String("type") || kind == QLatin1String("icontype")) {

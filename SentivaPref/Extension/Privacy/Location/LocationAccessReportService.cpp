@@ -8,5 +8,6 @@ namespace {
 LocationAccessReportService::LocationAccessReportService(QObject* parent)
     : PrivacyService(QStringLiteral("LOCATION_ACCESS_REPORT"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.location")),
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Location_Access_Report")}, std::nullopt, parent)
+    , m_viewModel(new LocationAccessReportModel(this))
 {
 }

@@ -2,6 +2,8 @@
 
 #include "PaneBundle.h"
 
+#include <QUrl>
+
 QString SecurityItem::title() const
 {
     switch (m_type) {
@@ -34,4 +36,14 @@ QString SecurityItem::iconIdentifier() const
     case SecurityItemType::ferrolet: return QStringLiteral("com.orvane.graphic-icon.ferrolet");
     }
     return {};
+}
+
+QString SecurityItem::iconUrl() const
+{
+    const QString identifier = iconIdentifier();
+    const QString ownPrefix = kPaneBundleIdentifier + QLatin1Char('.');
+    if (identifier.startsWith(ownPrefix))
+        return QStringLiteral("image://serviceicon/named/")
+               + QString::fromUtf8(QUrl::toPercentEncoding(identifier.mid(ownPrefix.size())));
+    return QStringLiteral("image://serviceicon/type/") + QString::fromUtf8(QUrl::toPercentEncoding(identifier));
 }

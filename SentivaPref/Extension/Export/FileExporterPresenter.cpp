@@ -1,0 +1,41 @@
+#include "FileExporterPresenter.h"
+
+#include <QStandardPaths>
+
+void DialogFileExporterPresenter::present(const QString& defaultFilename, Completion completion)
+{
+    if (m_completion)
+        finish({Outcome::Kind::cancelled, {}, {}});
+    m_defaultFilename = defaultFilename;
+    m_completion = std::move(completion);
+    emit activeChanged();
+}
+
+QUrl DialogFileExporterPresenter::folder() const
+{
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+void DialogFileExporterPresenter::accept(const QUrl& url)
+{
+    if (!url.isLocalFile()) {
+        //% "The chosen place is not a file on this computer."
+        const QString error = qtTrId("EXPORT_NOT_A_LOCAL_FILE");
+        finish({Outcome::Kind::failed, {}, error});
+        return;
+    }
+    finish({Outcome::Kind::chosen, url, {}});
+}
+
+void DialogFileExporterPresenter::reject()
+{
+    finish({Outcome::Kind::cancelled, {}, {}});
+}
+
+void DialogFileExporterPresenter::finish(const Outcome& outcome)
+{
+    Completion completion = std::exchange(m_completion, {});
+    emit activeChanged();
+    if (completion)
+        completion(outcome);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+// The save dialog of an export: asks the user where to save a file. The export writes the file
+// itself once a place was chosen.
+class FileExporterPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    struct Outcome {
+        enum class Kind { chosen, cancelled, failed };
+        Kind kind = Kind::cancelled;
+        QUrl url;       // chosen
+        QString error;  // failed
+    };
+    using Completion = std::function<void(const Outcome&)>;
+
+    explicit FileExporterPresenter(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Shows the dialog proposing the file name; the completion runs once, on the GUI thread.
+    virtual void present(const QString& defaultFilename, Completion completion) = 0;
+};
+
+// The presenter of the running pane: the view's save dialog (a QML FileDialog in save mode,
+// starting in the user's Documents folder) follows `active` and answers with accept()/reject().
+class DialogFileExporterPresenter : public FileExporterPresenter {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the export buttons")
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(QString defaultFilename READ defaultFilename NOTIFY activeChanged)
+    Q_PROPERTY(QUrl folder READ folder CONSTANT)
+
+public:
+    explicit DialogFileExporterPresenter(QObject* parent = nullptr) : FileExporterPresenter(parent) {}
+
+    void present(const QString& defaultFilename, Completion completion) override;
+    bool active() const { return bool(m_completion); }
+    const QString& defaultFilename() const { return m_defaultFilename; }
+    QUrl folder() const;
+
+    Q_INVOKABLE void accept(const QUrl& url);
+    Q_INVOKABLE void reject();
+
+signals:
+    void activeChanged();
+
+private:
+    void finish(const Outcome& outcome);
+
+    QString m_defaultFilename;
+    Completion m_completion;
+};

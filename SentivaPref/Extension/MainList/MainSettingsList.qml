@@ -1,0 +1,468 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The pane's root list: a navigation stack (following the pane model's navigation path) over a
+// grouped form with the privacy services, the other privacy rows, the reports, the security
+// section and a footer. Decisions live in `list`; this file only lays them out.
+Page {
+    id: root
+
+    required property QtObject model  // the pane model
+
+    objectName: "MainSettingsList"
+    background: Rectangle { color: "#f5f5f7" }
+
+    MainSettingsListModel {
+        id: list
+        sharedModel: root.model
+        scrollProxy: form
+    }
+    readonly property alias list: list
+
+    // ---- the bar: back button and the title of the page on top ----
+    header: Rectangle {
+        implicitHeight: 52
+        color: "#f5f5f7"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: "#e0e0e5"
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 16
+            spacing: 6
+            ToolButton {
+                objectName: "BackButton"
+                Accessible.name: objectName
+                visible: stack.depth > 1
+                text: "\u2039"
+                font.pixelSize: 24
+                onClicked: list.pop()
+            }
+            Label {
+                objectName: "NavigationTitle"
+                Accessible.role: Accessible.Heading
+                readonly property var pageTitle: stack.currentItem ? stack.currentItem.title : undefined
+                //% "Privacy & Security"
+                text: stack.depth > 1 ? (pageTitle !== undefined ? pageTitle : "") : qsTrId("PANE_TITLE")
+                textFormat: Text.PlainText
+                font.pixelSize: 17
+                font.bold: true
+                color: "#1d1d1f"
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Layout.leftMargin: stack.depth > 1 ? 0 : 8
+            }
+        }
+    }
+
+    StackView {
+        id: stack
+        objectName: "NavigationStack"
+        anchors.fill: parent
+        initialItem: form
+    }
+
+    Component {
+        id: destinationPage
+        NavigationPage {}
+    }
+
+    // The stack follows the navigation path: pages past what stays are popped, the rest pushed.
+    function syncStack() {
+        const kept = list.syncStack()
+        while (stack.depth > kept + 1)
+            stack.pop(StackView.Immediate)
+        const length = list.pathLength()
+        for (let i = kept; i < length; ++i)
+            stack.push(destinationPage, {list: list, pathIndex: i}, StackView.Immediate)
+    }
+
+    Connections {
+        target: root.model
+        function onNavigationPathChanged() { root.syncStack() }
+        function onShowAdvancedSheetChanged() { root.updateAdvancedSheet() }
+    }
+
+    // ---- the grouped form ----
+    Flickable {
+        id: form
+        objectName: "MainSettingsForm"
+        contentWidth: width
+        contentHeight: content.height + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        property string pendingIdentity: ""
+
+        // The scroll reader: brings the view with that identity to the top.
+        function scrollToIdentity(identity) {
+            pendingIdentity = identity
+            applyScroll()
+            Qt.callLater(applyScroll)
+        }
+        function findIdentity(item, identity) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.visible && child.scrollIdentity === identity)
+                    return child
+                const found = findIdentity(child, identity)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function applyScroll() {
+            if (pendingIdentity === "")
+                return
+            const target = findIdentity(content, pendingIdentity)
+            if (!target)
+                return
+            const y = target.mapToItem(content, 0, 0).y + content.y - 12
+            contentY = Math.max(0, Math.min(y, contentHeight - height))
+        }
+        onContentHeightChanged: applyScroll()
+        onHeightChanged: applyScroll()
+        onMovementStarted: pendingIdentity = ""
+
+        Column {
+            id: content
+            objectName: "MainSettingsContent"
+            width: Math.min(form.width - 48, 680)
+            x: (form.width - width) / 2
+            y: 24
+            spacing: 22
+
+            // ---- privacy, flag on: placard and three sections ----
+            Rectangle {
+                objectName: "PrivacyPlacard"
+                visible: list.vyndoEnabled
+                width: content.width
+                height: placard.implicitHeight + 36
+                radius: 10
+                color: "#ffffff"
+                border.color: "#dcdce1"
+                ColumnLayout {
+                    id: placard
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    spacing: 8
+                    Image {
+                        source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
+                        sourceSize: Qt.size(96, 96)
+                        Layout.preferredWidth: 48
+                        Layout.preferredHeight: 48
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        objectName: "PrivacyPlacardTitle"
+                        //% "Privacy"
+                        text: qsTrId("Privacy")
+                        font.pixelSize: 20
+                        font.bold: true
+                        color: "#1d1d1f"
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        objectName: "PrivacyPlacardSubtitle"
+                        text: list.placardSubtitle
+                        textFormat: Text.MarkdownText
+                        wrapMode: Text.WordWrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: "#6e6e73"
+                        linkColor: "#0a64d8"
+                        font.pixelSize: 12
+                        Layout.fillWidth: true
+                        onLinkActivated: link => list.openLink(link)
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "LocationSection"
+                visible: list.vyndoEnabled && hasRows
+                Repeater {
+                    model: list.vyndoEnabled ? list.locationSectionServices : []
+                    delegate: CountServiceView {
+                        required property int index
+                        required property QtObject modelData
+                        service: modelData
+                        list: root.list
+                        width: parent ? parent.width : 0
+                        showsSeparator: index > 0
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "SubtitledSection"
+                visible: list.vyndoEnabled && hasRows
+                Repeater {
+                    model: list.vyndoEnabled ? list.subtitledSectionServices : []
+                    delegate: SubtitledServiceView {
+                        required property int index
+                        required property QtObject modelData
+                        service: modelData
+                        list: root.list
+                        width: parent ? parent.width : 0
+                        showsSeparator: index > 0
+                    }
+                }
+            }
+
+            FormSection {
+                objectName: "OtherPrivacySection"
+                visible: list.vyndoEnabled && hasRows
+                Repeater {
+                    model: list.vyndoEnabled && list.privacyProvider ? list.privacyProvider.privacyServices : []
+                    delegate: CountServiceView {
+                        required property int index
+                        required property QtObject modelData
+                        service: modelData
+                        list: root.list
+                        width: parent ? parent.width : 0
+                        showsSeparator: index > 0
+                    }
+                }
+            }
+
+            // ---- privacy, flag off: one section ----
+            FormSection {
+                objectName: "PrivacyHeader"
+                Accessible.name: objectName
+                visible: !list.vyndoEnabled && hasRows
+                //% "Privacy"
+                header: qsTrId("Privacy")
+                Repeater {
+                    model: !list.vyndoEnabled && list.privacyProvider ? list.privacyProvider.privacyServices : []
+                    delegate: FormRow {
+                        required property int index
+                        required property QtObject modelData
+                        objectName: modelData.name + "_Navigator"
+                        scrollIdentity: modelData.id
+                        width: parent ? parent.width : 0
+                        text: modelData.name
+                        iconSource: modelData.icon
+                        showsSeparator: index > 0
+                        onClicked: list.pushServiceID(modelData.id)
+                    }
+                }
+            }
+
+            // ---- sensitive content ----
+            FormSection {
+                objectName: "SensitiveContentSection"
+                visible: list.showsSensitiveContent
+                FormRow {
+                    objectName: "Sensitive Content Warning_Navigator"
+                    width: parent ? parent.width : 0
+                    visible: list.showsSensitiveContent
+                    scrollIdentity: list.nudityDetectionService ? list.nudityDetectionService.id : ""
+                    text: list.nudityDetectionService ? list.nudityDetectionService.name : ""
+                    iconSource: list.nudityDetectionService ? list.nudityDetectionService.icon : ""
+                    trailingText: list.nudityDetectionService ? list.nudityDetectionService.nudityDetectionEnabledLabel : ""
+                    enabled: list.nudityDetectionService ? list.nudityDetectionService.rowEnabled : false
+                    tooltip: list.sensitiveContentTooltip
+                    onClicked: list.pushServiceID(list.nudityDetectionService.id)
+                }
+            }
+
+            // ---- blocked contacts ----
+            FormSection {
+                objectName: "BlocklistSection"
+                visible: list.showsBlocklist
+                Repeater {
+                    model: list.showsBlocklist ? 1 : 0
+                    delegate: CountServiceView {
+                        service: list.blocklistService
+                        list: root.list
+                        width: parent ? parent.width : 0
+                        scrollIdentity: ""  // the blocked-contacts row has no identity
+                    }
+                }
+            }
+
+            // ---- analysis ----
+            FormSection {
+                objectName: "AnalysisSection"
+                Repeater {
+                    model: list.privacyProvider ? list.privacyProvider.analysisServices : []
+                    delegate: FormRow {
+                        required property int index
+                        required property QtObject modelData
+                        objectName: modelData.name + "_Navigator"
+                        scrollIdentity: modelData.id
+                        width: parent ? parent.width : 0
+                        text: modelData.name
+                        iconSource: modelData.icon
+                        showsSeparator: index > 0
+                        onClicked: list.pushServiceID(modelData.id)
+                    }
+                }
+            }
+
+            // ---- reports ----
+            FormSection {
+                objectName: "ReportSection"
+                visible: list.showsReportSection
+                FormRow {
+                    id: intelligenceRow
+                    objectName: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.name + "_Navigator" : ""
+                    visible: list.showsIntelligenceReportRow
+                    width: parent ? parent.width : 0
+                    scrollIdentity: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.id : ""
+                    text: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.name : ""
+                    iconSource: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.icon : ""
+                    trailingText: list.intelligenceReportState
+                    onClicked: list.pushServiceID(list.orvaneIntelligenceReport.id)
+                }
+                FormRow {
+                    objectName: list.cloudSearchReport ? list.cloudSearchReport.name + "_Navigator" : ""
+                    visible: list.showsCloudSearchRow
+                    width: parent ? parent.width : 0
+                    showsSeparator: intelligenceRow.visible
+                    scrollIdentity: list.cloudSearchReport ? list.cloudSearchReport.id : ""
+                    text: list.cloudSearchReport ? list.cloudSearchReport.name : ""
+                    iconSource: list.cloudSearchReport ? list.cloudSearchReport.icon : ""
+                    trailingText: list.cloudSearchState
+                    onClicked: list.pushServiceID(list.cloudSearchReport.id)
+                }
+            }
+
+            // ---- location-access report ----
+            FormSection {
+                objectName: "LocationAccessReportSection"
+                visible: list.showsLocationAccessReportRow
+                FormRow {
+                    objectName: list.locationAccessReport ? list.locationAccessReport.name + "_Navigator" : ""
+                    visible: list.showsLocationAccessReportRow
+                    width: parent ? parent.width : 0
+                    scrollIdentity: list.locationAccessReport ? list.locationAccessReport.id : ""
+                    text: list.locationAccessReport ? list.locationAccessReport.name : ""
+                    iconSource: list.locationAccessReport ? list.locationAccessReport.icon : ""
+                    trailingText: list.locationAccessReportState
+                    onClicked: list.pushServiceID(list.locationAccessReport.id)
+                }
+            }
+
+            // ---- security ----
+            SecurityMainSection {
+                list: root.list
+            }
+
+            // ---- footer ----
+            RowLayout {
+                width: content.width
+                Label {
+                    objectName: "SecurityHelpLink"
+                    //% "Learn more about security settings…"
+                    text: "<a href=\"" + list.securityHelpUrl + "\">" + qsTrId("SECURITY_HELP_LINK") + "</a>"
+                    textFormat: Text.StyledText
+                    linkColor: "#0a64d8"
+                    font.pixelSize: 12
+                    onLinkActivated: link => list.openLink(link)
+                    Layout.fillWidth: true
+                    HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                }
+                Button {
+                    id: advancedButton
+                    objectName: "AdvancedButton"
+                    Accessible.name: objectName
+                    property string scrollIdentity: "ScrollNavKey.advancedButton"
+                    //% "Advanced…"
+                    text: qsTrId("Advanced…")
+                    font.pixelSize: 13
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 6
+                    bottomPadding: 6
+                    background: Rectangle {
+                        radius: 7
+                        color: advancedButton.down ? "#e4e4ea" : "#ffffff"
+                        border.color: "#c7c7cc"
+                    }
+                    onClicked: list.showAdvancedSheet()
+                }
+            }
+        }
+    }
+
+    // ---- the Advanced sheet: made anew each time it is presented ----
+    property QtObject advancedSheet: null
+    Component {
+        id: advancedSheetComponent
+        AdvancedSheet {}
+    }
+    function updateAdvancedSheet() {
+        if (root.model.showAdvancedSheet && !advancedSheet) {
+            advancedSheet = advancedSheetComponent.createObject(root, {sharedModel: root.model})
+            advancedSheet.open()
+        } else if (!root.model.showAdvancedSheet && advancedSheet) {
+            const sheet = advancedSheet
+            advancedSheet = null
+            if (sheet.opened)
+                sheet.close()
+            sheet.destroy()
+        }
+    }
+
+    // ---- the queued alert ----
+    Dialog {
+        id: alertDialog
+        objectName: "AlertDialog"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(root.width - 80, 420)
+        title: list.alertManager.title
+        onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
+
+        contentItem: Label {
+            objectName: "AlertMessage"
+            visible: text !== ""
+            text: list.alertManager.message
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "AlertCancelButton"
+                text: list.alertManager.cancelButtonText
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: list.alertManager.pressCancel()
+            }
+            Button {
+                objectName: "AlertPrimaryButton"
+                text: list.alertManager.primaryButtonText
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: list.alertManager.pressPrimary()
+            }
+        }
+    }
+    function updateAlert() {
+        if (list.alertManager.hasAlert)
+            alertDialog.open()
+        else
+            alertDialog.close()
+    }
+    Connections {
+        target: list.alertManager
+        function onCurrentAlertChanged() { root.updateAlert() }
+    }
+
+    onVisibleChanged: visible ? list.appear() : list.disappear()
+    Component.onCompleted: {
+        syncStack()
+        updateAdvancedSheet()
+        updateAlert()
+        if (visible)
+            list.appear()
+    }
+    Component.onDestruction: list.disappear()
+}

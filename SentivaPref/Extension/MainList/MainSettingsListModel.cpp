@@ -1,0 +1,504 @@
+#include "MainSettingsListModel.h"
+
+#include "AlertManager.h"
+#include "Authentication/AuthenticationWindowHost.h"
+#include "FeatureFlags.h"
+#include "Logging.h"
+#include "PaneEngine.h"
+#include "Platform/Platform.h"
+#include "Platform/PrivacyDisclosure.h"
+#include "Platform/SettingsHost.h"
+#include "Platform/Workspace.h"
+#include "Privacy/Location/LocationAccessReportService.h"
+#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/CloudSearchReportService.h"
+#include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
+#include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
+#include "Privacy/PrivacyService.h"
+#include "Privacy/PrivacyServicesProvider.h"
+#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/Sections/Ostrem/Ostrem.h"
+#include "SentivaModel.h"
+
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+const QString MainSettingsListModel::kHelpBook = QStringLiteral("com.orvane.dovrahelp");
+const QString MainSettingsListModel::kPrivacyHelpAnchor = QStringLiteral("sntv-privacy-overview");
+const QString MainSettingsListModel::kSecurityHelpAnchor = QStringLiteral("sntv-security-settings");
+
+namespace {
+const QString kRegionWithLocationAccessReport = QStringLiteral("KH");
+const QString kPrivacyDisclosureScheme = QStringLiteral("inductra");
+
+QString onOff(bool on)
+{
+    if (on) {
+        //: State of a report row
+        //% "On"
+        return qtTrId("ON");
+    }
+    //: State of a report row
+    //% "Off"
+    return qtTrId("OFF");
+}
+} // namespace
+
+QString MainSettingsListModel::viewIdentity(const ScrollNavKey& key)
+{
+    if (key.kind == ScrollNavKey::Kind::privacy)
+        return key.serviceID;
+    return QStringLiteral("ScrollNavKey.") + key.description();
+}
+
+QString MainSettingsListModel::helpUrl(const QString& anchor)
+{
+    return QStringLiteral("help://") + kHelpBook + QLatin1Char('/') + anchor;
+}
+
+MainSettingsListModel::MainSettingsListModel(QObject* parent)
+    : QObject(parent), m_authenticationWindowHost(new AuthenticationWindowHost(this))
+{
+}
+
+MainSettingsListModel::MainSettingsListModel(Sentiva::Model* model, QObject* parent) : MainSettingsListModel(parent)
+{
+    m_model = model;
+    componentComplete();
+}
+
+MainSettingsListModel::~MainSettingsListModel() = default;
+
+void MainSettingsListModel::componentComplete()
+{
+    m_complete = true;
+    if (!m_model)
+        m_model = &Sentiva::Model::shared();
+    bind();
+}
+
+void MainSettingsListModel::setSharedModel(Sentiva::Model* model)
+{
+    if (m_model == model || m_bound)
+        return;
+    m_model = model;
+    emit sharedModelChanged();
+}
+
+// Takes the provider's special services as they are now and follows every object the form
+// reads.
+void MainSettingsListModel::bind()
+{
+    if (m_bound || !m_model)
+        return;
+    m_bound = true;
+    PrivacyServicesProvider* provider = m_model->privacyProvider();
+    m_nudityDetectionService = provider->nudityDetectionService();
+    m_blocklistService = provider->blocklistService();
+    m_orvaneIntelligenceReport = provider->orvaneIntelligenceReport();
+    m_cloudSearchReport = provider->cloudSearchReport();
+    m_locationAccessReport = provider->locationAccessReport();
+    m_regionCode = provider->regionCode();
+
+    auto rebuild = [this] { rebuildContent(); };
+    connect(provider, &PrivacyServicesProvider::locationServicesChanged, this, rebuild);
+    connect(provider, &PrivacyServicesProvider::subtitledServicesChanged, this, rebuild);
+    connect(provider, &PrivacyServicesProvider::privacyServicesChanged, this, rebuild);
+    connect(provider, &PrivacyServicesProvider::analysisServicesChanged, this, rebuild);
+    connect(provider, &PrivacyServicesProvider::didLoadKonsaServicesChanged, this, rebuild);
+    connect(m_nudityDetectionService, &PrivacyNudityDetectionService::stateChanged, this, rebuild);
+    connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::isAvailableChanged, this, rebuild);
+    connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::isAllowedChanged, this, rebuild);
+    connect(m_orvaneIntelligenceReport->duration(), &ReportDurationUIState::committedValueChanged, this, rebuild);
+    connect(m_cloudSearchReport, &CloudSearchReportService::statusChanged, this, rebuild);
+    connect(m_locationAccessReport->viewModel(), &LocationAccessReportModel::stateChanged, this, rebuild);
+
+    // Later requests of a reveal; the ones already pending are carried out on appearance.
+    connect(m_model, &Sentiva::Model::scrollToPublisherChanged, this,
+            [this] { scroll(m_model->scrollToPublisher(), m_scrollProxy); });
+    connect(m_model, &Sentiva::Model::switchToSubpaneExtensionIDChanged, this, [this] { switchToSubpane(); });
+
+    emit sharedModelChanged();
+    rebuildContent();
+}
+
+// The flag is asked again on every build of the content.
+void MainSettingsListModel::rebuildContent()
+{
+    const bool vyndo = FeatureFlag::isEnabled(FeatureFlags::Vyndo);
+    if (vyndo != m_vyndoEnabled) {
+        m_vyndoEnabled = vyndo;
+        emit vyndoEnabledChanged();
+    }
+    QList<PrivacyService*> location;
+    QList<PrivacyService*> subtitled;
+    if (PrivacyServicesProvider* provider = privacyProvider()) {
+        for (const QString& id : provider->locationServices())
+            if (PrivacyService* service = provider->serviceWithID(id))
+                location.append(service);
+        for (const QString& id : provider->subtitledServices())
+            if (PrivacyService* service = provider->serviceWithID(id))
+                subtitled.append(service);
+    }
+    if (location != m_locationSectionServices || subtitled != m_subtitledSectionServices) {
+        m_locationSectionServices = location;
+        m_subtitledSectionServices = subtitled;
+        emit sectionServicesChanged();
+    }
+    auto& items = SecurityItemsManager::shared();
+    QList<SecurityItem*> security{items.ostremItem(), items.inputAccessoriesItem(), items.bastraModeItem()};
+    if (FeatureFlag::isEnabled(FeatureFlags::ferrolet))
+        security.append(items.ferroletItem());
+    if (security != m_securityItems) {
+        m_securityItems = security;
+        emit securityItemsChanged();
+    }
+    emit contentChanged();
+}
+
+PrivacyServicesProvider* MainSettingsListModel::privacyProvider() const
+{
+    return m_model ? m_model->privacyProvider() : nullptr;
+}
+
+AlertManager* MainSettingsListModel::alertManager() const
+{
+    return &AlertManager::shared();
+}
+
+SecurityItemsManager* MainSettingsListModel::securityItemsManager() const
+{
+    return &SecurityItemsManager::shared();
+}
+
+void MainSettingsListModel::setScrollProxy(QObject* proxy)
+{
+    if (m_scrollProxy == proxy)
+        return;
+    m_scrollProxy = proxy;
+    emit scrollProxyChanged();
+}
+
+// ---- content ------------------------------------------------------------------------------
+
+QString MainSettingsListModel::placardSubtitle() const
+{
+    //% "Control which apps can access your data, location, camera, and microphone, and manage safety protections. [Learn more…](%1)"
+    return qtTrId("PRIVACY_PLACARD_SUBTITLE").arg(helpUrl(kPrivacyHelpAnchor));
+}
+
+
+
+bool MainSettingsListModel::showsSensitiveContent() const
+{
+    return m_nudityDetectionService && m_nudityDetectionService->isAvailable();
+}
+
+QString MainSettingsListModel::sensitiveContentTooltip() const
+{
+    if (!m_nudityDetectionService || m_nudityDetectionService->rowEnabled())
+        return {};
+    return m_nudityDetectionService->mainFooterText();
+}
+
+bool MainSettingsListModel::showsBlocklist() const
+{
+    return m_blocklistService && m_blocklistService->isAvailable();
+}
+
+bool MainSettingsListModel::showsReportSection() const
+{
+    return showsIntelligenceReportRow() || showsCloudSearchRow();
+}
+
+bool MainSettingsListModel::showsIntelligenceReportRow() const
+{
+    return m_orvaneIntelligenceReport && m_orvaneIntelligenceReport->isAvailable();
+}
+
+QString MainSettingsListModel::intelligenceReportState() const
+{
+    if (!m_orvaneIntelligenceReport)
+        return onOff(false);
+    return onOff(m_orvaneIntelligenceReport->isAllowed() && m_orvaneIntelligenceReport->duration()->committedValue() != 0);
+}
+
+bool MainSettingsListModel::showsCloudSearchRow() const
+{
+    return m_cloudSearchReport && m_cloudSearchReport->isReportVisible();
+}
+
+QString MainSettingsListModel::cloudSearchState() const
+{
+    return onOff(m_cloudSearchReport && m_cloudSearchReport->isReportOn());
+}
+
+bool MainSettingsListModel::showsLocationAccessReportRow() const
+{
+    return m_locationAccessReport && m_regionCode == kRegionWithLocationAccessReport;
+}
+
+QString MainSettingsListModel::locationAccessReportState() const
+{
+    return onOff(m_locationAccessReport && m_locationAccessReport->viewModel()->isOn());
+}
+
+
+// ---- rows ---------------------------------------------------------------------------------
+
+void MainSettingsListModel::activateServiceRow(PrivacyService* service)
+{
+    if (!service || !m_model)
+        return;
+    if (const std::optional<QString>& extensionID = service->extensionID()) {
+        qCInfo(lcSharedLog).noquote() << QStringLiteral("Switching to ") + *extensionID + QStringLiteral(" for service ")
+                                             + service->name();
+        if (Platform::SettingsHost* host = m_model->settingsHost())
+            host->switchToExtension(*extensionID);
+        return;
+    }
+    pushServiceID(service->id());
+}
+
+void MainSettingsListModel::pushServiceID(const QString& id)
+{
+    if (!m_model)
+        return;
+    QVariantList path = m_model->navigationPath();
+    path.append(id);
+    m_model->setNavigationPath(path);
+}
+
+void MainSettingsListModel::activateSecurityItem(SecurityItem* item)
+{
+    if (!item || !m_model)
+        return;
+    if (const std::optional<QString> extensionID = extensionIdentifier(item->type())) {
+        requestSwitch(*extensionID);
+        return;
+    }
+    QVariantList path = m_model->navigationPath();
+    path.append(QVariant::fromValue(item->type()));
+    m_model->setNavigationPath(path);
+}
+
+void MainSettingsListModel::pop()
+{
+    if (!m_model || m_model->navigationPath().isEmpty())
+        return;
+    QVariantList path = m_model->navigationPath();
+    path.removeLast();
+    m_model->setNavigationPath(path);
+}
+
+void MainSettingsListModel::showAdvancedSheet()
+{
+    if (m_model)
+        m_model->setShowAdvancedSheet(true);
+}
+
+// ---- navigation stack ---------------------------------------------------------------------
+
+MainListDestination MainSettingsListModel::destination(const QVariant& value) const
+{
+    MainListDestination destination;
+    if (value.metaType() == QMetaType::fromType<SecurityItemType>()) {
+        auto& items = SecurityItemsManager::shared();
+        SecurityItem* item = nullptr;
+        switch (value.value<SecurityItemType>()) {
+        case SecurityItemType::ostrem: item = items.ostremItem(); break;
+        case SecurityItemType::inputAccessories: item = items.inputAccessoriesItem(); break;
+        case SecurityItemType::bastraMode: item = items.bastraModeItem(); break;
+        case SecurityItemType::ferrolet: return destination;
+        }
+        destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/Apps/SecurityItemPage.qml"));
+        destination.model = item;
+        destination.title = item->title();
+        destination.historyType = item->iconIdentifier();
+        return destination;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return destination;
+    PrivacyServicesProvider* provider = privacyProvider();
+    PrivacyService* service = provider ? provider->serviceWithID(value.toString()) : nullptr;
+    if (!service)
+        return destination;
+    const ServiceContentView content = service->contentView();
+    destination.source = content.source;
+    destination.model = content.model;
+    destination.title = service->name();
+    destination.historyType = service->iconTypeID();
+    return destination;
+}
+
+MainListDestination MainSettingsListModel::destinationAt(int index) const
+{
+    if (!m_model || index < 0 || index >= m_model->navigationPath().size())
+        return {};
+    return destination(m_model->navigationPath().at(index));
+}
+
+int MainSettingsListModel::pathLength() const
+{
+    return m_model ? int(m_model->navigationPath().size()) : 0;
+}
+
+int MainSettingsListModel::syncStack()
+{
+    const QVariantList path = m_model ? m_model->navigationPath() : QVariantList();
+    qsizetype kept = 0;
+    while (kept < path.size() && kept < m_shownPath.size() && path.at(kept) == m_shownPath.at(kept))
+        ++kept;
+    m_shownPath = path;
+    return int(kept);
+}
+
+QQuickItem* MainSettingsListModel::createPage(const MainListDestination& destination, QQuickItem* parentItem)
+{
+    if (destination.isEmpty() || !parentItem)
+        return nullptr;
+    QQmlEngine* engine = qmlEngine(parentItem);
+    if (!engine)
+        return nullptr;
+    QQmlComponent component(engine, destination.source);
+    QObject* object = component.beginCreate(engine->rootContext());
+    if (!object) {
+        qCWarning(lcPane).noquote() << component.errorString();
+        return nullptr;
+    }
+    // A page takes the object it shows as `model` or as `service`.
+    for (const char* name : {"model", "service"}) {
+        if (object->metaObject()->indexOfProperty(name) >= 0) {
+            component.setInitialProperties(object, {{QString::fromLatin1(name), QVariant::fromValue(destination.modelObject())}});
+            break;
+        }
+    }
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item)
+        item->setParentItem(parentItem);
+    component.completeCreate();
+    if (!item) {
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::JavaScriptOwnership);
+    return item;
+}
+
+// ---- reveal requests ----------------------------------------------------------------------
+
+void MainSettingsListModel::scroll(const ScrollNavKey& key, QObject* proxy)
+{
+    QString printed;
+    if (proxy)
+        QDebug(&printed).nospace() << proxy;
+    else
+        printed = QStringLiteral("none");
+    qCInfo(lcSharedLog).noquote() << QStringLiteral("scroll to: ") + key.description() + QStringLiteral(" with proxy: ")
+                                         + printed;
+    if (key.kind == ScrollNavKey::Kind::none)
+        return;
+    if (proxy)
+        QMetaObject::invokeMethod(proxy, "scrollToIdentity", Q_ARG(QVariant, QVariant(viewIdentity(key))));
+    if (m_model)
+        m_model->setScrollToPublisher(ScrollNavKey::none());
+}
+
+void MainSettingsListModel::switchToSubpane()
+{
+    if (!m_model || !m_model->switchToSubpaneExtensionID())
+        return;
+    const QString id = *m_model->switchToSubpaneExtensionID();
+    qCInfo(lcSharedLog).noquote() << QStringLiteral("Switching to ") + id;
+    if (Platform::SettingsHost* host = m_model->settingsHost())
+        host->switchToExtension(id);
+    m_model->setSwitchToSubpaneExtensionID(std::nullopt);
+}
+
+void MainSettingsListModel::requestSwitch(const QString& extensionID)
+{
+    qCInfo(lcSharedLog).noquote() << QStringLiteral("Switching to ") + extensionID;
+    if (m_model)
+        if (Platform::SettingsHost* host = m_model->settingsHost())
+            host->switchToExtension(extensionID);
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------
+
+void MainSettingsListModel::appear()
+{
+    if (!m_bound)
+        componentComplete();
+    m_authenticationWindowHost->registerHost();
+    scroll(m_model->scrollToPublisher(), m_scrollProxy);
+    switchToSubpane();
+    load();
+}
+
+void MainSettingsListModel::disappear()
+{
+    m_authenticationWindowHost->unregisterHost();
+}
+
+QCoro::Task<> MainSettingsListModel::load()
+{
+    QPointer<MainSettingsListModel> self(this);
+    // The services belong to the provider, which lives as long as the pane model.
+    QPointer<PrivacyNudityDetectionService> nudity = m_nudityDetectionService;
+    QPointer<OrvaneIntelligenceReportService> report = m_orvaneIntelligenceReport;
+    QPointer<CloudSearchReportService> cloud = m_cloudSearchReport;
+    QPointer<LocationAccessReportService> locationReport = m_locationAccessReport;
+    const bool readLocationReport = showsLocationAccessReportRow();
+    if (nudity)
+        co_await nudity->refreshNudityDetection(true);
+    if (report)
+        co_await report->refresh();
+    if (cloud)
+        co_await cloud->loadStatus();
+    if (readLocationReport && locationReport)
+        co_await locationReport->viewModel()->refresh();
+    if (self)
+        emit self->loaded();
+}
+
+// ---- links --------------------------------------------------------------------------------
+
+MainSettingsListModel::LinkResult MainSettingsListModel::handleURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return LinkResult::systemAction;
+    // The scheme as written: it is compared exactly.
+    if (text.section(QLatin1Char(':'), 0, 0) != kPrivacyDisclosureScheme)
+        return LinkResult::systemAction;
+    const QStringList identifiers = url.path(QUrl::FullyEncoded).split(QLatin1Char(','));
+    presentPrivacyDisclosure(currentWindow(), identifiers);
+    return LinkResult::handled;
+}
+
+void MainSettingsListModel::openLink(const QString& url)
+{
+    if (handleURL(url) == LinkResult::systemAction)
+        Platform::workspace().openUrl(url);
+}
+
+QWindow* MainSettingsListModel::currentWindow() const
+{
+    return m_authenticationWindowHost->window();
+}
+
+void MainSettingsListModel::presentPrivacyDisclosure(QWindow* window, const QStringList& identifiers)
+{
+    if (!window)
+        return;
+    std::unique_ptr<Platform::PrivacyDisclosurePresenter> presenter =
+        Platform::privacyDisclosure().unifiedPresenter(identifiers);
+    if (!presenter)
+        return;
+    presenter->setPresentingWindow(window);
+    presenter->present();
+}

@@ -1,0 +1,175 @@
+// The main list as shown: sections with either layout, navigation through the stack, the
+// Advanced sheet, queued alerts and scrolling to a reveal's target.
+
+#include "LogCapture.h"
+#include "QmlTestView.h"
+#include "TestMachine.h"
+
+#include "AlertManager.h"
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Privacy/PrivacyServicesProvider.h"
+#include "SentivaModel.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+struct DrainPool {
+    ~DrainPool() { QThreadPool::globalInstance()->waitForDone(); }
+};
+
+// A demo machine with the list on screen.
+struct ListFixture {
+    explicit ListFixture(bool vyndo)
+    {
+        machine.platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"Vyndo"_qs, vyndo);
+        model = std::make_unique<Sentiva::Model>();
+        view.load(u"Extension/MainList/MainSettingsList.qml"_qs, {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())}});
+    }
+    ~ListFixture() { view.root() ? void(view.root()->setVisible(false)) : void(); }
+
+    bool loaded()
+    {
+        return model->privacyProvider()->didLoadKonsaServices() && view.find(u"Camera_Navigator"_qs);
+    }
+    // Scrolls the form to its footer, below the security section.
+    bool showFooter()
+    {
+        model->setScrollToPublisher(ScrollNavKey::advancedButton());
+        QQuickItem* button = view.find(u"AdvancedButton"_qs);
+        return QTest::qWaitFor([&] { return button->mapToScene({0, button->height()}).y() <= view.window()->height(); });
+    }
+    bool visible(const QString& name) const
+    {
+        QQuickItem* item = view.find(name);
+        return item && item->isVisible();
+    }
+
+    TestMachine machine{Simulated::DemoMachine::Content::Demo};
+    DrainPool drain;
+    std::unique_ptr<Sentiva::Model> model;
+    QmlTestView view;
+};
+
+} // namespace
+
+class TestMainSettingsList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AlertManager::shared().resetForTesting(); }
+
+    void sectionsWithEitherLayout_data()
+    {
+        QTest::addColumn<bool>("vyndo");
+        QTest::newRow("flag on") << true;
+        QTest::newRow("flag off") << false;
+    }
+    void sectionsWithEitherLayout()
+    {
+        QFETCH(bool, vyndo);
+        ListFixture f(vyndo);
+        QTRY_VERIFY(f.loaded());
+        QCOMPARE(f.visible(u"PrivacyPlacard"_qs), vyndo);
+        QCOMPARE(f.visible(u"LocationSection"_qs), vyndo);
+        QCOMPARE(f.visible(u"PrivacyHeader"_qs), !vyndo);
+        QVERIFY(f.visible(u"AnalysisSection"_qs));
+        QVERIFY(f.visible(u"SecuritySection"_qs));
+        QVERIFY(f.visible(u"Ostrem_Navigator"_qs));
+        QVERIFY(f.visible(u"AdvancedButton"_qs));
+        QQuickItem* camera = f.view.find(u"Camera_Navigator"_qs);
+        QCOMPARE(camera->property("scrollIdentity").toString(), u"CAMERA"_qs);
+        if (vyndo) {
+            // The location row comes with its count; the subtitled section with summaries.
+            QVERIFY(f.visible(u"Location Services_Navigator"_qs));
+            QVERIFY(f.visible(u"SubtitledSection"_qs));
+            QTRY_VERIFY(!f.view.find(u"Location Services_Navigator"_qs)->property("trailingText").toString().isEmpty());
+        } else {
+            QVERIFY(!f.view.find(u"Location Services_Navigator"_qs) || !f.visible(u"LocationSection"_qs));
+        }
+    }
+
+    void navigationFollowsThePath()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QQuickItem* stack = f.view.find(u"NavigationStack"_qs);
+        QVERIFY(f.showFooter());
+        QmlTestView::click(f.view.find(u"Ostrem_Navigator"_qs));
+        QCOMPARE(f.model->navigationPath(), QVariantList{QVariant::fromValue(SecurityItemType::ostrem)});
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_COMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Ostrem"_qs);
+        QVERIFY(f.visible(u"SecurityItemPage"_qs));
+
+        QmlTestView::click(f.view.find(u"BackButton"_qs));
+        QVERIFY(f.model->navigationPath().isEmpty());
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+        // A reveal sets the path from outside: the stack pushes, and an emptied path pops.
+        f.model->privateRevealElement(u"BastraMode"_qs);
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QCOMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Bastra Mode"_qs);
+        f.model->privateRevealElement(u"Security"_qs);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+
+        // An unknown service shows an empty page without a title.
+        f.model->setNavigationPath({u"NO_SUCH_SERVICE"_qs});
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QCOMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), QString());
+    }
+
+    void revealScrollsToTheSecuritySection()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
+        QCOMPARE(form->property("contentY").toDouble(), 0.0);
+        f.model->privateRevealElement(u"Security"_qs);
+        QTRY_VERIFY(form->property("contentY").toDouble() > 0);
+        QCOMPARE(f.model->scrollToPublisher(), ScrollNavKey::none());
+    }
+
+    void advancedSheet()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QVERIFY(f.showFooter());
+        QmlTestView::click(f.view.find(u"AdvancedButton"_qs));
+        QVERIFY(f.model->showAdvancedSheet());
+        QTRY_VERIFY(f.visible(u"AdvancedSheetDone"_qs));
+        QmlTestView::click(f.view.find(u"AdvancedSheetDone"_qs));
+        QTRY_VERIFY(!f.model->showAdvancedSheet());
+        QTRY_VERIFY(!f.view.find(u"AdvancedSheetDone"_qs));
+    }
+
+    void queuedAlerts()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        int primary = 0;
+        AlertManager::shared().enqueue({u"first"_qs, std::nullopt, u"First alert"_qs, std::nullopt, u"OK"_qs,
+                                        [&] { ++primary; }, [] {}});
+        AlertManager::shared().enqueue({u"second"_qs, std::nullopt, u"Second alert"_qs, u"QUIT_APP"_qs, std::nullopt,
+                                        [&] { ++primary; }, [] {}});
+        QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
+        QQuickItem* message = f.view.find(u"AlertMessage"_qs);
+        QVERIFY(!message->isVisible());  // a description without a message shows none
+        QmlTestView::click(f.view.find(u"AlertPrimaryButton"_qs));
+        QCOMPARE(primary, 1);
+
+        // The next one follows, with its message.
+        QTRY_COMPARE(AlertManager::shared().alertId(), u"second"_qs);
+        QTRY_VERIFY(f.visible(u"AlertCancelButton"_qs));
+        QVERIFY(message->isVisible());
+        QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
+        QTRY_VERIFY(!AlertManager::shared().hasAlert());
+        QCOMPARE(primary, 1);
+    }
+};
+
+QTEST_MAIN(TestMainSettingsList)
+#include "tst_MainSettingsList.moc"
