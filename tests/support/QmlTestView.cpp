@@ -18,7 +18,10 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:ServiceIconProvider::requestImage\n"
            "leak:QQuickTextureFactory::textureFactoryForImage\n"
            "leak:QQuickPixmap\n"
-           "leak:QSGRenderContext::textureForFactory\n";
+           "leak:QSGRenderContext::textureForFactory\n"
+           "leak:QSGTexture::QSGTexture\n"
+           "leak:QPixmap::fromImage\n"
+           "leak:QImageData::create\n";
 }
 #endif
 
