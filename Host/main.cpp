@@ -25,15 +25,14 @@
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-// Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of
-// image-provider images when the leak check runs. Full stacks let the suppressions match.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of the
+// icons its images showed when the leak check runs.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:ServiceIconProvider::requestImage\n"
-           "leak:QQuickTextureFactory::textureFactoryForImage\n"
-           "leak:QQuickPixmap\n"
-           "leak:QSGRenderContext::textureForFactory\n";
+    return "leak:QImageData::create\n"
+           "leak:QRasterPaintEngine::QRasterPaintEngine\n"
+           "leak:QSGTexture::QSGTexture\n"
+           "leak:QPixmap::fromImage\n";
 }
 #endif
 

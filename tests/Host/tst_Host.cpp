@@ -105,6 +105,9 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(findNamed(run.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Camera"_qs);
         QVERIFY(!findNamed(run.tree, u"BackButton"_qs).isEmpty());
+        // One switch per app, as the consent database has it.
+        QCOMPARE(findNamed(run.tree, u"Snapper_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
     void revealedRequestsReachTheHost()

@@ -10,18 +10,26 @@
 Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 
 #if defined(__SANITIZE_ADDRESS__)
-// At exit Qt Quick still holds the pixmaps and scene-graph textures of the service icons when
-// the leak check runs (the same as in zemvar). Full stacks let the suppressions match.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions()
+// At exit Qt Quick still holds the pixmaps and scene-graph textures of the icons its images
+// showed when the leak check runs. Weak, so that a test may bring its own.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
-    return "leak:ServiceIconProvider::requestImage\n"
-           "leak:QQuickTextureFactory::textureFactoryForImage\n"
-           "leak:QQuickPixmap\n"
-           "leak:QSGRenderContext::textureForFactory\n"
-           "leak:QSGTexture::QSGTexture\n"
-           "leak:QPixmap::fromImage\n"
-           "leak:QImageData::create\n";
+    return "leak:ServiceIconProvider::requestImage
+"
+           "leak:QQuickTextureFactory::textureFactoryForImage
+"
+           "leak:QQuickPixmap
+"
+           "leak:QSGRenderContext::textureForFactory
+"
+           "leak:QSGTexture::QSGTexture
+"
+           "leak:QPixmap::fromImage
+"
+           "leak:QImageData::create
+"
+           "leak:QRasterPaintEngine::QRasterPaintEngine
+";
 }
 #endif
 

@@ -26,6 +26,8 @@ const QString PrivacyServicesProvider::kLocationServicesStateChanged =
 const QString PrivacyServicesProvider::kBundlePath = QStringLiteral("BundlePath");
 
 namespace {
+// The provider the consent services follow: the pane model's, once there is one.
+PrivacyServicesProvider* s_shared = nullptr;
 const QString kLocationMenuDomain = QStringLiteral("com.orvane.locationmenu");
 const QString kShowSystemServices = QStringLiteral("ShowSystemServices");
 } // namespace
@@ -39,6 +41,9 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
     , m_locationAccessReport(new LocationAccessReportService(this))
     , m_regionCode(Platform::deviceFacts().regionCode())
 {
+    // The pane has one provider: the first one made is the one every consent service follows.
+    if (!s_shared)
+        s_shared = this;
     loadKonsaServices([this] {
         m_didLoadKonsaServices = true;
         emit didLoadKonsaServicesChanged();
@@ -52,12 +57,17 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
 }
 
 // Registrations and watches end with this object.
-PrivacyServicesProvider::~PrivacyServicesProvider() = default;
+PrivacyServicesProvider::~PrivacyServicesProvider()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+}
 
 PrivacyServicesProvider& PrivacyServicesProvider::shared()
 {
-    static PrivacyServicesProvider* instance = new PrivacyServicesProvider;
-    return *instance;
+    if (!s_shared)
+        s_shared = new PrivacyServicesProvider;
+    return *s_shared;
 }
 
 PrivacyService* PrivacyServicesProvider::serviceWithID(const QString& id) const
