@@ -18,6 +18,8 @@ class DirectoryService;
 class AdministrationLibrary;
 class AuthorizationServices;
 class LocalAuthentication;
+class AppLaunchService;
+class RevocableBookmarkService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -38,6 +40,8 @@ struct Services {
     std::shared_ptr<AdministrationLibrary> administration;
     std::shared_ptr<AuthorizationServices> authorization;
     std::shared_ptr<LocalAuthentication> localAuthentication;
+    std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
+    std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -61,5 +65,7 @@ inline DirectoryService& directory() { return *services().directory; }
 inline AdministrationLibrary& administration() { return *services().administration; }
 inline AuthorizationServices& authorization() { return *services().authorization; }
 inline LocalAuthentication& localAuthentication() { return *services().localAuthentication; }
+inline AppLaunchService& appLaunch() { return *services().appLaunch; }
+inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
 
 } // namespace Platform
