@@ -41,11 +41,16 @@ public:
     virtual bool quitApplication(const RunningApplication& app) = 0;
     // Opens (launches) the application at the path. Returns false when it is not an application.
     virtual bool openApplication(const QString& path) = 0;
+    // Brings a running application to the front; the caller yields its own activation to it.
+    // Returns false when it is not running.
+    virtual bool activateApplication(const RunningApplication& app) = 0;
     virtual void revealInFileBrowser(const QString& path) = 0;
     virtual void openUrl(const QString& url) = 0;
 
     // The file manager's display name for a path (a bundle's extension hidden).
     virtual QString displayName(const QString& path) const = 0;
+    // The folder where applications are installed (where an open panel for apps starts).
+    virtual QString applicationsFolder() const = 0;
     // Whether the path is an application; nullopt when the file system cannot tell.
     virtual std::optional<bool> isApplication(const QString& path) const = 0;
     virtual bool isExecutableFile(const QString& path) const = 0;

@@ -126,6 +126,17 @@ bool SimulatedWorkspace::openApplication(const QString& path)
     return true;
 }
 
+bool SimulatedWorkspace::activateApplication(const Platform::RunningApplication& app)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!readRunning().contains(app))
+            return false;
+    }
+    m_actions->record(QStringLiteral("activate application %1 (pid %2)").arg(app.bundleIdentifier).arg(app.processIdentifier));
+    return true;
+}
+
 bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier)
 {
     const QString path = applicationPath(bundleIdentifier);
@@ -148,6 +159,11 @@ QString SimulatedWorkspace::displayName(const QString& path) const
     if (name.endsWith(QLatin1String(".app")))
         name.chop(4);
     return name;
+}
+
+QString SimulatedWorkspace::applicationsFolder() const
+{
+    return m_machine.applicationsDir();
 }
 
 std::optional<bool> SimulatedWorkspace::isApplication(const QString& path) const

@@ -23,10 +23,12 @@ public:
     QList<Platform::RunningApplication> runningApplications(const QString& bundleIdentifier) const override;
     bool quitApplication(const Platform::RunningApplication& app) override;
     bool openApplication(const QString& path) override;
+    bool activateApplication(const Platform::RunningApplication& app) override;
     void revealInFileBrowser(const QString& path) override;
     void openUrl(const QString& url) override;
 
     QString displayName(const QString& path) const override;
+    QString applicationsFolder() const override;
     std::optional<bool> isApplication(const QString& path) const override;
     bool isExecutableFile(const QString& path) const override;
     std::optional<QVariantMap> bundleInfo(const QString& path) const override;

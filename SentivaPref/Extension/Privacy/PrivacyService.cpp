@@ -1,11 +1,15 @@
 #include "PrivacyService.h"
 
+#include "AppListModel.h"
+#include "Rows/ApplicationItem.h"
 #include "Localization.h"
 #include "PaneBundle.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 const QString PrivacyService::kKonsaAccessChanged = QStringLiteral("com.orvane.konsa.access.changed");
@@ -22,6 +26,7 @@ PrivacyService::PrivacyService(const QString& nameLocKey, const IconSource& icon
     , m_elementKey(std::move(elementKey))
     , m_hiddenWhenEmpty(hiddenWhenEmpty)
     , m_extensionID(std::move(extensionID))
+    , m_appListModel(new AppListModel(this))
 {
     switch (icon.kind) {
     case IconSource::Kind::utType:
@@ -109,7 +114,25 @@ void PrivacyService::setAppList(const QList<ApplicationItem*>& list)
     if (m_appList == list)
         return;
     m_appList = list;
+    m_appListModel->setRows(list);
     emit appListChanged();
+}
+
+void PrivacyService::retireRows(const QList<ApplicationItem*>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    QList<QPointer<ApplicationItem>> retired;
+    retired.reserve(rows.size());
+    for (ApplicationItem* row : rows)
+        retired.append(row);
+    // A list view drops the delegates of removed rows when it next lays itself out.
+    QTimer::singleShot(std::chrono::seconds(1), this, [retired] {
+        for (const QPointer<ApplicationItem>& row : retired) {
+            if (row)
+                row->deleteLater();
+        }
+    });
 }
 
 ServiceContentView PrivacyService::contentView()

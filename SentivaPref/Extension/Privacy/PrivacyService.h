@@ -12,12 +12,14 @@
 #include <functional>
 #include <optional>
 
+class AppListModel;
 class ApplicationItem;
 
 // The root of every privacy service: what the main list needs for a row, what the reveal router
 // needs to find it, what the navigation stack needs to open it, and its published app list.
 class PrivacyService : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("AppListModel.h")
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(QString nameLocKey READ nameLocKey CONSTANT)
@@ -32,6 +34,8 @@ class PrivacyService : public QObject {
     Q_PROPERTY(bool appListIsReady READ appListIsReady WRITE setAppListIsReady NOTIFY appListIsReadyChanged)
     Q_PROPERTY(QString labeledContent READ labeledContentText NOTIFY labeledContentChanged)
     Q_PROPERTY(QString subtitledContent READ subtitledContentText NOTIFY subtitledContentChanged)
+    // The app list for views: follows appList by difference.
+    Q_PROPERTY(AppListModel* appListModel READ appListModel CONSTANT)
 
 public:
     // The icon of a service's row.
@@ -81,6 +85,7 @@ public:
     void setSubtitledContent(const std::optional<QString>& text);
     const QList<ApplicationItem*>& appList() const { return m_appList; }
     void setAppList(const QList<ApplicationItem*>& list);
+    AppListModel* appListModel() const { return m_appListModel; }
 
     // The service's page; an empty view unless a service has one.
     Q_INVOKABLE virtual ServiceContentView contentView();
@@ -88,6 +93,11 @@ public:
     // base does nothing and never runs it).
     virtual QCoro::Task<> loadAppList(std::function<void()> completion = {});
     virtual bool isAppListEmpty() const { return false; }
+
+protected:
+    // Rows that left the list: deleted a while later, once the views have let go of their
+    // delegates too.
+    void retireRows(const QList<ApplicationItem*>& rows);
 
 signals:
     void extensionIDChanged();
@@ -121,4 +131,5 @@ private:
     std::optional<QString> m_labeledContent;
     std::optional<QString> m_subtitledContent;
     QList<ApplicationItem*> m_appList;
+    AppListModel* m_appListModel = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "ConsentPanes/KonsaServiceCamera.h"
 #include "ConsentPanes/KonsaServiceMicrophone.h"
 #include "ConsentPanes/KonsaServiceSystemPolicyAllFiles.h"
+#include "ConsentPanes/PrivacyCalendarItem.h"
+#include "ConsentPanes/PrivacyPasteboardItem.h"
 #include "ConsentPanes/PrivacyRecordingService.h"
 #include "FeatureFlags.h"
 #include "KonsaAuthService.h"
@@ -69,7 +71,8 @@ const std::pair<const char*, Factory> kClassTable[] = {
      [] () -> PrivacyService* {
          return new KonsaAuthService(KonsaServiceID::kKonsaServiceCalendar, QStringLiteral("CALENDARS"),
                                      PrivacyService::IconSource::bundleID(QStringLiteral("com.orvane.Kalendo")), false,
-                                     QStringList{QStringLiteral("Privacy_Calendars")});
+                                     QStringList{QStringLiteral("Privacy_Calendars")},
+                                     KonsaAuthService::itemType<PrivacyCalendarItem>());
      }},
     {"PrivacyRecordingService", [] () -> PrivacyService* { return new PrivacyRecordingService; }},
     {"PrivacyLocalNetworkService", [] () -> PrivacyService* { return new PrivacyLocalNetworkService; }},
@@ -78,7 +81,8 @@ const std::pair<const char*, Factory> kClassTable[] = {
          return new KonsaAuthService(KonsaServiceID::kKonsaServicePasteboard, QStringLiteral("PASTEBOARD_ACCESS"),
                                      PrivacyService::IconSource::named(QStringLiteral("privacy-pasteboard")),
                                      !FeatureFlag::isEnabled(FeatureFlags::pasteboardAccess),
-                                     QStringList{QStringLiteral("Privacy_Pasteboard")});
+                                     QStringList{QStringLiteral("Privacy_Pasteboard")},
+                                     KonsaAuthService::itemType<PrivacyPasteboardItem>());
      }},
 };
 

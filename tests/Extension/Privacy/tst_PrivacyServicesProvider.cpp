@@ -19,6 +19,7 @@
 #include "Privacy/KonsaAuthService.h"
 #include "Privacy/KonsaService.h"
 #include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Rows/ApplicationItem.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -307,12 +308,12 @@ private slots:
         QCOMPARE(log.count(u"Calling loadVisibleKonsaServices"_qs), 0);
         QCOMPARE(ids(provider.privacyServices()), QStringList{u"SHOWN"_qs});
 
-        QObject app;  // stands for a row; the provider only counts rows
-        hidden->setAppList({reinterpret_cast<ApplicationItem*>(&app)});
+        ApplicationItem app(u"/Applications/Pixo.app"_qs, u"Pixo"_qs, false, false, {});
+        hidden->setAppList({&app});
         QTRY_COMPARE(ids(provider.privacyServices()), (QStringList{u"SHOWN"_qs, u"HIDDEN"_qs}));
         QVERIFY(log.contains(u"Found cancellable."_qs));
         hidden->setAppList({});
-        hidden->setAppList({reinterpret_cast<ApplicationItem*>(&app)});
+        hidden->setAppList({&app});
         QTest::qWait(20);
         QCOMPARE(log.count(u"Calling loadVisibleKonsaServices"_qs), 1);
     }

@@ -5,16 +5,17 @@ import Sentiva
 
 // The page of a per-app authorization service: nothing until its list is ready, the empty
 // text for an empty list, otherwise the summary and one row per app.
-// `service` offers appListIsReady, appList (the rows) and nameLocKey.
+// `model` is the service: it offers appListIsReady, appListModel (the rows) and nameLocKey.
 Item {
     id: root
 
-    required property QtObject service
+    required property QtObject model
+    readonly property QtObject service: model
 
     Loader {
         anchors.fill: parent
         sourceComponent: !root.service.appListIsReady ? null
-                         : (root.service.appList.length === 0 ? emptyList : list)
+                         : (root.service.appListModel.count === 0 ? emptyList : list)
     }
 
     Component {
@@ -42,7 +43,7 @@ Item {
             topMargin: 12
             bottomMargin: 12
             spacing: 0
-            model: root.service.appList
+            model: root.service.appListModel
             header: Label {
                 objectName: "summary"
                 width: ListView.view.width - 16
@@ -52,8 +53,6 @@ Item {
                 wrapMode: Text.Wrap
             }
             delegate: ApplicationItemView {
-                required property var modelData
-                item: modelData
                 width: ListView.view.width - 32
             }
         }

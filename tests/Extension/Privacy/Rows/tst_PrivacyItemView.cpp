@@ -8,6 +8,7 @@
 #include "Platform/ActionLog.h"
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/AppListModel.h"
 #include "Privacy/KonsaServiceIDs.h"
 #include "Privacy/Rows/ApplicationKonsaAuthItem.h"
 
@@ -38,12 +39,13 @@ QVariantMap with(QObject* item)
 class PageService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool appListIsReady MEMBER appListIsReady NOTIFY changed)
-    Q_PROPERTY(QList<QObject*> appList MEMBER appList NOTIFY changed)
+    Q_PROPERTY(AppListModel* appListModel READ appListModel CONSTANT)
     Q_PROPERTY(QString nameLocKey MEMBER nameLocKey CONSTANT)
 
 public:
     bool appListIsReady = false;
-    QList<QObject*> appList;
+    AppListModel rows;
+    AppListModel* appListModel() { return &rows; }
     QString nameLocKey = u"PHOTOS"_qs;
 
 signals:
@@ -307,7 +309,7 @@ private slots:
         PageService service;
         QmlTestView view;
         QVERIFY(view.load(u"Extension/Privacy/Rows/ApplicationKonsaAuthItemView.qml"_qs,
-                          {{u"service"_qs, QVariant::fromValue<QObject*>(&service)}}));
+                          {{u"model"_qs, QVariant::fromValue<QObject*>(&service)}}));
         QVERIFY(!view.find(u"emptyAppList"_qs));
         QVERIFY(!view.find(u"appList"_qs));
 
@@ -316,8 +318,7 @@ private slots:
         QTRY_VERIFY(view.find(u"emptyAppList"_qs));
         QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(), u"PHOTOS_EMPTY_APP_LIST"_qs);
 
-        service.appList = {&row};
-        emit service.changed();
+        service.rows.setRows({&row});
         QTRY_VERIFY(view.find(u"Pixo_Toggle"_qs));
         QVERIFY(!view.find(u"emptyAppList"_qs));
         QCOMPARE(view.find(u"summary"_qs)->property("text").toString(), u"PHOTOS_SUMMARY"_qs);

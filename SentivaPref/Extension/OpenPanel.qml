@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The open panel for choosing applications, shown for the OpenPanelPresenter while this view is
+// the most recently attached one: what the Applications folder holds, several items may be
+// chosen (control and shift extend the choice).
+Item {
+    id: root
+
+    required property QtObject presenter
+    property int token: 0
+    readonly property bool shown: presenter.presenting && presenter.activeView === token
+
+    Component.onCompleted: token = presenter.attachView()
+    Component.onDestruction: presenter.detachView(token)
+
+    onShownChanged: {
+        if (shown) {
+            list.chosen = []
+            list.anchor = -1
+            dialog.open()
+        } else {
+            dialog.close()
+        }
+    }
+
+    Dialog {
+        id: dialog
+        objectName: "openPanel"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 40 : 480, 480)
+        height: Math.min(parent ? parent.height - 40 : 420, 420)
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
+        standardButtons: Dialog.Open | Dialog.Cancel
+
+        onAccepted: {
+            const paths = list.chosen.map(index => root.presenter.entries[index].path)
+            root.presenter.choose(paths)
+        }
+        onRejected: root.presenter.cancel()
+        onOpened: {
+            const open = standardButton(Dialog.Open)
+            if (open)
+                open.enabled = Qt.binding(() => list.chosen.length > 0)
+        }
+
+        contentItem: Rectangle {
+            color: palette.base
+            radius: 6
+            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+
+            ListView {
+                id: list
+                objectName: "openPanelEntries"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                model: root.presenter.entries
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                property var chosen: []
+                property int anchor: -1
+
+                function choose(index, modifiers) {
+                    if ((modifiers & Qt.ControlModifier) && root.presenter.allowsMultipleSelection) {
+                        const at = chosen.indexOf(index)
+                        chosen = at >= 0 ? chosen.filter(i => i !== index) : chosen.concat([index])
+                        anchor = index
+                    } else if ((modifiers & Qt.ShiftModifier) && root.presenter.allowsMultipleSelection && anchor >= 0) {
+                        const range = []
+                        for (let i = Math.min(anchor, index); i <= Math.max(anchor, index); ++i)
+                            range.push(i)
+                        chosen = range
+                    } else {
+                        chosen = [index]
+                        anchor = index
+                    }
+                }
+
+                delegate: Rectangle {
+                    id: entry
+                    required property int index
+                    required property var modelData
+                    objectName: modelData.name + "_Entry"
+                    width: list.width
+                    height: 34
+                    color: list.chosen.indexOf(index) >= 0
+                           ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28) : "transparent"
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 8
+                        Image {
+                            source: entry.modelData.icon
+                            sourceSize: Qt.size(22, 22)
+                            asynchronous: true
+                            Layout.preferredWidth: 22
+                            Layout.preferredHeight: 22
+                        }
+                        Label {
+                            text: entry.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (mouse) => list.choose(entry.index, mouse.modifiers)
+                        onDoubleClicked: {
+                            list.chosen = [entry.index]
+                            dialog.accept()
+                        }
+                    }
+                }
+            }
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: root.presenter.loadingEntries
+                running: visible
+            }
+        }
+    }
+}

@@ -1,0 +1,22 @@
+import QtQuick
+
+// The outline drawn over a list while a file is dragged over it: a clear area with a border of
+// `color`, `lineWidth` wide and drawn inside the bounds, the whole at `outlineOpacity`.
+Item {
+    id: root
+
+    property color color: palette.highlight
+    property real lineWidth: 2
+    property real outlineOpacity: 0.5
+
+    opacity: outlineOpacity
+    enabled: false  // lets the pointer through
+
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: root.color
+        border.width: root.lineWidth
+        radius: 6
+    }
+}

@@ -1,0 +1,376 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The page of a consent service: nothing until its list is ready; then the empty text, the
+// read-only list of apps with a switch each, or, for services that add and remove apps, an
+// editable list with multi-selection, add and remove buttons, that also takes dropped apps.
+// `model` is the KonsaService.
+Item {
+    id: root
+    objectName: "KonsaServiceView"
+
+    required property QtObject model
+    readonly property QtObject konsa: model
+    readonly property int appCount: konsa.appListModel.count
+    readonly property string layoutState: !konsa.appListIsReady ? "loading"
+                                          : (appCount === 0 && !konsa.supportsAddDeleteAction) ? "empty"
+                                          : konsa.supportsAddDeleteAction ? "editable" : "readOnly"
+    readonly property color secondaryText: palette.placeholderText
+
+    implicitWidth: 560
+    implicitHeight: konsa.usesSectionLayout && layoutState === "editable" ? content.implicitHeight : 480
+
+    Component.onCompleted: konsa.loadAppListIfNotLoaded()
+
+    Rectangle {  // the settings window's page background; an embedded section draws none
+        anchors.fill: parent
+        visible: !(root.konsa.usesSectionLayout && root.layoutState === "editable")
+        color: palette.window
+    }
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: root.layoutState === "empty" ? emptyState
+                         : root.layoutState === "editable" ? editable
+                         : root.layoutState === "readOnly" ? readOnly : null
+    }
+
+    // ---- parts ---------------------------------------------------------------------------
+
+    component SecondaryText: Label {
+        color: root.secondaryText
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+
+    component WarningView: Loader {
+        active: root.konsa.showWarning && root.konsa.warningViewSource.toString() !== ""
+        visible: active
+        Component.onCompleted: reload()
+        onActiveChanged: reload()
+        function reload() {
+            if (active)
+                setSource(root.konsa.warningViewSource, { model: root.konsa.warningViewModel })
+        }
+    }
+
+    component TrailingView: Loader {
+        active: root.konsa.trailingViewSource.toString() !== ""
+        visible: active
+        Component.onCompleted: {
+            if (active)
+                setSource(root.konsa.trailingViewSource, { model: root.konsa.trailingViewModel })
+        }
+    }
+
+    // A row card of a grouped form: rounded at the top of the first row and the bottom of the last.
+    component GroupedRow: Item {
+        id: groupedRow
+        property bool first: false
+        property bool last: false
+        default property alias content: holder.data
+        implicitHeight: holder.childrenRect.height + 10
+
+        Rectangle {
+            anchors.fill: parent
+            color: palette.base
+            radius: 8
+            Rectangle {  // squares the corners that are not the card's
+                color: palette.base
+                x: 0
+                width: parent.width
+                y: groupedRow.first ? parent.height / 2 : 0
+                height: groupedRow.first && groupedRow.last ? 0 : (groupedRow.first || groupedRow.last ? parent.height / 2 : parent.height)
+            }
+        }
+        Rectangle {  // separator between rows
+            visible: !groupedRow.first
+            x: 12
+            width: parent.width - 24
+            height: 1
+            color: palette.mid
+            opacity: 0.35
+        }
+        Item {
+            id: holder
+            x: 8
+            y: 5
+            width: parent.width - 16
+            height: parent.height - 10
+        }
+    }
+
+    // ---- states --------------------------------------------------------------------------
+
+    Component {
+        id: emptyState
+        Item {
+            SecondaryText {
+                objectName: "emptyAppList"
+                anchors.centerIn: parent
+                width: Math.min(300, parent.width - 40)
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTrId(root.konsa.nameLocKey + "_EMPTY_APP_LIST")
+            }
+        }
+    }
+
+    Component {
+        id: readOnly
+        ListView {
+            id: list
+            objectName: "appList"
+            clip: true
+            leftMargin: 20
+            rightMargin: 20
+            topMargin: 16
+            bottomMargin: 16
+            model: root.konsa.appListModel
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            header: ColumnLayout {
+                width: list.width - list.leftMargin - list.rightMargin
+                spacing: 10
+                WarningView {
+                    Layout.fillWidth: true
+                }
+                SecondaryText {
+                    objectName: "summary"
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 6
+                    text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
+                }
+            }
+
+            delegate: GroupedRow {
+                id: groupRow
+                required property int index
+                required property QtObject item
+                width: list.width - list.leftMargin - list.rightMargin
+                first: index === 0
+                last: index === list.count - 1
+                ApplicationItemView {
+                    item: groupRow.item
+                    width: parent.width
+                }
+            }
+
+            footer: ColumnLayout {
+                width: list.width - list.leftMargin - list.rightMargin
+                Item {
+                    implicitHeight: 16
+                }
+                TrailingView {
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
+
+    Component {
+        id: editable
+        ColumnLayout {
+            id: page
+            spacing: 10
+
+            readonly property bool section: root.konsa.usesSectionLayout
+
+            Item {
+                implicitHeight: page.section ? 0 : 6
+            }
+            WarningView {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            Label {
+                objectName: "sectionHeader"
+                visible: page.section
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                text: qsTrId(root.konsa.nameLocKey + "_HEADER")
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            SecondaryText {
+                objectName: page.section ? "sectionSummary" : "summary"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
+            }
+
+            Rectangle {
+                id: card
+                objectName: "editableList"
+                Layout.fillWidth: true
+                Layout.fillHeight: !page.section
+                Layout.preferredHeight: page.section ? 240 : -1
+                Layout.minimumHeight: 160
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                color: palette.base
+                radius: 8
+                border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+                clip: true
+
+                ListView {
+                    id: list
+                    objectName: "appList"
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    anchors.bottomMargin: bar.height + 1
+                    clip: true
+                    model: root.konsa.appListModel
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+
+                    delegate: Rectangle {
+                        id: rowBox
+                        required property int index
+                        required property QtObject item
+                        required property bool selected
+                        readonly property bool selectable: !item.isManaged
+                        objectName: item.name + "_Row"
+                        width: list.width
+                        implicitHeight: rowView.implicitHeight + 10
+                        color: selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28)
+                                        : (index % 2 === 1 ? Qt.rgba(palette.alternateBase.r, palette.alternateBase.g,
+                                                                     palette.alternateBase.b, 0.6) : "transparent")
+
+                        // Behind the row's controls: a click on the row itself selects it.
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: rowBox.selectable
+                            onClicked: (mouse) => root.konsa.selectRow(rowBox.index, mouse.modifiers)
+                        }
+                        ApplicationItemView {
+                            id: rowView
+                            item: rowBox.item
+                            x: 8
+                            y: 5
+                            width: parent.width - 16
+                        }
+                    }
+                }
+
+                BusyIndicator {
+                    objectName: "loadingIndicator"
+                    visible: root.appCount === 0 && !root.konsa.didLoad
+                    running: visible
+                    width: 28
+                    height: 28
+                    anchors.centerIn: list
+                }
+                SecondaryText {
+                    objectName: "noItems"
+                    visible: root.appCount === 0 && root.konsa.didLoad
+                    anchors.centerIn: list
+                    width: list.width - 24
+                    horizontalAlignment: Text.AlignHCenter
+                    //: No app listed
+                    //% "No Items"
+                    text: qsTrId("No Items")
+                }
+
+                // The accessory bar.
+                Rectangle {
+                    id: bar
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 1
+                    height: 30
+                    color: "transparent"
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: palette.mid
+                        opacity: 0.4
+                    }
+                    Row {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        ToolButton {
+                            objectName: "addButton"
+                            //% "Add"
+                            readonly property string label: qsTrId("ADD")
+                            Accessible.name: label
+                            text: "+"
+                            font.pixelSize: 16
+                            implicitWidth: 28
+                            implicitHeight: 24
+                            ToolTip.visible: hovered
+                            ToolTip.text: label
+                            onClicked: root.konsa.add()
+                        }
+                        ToolButton {
+                            objectName: "removeButton"
+                            //% "Remove"
+                            readonly property string label: qsTrId("Remove")
+                            Accessible.name: label
+                            text: "\u2212"
+                            font.pixelSize: 16
+                            implicitWidth: 28
+                            implicitHeight: 24
+                            enabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
+                            ToolTip.visible: hovered
+                            ToolTip.text: label
+                            onClicked: root.konsa.remove()
+                        }
+                    }
+                }
+
+                DragBorder {
+                    objectName: "dragBorder"
+                    anchors.fill: parent
+                    visible: root.konsa.showDragOutline
+                    color: palette.highlight
+                    lineWidth: 2
+                    outlineOpacity: 0.5
+                }
+
+                // Applications dragged onto the list are added.
+                DropArea {
+                    anchors.fill: parent
+                    keys: ["text/uri-list"]
+                    onEntered: (drag) => {
+                        const files = drag.urls.filter(url => url.toString().startsWith("file:"))
+                        if (files.length === 0) {
+                            drag.accepted = false
+                            return
+                        }
+                        root.konsa.showDragOutline = true
+                        drag.accept(Qt.CopyAction)
+                    }
+                    onExited: root.konsa.showDragOutline = false
+                    onDropped: (drop) => {
+                        root.konsa.showDragOutline = false
+                        root.konsa.dropUrls(drop.urls)
+                        drop.accept(Qt.CopyAction)
+                    }
+                }
+            }
+
+            TrailingView {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+            Item {
+                implicitHeight: page.section ? 0 : 10
+            }
+
+            OpenPanel {
+                presenter: root.konsa.openPanel
+            }
+        }
+    }
+}
