@@ -39,6 +39,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         Layout.minimumHeight: 120
+        // As tall as its rows, up to the space there is.
+        Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
         color: palette.base
         radius: 8
         border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
@@ -106,7 +108,6 @@ ColumnLayout {
                         color: palette.buttonText
                         opacity: disclosure.enabled ? 0.8 : 0.3
                         rotation: rowBox.expanded ? 90 : 0
-                        Behavior on rotation { NumberAnimation { duration: 120 } }
                     }
                     onClicked: rowsModel.toggleExpanded(rowBox.index)
                 }
@@ -174,5 +175,9 @@ ColumnLayout {
                 onClicked: rowsModel.removeSelected()
             }
         }
+    }
+
+    Item {
+        Layout.fillHeight: true
     }
 }
