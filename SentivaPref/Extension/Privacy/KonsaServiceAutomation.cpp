@@ -79,6 +79,10 @@ QCoro::Task<> KonsaServiceAutomation::buildContent(QList<KonsaRecord> records)
         controlling.insert(record.identifier);
     }
 
+    if (usable.isEmpty()) {
+        publishContent({});  // nothing to look up
+        co_return;
+    }
     QFuture<Resolved> resolving = QtConcurrent::run([controlled, controlling] {
         Resolved resolved;
         for (const QString& bundleID : controlled) {

@@ -28,6 +28,12 @@
 
 #include <sqlite3.h>
 
+// The scene graph keeps the texture of an icon shown in a list delegate past the window's end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QSGTexture::QSGTexture\nleak:QPixmap::fromImage\nleak:QImageData::create\n";
+}
+
 using Stored = Simulated::SimulatedKonsaService::StoredRecord;
 using namespace KonsaServiceID;
 
