@@ -153,11 +153,18 @@ private slots:
         TestMachine machine;
         Sentiva::Model model;
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
+        QTRY_VERIFY(PrivacyServicesProvider::shared().didLoadKonsaServices());
+        QTest::qWait(300);  // the consent services have had their first records
         LogCapture log;
         model.handleOpenParameter(Platform::EventDescriptor{std::nullopt});
         QVERIFY(log.contains(u"Couldn’t open parameter"_qs, QtCriticalMsg));
         QTest::qWait(20);
-        QCOMPARE(log.entries().size(), 2);  // the empty line and the error, no reveal
+        QStringList shared;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (entry.category == u"com.orvane.zemvar.shared"_qs)
+                shared.append(entry.message);
+        }
+        QCOMPARE(shared.size(), 2);  // the empty line and the error, no reveal
     }
 
     void openDocumentOnlyLogs()

@@ -106,9 +106,16 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
     m_recordsDebounce.setSingleShot(true);
     m_recordsDebounce.setInterval(kRecordsDebounce);
     connect(&m_recordsDebounce, &QTimer::timeout, this, &KonsaService::deliverRecords);
-    m_cancellable = connect(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::konsaIDToAppRecordsChanged,
-                            &m_recordsDebounce, qOverload<>(&QTimer::start));
+    // The subscription is made from the event loop: the shared provider may be making this
+    // very service while it is being made itself.
     m_recordsDebounce.start();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cancellable = connect(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::konsaIDToAppRecordsChanged,
+                                    &m_recordsDebounce, qOverload<>(&QTimer::start));
+        },
+        Qt::QueuedConnection);
 }
 
 KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,

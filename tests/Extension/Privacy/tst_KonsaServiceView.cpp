@@ -2,6 +2,7 @@
 // accessory bar and the drop outline, a switch that writes through to the database, and the
 // extra views of a service.
 
+#include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -148,8 +149,11 @@ private slots:
         QTRY_VERIFY(view.find(u"Paged_Toggle"_qs) && !view.find(u"Paged_Toggle"_qs)->property("checked").toBool());
 
         // A write the database refuses puts the switch back.
+        QTRY_VERIFY(!capture->appList().value(0)->processing());
+        LogCapture log;
         konsa->failNextWrite();
         QmlTestView::click(view.find(u"Paged_Toggle"_qs));
+        QTRY_VERIFY(log.contains(u"KonsaAccessSetForPath failed (%1)"_qs.arg(path)));
         QTRY_VERIFY(!capture->appList().value(0)->processing());
         QVERIFY(!view.find(u"Paged_Toggle"_qs)->property("checked").toBool());
     }
