@@ -19,6 +19,8 @@ class AdministrationLibrary;
 class AuthorizationServices;
 class LocalAuthentication;
 class PrivacyDisclosure;
+class AppLaunchService;
+class RevocableBookmarkService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -40,6 +42,8 @@ struct Services {
     std::shared_ptr<AuthorizationServices> authorization;
     std::shared_ptr<LocalAuthentication> localAuthentication;
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
+    std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
+    std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -64,5 +68,7 @@ inline AdministrationLibrary& administration() { return *services().administrati
 inline AuthorizationServices& authorization() { return *services().authorization; }
 inline LocalAuthentication& localAuthentication() { return *services().localAuthentication; }
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
+inline AppLaunchService& appLaunch() { return *services().appLaunch; }
+inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
 
 } // namespace Platform

@@ -24,6 +24,7 @@ public:
     QString konsaDatabase() const { return path(QStringLiteral("konsa.db")); }
     QString usersFile() const { return path(QStringLiteral("users.plist")); }
     QString locationFile() const { return path(QStringLiteral("location.plist")); }
+    QString bookmarksFile() const { return path(QStringLiteral("bookmarks.plist")); }
 
     bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
     // Creates the folders of an empty machine. Returns false when the root cannot be written.

@@ -1,6 +1,8 @@
 #include "SimulatedPlatform.h"
 
 #include "SimulatedActionLog.h"
+#include "SimulatedAppLaunchService.h"
+#include "SimulatedRevocableBookmarkService.h"
 #include "SimulatedAdministrationLibrary.h"
 #include "SimulatedAuthorizationServices.h"
 #include "SimulatedDirectoryService.h"
@@ -35,6 +37,8 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
+    , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
+    , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -70,6 +74,8 @@ Platform::Services SimulatedPlatform::services() const
     s.authorization = m_authorization;
     s.localAuthentication = m_localAuthentication;
     s.privacyDisclosure = m_privacyDisclosure;
+    s.appLaunch = m_appLaunch;
+    s.bookmarks = m_bookmarks;
     return s;
 }
 

@@ -23,6 +23,8 @@ class SimulatedAuthorizationServices;
 class SimulatedLocalAuthentication;
 class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
+class SimulatedAppLaunchService;
+class SimulatedRevocableBookmarkService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -60,6 +62,8 @@ public:
     SimulatedLocalAuthentication& localAuthentication() const { return *m_localAuthentication; }
     // The password prompts (administrator authorization and password sheets) and their test controls.
     SimulatedPrompts& prompts() const { return *m_prompts; }
+    SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
+    SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
 
 private:
     Machine m_machine;
@@ -82,6 +86,8 @@ private:
     std::shared_ptr<SimulatedAuthorizationServices> m_authorization;
     std::shared_ptr<SimulatedLocalAuthentication> m_localAuthentication;
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
+    std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
+    std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
 };
 
 } // namespace Simulated

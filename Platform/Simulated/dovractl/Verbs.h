@@ -34,6 +34,7 @@ void addCoreVerbs(VerbTable& table);
 void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
+void addBookmarkVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     Dovractl::addLocationVerbs(table);
     Dovractl::addKonsaVerbs(table);
     Dovractl::addUserVerbs(table);
+    Dovractl::addBookmarkVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,0 +1,183 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// A consent tree as a list: one disclosure group per app with its consent rows, single
+// selection by row id, and, when asked for, an accessory bar with a Remove button. Only the
+// visible rows exist as items: the tree is flattened into a list model.
+ColumnLayout {
+    id: root
+    objectName: "KonsaServiceHierarchyList"
+
+    required property QtObject service  // a KonsaServiceWithHierarchy
+    property bool wantsAccessoryBar: false
+    property string selection: ""
+    // The summary shown above the list.
+    property Component summary
+    readonly property alias rows: rowsModel
+    readonly property color secondaryText: palette.placeholderText
+
+    spacing: 10
+
+    KonsaServiceHierarchyListModel {
+        id: rowsModel
+        service: root.service
+        selection: root.selection
+        onSelectionChanged: root.selection = selection
+    }
+
+    Loader {
+        Layout.fillWidth: true
+        sourceComponent: root.summary
+        visible: root.summary !== null
+    }
+
+    Rectangle {
+        id: card
+        objectName: "treeList"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 120
+        // As tall as its rows, up to the space there is.
+        Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
+        color: palette.base
+        radius: 8
+        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        clip: true
+
+        ListView {
+            id: list
+            objectName: "treeRows"
+            anchors.fill: parent
+            anchors.margins: 1
+            anchors.bottomMargin: (root.wantsAccessoryBar ? bar.height : 0) + 1
+            clip: true
+            model: rowsModel
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Rectangle {
+                id: rowBox
+                required property int index
+                required property QtObject row
+                required property int depth
+                required property bool expanded
+                required property bool hasChildren
+                required property bool selectable
+                required property bool selected
+                readonly property string label: row && row.application ? row.application.name : ""
+                width: list.width
+                implicitHeight: rowView.implicitHeight
+                color: selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28)
+                                : "transparent"
+
+                Rectangle {  // separator above each app after the first
+                    visible: rowBox.depth === 0 && rowBox.index > 0
+                    x: 10
+                    width: parent.width - 20
+                    height: 1
+                    color: palette.mid
+                    opacity: 0.35
+                }
+
+                // Behind the row's controls: a click on the row itself selects it.
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: rowBox.selectable
+                    onClicked: rowsModel.select(rowBox.index)
+                    onDoubleClicked: rowsModel.toggleExpanded(rowBox.index)
+                }
+
+                ToolButton {
+                    id: disclosure
+                    objectName: rowBox.label + "_Disclosure"
+                    Accessible.name: rowBox.label + "_Disclosure"
+                    visible: rowBox.depth === 0
+                    enabled: rowBox.hasChildren
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    flat: true
+                    contentItem: Label {
+                        text: "\u203A"  // a chevron, turned down while open
+                        font.pixelSize: 18
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: palette.buttonText
+                        opacity: disclosure.enabled ? 0.8 : 0.3
+                        rotation: rowBox.expanded ? 90 : 0
+                    }
+                    onClicked: rowsModel.toggleExpanded(rowBox.index)
+                }
+
+                RowDescriptionView {
+                    id: rowView
+                    row: rowBox.row
+                    x: rowBox.depth === 0 ? 26 : 62
+                    width: parent.width - x - 8
+                }
+            }
+        }
+
+        BusyIndicator {
+            objectName: "loadingIndicator"
+            visible: rowsModel.count === 0 && !root.service.didLoad
+            running: visible
+            width: 28
+            height: 28
+            anchors.centerIn: list
+        }
+        Label {
+            objectName: "noItems"
+            visible: rowsModel.count === 0 && root.service.didLoad
+            anchors.centerIn: list
+            width: list.width - 24
+            horizontalAlignment: Text.AlignHCenter
+            color: root.secondaryText
+            //: No app listed
+            //% "No Items"
+            text: qsTrId("No Items")
+        }
+
+        // The accessory bar.
+        Rectangle {
+            id: bar
+            visible: root.wantsAccessoryBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 1
+            height: 30
+            color: "transparent"
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: palette.mid
+                opacity: 0.4
+            }
+            ToolButton {
+                objectName: "removeButton"
+                //% "Remove"
+                readonly property string label: qsTrId("Remove")
+                Accessible.name: label
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2212"
+                font.pixelSize: 16
+                implicitWidth: 28
+                implicitHeight: 24
+                enabled: !rowsModel.removeDisabled
+                ToolTip.visible: hovered
+                ToolTip.text: label
+                onClicked: rowsModel.removeSelected()
+            }
+        }
+    }
+
+    Item {
+        Layout.fillHeight: true
+    }
+}
