@@ -14,22 +14,14 @@ Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 // showed when the leak check runs. Weak, so that a test may bring its own.
 extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
-    return "leak:ServiceIconProvider::requestImage
-"
-           "leak:QQuickTextureFactory::textureFactoryForImage
-"
-           "leak:QQuickPixmap
-"
-           "leak:QSGRenderContext::textureForFactory
-"
-           "leak:QSGTexture::QSGTexture
-"
-           "leak:QPixmap::fromImage
-"
-           "leak:QImageData::create
-"
-           "leak:QRasterPaintEngine::QRasterPaintEngine
-";
+    return "leak:ServiceIconProvider::requestImage\n"
+           "leak:QQuickTextureFactory::textureFactoryForImage\n"
+           "leak:QQuickPixmap\n"
+           "leak:QSGRenderContext::textureForFactory\n"
+           "leak:QSGTexture::QSGTexture\n"
+           "leak:QPixmap::fromImage\n"
+           "leak:QImageData::create\n"
+           "leak:QRasterPaintEngine::QRasterPaintEngine\n";
 }
 #endif
 
