@@ -13,7 +13,9 @@
 #include "SentivaModel.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 QVariant type(SecurityItemType t) { return QVariant::fromValue(t); }
@@ -113,10 +115,18 @@ private slots:
     {
         TestMachine machine;
         LogCapture log;
+        // Hold the pool, so that the services are still loading while both reveals arrive.
+        QSemaphore gate;
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            QThreadPool::globalInstance()->start([&gate] { gate.acquire(); });
         Sentiva::Model model;
         model.revealElement(u"Security"_qs);
         model.revealElement(u"Privacy_Camera"_qs);
         QVERIFY(model.navigationPath().isEmpty());  // returns at once
+        QCoreApplication::processEvents();
+        QVERIFY(!model.privacyProvider()->didLoadKonsaServices());
+        gate.release(threads);
         QTRY_COMPARE(model.navigationPath(), QVariantList{u"CAMERA"_qs});
         QCOMPARE(model.scrollToPublisher(), ScrollNavKey::privacy(u"CAMERA"_qs));
         QVERIFY(!log.contains(u"Will present Security"_qs));
