@@ -182,8 +182,7 @@ private slots:
         QQuickItem* toggle = view.find(u"Pixo_Toggle"_qs);
         QVERIFY(toggle);
         konsa.failNextWrite();
-        QmlTestView::click(toggle);
-        QVERIFY(toggle->property("checked").toBool());
+        QmlTestView::click(toggle);  // the refusal may already be back when the click returns
         QTRY_VERIFY(!item.processing());
         QVERIFY(!toggle->property("checked").toBool());
 
