@@ -5,6 +5,8 @@
 namespace {
 //% "Accessibility"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("ACCESSIBILITY");
+//% "Allow the applications below to control your computer."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("ACCESSIBILITY_SUMMARY");
 } // namespace
 
 KonsaServiceAccessibility::KonsaServiceAccessibility(QObject* parent)

@@ -5,6 +5,8 @@
 namespace {
 //% "Camera"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("CAMERA");
+//% "Allow the applications below to access your camera."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("CAMERA_SUMMARY");
 } // namespace
 
 KonsaServiceCamera::KonsaServiceCamera(QObject* parent)

@@ -5,6 +5,8 @@
 namespace {
 //% "Microphone"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("MICROPHONE");
+//% "Allow the applications below to access your microphone."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("MICROPHONE_SUMMARY");
 } // namespace
 
 KonsaServiceMicrophone::KonsaServiceMicrophone(QObject* parent)

@@ -5,6 +5,8 @@
 namespace {
 //% "Files & Folders"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED");
+//% "Allow the applications below to access files and folders."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED_SUMMARY");
 } // namespace
 
 KonsaServiceSystemPolicyAllFiles::KonsaServiceSystemPolicyAllFiles(QObject* parent)

@@ -5,6 +5,8 @@
 namespace {
 //% "Developer Tools"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("DEV_TOOLS");
+//% "Allow the applications below to run software locally that does not meet the system's security policy."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("DEV_TOOLS_SUMMARY");
 } // namespace
 
 KonsaServiceDeveloperTools::KonsaServiceDeveloperTools(QObject* parent)

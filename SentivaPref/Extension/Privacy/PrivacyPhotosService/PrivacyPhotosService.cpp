@@ -5,6 +5,8 @@
 namespace {
 //% "Photos"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("PHOTOS");
+//% "Allow the applications below to access your photos."
+[[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("PHOTOS_SUMMARY");
 } // namespace
 
 PrivacyPhotosService::PrivacyPhotosService(QObject* parent)
