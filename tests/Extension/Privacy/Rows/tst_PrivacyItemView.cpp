@@ -320,7 +320,7 @@ private slots:
         service.rows.setRows({&row});
         QTRY_VERIFY(view.find(u"Pixo_Toggle"_qs));
         QVERIFY(!view.find(u"emptyAppList"_qs));
-        QCOMPARE(view.find(u"summary"_qs)->property("text").toString(), u"PHOTOS_SUMMARY"_qs);
+        QCOMPARE(view.find(u"summary"_qs)->property("text").toString(), qtTrId("PHOTOS_SUMMARY"));
     }
 };
 

@@ -1,0 +1,105 @@
+#include "ExportButton.h"
+
+#include "Logging.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+ExportButton::ExportButton(QString label, std::function<void()> onCompletion, FileExporterPresenter* presenter,
+                           QObject* parent)
+    : QObject(parent)
+    , m_label(std::move(label))
+    , m_onCompletion(std::move(onCompletion))
+    , m_presenter(presenter ? presenter : new DialogFileExporterPresenter(this))
+{
+}
+
+void ExportButton::press()
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    run(++m_generation);
+}
+
+void ExportButton::cancel()
+{
+    ++m_generation;
+    setPresentExporter(false);
+    setBusy(false);
+}
+
+QCoro::Task<> ExportButton::run(quint64 generation)
+{
+    QPointer<ExportButton> self(this);
+    const bool ready = co_await produce();
+    if (!self || generation != m_generation)
+        co_return;
+    if (!ready) {
+        setBusy(false);
+        co_return;
+    }
+    setPresentExporter(true);
+    if (!m_presenter) {
+        finish();
+        co_return;
+    }
+    m_presenter->present(defaultFilename(), [self, generation](const FileExporterPresenter::Outcome& outcome) {
+        if (self && generation == self->m_generation)
+            self->save(generation, outcome);
+    });
+}
+
+QCoro::Task<> ExportButton::save(quint64 generation, FileExporterPresenter::Outcome outcome)
+{
+    QPointer<ExportButton> self(this);
+    setPresentExporter(false);
+    switch (outcome.kind) {
+    case FileExporterPresenter::Outcome::Kind::cancelled:
+        qCInfo(lcSharedLog).noquote() << "User cancelled export";
+        setBusy(false);
+        co_return;
+    case FileExporterPresenter::Outcome::Kind::failed:
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("Failed to export ") + outcome.error;
+        finish();
+        co_return;
+    case FileExporterPresenter::Outcome::Kind::chosen:
+        break;
+    }
+    const QString path = outcome.url.toLocalFile();
+    // A named future: a temporary with captures in the awaited expression is destroyed twice by
+    // some compilers.
+    QFuture<std::optional<QString>> writing = QtConcurrent::run([write = writer(), path] { return write(path); });
+    const std::optional<QString> error = co_await writing;
+    if (!self || generation != m_generation)
+        co_return;
+    if (error)
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("Failed to export ") + *error;
+    else
+        qCInfo(lcSharedLog).noquote() << QStringLiteral("Exported to ") + outcome.url.toString();
+    finish();
+}
+
+void ExportButton::finish()
+{
+    setBusy(false);
+    if (m_onCompletion)
+        m_onCompletion();
+}
+
+void ExportButton::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void ExportButton::setPresentExporter(bool present)
+{
+    if (m_presentExporter == present)
+        return;
+    m_presentExporter = present;
+    emit presentExporterChanged();
+}
