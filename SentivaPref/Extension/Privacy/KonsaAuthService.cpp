@@ -113,14 +113,7 @@ void KonsaAuthService::updateAppList(const QList<ApplicationItem*>& rows)
     }
     m_appDict = dict;
 
-    // Rows no longer listed go once the views have let go of them.
-    const QSet<ApplicationItem*> kept(rows.cbegin(), rows.cend());
-    QList<ApplicationItem*> gone;
-    for (ApplicationItem* row : old) {
-        if (!kept.contains(row))
-            gone.append(row);
-    }
-    retireRows(gone);
+    retireRowsLeaving(old);  // once the views have let go of them
 }
 
 QCoro::Task<> KonsaAuthService::loadAppList(std::function<void()> completion)

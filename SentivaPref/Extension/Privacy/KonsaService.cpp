@@ -276,14 +276,7 @@ void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QHash<QSt
     setAppList(rows);
     setAppListIsReady(true);
     m_rowRecords = std::move(rowRecords);
-    // Rows no longer listed go once the views have let go of them.
-    const QSet<ApplicationItem*> kept(rows.cbegin(), rows.cend());
-    QList<ApplicationItem*> gone;
-    for (ApplicationItem* row : old) {
-        if (!kept.contains(row))
-            gone.append(row);
-    }
-    retireRows(gone);
+    retireRowsLeaving(old);  // once the views have let go of them
     emit canRemoveSelectionChanged();
 }
 

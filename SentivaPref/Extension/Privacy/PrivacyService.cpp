@@ -9,6 +9,7 @@
 #include "Platform/Workspace.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -116,6 +117,17 @@ void PrivacyService::setAppList(const QList<ApplicationItem*>& list)
     m_appList = list;
     m_appListModel->setRows(list);
     emit appListChanged();
+}
+
+void PrivacyService::retireRowsLeaving(const QList<ApplicationItem*>& earlier)
+{
+    const QSet<ApplicationItem*> kept(m_appList.cbegin(), m_appList.cend());
+    QList<ApplicationItem*> gone;
+    for (ApplicationItem* row : earlier) {
+        if (!kept.contains(row))
+            gone.append(row);
+    }
+    retireRows(gone);
 }
 
 void PrivacyService::retireRows(const QList<ApplicationItem*>& rows)

@@ -98,6 +98,8 @@ protected:
     // Rows that left the list: deleted a while later, once the views have let go of their
     // delegates too.
     void retireRows(const QList<ApplicationItem*>& rows);
+    // Retires the rows of an earlier list that the current list no longer holds.
+    void retireRowsLeaving(const QList<ApplicationItem*>& earlier);
 
 signals:
     void extensionIDChanged();
