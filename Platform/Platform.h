@@ -48,8 +48,9 @@ struct Services {
 
 // The installed services. Calling this before install() is a programming error.
 const Services& services();
+// Makes these the services the pane sees. Safe while other threads use the services: a set
+// that is replaced stays alive for the work still under way on it.
 void install(Services services);
-void uninstall();
 
 inline Defaults& defaults() { return *services().defaults; }
 inline FeatureFlagService& featureFlags() { return *services().featureFlags; }

@@ -48,11 +48,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
 }
 
-SimulatedPlatform::~SimulatedPlatform()
-{
-    if (m_installed)
-        Platform::uninstall();
-}
+SimulatedPlatform::~SimulatedPlatform() = default;
 
 Platform::Services SimulatedPlatform::services() const
 {
@@ -82,7 +78,6 @@ Platform::Services SimulatedPlatform::services() const
 void SimulatedPlatform::install()
 {
     Platform::install(services());
-    m_installed = true;
 }
 
 } // namespace Simulated

@@ -41,7 +41,7 @@ public:
     SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
 
     Platform::Services services() const;
-    // Makes these the services the pane sees; the destructor takes them away again.
+    // Makes these the services the pane sees (until another platform is installed).
     void install();
 
     const Machine& machine() const { return m_machine; }
@@ -67,7 +67,6 @@ public:
 
 private:
     Machine m_machine;
-    bool m_installed = false;
     std::shared_ptr<SimulatedClock> m_clock;
     std::shared_ptr<SimulatedDefaults> m_defaults;
     std::shared_ptr<SimulatedFeatureFlags> m_featureFlags;
