@@ -12,8 +12,8 @@
 
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
-#include "Privacy/KonsaServiceIDs.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "PaneEngine.h"
 
-#include "AppIconProvider.h"
-#include "Localization.h"
-#include "Privacy/ServiceIconProvider.h"
+#include "Support/AppIconProvider.h"
+#include "Support/Localization.h"
+#include "Privacy/Framework/ServiceIconProvider.h"
 
 #include <QQmlEngine>
 

@@ -1,6 +1,6 @@
 #include "SentivaExtensionPlugin.h"
 
-#include "Localization.h"
+#include "Support/Localization.h"
 #include "PaneEngine.h"
 #include "SentivaModel.h"
 

@@ -1,16 +1,16 @@
 #include "SentivaModel.h"
 
 #include "Authentication/PasswordManager.h"
-#include "Logging.h"
+#include "Support/Logging.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
-#include "Privacy/PrivacyService.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/Apps/SecurityItemsManager.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
-#include "SecurityLog.h"
+#include "Support/SecurityLog.h"
 
 #include <QPointer>
 

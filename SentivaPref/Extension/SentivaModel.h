@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/SettingsHost.h"
-#include "ScrollNavKey.h"
+#include "Support/ScrollNavKey.h"
 #include "Security/Sections/Apps/SecurityItemType.h"
 
 #include <QObject>

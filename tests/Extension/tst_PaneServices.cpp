@@ -3,13 +3,13 @@
 #include "LogCapture.h"
 #include "TestMachine.h"
 
-#include "FSUtil.h"
-#include "FeatureFlags.h"
+#include "Support/FSUtil.h"
+#include "Support/FeatureFlags.h"
 #include "Platform/IconService.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Simulated/Bundles.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
-#include "SecurityLog.h"
+#include "Support/SecurityLog.h"
 
 #include <QLoggingCategory>
 #include <QTest>

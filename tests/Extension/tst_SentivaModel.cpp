@@ -5,8 +5,8 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
-#include "Privacy/PrivacyService.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"

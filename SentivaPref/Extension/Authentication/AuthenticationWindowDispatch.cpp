@@ -2,7 +2,7 @@
 
 #include "Authentication.h"
 #include "AuthenticationWindowHost.h"
-#include "Logging.h"
+#include "Support/Logging.h"
 
 #include <QCoreApplication>
 #include <QPointer>

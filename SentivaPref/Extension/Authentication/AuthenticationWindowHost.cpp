@@ -1,6 +1,6 @@
 #include "AuthenticationWindowHost.h"
 
-#include "Logging.h"
+#include "Support/Logging.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

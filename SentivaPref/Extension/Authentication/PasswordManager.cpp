@@ -1,6 +1,6 @@
 #include "PasswordManager.h"
 
-#include "Logging.h"
+#include "Support/Logging.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"

@@ -1,6 +1,6 @@
 #include "ExportButton.h"
 
-#include "Logging.h"
+#include "Support/Logging.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -1,7 +1,7 @@
 #include "FileExportButton.h"
 
 #include "FileExportWriter.h"
-#include "Logging.h"
+#include "Support/Logging.h"
 
 #include <QPointer>
 

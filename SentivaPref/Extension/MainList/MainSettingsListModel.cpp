@@ -1,9 +1,9 @@
 #include "MainSettingsListModel.h"
 
-#include "AlertManager.h"
+#include "Support/AlertManager.h"
 #include "Authentication/AuthenticationWindowHost.h"
-#include "FeatureFlags.h"
-#include "Logging.h"
+#include "Support/FeatureFlags.h"
+#include "Support/Logging.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
 #include "Platform/PrivacyDisclosure.h"
@@ -14,8 +14,8 @@
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
-#include "Privacy/PrivacyService.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/Apps/SecurityItemsManager.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
@@ -436,7 +436,7 @@ void MainSettingsListModel::appear()
     m_authenticationWindowHost->registerHost();
     scroll(m_model->scrollToPublisher(), m_scrollProxy);
     switchToSubpane();
-    load();
+    refreshReportRows();
 }
 
 void MainSettingsListModel::disappear()
@@ -444,7 +444,7 @@ void MainSettingsListModel::disappear()
     m_authenticationWindowHost->unregisterHost();
 }
 
-QCoro::Task<> MainSettingsListModel::load()
+QCoro::Task<> MainSettingsListModel::refreshReportRows()
 {
     QPointer<MainSettingsListModel> self(this);
     // The services belong to the provider, which lives as long as the pane model.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MainListDestination.h"
-#include "ScrollNavKey.h"
+#include "Support/ScrollNavKey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,15 +11,15 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "AlertManager.h"
+#include "Support/AlertManager.h"
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Privacy/OtherSettings/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
-#include "Privacy/PrivacyService.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/Apps/SecurityItemsManager.h"
 #include "SentivaModel.h"
 
@@ -159,7 +159,7 @@ public:
     Q_INVOKABLE void disappear();
     // Refreshes the sensitive-content service, the intelligence report and the cloud-search
     // report, one after the other.
-    QCoro::Task<> load();
+    QCoro::Task<> refreshReportRows();
 
     // ---- links ----
     LinkResult handleURL(const QString& url);

@@ -6,7 +6,7 @@
 #include "Export/FileExportButton.h"
 #include "Export/JSONDataExportButton.h"
 #include "Export/JsonDocument.h"
-#include "Localization.h"
+#include "Support/Localization.h"
 
 #include <QFile>
 #include <QSignalSpy>

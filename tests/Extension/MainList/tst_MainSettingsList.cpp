@@ -5,9 +5,9 @@
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
-#include "AlertManager.h"
+#include "Support/AlertManager.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
-#include "Privacy/PrivacyServicesProvider.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "SentivaModel.h"
 
 #include <QQuickItem>

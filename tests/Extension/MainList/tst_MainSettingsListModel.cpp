@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include "Localization.h"
+#include "Support/Localization.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ private slots:
         Sentiva::Model model;
         MainSettingsListModel list(&model);
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
-        list.load();
+        list.refreshReportRows();
         QVERIFY(loaded.wait());
         QTEST(list.showsReportSection(), "section");
         QFETCH(QString, intelligence);
@@ -195,7 +195,7 @@ private slots:
         MainSettingsListModel list(&model);
         QCOMPARE(list.regionCode(), region.toString());
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
-        list.load();
+        list.refreshReportRows();
         QVERIFY(loaded.wait());
         QTEST(list.showsLocationAccessReportRow(), "shown");
         QFETCH(QString, state);
@@ -214,7 +214,7 @@ private slots:
         MainSettingsListModel list(&model);
         QVERIFY(!list.showsSensitiveContent());
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
-        list.load();
+        list.refreshReportRows();
         QVERIFY(loaded.wait());
         QVERIFY(list.showsSensitiveContent());
         QVERIFY(!list.nudityDetectionService()->rowEnabled());
@@ -223,7 +223,7 @@ private slots:
 
         setDefault(domain, u"RowEnabled"_qs, true);
         setDefault(domain, u"FeatureEnabled"_qs, false);
-        list.load();
+        list.refreshReportRows();
         QVERIFY(loaded.wait());
         QVERIFY(list.sensitiveContentTooltip().isEmpty());
         QVERIFY(!list.showsSensitiveContent());

@@ -1,6 +1,6 @@
 #include "KonsaServiceAccessibility.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Accessibility"

@@ -1,6 +1,6 @@
 #include "KonsaServiceCamera.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Camera"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/KonsaService.h"
+#include "Privacy/Framework/KonsaService.h"
 
 // The camera consent service.
 class KonsaServiceCamera : public KonsaService {

@@ -1,6 +1,6 @@
 #include "KonsaServiceMicrophone.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Microphone"

@@ -1,6 +1,6 @@
 #include "KonsaServiceSystemPolicyAllFiles.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Files & Folders"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/KonsaServiceWithHierarchy.h"
+#include "Privacy/Framework/KonsaServiceWithHierarchy.h"
 
 // Files and folders: the folders, volumes, file providers and full disk access of each app.
 class KonsaServiceSystemPolicyAllFiles : public KonsaServiceWithHierarchy {

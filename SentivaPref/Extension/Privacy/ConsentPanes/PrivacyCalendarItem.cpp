@@ -1,6 +1,6 @@
 #include "PrivacyCalendarItem.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 PrivacyCalendarItem::PrivacyCalendarItem(const QString& path, Platform::KonsaRecordPtr authRecord, QObject* parent)
     : ApplicationKonsaAuthItem(KonsaServiceID::kKonsaServiceCalendar, QStringLiteral("CALENDARS"), std::move(authRecord),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/Rows/ApplicationKonsaAuthItem.h"
+#include "Privacy/Framework/Rows/ApplicationKonsaAuthItem.h"
 
 // An app's row in the calendars list: a switch for full access, the record's access as status.
 class PrivacyCalendarItem : public ApplicationKonsaAuthItem {

@@ -1,7 +1,7 @@
 #include "PrivacyPasteboardItem.h"
 
-#include "Logging.h"
-#include "Privacy/KonsaServiceIDs.h"
+#include "Support/Logging.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 PrivacyPasteboardItem::PrivacyPasteboardItem(const QString& path, Platform::KonsaRecordPtr authRecord, QObject* parent)
     : ApplicationKonsaAuthItem(KonsaServiceID::kKonsaServicePasteboard, QStringLiteral("PASTEBOARD_ACCESS"),

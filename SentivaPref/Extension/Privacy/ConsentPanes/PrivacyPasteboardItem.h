@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/Rows/ApplicationKonsaAuthItem.h"
+#include "Privacy/Framework/Rows/ApplicationKonsaAuthItem.h"
 
 // An app's row in the pasteboard list: an ask/allow/deny picker, no status line.
 class PrivacyPasteboardItem : public ApplicationKonsaAuthItem {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/PrivacyService.h"
+#include "Privacy/Framework/PrivacyService.h"
 
 // Screen and system audio recording, one page for both consents.
 class PrivacyRecordingService : public PrivacyService {

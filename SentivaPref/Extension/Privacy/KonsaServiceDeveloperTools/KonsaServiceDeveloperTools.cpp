@@ -1,6 +1,6 @@
 #include "KonsaServiceDeveloperTools.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Developer Tools"

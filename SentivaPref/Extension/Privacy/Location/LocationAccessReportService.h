@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LocationAccessReportModel.h"
-#include "Privacy/PrivacyService.h"
+#include "Privacy/Framework/PrivacyService.h"
 
 // The location-access report.
 class LocationAccessReportService : public PrivacyService {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/PrivacyService.h"
+#include "Privacy/Framework/PrivacyService.h"
 
 // Location services: location access of apps and system services.
 class PrivacyLocationService : public PrivacyService {

@@ -1,6 +1,6 @@
 #include "BlocklistService.h"
 
-#include "FeatureFlags.h"
+#include "Support/FeatureFlags.h"
 
 namespace {
 //% "Blocked Contacts"

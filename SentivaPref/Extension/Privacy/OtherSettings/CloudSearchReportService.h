@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/PrivacyService.h"
+#include "Privacy/Framework/PrivacyService.h"
 
 #include <qcoro/qcorotask.h>
 

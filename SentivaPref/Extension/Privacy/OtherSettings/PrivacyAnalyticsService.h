@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/PrivacyService.h"
+#include "Privacy/Framework/PrivacyService.h"
 
 // Analytics and improvement sharing.
 class PrivacyAnalyticsService : public PrivacyService {

@@ -1,6 +1,6 @@
 #include "PrivacyPhotosService.h"
 
-#include "Privacy/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
 //% "Photos"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Privacy/KonsaAuthService.h"
+#include "Privacy/ConsentPanes/KonsaAuthService.h"
 
 // The photo-library service.
 class PrivacyPhotosService : public KonsaAuthService {

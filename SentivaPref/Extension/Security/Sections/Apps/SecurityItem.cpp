@@ -1,6 +1,6 @@
 #include "SecurityItem.h"
 
-#include "PaneBundle.h"
+#include "Support/PaneBundle.h"
 
 #include <QUrl>
 

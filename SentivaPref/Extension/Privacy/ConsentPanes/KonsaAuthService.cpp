@@ -1,0 +1,140 @@
+#include "KonsaAuthService.h"
+
+#include "Support/Logging.h"
+#include "PaneEngine.h"
+#include "Platform/KonsaService.h"
+#include "Platform/Platform.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// Texts of the calendars and pasteboard pages.
+//% "Allow the applications below to access your calendars."
+[[maybe_unused]] const char* const kCalendarsSummary = QT_TRID_NOOP("CALENDARS_SUMMARY");
+//% "Applications that have requested access to your calendars will appear here."
+[[maybe_unused]] const char* const kCalendarsEmpty = QT_TRID_NOOP("CALENDARS_EMPTY_APP_LIST");
+//% "Choose whether the applications below may read what you copy, or must ask first."
+[[maybe_unused]] const char* const kPasteboardSummary = QT_TRID_NOOP("PASTEBOARD_ACCESS_SUMMARY");
+//% "Applications that have requested to paste from other applications will appear here."
+[[maybe_unused]] const char* const kPasteboardEmpty = QT_TRID_NOOP("PASTEBOARD_ACCESS_EMPTY_APP_LIST");
+
+} // namespace
+
+KonsaAuthService::KonsaAuthService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,
+                                   bool hiddenWhenEmpty, std::optional<QStringList> elementKey,
+                                   ItemFactory itemFactory, QObject* parent)
+    : PrivacyService(nameLocKey, icon, hiddenWhenEmpty, std::move(elementKey), std::nullopt, parent)
+    , m_konsaID(konsaID)
+    , m_itemFactory(std::move(itemFactory))
+{
+}
+
+KonsaAuthService::KonsaAuthService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,
+                                   bool hiddenWhenEmpty, std::optional<QStringList> elementKey, QObject* parent)
+    : KonsaAuthService(
+          konsaID, nameLocKey, icon, hiddenWhenEmpty, std::move(elementKey),
+          [konsaID, nameLocKey](const QString& path, Platform::KonsaRecordPtr record) {
+              return new ApplicationKonsaAuthItem(konsaID, nameLocKey, std::move(record), [](int level) { return level; },
+                                                  path, std::nullopt, false, false,
+                                                  PrivacyItem::PrivacyControlType::toggle, false);
+          },
+          parent)
+{
+}
+
+std::optional<QList<KonsaAuthService::PathRecord>> KonsaAuthService::readRecords(const QString& konsaID)
+{
+    auto& konsa = Platform::konsa();
+    if (!konsa.hasService(konsaID))
+        return std::nullopt;
+    QList<PathRecord> records;
+    const bool connected =
+        konsa.recordsByService(konsaID, [&records](Platform::KonsaRecordPtr record, std::optional<QString> error) {
+            if (error)
+                qCCritical(lcSharedLog).noquote() << *error;
+            if (!record || !record->subjectAttributedEntityPath)
+                return;  // no attributed entity, or one without a path
+            records.append({*record->subjectAttributedEntityPath, record});
+        });
+    if (!connected)
+        return std::nullopt;
+    return records;
+}
+
+QCoro::Task<QList<ApplicationItem*>> KonsaAuthService::fetchAuthItems()
+{
+    QPointer<KonsaAuthService> self(this);
+    QFuture<std::optional<QList<PathRecord>>> reading =
+        QtConcurrent::run([konsaID = m_konsaID] { return readRecords(konsaID); });
+    const std::optional<QList<PathRecord>> records = co_await reading;
+    if (!self || !records)
+        co_return QList<ApplicationItem*>{};
+    co_return rowsFor(*records);
+}
+
+QList<ApplicationItem*> KonsaAuthService::rowsFor(const QList<PathRecord>& records)
+{
+    QList<ApplicationItem*> rows;
+    rows.reserve(records.size());
+    QSet<QString> listed;
+    for (const PathRecord& entry : records) {
+        if (listed.contains(entry.path))
+            continue;  // one row per app
+        listed.insert(entry.path);
+        if (ApplicationKonsaAuthItem* row = m_appDict.value(entry.path)) {
+            row->setAuthRecord(entry.record);
+            rows.append(row);
+            continue;
+        }
+        ApplicationKonsaAuthItem* row = m_itemFactory(entry.path, entry.record);
+        if (!row)
+            continue;
+        row->setParent(this);
+        rows.append(row);
+    }
+    sortByLocalizedName(rows);
+    return rows;
+}
+
+void KonsaAuthService::updateAppList(const QList<ApplicationItem*>& rows)
+{
+    const QList<ApplicationItem*> old = appList();
+    setAppList(rows);
+    setAppListIsReady(true);
+    QHash<QString, ApplicationKonsaAuthItem*> dict;
+    for (ApplicationItem* row : rows) {
+        if (auto* item = qobject_cast<ApplicationKonsaAuthItem*>(row))
+            dict.insert(item->path(), item);
+    }
+    m_appDict = dict;
+
+    retireRowsLeaving(old);  // once the views have let go of them
+}
+
+QCoro::Task<> KonsaAuthService::loadAppList(std::function<void()> completion)
+{
+    QPointer<KonsaAuthService> self(this);
+    const QList<ApplicationItem*> rows = co_await fetchAuthItems();
+    if (!self)
+        co_return;
+    updateAppList(rows);
+    if (completion)
+        completion();
+}
+
+ServiceContentView KonsaAuthService::contentView()
+{
+    if (!didLoad()) {
+        QPointer<KonsaAuthService> self(this);
+        loadAppList([self] {
+            if (self)
+                self->setDidLoad(true);
+        });
+    }
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/Framework/Rows/ApplicationKonsaAuthItemView.qml")), this};
+}

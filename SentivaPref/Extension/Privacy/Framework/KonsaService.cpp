@@ -1,0 +1,570 @@
+#include "KonsaService.h"
+
+#include "Support/AlertManager.h"
+#include "AppListModel.h"
+#include "Authentication/AuthenticationWindowDispatch.h"
+#include "Support/FSUtil.h"
+#include "KonsaWrites.h"
+#include "Support/Logging.h"
+#include "OpenPanelPresenter.h"
+#include "PaneEngine.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+#include "Privacy/Framework/Rows/ApplicationItem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+// Texts of the generic consent services' pages.
+//% "Allow the applications below to access all files on this computer, including mail, messages, backups and files other applications keep for themselves."
+[[maybe_unused]] const char* const kFullDiskAccessSummary = QT_TRID_NOOP("FULL_DISK_ACCESS_SUMMARY");
+//% "No applications have requested access to all files."
+[[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
+//% "Full Disk Access"
+[[maybe_unused]] const char* const kFullDiskAccessHeader = QT_TRID_NOOP("FULL_DISK_ACCESS_HEADER");
+//% "Applications that have requested access to your media and music library will appear here."
+[[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
+//% "No applications have requested access to your media and music library."
+[[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
+//% "Applications that have requested access to Sarvine will appear here."
+[[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
+//% "No applications have requested access to Sarvine."
+[[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
+//% "Allow the applications below to control this computer remotely."
+[[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
+//% "No applications have requested to control this computer remotely."
+[[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");
+//% "Remote Desktop"
+[[maybe_unused]] const char* const kRemoteDesktopHeader = QT_TRID_NOOP("REMOTE_DESKTOP_HEADER");
+
+std::optional<QString> stringValue(const QVariantMap& entry, const QString& key)
+{
+    const QVariant value = entry.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// A number read as a Boolean (zero is false); any other type counts as absent.
+bool boolValue(const QVariantMap& entry, const QString& key, bool fallback)
+{
+    const QVariant value = entry.value(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    default:
+        return fallback;
+    }
+}
+
+QString describe(const QVariantMap& entry)
+{
+    QString text;
+    QDebug(&text).nospace().noquote() << entry;
+    return text;
+}
+
+// Runs on the GUI thread, whatever thread calls.
+void onGuiThread(std::function<void()> step)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        step();
+    else
+        QMetaObject::invokeMethod(app, std::move(step), Qt::QueuedConnection);
+}
+
+} // namespace
+
+KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,
+                           bool promptToQuitRunningApps, bool hiddenWhenEmpty, std::optional<QStringList> elementKey,
+                           AugmentAppItem augmentAppItem, bool requiresAdmin, bool supportsAddDeleteAction,
+                           bool usesSectionLayout, QObject* parent)
+    : KonsaServiceBase(nameLocKey, icon, promptToQuitRunningApps, hiddenWhenEmpty, std::move(elementKey), parent)
+    , m_konsaID(konsaID)
+    , m_augmentAppItem(augmentAppItem ? std::move(augmentAppItem) : [](ApplicationItem* item) { return item; })
+    , m_requiresAdmin(requiresAdmin)
+    , m_supportsAddDeleteAction(supportsAddDeleteAction)
+    , m_usesSectionLayout(usesSectionLayout)
+{
+    // The provider changes its map many times during one reload: only a map that stayed
+    // unchanged for the debounce interval is delivered. The map as it is now is delivered too.
+    m_recordsDebounce.setSingleShot(true);
+    m_recordsDebounce.setInterval(kRecordsDebounce);
+    connect(&m_recordsDebounce, &QTimer::timeout, this, &KonsaService::deliverRecords);
+    // The subscription is made from the event loop: the shared provider may be making this
+    // very service while it is being made itself.
+    m_recordsDebounce.start();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_cancellable = connect(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::konsaIDToAppRecordsChanged,
+                                    &m_recordsDebounce, qOverload<>(&QTimer::start));
+        },
+        Qt::QueuedConnection);
+}
+
+KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,
+                           bool promptToQuitRunningApps, bool hiddenWhenEmpty, std::optional<QStringList> elementKey,
+                           bool requiresAdmin, bool supportsAddDeleteAction, bool usesSectionLayout, QObject* parent)
+    : KonsaService(konsaID, nameLocKey, icon, promptToQuitRunningApps, hiddenWhenEmpty, std::move(elementKey), {},
+                   requiresAdmin, supportsAddDeleteAction, usesSectionLayout, parent)
+{
+}
+
+KonsaService::~KonsaService()
+{
+    disconnect(m_cancellable);
+    m_cancellable = {};
+}
+
+KonsaService* KonsaService::fromEntry(const QVariantMap& entry)
+{
+    const auto konsaID = stringValue(entry, QStringLiteral("konsa"));
+    if (!konsaID) {
+        qCCritical(lcSharedLog).noquote() << "missing 'konsa' key " + describe(entry);
+        return nullptr;
+    }
+    const auto nameLocKey = stringValue(entry, QStringLiteral("serviceName"));
+    if (!nameLocKey) {
+        qCCritical(lcSharedLog).noquote() << "missing 'serviceName' key " + describe(entry);
+        return nullptr;
+    }
+    const auto revealKey = stringValue(entry, QStringLiteral("revealElementKeyName"));
+    if (!revealKey) {
+        qCCritical(lcSharedLog).noquote() << "missing 'revealElementKeyName' key " + describe(entry);
+        return nullptr;
+    }
+
+    IconSource icon;
+    if (const auto bundleID = stringValue(entry, QStringLiteral("serviceIcon-by-bundleid")))
+        icon = IconSource::bundleID(*bundleID);
+    else if (const auto shared = stringValue(entry, QStringLiteral("serviceIcon-shared")))
+        icon = IconSource::utType(*shared);
+    else if (const auto named = stringValue(entry, QStringLiteral("serviceIcon")))
+        icon = IconSource::named(*named);
+
+    return new KonsaService(*konsaID, *nameLocKey, icon, boolValue(entry, QStringLiteral("promptToQuitRunningApps"), true),
+                            boolValue(entry, QStringLiteral("hideWhenEmpty"), false), QStringList{*revealKey}, {},
+                            boolValue(entry, QStringLiteral("requiresAdmin"), false),
+                            boolValue(entry, QStringLiteral("supportsAddDeleteAction"), false),
+                            boolValue(entry, QStringLiteral("usesSectionLayout"), false));
+}
+
+// ---- the record subscription ---------------------------------------------------------------
+
+void KonsaService::deliverRecords()
+{
+    const RecordMap current = PrivacyServicesProvider::shared().konsaIDToAppRecords();
+    const RecordMap previous = std::exchange(m_deliveredRecords, current);
+    recordsSink(previous, current);
+}
+
+void KonsaService::recordsSink(const RecordMap& previous, const RecordMap& current)
+{
+    QPointer<KonsaService> self(this);
+    loadAppListIfNeeded(previous, current);
+    if (self)
+        setDidLoad(true);
+}
+
+void KonsaService::loadAppListIfNeeded(const RecordMap& previous, const RecordMap& current)
+{
+    const auto now = current.constFind(m_konsaID);
+    if (now == current.cend())
+        return;  // not read yet
+    const auto before = previous.constFind(m_konsaID);
+    if (before != previous.cend() && *before == *now)
+        return;
+    rebuildAppList(*now);
+}
+
+QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
+{
+    const quint64 generation = ++m_buildGeneration;
+    QPointer<KonsaService> self(this);
+
+    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs.
+    QHash<QString, QString> names;
+    for (const ApplicationItem* row : appList())
+        names.insert(row->path(), row->name());
+    QStringList unnamed;
+    for (const KonsaRecord& record : std::as_const(records)) {
+        if (record.identifierType == KonsaIdentifierType::path && !names.contains(record.identifier))
+            unnamed.append(record.identifier);
+    }
+    if (!unnamed.isEmpty()) {
+        QFuture<QHash<QString, QString>> reading = QtConcurrent::run([unnamed] {
+            QHash<QString, QString> found;
+            for (const QString& path : unnamed)
+                found.insert(path, FSUtil::displayName(path));
+            return found;
+        });
+        const QHash<QString, QString> found = co_await reading;
+        if (!self || generation != m_buildGeneration)
+            co_return;  // gone, or a newer list is being built
+        names.insert(found);
+    }
+
+    QHash<QString, ApplicationItem*> shown;
+    for (ApplicationItem* row : appList())
+        shown.insert(row->path(), row);
+
+    QList<ApplicationItem*> rows;
+    QHash<QString, KonsaRecord> rowRecords;
+    for (const KonsaRecord& record : std::as_const(records)) {
+        if (record.identifierType != KonsaIdentifierType::path)
+            continue;
+        const QString& path = record.identifier;
+        if (rowRecords.contains(path))
+            continue;  // one row per app
+        ApplicationItem* row = shown.value(path);
+        const auto built = m_rowRecords.constFind(path);
+        if (!row || built == m_rowRecords.cend() || !(*built == record))
+            row = makeAppItem(record, names.value(path));
+        if (!row)
+            continue;
+        rows.append(row);
+        rowRecords.insert(path, record);
+    }
+    sortByLocalizedName(rows);
+    publishAppList(rows, std::move(rowRecords));
+}
+
+ApplicationItem* KonsaService::makeAppItem(const KonsaRecord& record, const QString& displayName)
+{
+    ApplicationItem::RowValues values;
+    values.enabled = record.access != KonsaAccess::none;
+    values.allowStandardUserToSetSystemService = record.allowStandardUserToSetSystemService;
+    auto* made = new ApplicationItem(record.identifier, displayName, false, false, values, this);
+    made->setIsManaged(record.managed);
+    if (m_supportsAddDeleteAction) {
+        QPointer<KonsaService> self(this);
+        made->setOnRemove([self, path = record.identifier] {
+            if (self)
+                self->forget(path);
+        });
+    }
+    ApplicationItem* row = m_augmentAppItem(made);
+    if (row != made)
+        made->deleteLater();
+    if (!row)
+        return nullptr;
+    if (!row->parent())
+        row->setParent(this);
+    installSwitchAction(row);
+    return row;
+}
+
+void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QHash<QString, KonsaRecord> rowRecords)
+{
+    const QList<ApplicationItem*> old = appList();
+    setAppList(rows);
+    setAppListIsReady(true);
+    m_rowRecords = std::move(rowRecords);
+    retireRowsLeaving(old);  // once the views have let go of them
+    emit canRemoveSelectionChanged();
+}
+
+// ---- switch changes ------------------------------------------------------------------------
+
+void KonsaService::installSwitchAction(ApplicationItem* row)
+{
+    QPointer<KonsaService> self(this);
+    QPointer<ApplicationItem> item(row);
+    const QString path = row->path();
+    row->setOnAction([self, item, path](bool enabled, PrivacyItem::Completion completion) {
+        // The switch goes back to the stored value when nothing was written, and the row takes
+        // the next change only once this one is over.
+        auto finish = [item, enabled, completion](bool succeeded) {
+            if (!succeeded && item && item->_enabled() == enabled)
+                item->set_enabled(!enabled);
+            completion();
+        };
+        if (!self) {
+            finish(false);
+            return;
+        }
+        const QString konsaID = self->konsaID();
+        if (self->requiresAdmin() && !(item && item->allowStandardUserToSetSystemService())) {
+            AuthenticationWindowDispatch::shared().performWithAuthentication(
+                [self, konsaID, enabled, path, finish](std::shared_ptr<Platform::Authorization> authorization,
+                                                       std::optional<Platform::Error> error, QWindow*) {
+                    const bool authorized = authorization && !error;
+                    onGuiThread([self, konsaID, enabled, path, finish, authorized] {
+                        if (!authorized || !self) {
+                            finish(false);
+                            return;
+                        }
+                        self->toggle(konsaID, enabled, path, finish);
+                    });
+                });
+            return;
+        }
+        self->toggle(konsaID, enabled, path, finish);
+    });
+}
+
+void KonsaService::toggle(const QString& konsaID, bool enabled, const QString& path, ToggleDone done)
+{
+    applyToggle(konsaID, enabled, path, std::move(done));
+}
+
+QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString path, ToggleDone done)
+{
+    const std::optional<QString> locNameKey =
+        promptToQuitRunningApps() ? std::optional<QString>(nameLocKey()) : std::nullopt;
+    QFuture<KonsaWrites::Outcome> writing = QtConcurrent::run([konsaID, enabled, path, locNameKey] {
+        return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey);
+    });
+    KonsaWrites::Outcome outcome = co_await writing;
+    // Quitting the app is offered only for a change the database took.
+    if (outcome.succeeded && outcome.quitPrompt)
+        AlertManager::shared().enqueue(std::move(*outcome.quitPrompt));
+    if (done)
+        done(outcome.succeeded);
+}
+
+// ---- removing ------------------------------------------------------------------------------
+
+QCoro::Task<> KonsaService::forget(QString path)
+{
+    QPointer<KonsaService> self(this);
+    QFuture<bool> forgetting =
+        QtConcurrent::run([konsaID = m_konsaID, path] { return KonsaWrites::forgetApplication(konsaID, path); });
+    const bool forgotten = co_await forgetting;
+    if (!forgotten) {
+        qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForPath failed";
+        co_return;
+    }
+    // The row itself goes when the database's change reaches the record map.
+    if (self && self->m_selection.contains(path)) {
+        QSet<QString> selection = self->m_selection;
+        selection.remove(path);
+        self->setSelection(selection);
+    }
+}
+
+bool KonsaService::canRemoveSelection() const
+{
+    for (const QString& id : m_selection) {
+        for (const ApplicationItem* row : appList()) {
+            if (row->path() != id)
+                continue;
+            if (row->onRemove())
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+void KonsaService::remove()
+{
+    qCInfo(lcSharedLog).noquote() << "Remove pressed.";
+    QPointer<KonsaService> self(this);
+    withAdminAuthorization([self] {
+        if (!self)
+            return;
+        const QSet<QString> selection = self->m_selection;
+        const QList<ApplicationItem*> rows = self->appList();
+        for (const QString& id : selection) {
+            for (const ApplicationItem* row : rows) {
+                if (row->path() != id)
+                    continue;
+                if (row->onRemove())
+                    row->onRemove()();
+                break;
+            }
+        }
+    });
+}
+
+void KonsaService::withAdminAuthorization(std::function<void()> step)
+{
+    if (!m_requiresAdmin) {
+        step();
+        return;
+    }
+    AuthenticationWindowDispatch::shared().performWithAuthentication(
+        [step](std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error, QWindow*) {
+            if (!authorization || error)
+                return;
+            onGuiThread(step);
+        });
+}
+
+// ---- adding --------------------------------------------------------------------------------
+
+void KonsaService::add()
+{
+    qCInfo(lcSharedLog).noquote() << "Add pressed.";
+    QPointer<KonsaService> self(this);
+    withAdminAuthorization([self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->presentOpenPanel();
+        });
+    });
+}
+
+void KonsaService::presentOpenPanel()
+{
+    OpenPanelPresenter::Request request;
+    request.allowsMultipleSelection = true;
+    QPointer<KonsaService> self(this);
+    OpenPanelPresenter::shared().present(request, [self](const OpenPanelPresenter::Result& result) {
+        if (!self || result.response != OpenPanelPresenter::okResponse || result.paths.isEmpty())
+            return;
+        for (const QString& path : result.paths)
+            self->toggle(self->konsaID(), true, path);
+    });
+}
+
+OpenPanelPresenter* KonsaService::openPanel() const
+{
+    return &OpenPanelPresenter::shared();
+}
+
+void KonsaService::performDrop(QList<DropItemProvider> providers)
+{
+    QPointer<KonsaService> self(this);
+    withAdminAuthorization([self, providers] {
+        if (self)
+            self->onDrop(providers);
+    });
+}
+
+void KonsaService::dropUrls(const QList<QUrl>& urls)
+{
+    QList<DropItemProvider> providers;
+    providers.reserve(urls.size());
+    for (const QUrl& url : urls)
+        providers.append(DropItemProvider::forUrl(url));
+    performDrop(std::move(providers));
+}
+
+QCoro::Task<> KonsaService::onDrop(QList<DropItemProvider> providers)
+{
+    qCInfo(lcSharedLog).noquote() << "";
+    QPointer<KonsaService> self(this);
+    for (const DropItemProvider& provider : std::as_const(providers)) {
+        // Only the first type counts.
+        if (provider.registeredTypeIdentifiers.isEmpty() || !provider.loadItem)
+            continue;
+        const QString type = provider.registeredTypeIdentifiers.first();
+        if (type != DropItemProvider::kURLType && type != DropItemProvider::kFileURLType)
+            continue;
+        QFuture<std::optional<QVariant>> loading = provider.loadItem(type);
+        const std::optional<QVariant> item = co_await loading;
+        if (!self)
+            co_return;
+        if (!item || item->typeId() != QMetaType::QByteArray)
+            continue;
+        const QUrl url = QUrl::fromEncoded(item->toByteArray(), QUrl::StrictMode);
+        // A consent is granted to a file on this computer only.
+        if (!url.isValid() || url.isRelative() || !url.isLocalFile())
+            continue;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        QFuture<bool> checking = QtConcurrent::run([workspace = Platform::services().workspace, path] {
+            if (workspace->isApplication(path).value_or(false))
+                return true;
+            return workspace->isExecutableFile(path);
+        });
+        const bool accepted = co_await checking;
+        if (!self)
+            co_return;
+        if (accepted)
+            toggle(m_konsaID, true, path);
+    }
+}
+
+// ---- selection and drag outline ------------------------------------------------------------
+
+QStringList KonsaService::selectionList() const
+{
+    QStringList list(m_selection.cbegin(), m_selection.cend());
+    list.sort();
+    return list;
+}
+
+void KonsaService::setSelection(const QSet<QString>& selection)
+{
+    if (m_selection == selection)
+        return;
+    m_selection = selection;
+    appListModel()->setSelection(m_selection);
+    emit selectionChanged();
+    emit canRemoveSelectionChanged();
+}
+
+void KonsaService::selectRow(int row, int modifiers)
+{
+    const AppListModel* model = appListModel();
+    const ApplicationItem* item = model->rowAt(row);
+    if (!item || item->isManaged())
+        return;
+    const QString& path = item->path();
+    QSet<QString> selection = m_selection;
+    if (modifiers & Qt::ControlModifier) {
+        if (!selection.remove(path))
+            selection.insert(path);
+        m_selectionAnchor = path;
+    } else if ((modifiers & Qt::ShiftModifier) && model->indexOf(m_selectionAnchor) >= 0) {
+        const int anchor = model->indexOf(m_selectionAnchor);
+        selection.clear();
+        for (int i = std::min(anchor, row); i <= std::max(anchor, row); ++i) {
+            const ApplicationItem* inRange = model->rowAt(i);
+            if (!inRange->isManaged())
+                selection.insert(inRange->path());
+        }
+    } else {
+        selection = {path};
+        m_selectionAnchor = path;
+    }
+    setSelection(selection);
+}
+
+void KonsaService::setShowDragOutline(bool show)
+{
+    if (m_showDragOutline == show)
+        return;
+    m_showDragOutline = show;
+    emit showDragOutlineChanged();
+    if (!show)
+        return;
+    // The settings application comes to the front so that the drop lands in it.
+    QThreadPool::globalInstance()->start([workspace = Platform::services().workspace] {
+        const QList<Platform::RunningApplication> running = workspace->runningApplications(kSettingsApplicationBundleID);
+        if (!running.isEmpty())
+            workspace->activateApplication(running.first());
+    });
+}
+
+// ---- page ----------------------------------------------------------------------------------
+
+void KonsaService::loadAppListIfNotLoaded()
+{
+    if (!didLoad())
+        loadAppList();
+}
+
+ServiceContentView KonsaService::contentView()
+{
+    loadAppListIfNotLoaded();
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/Framework/KonsaServiceView.qml")), this};
+}

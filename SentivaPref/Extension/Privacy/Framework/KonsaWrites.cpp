@@ -1,0 +1,134 @@
+#include "KonsaWrites.h"
+
+#include "Support/LocalizedFormat.h"
+#include "Support/Localization.h"
+#include "Support/Logging.h"
+#include "Platform/Clock.h"
+#include "Platform/KonsaService.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <chrono>
+
+namespace KonsaWrites {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kBundleIdentifierKey = QStringLiteral("BundleIdentifier");
+constexpr auto kReopenDelay = 3000ms;
+
+// The bundle at a path and its identifier (empty when the bundle has none).
+struct Bundle {
+    QString path;
+    QString identifier;
+    QString description() const { return QStringLiteral("Bundle <%1> (identifier %2)").arg(path, identifier); }
+};
+
+std::optional<Bundle> bundleAt(const QString& path)
+{
+    const std::optional<QVariantMap> info = Platform::workspace().bundleInfo(path);
+    if (!info)
+        return std::nullopt;
+    const QVariant identifier = info->value(kBundleIdentifierKey);
+    return Bundle{path, identifier.typeId() == QMetaType::QString ? identifier.toString() : QString()};
+}
+
+QString describe(const std::optional<AlertDescription>& alert)
+{
+    if (!alert)
+        return QStringLiteral("nil");
+    return QStringLiteral("AlertDescription(id: \"%1\", localizedTitle: \"%2\")")
+        .arg(alert->id, alert->localizedTitle.value_or(QString()));
+}
+
+// The catalogue text of a key, or the empty text when the catalogue has none.
+QString localizedOrEmpty(const QString& key)
+{
+    const QString text = localized(key);
+    return text == key ? QString() : text;
+}
+
+// Quits every running instance of the app; each one that took the quit event is opened again
+// from the application's location after the delay.
+std::function<void()> quitAndReopen(const QString& bundleIdentifier, const std::optional<QString>& applicationPath)
+{
+    return [bundleIdentifier, applicationPath] {
+        const auto workspace = Platform::services().workspace;
+        const auto running = workspace->runningApplications(bundleIdentifier);
+        for (const Platform::RunningApplication& instance : running) {
+            if (!workspace->quitApplication(instance))
+                continue;
+            if (!applicationPath)
+                continue;
+            Platform::clock().singleShot(kReopenDelay, QCoreApplication::instance(), [workspace, path = *applicationPath] {
+                QThreadPool::globalInstance()->start([workspace, path] { workspace->openApplication(path); });
+            });
+        }
+    };
+}
+
+} // namespace
+
+Outcome setApplicationEnabled(const QString& konsaID, bool enabled, const QString& path,
+                              const std::optional<QString>& locNameKey)
+{
+    Outcome outcome;
+    auto& konsa = Platform::konsa();
+    if (const std::optional<Bundle> bundle = bundleAt(path)) {
+        if (locNameKey && !bundle->identifier.isEmpty())
+            outcome.quitPrompt = quitRunningApplication(bundle->identifier, enabled, path, *locNameKey);
+        qCInfo(lcSharedLog).noquote() << "KonsaAccessSetForBundle(" + konsaID + ", " + bundle->description() + ", " +
+                                             (enabled ? "true" : "false") + ")";
+        if (!bundle->identifier.isEmpty() && konsa.setForBundle(konsaID, bundle->identifier, enabled)) {
+            outcome.succeeded = true;
+            return outcome;
+        }
+        qCCritical(lcSharedLog).noquote() << "Error. Fall back to path " + path;
+    }
+    outcome.succeeded = konsa.setForPath(konsaID, path, enabled);
+    if (!outcome.succeeded)
+        qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + path + ")";
+    return outcome;
+}
+
+bool forgetApplication(const QString& konsaID, const QString& path)
+{
+    auto& konsa = Platform::konsa();
+    if (const std::optional<Bundle> bundle = bundleAt(path)) {
+        if (!bundle->identifier.isEmpty() && konsa.resetForBundle(konsaID, bundle->identifier))
+            return true;
+        qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForBundle failed, trying path...";
+    }
+    return konsa.resetForPath(konsaID, path);
+}
+
+std::optional<AlertDescription> quitRunningApplication(const QString& bundleIdentifier, bool enabled,
+                                                       const QString& path, const QString& locNameKey)
+{
+    std::optional<AlertDescription> prompt;
+    auto& workspace = Platform::workspace();
+    if (!workspace.runningApplications(bundleIdentifier).isEmpty()) {
+        const QString applicationPath = workspace.applicationPath(bundleIdentifier);
+        const QString name = workspace.displayName(path);
+        const QString titleKey = locNameKey + (enabled ? QStringLiteral("_QUIT_ALLOW_TITLE") : QStringLiteral("_QUIT_REVOKE_TITLE"));
+        AlertDescription alert;
+        alert.id = bundleIdentifier;
+        alert.localizedTitle = fillPlaceholders(localizedOrEmpty(titleKey), {name});
+        // The message is handed over already filled in; the queue shows a text without a
+        // catalogue entry as it stands.
+        //% "“%1” may not be able to use this setting until it quits."
+        alert.message = fillPlaceholders(qtTrId("QUIT_DESCRIPTION %@"), {name});
+        alert.primaryAction = quitAndReopen(bundleIdentifier, applicationPath.isEmpty() ? std::nullopt
+                                                                                       : std::optional<QString>(applicationPath));
+        prompt = std::move(alert);
+    }
+    qCInfo(lcSharedLog).noquote() << "bundleID: " + bundleIdentifier + " path: " + path + " appAlert: " + describe(prompt);
+    return prompt;
+}
+
+} // namespace KonsaWrites

@@ -1,0 +1,235 @@
+#include "PrivacyServicesProvider.h"
+
+#include "KonsaService.h"
+#include "Privacy/Location/LocationAccessReportService.h"
+#include "Support/Logging.h"
+#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/CloudSearchReportService.h"
+#include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
+#include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
+#include "Platform/Defaults.h"
+#include "Platform/DeviceFacts.h"
+#include "Platform/LocationService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Platform.h"
+#include "KonsaServiceIDs.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+const QString PrivacyServicesProvider::kLocationMenuPrefsChanged = QStringLiteral("com.orvane.locationmenu.prefschanged");
+const QString PrivacyServicesProvider::kLocationServicesStateChanged =
+    QStringLiteral("com.orvane.SentivaPref.LocationServicesStateChanged");
+const QString PrivacyServicesProvider::kBundlePath = QStringLiteral("BundlePath");
+
+namespace {
+// The provider the consent services follow: the pane model's, once there is one.
+PrivacyServicesProvider* s_shared = nullptr;
+const QString kLocationMenuDomain = QStringLiteral("com.orvane.locationmenu");
+const QString kShowSystemServices = QStringLiteral("ShowSystemServices");
+} // namespace
+
+PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
+    : QObject(parent)
+    , m_nudityDetectionService(new PrivacyNudityDetectionService(this))
+    , m_blocklistService(new BlocklistService(this))
+    , m_orvaneIntelligenceReport(new OrvaneIntelligenceReportService(this))
+    , m_cloudSearchReport(new CloudSearchReportService(this))
+    , m_locationAccessReport(new LocationAccessReportService(this))
+    , m_regionCode(Platform::deviceFacts().regionCode())
+{
+    // The pane has one provider: the first one made is the one every consent service follows.
+    if (!s_shared)
+        s_shared = this;
+    loadKonsaServices([this] {
+        m_didLoadKonsaServices = true;
+        emit didLoadKonsaServicesChanged();
+        if (m_deferredTask)
+            m_deferredTask();
+    });
+    Platform::systemCenter().addObserver(PrivacyService::kKonsaAccessChanged, this,
+                                         [this](const QString&, const QVariantMap&) { reloadKonsaRecords(); });
+    Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
+                                         [this](const QString&, const QVariantMap&) { reloadLocationCounts(); });
+}
+
+// Registrations and watches end with this object.
+PrivacyServicesProvider::~PrivacyServicesProvider()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+}
+
+PrivacyServicesProvider& PrivacyServicesProvider::shared()
+{
+    if (!s_shared)
+        s_shared = new PrivacyServicesProvider;
+    return *s_shared;
+}
+
+PrivacyService* PrivacyServicesProvider::serviceWithID(const QString& id) const
+{
+    for (PrivacyService* service : m_services) {
+        if (service->id() == id)
+            return service;
+    }
+    return nullptr;
+}
+
+PrivacyService* PrivacyServicesProvider::serviceForElementKey(const QString& key) const
+{
+    for (PrivacyService* service : m_services) {
+        if (service->elementKey() && service->elementKey()->contains(key))
+            return service;
+    }
+    return nullptr;
+}
+
+PrivacyService* PrivacyServicesProvider::nudityDetectionServiceObject() const { return m_nudityDetectionService; }
+PrivacyService* PrivacyServicesProvider::blocklistServiceObject() const { return m_blocklistService; }
+PrivacyService* PrivacyServicesProvider::orvaneIntelligenceReportObject() const { return m_orvaneIntelligenceReport; }
+PrivacyService* PrivacyServicesProvider::cloudSearchReportObject() const { return m_cloudSearchReport; }
+PrivacyService* PrivacyServicesProvider::locationAccessReportObject() const { return m_locationAccessReport; }
+
+bool PrivacyServicesProvider::isSpecialService(const PrivacyService* service) const
+{
+    return service == m_nudityDetectionService || service == m_blocklistService || service == m_orvaneIntelligenceReport
+           || service == m_cloudSearchReport || service == m_locationAccessReport;
+}
+
+void PrivacyServicesProvider::updateServiceIDToKonsaDictionary()
+{
+    QMap<QString, QString> map;
+    for (PrivacyService* service : std::as_const(m_services)) {
+        if (auto* konsaService = qobject_cast<KonsaService*>(service))
+            map.insert(konsaService->id(), konsaService->konsaID());
+    }
+    // Services whose counts come from another consent than their own, or that are no consent service.
+    map.insert(QStringLiteral("CALENDARS"), KonsaServiceID::kKonsaServiceCalendar);
+    map.insert(QStringLiteral("FILE_ACCESS_COMBINED"), KonsaServiceID::kKonsaServiceSystemPolicyDocumentsFolder);
+    map.insert(QStringLiteral("PHOTOS"), KonsaServiceID::kKonsaServicePhotos);
+    map.insert(QStringLiteral("SCREENANDAUDIOCAPTURE"), KonsaServiceID::kKonsaServiceScreenCapture);
+    map.insert(QStringLiteral("AUTOMATION"), KonsaServiceID::kKonsaServiceOrvaneEvents);
+    m_serviceIDToKonsaDictionary = map;
+}
+
+void PrivacyServicesProvider::updateSubtitledContent()
+{
+    for (const QString& id : std::as_const(m_subtitledServices)) {
+        const auto konsaID = m_serviceIDToKonsaDictionary.constFind(id);
+        if (konsaID == m_serviceIDToKonsaDictionary.cend())
+            continue;
+        PrivacyService* service = serviceWithID(id);
+        if (!service)
+            continue;
+        const AccessCounts counts = accessCounts(*konsaID);
+        service->setSubtitledContent(accessSummaryText(counts.full, counts.limited, counts.addOnly, *konsaID));
+    }
+}
+
+QCoro::Task<> PrivacyServicesProvider::refreshCounts()
+{
+    reloadKonsaRecords();
+    reloadLocationCounts();
+    co_return;
+}
+
+QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
+{
+    QPointer<PrivacyServicesProvider> self(this);
+    const QStringList ids = queriedServiceIDs();
+    co_await loadAuthorizationStates(ids);
+    if (!self)
+        co_return;
+    updateSubtitledContent();
+    for (PrivacyService* service : std::as_const(m_privacyServices)) {
+        const auto konsaID = m_serviceIDToKonsaDictionary.constFind(service->id());
+        if (konsaID == m_serviceIDToKonsaDictionary.cend())
+            continue;
+        service->setLabeledContent(QLocale().toString(appsWithAccessCount(*konsaID)));
+    }
+}
+
+PrivacyServicesProvider::LocationClientCounts PrivacyServicesProvider::locationClientCounts()
+{
+    auto& location = Platform::location();
+    LocationClientCounts counts;
+    const std::optional<QVariantMap> clients = location.clients();
+    if (!clients)
+        return counts;
+    for (const QVariant& value : *clients) {
+        if (value.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap client = value.toMap();
+        if (client.value(kBundlePath).typeId() != QMetaType::QString)
+            continue;
+        const int entityClass = location.primaryEntityClass(client);
+        const bool isApp = entityClass == Platform::LocationService::kEntityClassApp
+                           || entityClass == Platform::LocationService::kEntityClassAppExtension;
+        const bool isSystem = entityClass == Platform::LocationService::kEntityClassSystemService
+                              || entityClass == Platform::LocationService::kEntityClassSystemDaemon
+                              || entityClass == Platform::LocationService::kEntityClassSystemPlugin;
+        if ((!isApp && !isSystem) || !location.isAuthorized(client))
+            continue;
+        if (isApp)
+            ++counts.apps;
+        else
+            ++counts.systemServices;
+    }
+    return counts;
+}
+
+QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
+{
+    struct Reading {
+        bool enabled = false;
+        LocationClientCounts counts;
+        bool showSystemServices = false;
+    };
+    QPointer<PrivacyServicesProvider> self(this);
+    QFuture<Reading> future = QtConcurrent::run([] {
+        Reading r;
+        r.enabled = Platform::location().locationServicesEnabled();
+        if (!r.enabled)
+            return r;
+        r.counts = locationClientCounts();
+        const QVariant show = Platform::defaults().value(kLocationMenuDomain, kShowSystemServices);
+        const bool isNumber = show.typeId() == QMetaType::Bool || show.typeId() == QMetaType::LongLong
+                              || show.typeId() == QMetaType::Int || show.typeId() == QMetaType::Double;
+        r.showSystemServices = isNumber && show.toDouble() != 0.0;
+        return r;
+    });
+    const Reading reading = co_await future;
+    if (!self)
+        co_return;
+
+    QString text;
+    if (!reading.enabled) {
+        //: Location Services off state
+        //% "Off"
+        text = qtTrId("Off");
+    } else if (reading.showSystemServices) {
+        text = QLocale().toString(reading.counts.apps + reading.counts.systemServices);
+    } else {
+        text = QLocale().toString(reading.counts.apps);
+    }
+    for (const QString& id : std::as_const(m_locationServices)) {
+        if (PrivacyService* service = serviceWithID(id))
+            service->setLabeledContent(text);
+    }
+}
+
+void PrivacyServicesProvider::observeLocationServicesState()
+{
+    if (m_locationStateObserver)
+        return;
+    QPointer<PrivacyServicesProvider> self(this);
+    m_locationStateObserver =
+        Platform::localCenter().addObserver(kLocationServicesStateChanged, this, [self](const QString&, const QVariantMap&) {
+            if (self)
+                self->reloadLocationCounts();
+        });
+}

@@ -1,0 +1,362 @@
+// The provider's consent records: the record query, filing, counts and summaries.
+
+#include "PrivacyServicesProvider.h"
+
+#include "KonsaServiceIDs.h"
+#include "Support/LocalizedFormat.h"
+#include "Support/Logging.h"
+#include "Platform/KonsaService.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
+
+using namespace KonsaServiceID;
+
+struct PrivacyServicesProvider::PendingRecord {
+    KonsaRecord record;
+    QString konsaID;
+    // For bundle and path subjects: the app's path, or none when no installed bundle has the
+    // identifier. Other subjects are filed as they are.
+    std::optional<QString> path;
+};
+
+namespace {
+
+// The path under which a path subject is filed: the bundle found at a path has that path; only a
+// path written another way (a trailing slash, "." or "..") needs a look at the file system.
+QString pathSubjectPath(const Platform::Workspace& workspace, const QString& identifier)
+{
+    const QString clean = QDir::cleanPath(identifier);
+    if (clean != identifier && workspace.bundleInfo(identifier))
+        return clean;
+    return identifier;
+}
+
+const QStringList& fixedQueriedIDs()
+{
+    static const QStringList ids{kKonsaServicePostEvent,
+                                 kKonsaServiceSystemPolicyDesktopFolder,
+                                 kKonsaServiceSystemPolicyDownloadsFolder,
+                                 kKonsaServiceSystemPolicyNetworkVolumes,
+                                 kKonsaServiceSystemPolicyRemovableVolumes,
+                                 kKonsaServiceFileProviderDomain,
+                                 kKonsaServiceAudioCapture,
+                                 kKonsaServiceWattloGuidance};
+    return ids;
+}
+
+} // namespace
+
+QStringList PrivacyServicesProvider::queriedServiceIDs() const
+{
+    QStringList ids = m_serviceIDToKonsaDictionary.values();
+    ids += fixedQueriedIDs();
+    return ids;
+}
+
+// ---- the record query ----------------------------------------------------------------------
+
+namespace {
+constexpr qsizetype kBatchSize = 512;
+} // namespace
+
+QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
+{
+    const quint64 generation = ++m_recordQueryGeneration;
+    const QStringList services = queriedServiceIDs();
+    const QPointer<PrivacyServicesProvider> self(this);
+
+    // The reading thread hands its records over in small batches, queued to this object, so
+    // filing starts while the database is still being read and the GUI stays responsive. They are
+    // queued to the application object, so they arrive in order (the batches, then the end) and
+    // the end always arrives; each checks on the GUI thread that the provider and its query are
+    // still current.
+    auto finished = std::make_shared<QPromise<void>>();
+    finished->start();
+    QFuture<void> done = finished->future();
+    auto resetDone = std::make_shared<bool>(false);  // GUI thread only
+    const auto resetLists = [self, ids, resetDone] {
+        if (*resetDone)
+            return;
+        *resetDone = true;
+        // Every queried service gets an entry, empty until its records arrive.
+        for (const QString& id : ids) {
+            self->m_konsaIDToAppRecords[id].clear();  // keeps the list's storage for the records to come
+            self->m_recordPositions.remove(id);
+        }
+        emit self->konsaIDToAppRecordsChanged();
+    };
+    const auto current = [self, generation] { return self && generation == self->m_recordQueryGeneration; };
+
+    QThreadPool::globalInstance()->start([self, current, resetLists, finished, konsa = Platform::services().konsa,
+                                          workspace = Platform::services().workspace, services] {
+        QList<PendingRecord> batch;
+        QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
+        QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
+        const auto flush = [&] {
+            // The installed bundles of the batch's bundle subjects, in one pass.
+            if (!unresolved.isEmpty()) {
+                const QHash<QString, QString> found = workspace->applicationPaths(unresolved);
+                for (const QString& id : std::as_const(unresolved))
+                    bundlePaths.insert(id, found.value(id));
+                unresolved.clear();
+            }
+            for (PendingRecord& pending : batch) {
+                if (pending.record.identifierType != KonsaIdentifierType::bundleID)
+                    continue;
+                const QString path = bundlePaths.value(pending.record.identifier);
+                if (!path.isEmpty())
+                    pending.path = path;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [current, resetLists, self, records = std::exchange(batch, {})]() mutable {
+                    if (!current())
+                        return;  // superseded: a newer query files the records
+                    resetLists();
+                    for (PendingRecord& pending : records)
+                        self->file(std::move(pending));
+                    emit self->konsaIDToAppRecordsChanged();
+                },
+                Qt::QueuedConnection);
+            batch.reserve(kBatchSize);
+        };
+        batch.reserve(kBatchSize);
+        const bool connected = konsa->recordsByServices(services, [&](Platform::KonsaRecordPtr record, std::optional<QString> error) {
+            if (error || !record) {
+                qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + error.value_or(QStringLiteral("nil")) + ".";
+                return;
+            }
+            if (!record->subject || !record->subjectAttributedEntityPath || !record->hasServiceObject)
+                return;
+            // Event-posting grants are shown with the accessibility grants.
+            const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
+            KonsaRecord entry(name, record);
+            qCCritical(lcSharedLog).noquote() << "new entry: " + name + u' ' + entry.identifier + u' ' + caseName(entry.access);
+            std::optional<QString> path;
+            if (entry.identifierType == KonsaIdentifierType::bundleID) {
+                if (!bundlePaths.contains(entry.identifier))
+                    unresolved.insert(entry.identifier);
+            } else if (entry.identifierType == KonsaIdentifierType::path) {
+                path = pathSubjectPath(*workspace, entry.identifier);
+            }
+            batch.append(PendingRecord{std::move(entry), name, std::move(path)});
+            if (batch.size() >= kBatchSize)
+                flush();
+        });
+        if (connected && !batch.isEmpty())
+            flush();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [current, resetLists, finished, connected] {
+                if (connected && current())
+                    resetLists();  // a query that found nothing still empties its lists
+                finished->finish();
+            },
+            Qt::QueuedConnection);
+    });
+
+    co_await done;
+}
+
+// ---- filing --------------------------------------------------------------------------------
+
+void PrivacyServicesProvider::add(const KonsaRecord& record, const QString& konsaID)
+{
+    PendingRecord pending{record, konsaID, std::nullopt};
+    auto& workspace = Platform::workspace();
+    if (record.identifierType == KonsaIdentifierType::bundleID) {
+        const QString path = workspace.applicationPath(record.identifier);
+        if (!path.isEmpty())
+            pending.path = path;
+    } else if (record.identifierType == KonsaIdentifierType::path) {
+        pending.path = pathSubjectPath(workspace, record.identifier);
+    }
+    file(std::move(pending));
+    emit konsaIDToAppRecordsChanged();
+}
+
+void PrivacyServicesProvider::file(PendingRecord pending)
+{
+    KonsaRecord& record = pending.record;
+    switch (record.identifierType) {
+    case KonsaIdentifierType::bundleID:
+        if (!pending.path) {
+            qCWarning(lcSharedLog).noquote() << "No path found for record " + record.description();
+            return;
+        }
+        fileAt(std::move(record), pending.konsaID, *pending.path);
+        return;
+    case KonsaIdentifierType::path: {
+        const QString path = pending.path.value_or(record.identifier);
+        fileAt(std::move(record), pending.konsaID, path);
+        return;
+    }
+    default:
+        break;
+    }
+    m_konsaIDToAppRecords[pending.konsaID].append(std::move(record));
+}
+
+void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID, const QString& path)
+{
+    record.identifier = path;
+    record.identifierType = KonsaIdentifierType::path;
+    if (konsaID != kKonsaServiceOrvaneEvents) {
+        const qsizetype position = firstPosition(konsaID, path);
+        if (position >= 0) {
+            m_konsaIDToAppRecords[konsaID][position].merge(record);
+            return;
+        }
+    }
+    m_konsaIDToAppRecords[konsaID].append(std::move(record));
+}
+
+qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& identifier)
+{
+    const auto list = m_konsaIDToAppRecords.constFind(konsaID);
+    if (list == m_konsaIDToAppRecords.cend())
+        return -1;
+    PathIndex& index = m_recordPositions[konsaID];
+    const auto catchUp = [&] {
+        if (index.indexed > list->size())
+            index = {};  // the list was replaced
+        for (qsizetype i = index.indexed; i < list->size(); ++i) {
+            const QString& id = list->at(i).identifier;
+            if (!index.positions.contains(id))
+                index.positions.insert(id, i);
+        }
+        index.indexed = list->size();
+    };
+    catchUp();
+    auto found = index.positions.constFind(identifier);
+    if (found != index.positions.cend() && list->at(*found).identifier != identifier) {
+        index = {};  // out of step with the list: build it again
+        catchUp();
+        found = index.positions.constFind(identifier);
+    }
+    return found == index.positions.cend() ? -1 : *found;
+}
+
+// ---- counts and summaries ------------------------------------------------------------------
+
+PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const QString& konsaID) const
+{
+    QSet<QString> full, addOnly, limited;
+    const auto count = [&](const QList<KonsaRecord>& records, bool photosAdd) {
+        for (const KonsaRecord& r : records) {
+            switch (r.access) {
+            case KonsaAccess::limited:
+                limited.insert(r.identifier);
+                break;
+            case KonsaAccess::addOnly:
+                addOnly.insert(r.identifier);
+                break;
+            case KonsaAccess::full:
+                (photosAdd ? addOnly : full).insert(r.identifier);
+                break;
+            case KonsaAccess::none:
+                break;
+            }
+        }
+    };
+    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
+    if (own != m_konsaIDToAppRecords.cend()) {
+        count(*own, false);
+        QStringList related;
+        if (konsaID == kKonsaServiceSystemPolicyDocumentsFolder)
+            related = {kKonsaServiceSystemPolicyDesktopFolder, kKonsaServiceSystemPolicyDownloadsFolder,
+                       kKonsaServiceSystemPolicyNetworkVolumes, kKonsaServiceSystemPolicyRemovableVolumes,
+                       kKonsaServiceSystemPolicyAllFiles, kKonsaServiceFileProviderDomain};
+        else if (konsaID == kKonsaServiceSarvine)
+            related = {kKonsaServiceWattloGuidance};
+        for (const QString& id : std::as_const(related)) {
+            const auto list = m_konsaIDToAppRecords.constFind(id);
+            if (list != m_konsaIDToAppRecords.cend())
+                count(*list, false);
+        }
+    }
+    if (konsaID == kKonsaServicePhotos) {
+        const auto added = m_konsaIDToAppRecords.constFind(kKonsaServicePhotosAdd);
+        if (added != m_konsaIDToAppRecords.cend())
+            count(*added, true);
+    }
+    return {int(full.size()), int(addOnly.size()), int(limited.size())};
+}
+
+QString PrivacyServicesProvider::accessSummaryText(int full, int limited, int addOnly, const QString& konsaID)
+{
+    const QString f = QString::number(qint64(full));
+    const QString l = QString::number(qint64(limited));
+    const QString a = QString::number(qint64(addOnly));
+    if (full == 0) {
+        if (limited == 0 && addOnly == 0)
+            //: Descriptive Text, indicating no apps
+            //% "None"
+            return qtTrId("None");
+        if (limited > 0 && addOnly > 0)
+            //: Descriptive Text, first variable number of apps with limited access, second variable number of apps with add only access.
+            //% "%1 limited, %2 add only"
+            return fillPlaceholders(qtTrId("%lld limited, %lld add only"), {l, a});
+        if (limited > 0)
+            //: Descriptive Text, first variable number of apps with limited access.
+            //% "%1 limited"
+            return fillPlaceholders(qtTrId("%lld limited"), {l});
+        //: Descriptive Text, first variable number of apps with add only access
+        //% "%1 add only"
+        return fillPlaceholders(qtTrId("%lld add only"), {a});
+    }
+    if (limited > 0 && addOnly > 0)
+        //: Descriptive Text, first variable number of apps with full access, second variable number of apps with limited access, third variable number of apps with add only access.
+        //% "%1 full access, %2 limited, %3 add only"
+        return fillPlaceholders(qtTrId("%lld full access, %lld limited, %lld add only"), {f, l, a});
+    if (limited > 0)
+        //: Descriptive Text, first variable number of apps with full access, second variable number of apps with limited access.
+        //% "%1 full access, %2 limited"
+        return fillPlaceholders(qtTrId("%lld full access, %lld limited"), {f, l});
+    if (addOnly > 0)
+        //: Descriptive Text, first variable number of apps with full access, second variable number of apps with add only access.
+        //% "%1 full access, %2 add only"
+        return fillPlaceholders(qtTrId("%lld full access, %lld add only"), {f, a});
+    if (konsaID == kKonsaServiceSystemPolicyDocumentsFolder || konsaID == kKonsaServiceSarvine ||
+        konsaID == kKonsaServiceMediaLibrary) {
+        if (full == 1)
+            //: Descriptive Text, single app with full access.
+            //% "%1 app"
+            return fillPlaceholders(qtTrId("%lld app"), {QStringLiteral("1")});
+        //: Descriptive Text, first variable number of apps with full access.
+        //% "%1 apps"
+        return fillPlaceholders(qtTrId("%lld apps"), {f});
+    }
+    //: Descriptive Text, first variable number of apps with full access.
+    //% "%1 full access"
+    return fillPlaceholders(qtTrId("%lld full access"), {f});
+}
+
+int PrivacyServicesProvider::appsWithAccessCount(const QString& konsaID) const
+{
+    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
+    if (own == m_konsaIDToAppRecords.cend())
+        return 0;
+    QSet<QString> apps;
+    const auto count = [&apps](const QList<KonsaRecord>& records) {
+        for (const KonsaRecord& r : records)
+            if (r.access != KonsaAccess::none)
+                apps.insert(r.identifier);
+    };
+    count(*own);
+    if (konsaID == kKonsaServiceScreenCapture) {
+        const auto audio = m_konsaIDToAppRecords.constFind(kKonsaServiceAudioCapture);
+        if (audio != m_konsaIDToAppRecords.cend())
+            count(*audio);
+    }
+    return int(apps.size());
+}

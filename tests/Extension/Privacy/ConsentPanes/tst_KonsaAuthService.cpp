@@ -1,0 +1,173 @@
+// The per-app authorization services (calendars, pasteboard) against the simulated consent
+// database: rows by app path kept across loads, their access levels, sorting, and the loads
+// that find nothing.
+
+#include "TestMachine.h"
+
+#include "Platform/Simulated/SimulatedKonsaService.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/Framework/AppListModel.h"
+#include "Privacy/ConsentPanes/PrivacyCalendarItem.h"
+#include "Privacy/ConsentPanes/PrivacyPasteboardItem.h"
+#include "Privacy/ConsentPanes/KonsaAuthService.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+using Stored = Simulated::SimulatedKonsaService::StoredRecord;
+using namespace KonsaServiceID;
+
+namespace {
+
+QStringList names(const PrivacyService& service)
+{
+    QStringList out;
+    for (const ApplicationItem* row : service.appList())
+        out.append(row->name());
+    return out;
+}
+
+template <typename Item>
+Item* row(const PrivacyService& service, const QString& name)
+{
+    for (ApplicationItem* item : service.appList()) {
+        if (item->name() == name)
+            return qobject_cast<Item*>(item);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestKonsaAuthService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestMachine> machine;
+    Simulated::SimulatedKonsaService* konsa = nullptr;
+
+    void put(const QString& service, const QString& bundleID, int value)
+    {
+        QCOMPARE(konsa->put(Stored::make(service, {bundleID, Platform::kKonsaIdentityBundleIdentifier}, value)),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+    }
+    int stored(const QString& service, const QString& bundleID)
+    {
+        for (const Platform::KonsaRecordPtr& record : konsa->allRecords(service)) {
+            if (record->subject && record->subject->identifier == bundleID)
+                return record->authorizationValue;
+        }
+        return -1;
+    }
+    KonsaAuthService* fromLoader(const QString& id)
+    {
+        return qobject_cast<KonsaAuthService*>(PrivacyServicesProvider::shared().serviceWithID(id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        machine = std::make_unique<TestMachine>();
+        konsa = &machine->platform().konsa();
+        auto& workspace = machine->platform().workspace();
+        workspace.installApplication(u"com.zed.app"_qs, u"Zed"_qs);
+        workspace.installApplication(u"com.alpha.app"_qs, u"alpha"_qs);
+        workspace.installApplication(u"com.beta.app"_qs, u"Beta"_qs);
+        // The shared provider makes the services of the bundle's list.
+        PrivacyServicesProvider::shared();
+        QTRY_VERIFY(PrivacyServicesProvider::shared().didLoadKonsaServices());
+    }
+    void cleanupTestCase() { machine.reset(); }
+
+    // The calendars service from the service list: rows sorted by name as people read them,
+    // with the record's access; a second load keeps the rows of apps that still have a record,
+    // gives them the new record, and drops the others.
+    void calendarsKeepRowsAcrossLoads()
+    {
+        KonsaAuthService* calendars = fromLoader(u"CALENDARS"_qs);
+        QVERIFY(calendars);
+        QCOMPARE(calendars->konsaID(), kKonsaServiceCalendar);
+        QVERIFY(calendars->isAppListEmpty());
+        put(kKonsaServiceCalendar, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
+        put(kKonsaServiceCalendar, u"com.alpha.app"_qs, Platform::kKonsaAuthorizationAddOnly);
+        put(kKonsaServiceCalendar, u"com.beta.app"_qs, Platform::kKonsaAuthorizationNone);
+
+        const ServiceContentView page = calendars->contentView();
+        QCOMPARE(page.source.fileName(), u"ApplicationKonsaAuthItemView.qml"_qs);
+        QTRY_VERIFY(calendars->didLoad());
+        QTRY_COMPARE(names(*calendars), (QStringList{u"alpha"_qs, u"Beta"_qs, u"Zed"_qs}));
+        QVERIFY(calendars->appListIsReady());
+        QCOMPARE(calendars->appListModel()->count(), 3);
+        auto* alpha = row<PrivacyCalendarItem>(*calendars, u"alpha"_qs);
+        QPointer<PrivacyCalendarItem> beta = row<PrivacyCalendarItem>(*calendars, u"Beta"_qs);
+        auto* zed = row<PrivacyCalendarItem>(*calendars, u"Zed"_qs);
+        QVERIFY(alpha && beta && zed);
+        QCOMPARE(alpha->accessLevel(), 2);
+        QCOMPARE(alpha->statusText(), u"ADD ONLY ACCESS"_qs);
+        QVERIFY(!beta->enabled());
+        QCOMPARE(zed->accessLevel(), 0);
+
+        // The level chosen for an app is written and read back by the next load.
+        zed->setAccessLevel(2);
+        QTRY_COMPARE(stored(kKonsaServiceCalendar, u"com.zed.app"_qs), int(Platform::kKonsaAuthorizationAddOnly));
+        QCOMPARE(konsa->remove(kKonsaServiceCalendar, {u"com.beta.app"_qs, Platform::kKonsaIdentityBundleIdentifier}),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+        bool loaded = false;
+        calendars->loadAppList([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(names(*calendars), (QStringList{u"alpha"_qs, u"Zed"_qs}));
+        QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"alpha"_qs), alpha);
+        QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"Zed"_qs), zed);
+        QCOMPARE(zed->accessLevel(), 2);
+        QCOMPARE(zed->statusText(), u"ADD ONLY ACCESS"_qs);
+        QTRY_VERIFY(beta.isNull());  // gone once no list shows it
+
+        // The switch turns full access on and off.
+        alpha->setEnabled(false);
+        QTRY_COMPARE(stored(kKonsaServiceCalendar, u"com.alpha.app"_qs), int(Platform::kKonsaAuthorizationNone));
+    }
+
+    // The pasteboard service: a picker per app; a choice is written.
+    void pasteboardPicker()
+    {
+        KonsaAuthService* pasteboard = fromLoader(u"PASTEBOARD_ACCESS"_qs);
+        QVERIFY(pasteboard);
+        put(kKonsaServicePasteboard, u"com.beta.app"_qs, Platform::kKonsaAuthorizationFull);
+        bool loaded = false;
+        pasteboard->loadAppList([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        auto* beta = row<PrivacyPasteboardItem>(*pasteboard, u"Beta"_qs);
+        QVERIFY(beta);
+        QCOMPARE(beta->privacyState(), PrivacyStateValue::allowed);
+        QVERIFY(!beta->hasStatus());
+        beta->setPrivacyState(PrivacyStateValue::denied);
+        QTRY_COMPARE(stored(kKonsaServicePasteboard, u"com.beta.app"_qs), int(Platform::kKonsaAuthorizationNone));
+        QTRY_VERIFY(!beta->processing());
+    }
+
+    // No connection to the database: an empty list, ready.
+    void noConnectionGivesEmptyList()
+    {
+        KonsaAuthService service(kKonsaServicePhotos, u"PHOTOS"_qs, PrivacyService::IconSource::none(), false,
+                                 QStringList{u"Privacy_Photos"_qs});
+        put(kKonsaServicePhotos, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
+        QTest::qWait(300);  // the providers have read the change
+        konsa->failNextConnection();
+        bool loaded = false;
+        service.loadAppList([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QVERIFY(service.appListIsReady());
+        QVERIFY(service.isAppListEmpty());
+
+        loaded = false;
+        service.loadAppList([&] { loaded = true; });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(names(service), QStringList{u"Zed"_qs});
+    }
+};
+
+QTEST_MAIN(TestKonsaAuthService)
+#include "tst_KonsaAuthService.moc"

@@ -1,0 +1,345 @@
+#include "LogCapture.h"
+#include "TestMachine.h"
+
+#include "Platform/KonsaService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Simulated/SimulatedKonsaService.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <qcoro/qcorotask.h>
+
+using namespace KonsaServiceID;
+using Simulated::SimulatedKonsaService;
+using Record = SimulatedKonsaService::StoredRecord;
+
+using Filed = QList<QPair<QString, KonsaRecord>>;
+
+namespace {
+
+// The provider with a service-to-consent map of the test's choosing.
+class RecordProvider : public PrivacyServicesProvider {
+public:
+    explicit RecordProvider(const QMap<QString, QString>& dictionary = {}) : PrivacyServicesProvider(RecordStoreOnly{})
+    {
+        m_serviceIDToKonsaDictionary = dictionary;
+    }
+    void reload() { QCoro::waitFor(loadAuthorizationStates(queriedServiceIDs())); }
+    QList<KonsaRecord> records(const QString& id) const { return konsaIDToAppRecords().value(id); }
+};
+
+KonsaRecord pathRecord(const QString& path, KonsaAccess access)
+{
+    KonsaRecord r;
+    r.identifier = path;
+    r.identifierType = KonsaIdentifierType::path;
+    r.access = access;
+    return r;
+}
+
+Record automationPair(const QString& controller, const QString& controlled)
+{
+    Record r = Record::make(kKonsaServiceOrvaneEvents, {controller, Platform::kKonsaIdentityPath}, Platform::kKonsaAuthorizationFull);
+    r.indirectObject = Platform::KonsaIdentity{controlled, Platform::kKonsaIdentityBundleIdentifier};
+    r.attributedPath = controller;
+    return r;
+}
+
+// Passes every call on, noting the threads the record queries ran on.
+class ThreadRecordingKonsa : public Platform::KonsaService {
+public:
+    explicit ThreadRecordingKonsa(std::shared_ptr<Platform::KonsaService> inner) : m_inner(std::move(inner)) {}
+    QList<QThread*> queryThreads;
+    bool recordsByServices(const QStringList& s, const RecordHandler& h) override
+    {
+        queryThreads << QThread::currentThread();
+        return m_inner->recordsByServices(s, h);
+    }
+    bool recordsByService(const QString& s, const RecordHandler& h) override { return m_inner->recordsByService(s, h); }
+    bool hasService(const QString& s) const override { return m_inner->hasService(s); }
+    bool setForBundle(const QString& s, const QString& b, bool g) override { return m_inner->setForBundle(s, b, g); }
+    bool setForPath(const QString& s, const QString& p, bool g) override { return m_inner->setForPath(s, p, g); }
+    bool resetForBundle(const QString& s, const QString& b) override { return m_inner->resetForBundle(s, b); }
+    bool resetForPath(const QString& s, const QString& p) override { return m_inner->resetForPath(s, p); }
+    void setAuthorizationValue(const Platform::KonsaIdentity& i, const QString& s, int v, ReplyHandler r) override
+    {
+        m_inner->setAuthorizationValue(i, s, v, std::move(r));
+    }
+    std::optional<Platform::KonsaIdentity> designatedRequirementIdentity(const QString& p, const QString& b) override
+    {
+        return m_inner->designatedRequirementIdentity(p, b);
+    }
+    bool setForIndirectObject(const QString& s, const Platform::KonsaIdentity& a, const Platform::KonsaIdentity& b, bool g) override
+    {
+        return m_inner->setForIndirectObject(s, a, b, g);
+    }
+
+private:
+    std::shared_ptr<Platform::KonsaService> m_inner;
+};
+
+} // namespace
+
+class TestPrivacyServicesProviderRecords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void queriedServiceIDsEndWithTheFixedEight()
+    {
+        const QStringList fixed{u"kKonsaServicePostEvent"_qs, u"kKonsaServiceSystemPolicyDesktopFolder"_qs,
+                                u"kKonsaServiceSystemPolicyDownloadsFolder"_qs, u"kKonsaServiceSystemPolicyNetworkVolumes"_qs,
+                                u"kKonsaServiceSystemPolicyRemovableVolumes"_qs, u"kKonsaServiceFileProviderDomain"_qs,
+                                u"kKonsaServiceAudioCapture"_qs, u"kKonsaServiceWattloGuidance"_qs};
+        QCOMPARE(RecordProvider().queriedServiceIDs(), fixed);
+        QCOMPARE(RecordProvider({{u"CAMERA"_qs, kKonsaServiceCamera}, {u"A"_qs, kKonsaServiceAudioCapture}}).queriedServiceIDs(),
+                 QStringList({kKonsaServiceAudioCapture, kKonsaServiceCamera}) + fixed);
+    }
+
+    void recordSetWithDovractlAppearsAfterTheChangeNotification()
+    {
+        TestMachine machine;
+        const QString meetly = machine.platform().workspace().installApplication(u"com.meetly.client"_qs, u"Meetly"_qs);
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        Platform::systemCenter().addObserver(Platform::KonsaService::kAccessChangedNotification, &provider,
+                                             [&](const QString&, const QVariantMap&) {
+                                                 provider.loadAuthorizationStates(provider.queriedServiceIDs());
+                                             });
+        QCOMPARE(machine.dovractl({u"konsa"_qs, u"set"_qs, kKonsaServiceCamera, u"com.meetly.client"_qs, u"limited"_qs}), 0);
+        QTRY_COMPARE(provider.records(kKonsaServiceCamera).size(), 1);
+        const KonsaRecord record = provider.records(kKonsaServiceCamera).first();
+        QCOMPARE(record.identifier, meetly);
+        QCOMPARE(record.identifierType, KonsaIdentifierType::path);
+        QCOMPARE(record.access, KonsaAccess::limited);
+        QCOMPARE(record.subjectIdentityBundleIdentifier, std::optional<QString>(u"com.meetly.client"_qs));
+
+        QCOMPARE(machine.dovractl({u"konsa"_qs, u"reset"_qs, kKonsaServiceCamera, u"com.meetly.client"_qs}), 0);
+        QTRY_VERIFY(provider.records(kKonsaServiceCamera).isEmpty());
+        QVERIFY(provider.konsaIDToAppRecords().contains(kKonsaServiceCamera));  // queried: an entry, empty
+    }
+
+    void filingRules()
+    {
+        TestMachine machine;
+        auto& workspace = machine.platform().workspace();
+        const QString meetly = workspace.installApplication(u"com.meetly.client"_qs, u"Meetly"_qs);
+        const QString gone = workspace.installApplication(u"com.gone.app"_qs, u"Gone"_qs);
+        QList<Record> records{
+            Record::make(kKonsaServiceCamera, {u"com.meetly.client"_qs, 0}, Platform::kKonsaAuthorizationFull),
+            Record::make(kKonsaServiceCamera, {meetly + u'/', 1}, Platform::kKonsaAuthorizationLimited),  // same app
+            Record::make(kKonsaServiceCamera, {u"com.gone.app"_qs, 0}, Platform::kKonsaAuthorizationFull),
+            Record::make(kKonsaServiceCamera, {u"com.never.installed"_qs, 0}, Platform::kKonsaAuthorizationFull),
+            Record::make(kKonsaServiceCamera, {u"hosted-1"_qs, 2}, Platform::kKonsaAuthorizationFull),
+            Record::make(kKonsaServiceMicrophone, {u"hosted-1"_qs, 2}, Platform::kKonsaAuthorizationNone),
+            Record::make(kKonsaServicePostEvent, {u"com.meetly.client"_qs, 0}, Platform::kKonsaAuthorizationFull),
+            automationPair(meetly, u"com.orvane.Notiva"_qs),
+            automationPair(meetly, u"com.orvane.Fotalia"_qs),
+        };
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        QVERIFY(QDir(gone).removeRecursively());  // its record stays, its bundle is gone
+
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera},
+                                 {u"MICROPHONE"_qs, kKonsaServiceMicrophone},
+                                 {u"ACCESSIBILITY"_qs, kKonsaServiceAccessibility},
+                                 {u"AUTOMATION"_qs, kKonsaServiceOrvaneEvents}});
+        LogCapture log;
+        provider.reload();
+
+        const auto camera = provider.records(kKonsaServiceCamera);
+        QCOMPARE(camera.size(), 2);  // the app once, the hosted record as read
+        QCOMPARE(camera.at(0).identifier, meetly);
+        QCOMPARE(camera.at(0).access, KonsaAccess::limited);  // the lower access of the two
+        QCOMPARE(camera.at(1).identifier, u"hosted-1"_qs);
+        QCOMPARE(camera.at(1).identifierType, KonsaIdentifierType::hostedUUID);
+        QCOMPARE(provider.records(kKonsaServiceMicrophone).size(), 1);
+        QCOMPARE(provider.records(kKonsaServiceAccessibility).size(), 1);  // the event-posting grant
+        QVERIFY(!provider.konsaIDToAppRecords().contains(kKonsaServicePostEvent) ||
+                provider.records(kKonsaServicePostEvent).isEmpty());
+        QCOMPARE(provider.records(kKonsaServiceOrvaneEvents).size(), 2);  // one per pair
+
+        QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.gone.app\""_qs).size(), 1);
+        QVERIFY(log.messages().filter(u"com.never.installed"_qs).filter(u"No path"_qs).isEmpty());  // no attributed entity: silent
+        QVERIFY(log.contains(u"new entry: kKonsaServiceAccessibility com.meetly.client full"_qs, QtCriticalMsg));
+
+        // A record filed by hand goes the same way.
+        provider.add(pathRecord(meetly, KonsaAccess::none), kKonsaServiceCamera);
+        QCOMPARE(provider.records(kKonsaServiceCamera).size(), 2);
+        QCOMPARE(provider.records(kKonsaServiceCamera).first().access, KonsaAccess::none);
+    }
+
+    void queryFailures()
+    {
+        TestMachine machine;
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        provider.add(pathRecord(u"/opt/a"_qs, KonsaAccess::full), kKonsaServiceCamera);
+        QSignalSpy changed(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged);
+
+        machine.platform().konsa().failNextConnection();
+        provider.reload();
+        QCOMPARE(provider.records(kKonsaServiceCamera).size(), 1);  // no connection: nothing reset
+        QCOMPARE(changed.size(), 0);
+
+        LogCapture log;
+        machine.platform().konsa().failNextQuery(u"database is busy"_qs);
+        provider.reload();
+        QVERIFY(log.contains(u"Failed konsa failed with error database is busy."_qs, QtCriticalMsg));
+        QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
+    }
+
+    void queryRunsOffTheGuiThread()
+    {
+        TestMachine machine;
+        auto recording = std::make_shared<ThreadRecordingKonsa>(machine.platform().services().konsa);
+        Platform::Services services = machine.platform().services();
+        services.konsa = recording;
+        Platform::install(services);
+        RecordProvider provider;
+        provider.reload();
+        QCOMPARE(recording->queryThreads.size(), 1);
+        QVERIFY(recording->queryThreads.first() != QThread::currentThread());
+        machine.platform().install();
+    }
+
+    // A second query that starts while the first is still on its way or still filing takes
+    // over: every record ends up in the map once.
+    void supersededQueryFilesNothingTwice_data()
+    {
+        QTest::addColumn<bool>("whileFiling");
+        QTest::newRow("second query before the first one's records arrive") << false;
+        QTest::newRow("second query while the first one files") << true;
+    }
+
+    void supersededQueryFilesNothingTwice()
+    {
+        QFETCH(bool, whileFiling);
+        TestMachine machine;
+        QList<Record> pairs;
+        for (int i = 0; i < 6000; ++i)
+            pairs << automationPair(u"/opt/app%1"_qs.arg(i), u"com.orvane.Notiva"_qs);
+        QCOMPARE(machine.platform().konsa().putAll(pairs), SimulatedKonsaService::WriteResult::Done);
+        RecordProvider provider({{u"AUTOMATION"_qs, kKonsaServiceOrvaneEvents}});
+
+        QList<qsizetype> sizes;  // what a subscriber without a debounce sees
+        bool started = false;
+        QCoro::Task<> second;
+        connect(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged, &provider, [&] {
+            sizes << provider.records(kKonsaServiceOrvaneEvents).size();
+            if (whileFiling && !started && sizes.last() > 0) {
+                started = true;
+                second = provider.loadAuthorizationStates(provider.queriedServiceIDs());
+            }
+        });
+        auto first = provider.loadAuthorizationStates(provider.queriedServiceIDs());
+        if (!whileFiling) {
+            started = true;
+            second = provider.loadAuthorizationStates(provider.queriedServiceIDs());
+        }
+        QCoro::waitFor(first);
+        QTRY_VERIFY(started);
+        QCoro::waitFor(second);
+        QCOMPARE(provider.records(kKonsaServiceOrvaneEvents).size(), 6000);
+        QCOMPARE(sizes.first(), 0);  // emptied before the records arrive
+        if (whileFiling) {
+            const qsizetype partly = sizes.indexOf(sizes.value(1));
+            QVERIFY(sizes.value(1) > 0 && sizes.value(1) < 6000);  // the first query had begun filing
+            QVERIFY(sizes.indexOf(0, partly) > partly);             // and the second emptied the list again
+        }
+    }
+
+    void accessCounts_data()
+    {
+        QTest::addColumn<Filed>("filed");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("full");
+        QTest::addColumn<int>("addOnly");
+        QTest::addColumn<int>("limited");
+        QTest::addColumn<QString>("summary");
+        const auto rec = [](const char* service, const char* app, KonsaAccess access) {
+            return QPair<QString, KonsaRecord>(QString::fromLatin1(service), pathRecord(QString::fromLatin1(app), access));
+        };
+        QTest::newRow("photos with add-only list")
+            << Filed{rec("kKonsaServicePhotos", "/A", KonsaAccess::full), rec("kKonsaServicePhotos", "/B", KonsaAccess::limited),
+                     rec("kKonsaServicePhotosAdd", "/C", KonsaAccess::addOnly)}
+            << kKonsaServicePhotos << 1 << 1 << 1 << u"1 full access, 1 limited, 1 add only"_qs;
+        QTest::newRow("documents: one app in two folders counts once")
+            << Filed{rec("kKonsaServiceSystemPolicyDocumentsFolder", "/B", KonsaAccess::none),
+                     rec("kKonsaServiceSystemPolicyDesktopFolder", "/A", KonsaAccess::full),
+                     rec("kKonsaServiceSystemPolicyDownloadsFolder", "/A", KonsaAccess::full)}
+            << kKonsaServiceSystemPolicyDocumentsFolder << 1 << 0 << 0 << u"1 app"_qs;
+        QTest::newRow("documents without its own entry")
+            << Filed{rec("kKonsaServiceSystemPolicyDesktopFolder", "/A", KonsaAccess::full)}
+            << kKonsaServiceSystemPolicyDocumentsFolder << 0 << 0 << 0 << u"None"_qs;
+        QTest::newRow("camera, one app") << Filed{rec("kKonsaServiceCamera", "/A", KonsaAccess::full)} << kKonsaServiceCamera
+                                         << 1 << 0 << 0 << u"1 full access"_qs;
+        QTest::newRow("media library, two apps")
+            << Filed{rec("kKonsaServiceMediaLibrary", "/A", KonsaAccess::full), rec("kKonsaServiceMediaLibrary", "/B", KonsaAccess::full)}
+            << kKonsaServiceMediaLibrary << 2 << 0 << 0 << u"2 apps"_qs;
+        QTest::newRow("an app in two access levels counts in both")
+            << Filed{rec("kKonsaServiceOrvaneEvents", "/A", KonsaAccess::full), rec("kKonsaServiceOrvaneEvents", "/A", KonsaAccess::limited)}
+            << kKonsaServiceOrvaneEvents << 1 << 0 << 1 << u"1 full access, 1 limited"_qs;
+        QTest::newRow("guidance counts with its service")
+            << Filed{rec("kKonsaServiceSarvine", "/A", KonsaAccess::addOnly), rec("kKonsaServiceWattloGuidance", "/B", KonsaAccess::addOnly)}
+            << kKonsaServiceSarvine << 0 << 2 << 0 << u"2 add only"_qs;
+    }
+
+    void accessCounts()
+    {
+        QFETCH(Filed, filed);
+        QFETCH(QString, service);
+        QFETCH(int, full);
+        QFETCH(int, addOnly);
+        QFETCH(int, limited);
+        QFETCH(QString, summary);
+        TestMachine machine;
+        RecordProvider provider;
+        for (const auto& [id, record] : std::as_const(filed))
+            provider.add(record, id);
+        const auto counts = provider.accessCounts(service);
+        QCOMPARE(counts, (PrivacyServicesProvider::AccessCounts{full, addOnly, limited}));
+        QCOMPARE(PrivacyServicesProvider::accessSummaryText(counts.full, counts.limited, counts.addOnly, service), summary);
+    }
+
+    void summaryTexts_data()
+    {
+        QTest::addColumn<int>("full");
+        QTest::addColumn<int>("limited");
+        QTest::addColumn<int>("addOnly");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << 0 << 0 << u"None"_qs;
+        QTest::newRow("limited, add only") << 0 << 2 << 3 << u"2 limited, 3 add only"_qs;
+        QTest::newRow("limited") << 0 << 4 << 0 << u"4 limited"_qs;
+        QTest::newRow("add only") << 0 << 0 << 5 << u"5 add only"_qs;
+        QTest::newRow("full, add only") << 6 << 0 << 7 << u"6 full access, 7 add only"_qs;
+        QTest::newRow("full") << 12 << 0 << 0 << u"12 full access"_qs;
+    }
+
+    void summaryTexts()
+    {
+        QFETCH(int, full);
+        QFETCH(int, limited);
+        QFETCH(int, addOnly);
+        QFETCH(QString, text);
+        QCOMPARE(PrivacyServicesProvider::accessSummaryText(full, limited, addOnly, kKonsaServiceCamera), text);
+    }
+
+    void appsWithAccess()
+    {
+        TestMachine machine;
+        RecordProvider provider;
+        provider.add(pathRecord(u"/A"_qs, KonsaAccess::full), kKonsaServiceAudioCapture);
+        QCOMPARE(provider.appsWithAccessCount(kKonsaServiceScreenCapture), 0);  // no entry of its own
+        provider.add(pathRecord(u"/B"_qs, KonsaAccess::none), kKonsaServiceScreenCapture);
+        QCOMPARE(provider.appsWithAccessCount(kKonsaServiceScreenCapture), 1);  // the audio-only app
+        provider.add(pathRecord(u"/A"_qs, KonsaAccess::limited), kKonsaServiceScreenCapture);
+        QCOMPARE(provider.appsWithAccessCount(kKonsaServiceScreenCapture), 1);  // once per app
+        QCOMPARE(provider.appsWithAccessCount(kKonsaServiceAudioCapture), 1);
+    }
+};
+
+QTEST_MAIN(TestPrivacyServicesProviderRecords)
+#include "tst_PrivacyServicesProviderRecords.moc"
