@@ -57,7 +57,7 @@ std::optional<QList<KonsaAuthService::PathRecord>> KonsaAuthService::readRecords
         konsa.recordsByService(konsaID, [&records](Platform::KonsaRecordPtr record, std::optional<QString> error) {
             if (error)
                 qCCritical(lcSharedLog).noquote() << *error;
-            if (!record || !record->subjectAttributedEntityPath)
+            if (!record || !record->hasSubjectAttributedEntity || !record->subjectAttributedEntityPath)
                 return;  // no attributed entity, or one without a path
             records.append({*record->subjectAttributedEntityPath, record});
         });
