@@ -324,13 +324,27 @@ void KonsaService::toggle(const QString& konsaID, bool enabled, const QString& p
     applyToggle(konsaID, enabled, path, std::move(done));
 }
 
+KonsaWrites::ShownRecords KonsaService::shownRecords(const QString& konsaID, const QString& path) const
+{
+    // The records as last delivered are the ones the page shows.
+    const auto records = m_deliveredRecords.constFind(konsaID);
+    if (records == m_deliveredRecords.cend())
+        return {};
+    for (const KonsaRecord& record : *records) {
+        if (record.identifierType == KonsaIdentifierType::path && record.identifier == path)
+            return record.authorizations();
+    }
+    return {};
+}
+
 QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString path, ToggleDone done)
 {
     const std::optional<QString> locNameKey =
         promptToQuitRunningApps() ? std::optional<QString>(nameLocKey()) : std::nullopt;
-    QFuture<KonsaWrites::Outcome> writing = QtConcurrent::run([konsaID, enabled, path, locNameKey] {
-        return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey);
-    });
+    QFuture<KonsaWrites::Outcome> writing =
+        QtConcurrent::run([konsaID, enabled, path, locNameKey, shown = shownRecords(konsaID, path)] {
+            return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey, shown);
+        });
     KonsaWrites::Outcome outcome = co_await writing;
     // Quitting the app is offered only for a change the database took.
     if (outcome.succeeded && outcome.quitPrompt)
@@ -344,11 +358,17 @@ QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString p
 QCoro::Task<> KonsaService::forget(QString path)
 {
     QPointer<KonsaService> self(this);
-    QFuture<bool> forgetting =
-        QtConcurrent::run([konsaID = m_konsaID, path] { return KonsaWrites::forgetApplication(konsaID, path); });
-    const bool forgotten = co_await forgetting;
-    if (!forgotten) {
+    QFuture<std::optional<AlertDescription>> forgetting =
+        QtConcurrent::run([konsaID = m_konsaID, path, shown = shownRecords(m_konsaID, path)] {
+            return KonsaWrites::forgetApplication(konsaID, path, shown)
+                       ? std::nullopt
+                       : std::optional<AlertDescription>(KonsaWrites::removalFailedAlert(path));
+        });
+    std::optional<AlertDescription> failure = co_await forgetting;
+    if (failure) {
+        // The row stays, and the user learns why it did.
         qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForPath failed";
+        AlertManager::shared().enqueue(std::move(*failure));
         co_return;
     }
     // The row itself goes when the database's change reaches the record map.
