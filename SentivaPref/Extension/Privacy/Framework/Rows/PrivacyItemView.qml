@@ -54,6 +54,7 @@ Item {
                 Layout.fillWidth: true
             }
             Loader {
+                objectName: root.item.name + "_Managed"
                 active: root.item.isManaged
                 visible: active
                 sourceComponent: ManagedByProfileNotice {}
