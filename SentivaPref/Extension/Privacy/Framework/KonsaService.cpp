@@ -30,20 +30,36 @@ namespace {
 [[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
 //% "Full Disk Access"
 [[maybe_unused]] const char* const kFullDiskAccessHeader = QT_TRID_NOOP("FULL_DISK_ACCESS_HEADER");
+//% "“%1” can access all files after it quits"
+[[maybe_unused]] const char* const kFullDiskAccessQuitAllow = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_ALLOW_TITLE");
+//% "“%1” can keep accessing all files until it quits"
+[[maybe_unused]] const char* const kFullDiskAccessQuitRevoke = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_REVOKE_TITLE");
 //% "Applications that have requested access to your media and music library will appear here."
 [[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
 //% "No applications have requested access to your media and music library."
 [[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
+//% "“%1” can use your media library after it quits"
+[[maybe_unused]] const char* const kMediaLibraryQuitAllow = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_ALLOW_TITLE");
+//% "“%1” can keep using your media library until it quits"
+[[maybe_unused]] const char* const kMediaLibraryQuitRevoke = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_REVOKE_TITLE");
 //% "Applications that have requested access to Sarvine will appear here."
 [[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
 //% "No applications have requested access to Sarvine."
 [[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
+//% "“%1” can use Sarvine after it quits"
+[[maybe_unused]] const char* const kSarvineQuitAllow = QT_TRID_NOOP("SARVINE_QUIT_ALLOW_TITLE");
+//% "“%1” can keep using Sarvine until it quits"
+[[maybe_unused]] const char* const kSarvineQuitRevoke = QT_TRID_NOOP("SARVINE_QUIT_REVOKE_TITLE");
 //% "Allow the applications below to control this computer remotely."
 [[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
 //% "No applications have requested to control this computer remotely."
 [[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");
 //% "Remote Desktop"
 [[maybe_unused]] const char* const kRemoteDesktopHeader = QT_TRID_NOOP("REMOTE_DESKTOP_HEADER");
+//% "“%1” can control this computer remotely after it quits"
+[[maybe_unused]] const char* const kRemoteDesktopQuitAllow = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_ALLOW_TITLE");
+//% "“%1” can keep controlling this computer remotely until it quits"
+[[maybe_unused]] const char* const kRemoteDesktopQuitRevoke = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_REVOKE_TITLE");
 
 std::optional<QString> stringValue(const QVariantMap& entry, const QString& key)
 {
