@@ -8,7 +8,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "konsa list [SERVICE] | konsa set SERVICE SUBJECT none|full|limited|addonly [--path] [--indirect BUNDLE_ID] "
-    "[--managed] | konsa reset SERVICE SUBJECT [--path]");
+    "[--managed] [--standard-user] | konsa reset SERVICE SUBJECT [--path]");
 
 [[noreturn]] void usage()
 {
@@ -116,6 +116,8 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
             byPath = true;
         } else if (arg == QLatin1String("--managed")) {
             record.managed = true;
+        } else if (arg == QLatin1String("--standard-user")) {
+            record.allowStandardUser = true;
         } else if (arg == QLatin1String("--indirect")) {
             if (args.isEmpty())
                 usage();

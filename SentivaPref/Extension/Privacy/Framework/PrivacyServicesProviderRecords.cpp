@@ -135,7 +135,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                 qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + error.value_or(QStringLiteral("nil")) + ".";
                 return;
             }
-            if (!record->subject || !record->subjectAttributedEntityPath || !record->hasServiceObject)
+            if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
                 return;
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
