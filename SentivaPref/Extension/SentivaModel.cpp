@@ -6,7 +6,7 @@
 #include "Platform/Platform.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/SecurityItemsManager.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"

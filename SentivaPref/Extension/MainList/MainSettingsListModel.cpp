@@ -16,7 +16,7 @@
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/SecurityItemsManager.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
 
@@ -315,7 +315,7 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
         case SecurityItemType::bastraMode: item = items.bastraModeItem(); break;
         case SecurityItemType::ferrolet: return destination;
         }
-        destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/Apps/SecurityItemPage.qml"));
+        destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/SecurityItemPage.qml"));
         destination.model = item;
         destination.title = item->title();
         destination.historyType = item->iconIdentifier();

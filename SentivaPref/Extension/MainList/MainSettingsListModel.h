@@ -20,7 +20,7 @@
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/SecurityItemsManager.h"
 #include "SentivaModel.h"
 
 #include <QQuickItem>
