@@ -1,30 +1,46 @@
 import QtQuick
-import QtQuick.Controls
 import Sentiva
 
-// The security section of the main list: one row per security item. A row opens its page, or
-// switches the host to the settings extension it stands for.
-FormSection {
+// The security half of the main list: a section headed "Security" holding the apps section, then
+// a section of the security rows, one per visible record, in the manager's order. A row opens its
+// page; the Ferrolet row asks the host to switch to its settings extension instead.
+Column {
     id: root
 
     required property QtObject list  // the MainSettingsListModel
+    readonly property QtObject securityItemsManager: list.securityItemsManager
     property string scrollIdentity: "ScrollNavKey.securitySection"
 
     objectName: "SecuritySection"
-    //% "Security"
-    header: qsTrId("SECURITY_SECTION_HEADER")
+    width: parent ? parent.width : 0
+    spacing: 12
 
-    Repeater {
-        model: root.list.securityItems
-        delegate: FormRow {
-            required property QtObject modelData
-            required property int index
-            objectName: modelData.title + "_Navigator"
+    FormSection {
+        objectName: "SecurityAppsSection"
+        //: Security section header
+        //% "Security"
+        header: qsTrId("Security")
+        visible: true  // headed also while the apps section has no rows
+
+        AppsSection {
             width: parent ? parent.width : 0
-            text: modelData.title
-            iconSource: modelData.iconUrl
-            showsSeparator: index > 0
-            onClicked: root.list.activateSecurityItem(modelData)
+        }
+    }
+
+    FormSection {
+        objectName: "SecurityItemsSection"
+
+        Repeater {
+            model: root.securityItemsManager ? root.securityItemsManager.items : []
+            delegate: SecurityItemRow {
+                required property QtObject modelData
+                required property int index
+                item: modelData
+                visible: modelData.visible
+                width: parent ? parent.width : 0
+                showsSeparator: index > 0
+                onClicked: root.list.activateSecurityItem(modelData)
+            }
         }
     }
 }
