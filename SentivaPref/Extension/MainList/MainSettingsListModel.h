@@ -43,7 +43,7 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(CloudSearchReportService* cloudSearchReport READ cloudSearchReport NOTIFY sharedModelChanged)
     Q_PROPERTY(LocationAccessReportService* locationAccessReport READ locationAccessReport NOTIFY sharedModelChanged)
     Q_PROPERTY(AlertManager* alertManager READ alertManager CONSTANT)
-    // The security rows' manager: the shared one unless one was given before it was first read.
+    // The security rows' manager: the shared one unless another was given.
     Q_PROPERTY(SecurityItemsManager* securityItemsManager READ securityItemsManager WRITE setSecurityItemsManager
                    NOTIFY securityItemsManagerChanged)
     Q_PROPERTY(AuthenticationWindowHost* authenticationWindowHost READ authenticationWindowHost CONSTANT)
