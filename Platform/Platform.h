@@ -21,6 +21,10 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class AccessorySecuritySettings;
+class DiskEncryptionService;
+class HardenedModeManager;
+class PlatformPages;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +48,10 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<AccessorySecuritySettings> accessorySecurity;
+    std::shared_ptr<DiskEncryptionService> diskEncryption;
+    std::shared_ptr<HardenedModeManager> hardenedMode;
+    std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +79,9 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline AccessorySecuritySettings& accessorySecurity() { return *services().accessorySecurity; }
+inline DiskEncryptionService& diskEncryption() { return *services().diskEncryption; }
+inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
+inline PlatformPages& platformPages() { return *services().pages; }
 
 } // namespace Platform

@@ -18,6 +18,10 @@
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
+#include "SimulatedAccessorySecuritySettings.h"
+#include "SimulatedDiskEncryptionService.h"
+#include "SimulatedHardenedModeManager.h"
+#include "SimulatedPlatformPages.h"
 
 namespace Simulated {
 
@@ -46,6 +50,10 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
+    m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
+    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
+    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
+    m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
 }
 
 SimulatedPlatform::~SimulatedPlatform() = default;
@@ -72,6 +80,10 @@ Platform::Services SimulatedPlatform::services() const
     s.privacyDisclosure = m_privacyDisclosure;
     s.appLaunch = m_appLaunch;
     s.bookmarks = m_bookmarks;
+    s.accessorySecurity = m_accessorySecurity;
+    s.diskEncryption = m_diskEncryption;
+    s.hardenedMode = m_hardenedMode;
+    s.pages = m_pages;
     return s;
 }
 

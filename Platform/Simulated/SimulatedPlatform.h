@@ -25,6 +25,10 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedAccessorySecuritySettings;
+class SimulatedDiskEncryptionService;
+class SimulatedHardenedModeManager;
+class SimulatedPlatformPages;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +68,9 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedAccessorySecuritySettings& accessorySecurity() const { return *m_accessorySecurity; }
+    SimulatedDiskEncryptionService& diskEncryption() const { return *m_diskEncryption; }
+    SimulatedHardenedModeManager& hardenedMode() const { return *m_hardenedMode; }
 
 private:
     Machine m_machine;
@@ -87,6 +94,10 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedAccessorySecuritySettings> m_accessorySecurity;
+    std::shared_ptr<SimulatedDiskEncryptionService> m_diskEncryption;
+    std::shared_ptr<SimulatedHardenedModeManager> m_hardenedMode;
+    std::shared_ptr<SimulatedPlatformPages> m_pages;
 };
 
 } // namespace Simulated
