@@ -1,4 +1,5 @@
 #include "DemoMachine.h"
+#include "DemoMachineSystemServices.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -261,7 +262,7 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
-        if (!seedDemoRecords(platform, error))
+        if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -25,6 +25,8 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedDeviceLocatingService;
+class SimulatedTelephonyCapabilities;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +66,8 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedDeviceLocatingService& deviceLocating() const { return *m_deviceLocating; }
+    SimulatedTelephonyCapabilities& telephony() const { return *m_telephony; }
 
 private:
     Machine m_machine;
@@ -87,6 +91,8 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedDeviceLocatingService> m_deviceLocating;
+    std::shared_ptr<SimulatedTelephonyCapabilities> m_telephony;
 };
 
 } // namespace Simulated

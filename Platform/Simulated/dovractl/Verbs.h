@@ -35,6 +35,7 @@ void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
+void addDeviceVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     Dovractl::addKonsaVerbs(table);
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
+    Dovractl::addDeviceVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
