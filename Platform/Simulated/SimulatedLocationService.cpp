@@ -258,7 +258,8 @@ bool SimulatedLocationService::addClient(const QString& key, const QString& bund
 {
     Client client;
     client.key = key;
-    client.bundlePath = bundlePath;
+    if (!bundlePath.isEmpty())
+        client.bundlePath = bundlePath;
     client.entityClass = entityClass;
     client.authorized = authorized;
     return addClient(client);

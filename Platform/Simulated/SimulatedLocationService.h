@@ -49,6 +49,7 @@ public:
     // holds control characters, or there is no such client.
     bool setEnabled(bool enabled);
     bool addClient(const Client& client);
+    // A client known by its bundle path (none when empty).
     bool addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized);
     bool setClientAuthorized(const QString& key, bool authorized);
     bool removeClient(const QString& key);

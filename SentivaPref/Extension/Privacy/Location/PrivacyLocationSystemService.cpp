@@ -87,7 +87,7 @@ bool PrivacyLocationSystemService::hasRecentlyAccessedService() const
 QCoro::Task<> PrivacyLocationSystemService::loadRows()
 {
     QPointer<PrivacyLocationSystemService> self(this);
-    const QList<SystemService::Resolved> found = co_await QtConcurrent::run([] {
+    QFuture<QList<SystemService::Resolved>> lookingUp = QtConcurrent::run([] {
         const LocationFixedPaths paths = LocationFixedPaths::current();
         const QString significantLocations = paths.significantLocationsBundle();
         QList<SystemService::Resolved> rows;
@@ -98,6 +98,7 @@ QCoro::Task<> PrivacyLocationSystemService::loadRows()
         }
         return rows;
     });
+    const QList<SystemService::Resolved> found = co_await lookingUp;
     if (!self)
         co_return;
 
@@ -170,13 +171,14 @@ QCoro::Task<> PrivacyLocationSystemService::readRows(quint64 generation)
     QList<QList<Platform::Bundle>> bundles;
     for (const SystemService* row : rows)
         bundles.append(row->bundles());
-    const Reading reading = co_await QtConcurrent::run([bundles] {
+    QFuture<Reading> pending = QtConcurrent::run([bundles] {
         Reading r;
         r.showSystemServices = booleanFromNumber(Platform::defaults().value(kLocationMenuDomain, kShowSystemServices));
         for (const QList<Platform::Bundle>& row : bundles)
             r.authorized.append(SystemService::readAuthorized(row));
         return r;
     });
+    const Reading reading = co_await pending;
     if (!self || generation != m_refreshGeneration)
         co_return;
     if (reading.showSystemServices && *reading.showSystemServices != m_locationME) {
@@ -206,8 +208,8 @@ QCoro::Task<> PrivacyLocationSystemService::updateRecentlyAccessedServices(quint
     for (const SystemService* row : rows)
         paths.append(row->bundlePaths());
     const bool locationOff = m_disabled;
-    const std::optional<QList<bool>> recent =
-        co_await QtConcurrent::run([paths, locationOff]() -> std::optional<QList<bool>> {
+    QFuture<std::optional<QList<bool>>> marking =
+        QtConcurrent::run([paths, locationOff]() -> std::optional<QList<bool>> {
             if (locationOff)
                 return std::nullopt;
             const std::optional<QVariantMap> clients = Platform::location().clients();
@@ -215,6 +217,7 @@ QCoro::Task<> PrivacyLocationSystemService::updateRecentlyAccessedServices(quint
                 return std::nullopt;
             return SystemService::recentRows(*clients, paths, Platform::clock().now());
         });
+    const std::optional<QList<bool>> recent = co_await marking;
     if (!self || generation != m_refreshGeneration)
         co_return;
     // Location off or no clients: nothing is recent.
@@ -252,13 +255,14 @@ void PrivacyLocationSystemService::setLocationME(bool show)
 QCoro::Task<> PrivacyLocationSystemService::writeLocationME(bool show)
 {
     QPointer<PrivacyLocationSystemService> self(this);
-    const bool written = co_await QtConcurrent::run([show] {
+    QFuture<bool> writing = QtConcurrent::run([show] {
         if (!Platform::administration().writeMachineWideBooleanPreference(show, kShowSystemServices,
                                                                           kLocationMenuDomain))
             return false;
         Platform::systemCenter().post(kLocationMenuPrefsChanged);
         return true;
     });
+    const bool written = co_await writing;
     if (!self)
         co_return;
     m_writingLocationME = false;
@@ -311,12 +315,13 @@ QCoro::Task<> PrivacyLocationSystemService::makeWifiCallingRow(QString path, boo
 {
     QPointer<PrivacyLocationSystemService> self(this);
     m_wifiCallingPending = true;
-    const std::optional<SystemService::Resolved> resolved = co_await QtConcurrent::run([path] {
+    QFuture<std::optional<SystemService::Resolved>> lookingUp = QtConcurrent::run([path] {
         std::optional<SystemService::Resolved> none;
         if (!Platform::telephony().supportsPellumCalling())
             return none;
         return SystemService::resolve(QStringLiteral("Wi-Fi calling"), {path}, QString());
     });
+    const std::optional<SystemService::Resolved> resolved = co_await lookingUp;
     if (!self)
         co_return;
     m_wifiCallingPending = false;
@@ -343,7 +348,7 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
         std::optional<QByteArray> form;
     };
     QPointer<PrivacyLocationSystemService> self(this);
-    const Found found = co_await QtConcurrent::run([] {
+    QFuture<Found> finding = QtConcurrent::run([] {
         Found f;
         const LocationFixedPaths paths = LocationFixedPaths::current();
         if (!paths.systemLibraryDirectory())
@@ -356,6 +361,7 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
             f.form = file.readAll();
         return f;
     });
+    const Found found = co_await finding;
     if (!self || !found.hasLibrary)
         co_return nullptr;
     if (!found.bundleExists) {
@@ -406,7 +412,8 @@ QCoro::Task<> PrivacyLocationSystemService::presentSignificantLocations(QPointer
         co_return;
     }
     QPointer<PrivacyLocationSystemService> self(this);
-    QWidget* built = co_await showSignificantLocations();
+    QCoro::Task<QWidget*> building = showSignificantLocations();
+    QWidget* built = co_await building;
     auto* sheet = qobject_cast<QDialog*>(built);
     if (!sheet)
         co_return;

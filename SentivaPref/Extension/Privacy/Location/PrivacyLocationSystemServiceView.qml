@@ -18,8 +18,11 @@ Dialog {
     width: Math.min(parent ? parent.width - 80 : 520, 560)
     padding: 20
 
-    AuthenticationWindowHost {
-        id: authenticationHost
+    // A host of its own each time the sheet is shown, living only while it is.
+    property QtObject authenticationHost: null
+    Component {
+        id: hostComponent
+        AuthenticationWindowHost {}
     }
 
     function follow() {
@@ -36,9 +39,16 @@ Dialog {
 
     onOpened: {
         root.service.refresh()
+        authenticationHost = hostComponent.createObject(root.contentItem)
         authenticationHost.registerHost()
     }
-    onClosed: authenticationHost.unregisterHost()
+    onClosed: {
+        if (!authenticationHost)
+            return
+        authenticationHost.unregisterHost()
+        authenticationHost.destroy()
+        authenticationHost = null
+    }
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -69,8 +79,8 @@ Dialog {
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.service.serviceListModel
+                // The row's required `item` is the model's item role.
                 delegate: PrivacyItemView {
-                    required property QtObject item
                     width: ListView.view.width
                 }
             }

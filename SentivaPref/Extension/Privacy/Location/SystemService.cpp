@@ -107,7 +107,8 @@ bool SystemService::readAuthorized(const QList<Platform::Bundle>& bundles)
 QCoro::Task<> SystemService::refreshEnabled()
 {
     QPointer<SystemService> self(this);
-    const bool authorized = co_await QtConcurrent::run(&SystemService::readAuthorized, m_bundles);
+    QFuture<bool> reading = QtConcurrent::run(&SystemService::readAuthorized, m_bundles);
+    const bool authorized = co_await reading;
     if (self && !processing())
         storeEnabled(authorized);
 }
@@ -152,10 +153,11 @@ QCoro::Task<> SystemService::updateRecentlyAccessed()
 {
     QPointer<SystemService> self(this);
     const QStringList paths = bundlePaths();
-    const bool recent = co_await QtConcurrent::run([paths] {
+    QFuture<bool> marking = QtConcurrent::run([paths] {
         const std::optional<QVariantMap> clients = Platform::location().clients();
         return clients && recentRows(*clients, {paths}, Platform::clock().now()).first();
     });
+    const bool recent = co_await marking;
     if (self)
         setRecentlyAccessed(recent && enabled());
 }
@@ -193,7 +195,7 @@ QCoro::Task<> SystemService::applyWrite(bool enabled, Completion completion)
     QPointer<SystemService> self(this);
     const QList<Platform::Bundle> bundles = m_bundles;
     // Every bundle, in order; the authorization only gates the writes.
-    const qsizetype taken = co_await QtConcurrent::run([bundles, enabled] {
+    QFuture<qsizetype> writing = QtConcurrent::run([bundles, enabled] {
         auto& location = Platform::location();
         return std::count_if(bundles.begin(), bundles.end(), [&](const Platform::Bundle& bundle) {
             const bool ok = location.setAuthorizationForBundle(enabled, bundle);
@@ -203,6 +205,7 @@ QCoro::Task<> SystemService::applyWrite(bool enabled, Completion completion)
             return ok;
         });
     });
+    const qsizetype taken = co_await writing;
     if (!self) {
         completion();
         co_return;
@@ -211,17 +214,20 @@ QCoro::Task<> SystemService::applyWrite(bool enabled, Completion completion)
         m_didChange = true;
     if (taken < bundles.size()) {
         // Show what the location service holds now.
-        const bool authorized = co_await QtConcurrent::run(&SystemService::readAuthorized, bundles);
+        QFuture<bool> reading = QtConcurrent::run(&SystemService::readAuthorized, bundles);
+        const bool authorized = co_await reading;
         if (!self) {
             completion();
             co_return;
         }
         storeEnabled(authorized);
     }
-    if (_enabled())
-        co_await updateRecentlyAccessed();
-    else
+    if (_enabled()) {
+        QCoro::Task<> marking = updateRecentlyAccessed();
+        co_await marking;
+    } else {
         setRecentlyAccessed(false);
+    }
     completion();
 }
 
