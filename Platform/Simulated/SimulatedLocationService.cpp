@@ -160,29 +160,37 @@ bool SimulatedLocationService::setEnabled(bool enabled)
     });
 }
 
-bool SimulatedLocationService::setAuthorizationForBundleIdentifier(bool authorized, const QString& bundleIdentifier)
+bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey,
+                                                 QVariantMap newClient)
 {
-    if (bundleIdentifier.isEmpty() || hasControlCharacters(bundleIdentifier))
-        return false;
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
         bool found = false;
         for (auto it = clients.begin(); it != clients.end(); ++it) {
             QVariantMap info = it.value().toMap();
-            if (text(info, kBundleIdKey) != bundleIdentifier)
+            if (!matches(it.key(), info))
                 continue;
             info.insert(kAuthorizedKey, authorized);
             it.value() = info;
             found = true;
         }
         if (!found) {
-            clients.insert(bundleIdentifier, QVariantMap{{kBundleIdKey, bundleIdentifier},
-                                                         {kEntityClassKey, qint64(kEntityClassApp)},
-                                                         {kAuthorizedKey, authorized}});
+            // The daemon keeps the decision for a client it has not met yet.
+            newClient.insert(kAuthorizedKey, authorized);
+            clients.insert(newKey, newClient);
         }
         state.insert(kClientsKey, clients);
         return true;
     });
+}
+
+bool SimulatedLocationService::setAuthorizationForBundleIdentifier(bool authorized, const QString& bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty() || hasControlCharacters(bundleIdentifier))
+        return false;
+    return authorizeMatching(
+        authorized, [&](const QString&, const QVariantMap& info) { return text(info, kBundleIdKey) == bundleIdentifier; },
+        bundleIdentifier, {{kBundleIdKey, bundleIdentifier}, {kEntityClassKey, qint64(kEntityClassApp)}});
 }
 
 bool SimulatedLocationService::setAuthorizationForBundlePath(bool authorized, const std::optional<QString>& path)
@@ -203,27 +211,12 @@ bool SimulatedLocationService::setAuthorizationForPath(bool authorized, const QS
 {
     if (path.isEmpty() || hasControlCharacters(path))
         return false;
-    return change([&](QVariantMap& state) {
-        QVariantMap clients = clientsOf(state);
-        bool found = false;
-        for (auto it = clients.begin(); it != clients.end(); ++it) {
-            QVariantMap info = it.value().toMap();
-            if (!matchesPath(it.key(), info, path))
-                continue;
-            info.insert(kAuthorizedKey, authorized);
-            it.value() = info;
-            found = true;
-        }
-        if (!found) {
-            // The daemon keeps the decision for a bundle it has not met yet.
-            QVariantMap info{{kBundlePathKey, path}, {kEntityClassKey, qint64(newClientClass)}, {kAuthorizedKey, authorized}};
-            if (bundleIdentifier && !hasControlCharacters(*bundleIdentifier))
-                info.insert(kBundleIdKey, *bundleIdentifier);
-            clients.insert(kBundleClientKeyPrefix + path, info);
-        }
-        state.insert(kClientsKey, clients);
-        return true;
-    });
+    QVariantMap newClient{{kBundlePathKey, path}, {kEntityClassKey, qint64(newClientClass)}};
+    if (bundleIdentifier && !hasControlCharacters(*bundleIdentifier))
+        newClient.insert(kBundleIdKey, *bundleIdentifier);
+    return authorizeMatching(
+        authorized, [&](const QString& key, const QVariantMap& info) { return matchesPath(key, info, path); },
+        kBundleClientKeyPrefix + path, newClient);
 }
 
 bool SimulatedLocationService::addClient(const Client& client)

@@ -6,6 +6,7 @@
 
 #include <QMutex>
 
+#include <functional>
 #include <memory>
 
 namespace Simulated {
@@ -70,6 +71,9 @@ private:
     bool change(const std::function<bool(QVariantMap& state)>& apply);
     bool setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,
                                  const std::optional<QString>& bundleIdentifier);
+    // Sets the authorization of every client that matches; without one, adds the new client.
+    using ClientMatch = std::function<bool(const QString& key, const QVariantMap& info)>;
+    bool authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey, QVariantMap newClient);
 
     Machine m_machine;
     std::shared_ptr<Platform::Clock> m_clock;

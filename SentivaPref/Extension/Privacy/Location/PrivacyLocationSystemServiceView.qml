@@ -87,11 +87,22 @@ Dialog {
         }
 
         Switch {
+            id: locationMenuToggle
             objectName: "System_Services_LocMenu_Toggle"
             Accessible.name: objectName
             //% "Show location icon in the menu bar when System Services request your location"
             text: qsTrId("SYSTEM_SERVICES_LOCMENU")
             font.pixelSize: 12
+            contentItem: Text {
+                text: locationMenuToggle.text
+                textFormat: Text.PlainText
+                font: locationMenuToggle.font
+                color: locationMenuToggle.palette.windowText
+                opacity: locationMenuToggle.enabled ? 1 : 0.5
+                wrapMode: Text.WordWrap
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: locationMenuToggle.indicator.width + locationMenuToggle.spacing
+            }
             enabled: !root.service.disabled
             checked: root.service.locationME
             onToggled: {

@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -571,6 +572,29 @@ private slots:
         QVERIFY(!significant->hasDetailsView());
         sheet->reject();
         QTRY_VERIFY(!model->meridexViewController());
+    }
+
+    // The demo machine lays out what the table names: nine rows, the Wi-Fi calling row and the
+    // significant-locations settings.
+    void demoMachineMatchesTheTable()
+    {
+        qputenv("ZEMVAR_DEMO_PASSWORD", "demo password");
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        const LocationFixedPaths paths = LocationFixedPaths::current();
+        PrivacyLocationSystemService model;
+        QTRY_VERIFY(model.didLoad());
+        QStringList expected = kNineRows;
+        expected[1] = u"Suggestions & Search"_qs;
+        QCOMPARE(names(model), expected);
+        for (const QString& path : paths.neverListedPaths())
+            QCOMPARE(QFileInfo(path).isDir(), path != paths.absolute(Relative::internalLocationMonitorBundle));
+        QVERIFY(QFileInfo(paths.telephonyDaemonExecutable()).isExecutable());
+        QVERIFY(QFileInfo(paths.settingsApplication()).isDir());
+        model.addWifiCallingService(paths.wifiCallingBundle(), true);
+        QTRY_COMPARE(names(model).size(), 10);
+        QWidget* sheet = QCoro::waitFor(model.showSignificantLocations());
+        QVERIFY(qobject_cast<QDialog*>(sheet));
+        delete sheet;
     }
 
     // The location service owns one System Services model.
