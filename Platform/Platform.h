@@ -25,6 +25,8 @@ class AccessorySecuritySettings;
 class DiskEncryptionService;
 class HardenedModeManager;
 class PlatformPages;
+class DeviceLocatingService;
+class TelephonyCapabilities;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -52,6 +54,8 @@ struct Services {
     std::shared_ptr<DiskEncryptionService> diskEncryption;
     std::shared_ptr<HardenedModeManager> hardenedMode;
     std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
+    std::shared_ptr<DeviceLocatingService> deviceLocating;
+    std::shared_ptr<TelephonyCapabilities> telephony;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -83,5 +87,7 @@ inline AccessorySecuritySettings& accessorySecurity() { return *services().acces
 inline DiskEncryptionService& diskEncryption() { return *services().diskEncryption; }
 inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
 inline PlatformPages& platformPages() { return *services().pages; }
+inline DeviceLocatingService& deviceLocating() { return *services().deviceLocating; }
+inline TelephonyCapabilities& telephony() { return *services().telephony; }
 
 } // namespace Platform

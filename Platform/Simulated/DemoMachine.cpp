@@ -1,4 +1,5 @@
 #include "DemoMachine.h"
+#include "DemoMachineSystemServices.h"
 
 #include "DemoMachineSecurity.h"
 
@@ -263,7 +264,7 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
-        if (!seedDemoRecords(platform, error))
+        if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
             return false;
         if (!seedSecurity(platform, error))
             return false;

@@ -22,6 +22,8 @@
 #include "SimulatedDiskEncryptionService.h"
 #include "SimulatedHardenedModeManager.h"
 #include "SimulatedPlatformPages.h"
+#include "SimulatedDeviceLocatingService.h"
+#include "SimulatedTelephonyCapabilities.h"
 
 namespace Simulated {
 
@@ -34,15 +36,17 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_actions(std::make_shared<SimulatedActionLog>(m_machine))
     , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
     , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
-    , m_location(std::make_shared<SimulatedLocationService>(m_machine))
+    , m_location(std::make_shared<SimulatedLocationService>(m_machine, m_clock))
     , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
     , m_prompts(std::make_shared<SimulatedPrompts>())
-    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts))
+    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
+    , m_deviceLocating(std::make_shared<SimulatedDeviceLocatingService>(m_machine))
+    , m_telephony(std::make_shared<SimulatedTelephonyCapabilities>(m_deviceFacts))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -84,6 +88,8 @@ Platform::Services SimulatedPlatform::services() const
     s.diskEncryption = m_diskEncryption;
     s.hardenedMode = m_hardenedMode;
     s.pages = m_pages;
+    s.deviceLocating = m_deviceLocating;
+    s.telephony = m_telephony;
     return s;
 }
 

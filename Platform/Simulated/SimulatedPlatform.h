@@ -29,6 +29,8 @@ class SimulatedAccessorySecuritySettings;
 class SimulatedDiskEncryptionService;
 class SimulatedHardenedModeManager;
 class SimulatedPlatformPages;
+class SimulatedDeviceLocatingService;
+class SimulatedTelephonyCapabilities;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -71,6 +73,8 @@ public:
     SimulatedAccessorySecuritySettings& accessorySecurity() const { return *m_accessorySecurity; }
     SimulatedDiskEncryptionService& diskEncryption() const { return *m_diskEncryption; }
     SimulatedHardenedModeManager& hardenedMode() const { return *m_hardenedMode; }
+    SimulatedDeviceLocatingService& deviceLocating() const { return *m_deviceLocating; }
+    SimulatedTelephonyCapabilities& telephony() const { return *m_telephony; }
 
 private:
     Machine m_machine;
@@ -98,6 +102,8 @@ private:
     std::shared_ptr<SimulatedDiskEncryptionService> m_diskEncryption;
     std::shared_ptr<SimulatedHardenedModeManager> m_hardenedMode;
     std::shared_ptr<SimulatedPlatformPages> m_pages;
+    std::shared_ptr<SimulatedDeviceLocatingService> m_deviceLocating;
+    std::shared_ptr<SimulatedTelephonyCapabilities> m_telephony;
 };
 
 } // namespace Simulated
