@@ -21,6 +21,13 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class DiagnosticsSubmission;
+class DiagnosticsPreferenceWriter;
+class VoiceAssistantSettings;
+class AccessibilityAudioDonation;
+class AccountStore;
+class AccountAuthentication;
+class DiagnosticsSessionService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +51,13 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<DiagnosticsSubmission> diagnosticsSubmission;
+    std::shared_ptr<DiagnosticsPreferenceWriter> diagnosticsPreferenceWriter;  // the administration library's
+    std::shared_ptr<VoiceAssistantSettings> voiceAssistantSettings;
+    std::shared_ptr<AccessibilityAudioDonation> audioDonation;
+    std::shared_ptr<AccountStore> accountStore;
+    std::shared_ptr<AccountAuthentication> accountAuthentication;
+    std::shared_ptr<DiagnosticsSessionService> diagnosticsSession;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +85,12 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline DiagnosticsSubmission& diagnosticsSubmission() { return *services().diagnosticsSubmission; }
+inline DiagnosticsPreferenceWriter& diagnosticsPreferenceWriter() { return *services().diagnosticsPreferenceWriter; }
+inline VoiceAssistantSettings& voiceAssistantSettings() { return *services().voiceAssistantSettings; }
+inline AccessibilityAudioDonation& audioDonation() { return *services().audioDonation; }
+inline AccountStore& accountStore() { return *services().accountStore; }
+inline AccountAuthentication& accountAuthentication() { return *services().accountAuthentication; }
+inline DiagnosticsSessionService& diagnosticsSession() { return *services().diagnosticsSession; }
 
 } // namespace Platform

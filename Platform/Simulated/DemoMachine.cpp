@@ -1,4 +1,5 @@
 #include "DemoMachine.h"
+#include "DemoMachineAnalytics.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -262,6 +263,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         }
         if (!seedDemoRecords(platform, error))
+            return false;
+        if (!seedAnalytics(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -18,6 +18,11 @@
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
+#include "SimulatedDiagnosticsSubmission.h"
+#include "SimulatedVoiceAssistantSettings.h"
+#include "SimulatedAccessibilityAudioDonation.h"
+#include "SimulatedCloudAccounts.h"
+#include "SimulatedDiagnosticsSessionService.h"
 
 namespace Simulated {
 
@@ -39,6 +44,10 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
+    , m_diagnosticsSubmission(std::make_shared<SimulatedDiagnosticsSubmission>(m_defaults))
+    , m_voiceAssistantSettings(std::make_shared<SimulatedVoiceAssistantSettings>(m_machine))
+    , m_cloudAccounts(std::make_shared<SimulatedCloudAccounts>(m_machine))
+    , m_diagnosticsSession(std::make_shared<SimulatedDiagnosticsSessionService>(m_machine, m_actions, m_icons))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -46,6 +55,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
+    m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform() = default;
@@ -72,6 +82,13 @@ Platform::Services SimulatedPlatform::services() const
     s.privacyDisclosure = m_privacyDisclosure;
     s.appLaunch = m_appLaunch;
     s.bookmarks = m_bookmarks;
+    s.diagnosticsSubmission = m_diagnosticsSubmission;
+    s.diagnosticsPreferenceWriter = m_diagnosticsSubmission;
+    s.voiceAssistantSettings = m_voiceAssistantSettings;
+    s.audioDonation = m_audioDonation;
+    s.accountStore = m_cloudAccounts;
+    s.accountAuthentication = m_cloudAccounts;
+    s.diagnosticsSession = m_diagnosticsSession;
     return s;
 }
 

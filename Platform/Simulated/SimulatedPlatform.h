@@ -25,6 +25,11 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedDiagnosticsSubmission;
+class SimulatedVoiceAssistantSettings;
+class SimulatedAccessibilityAudioDonation;
+class SimulatedCloudAccounts;
+class SimulatedDiagnosticsSessionService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +69,14 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedPrivacyDisclosure& privacyDisclosure() const { return *m_privacyDisclosure; }
+    // The diagnostics-submission library and its machine-wide preference writer.
+    SimulatedDiagnosticsSubmission& diagnosticsSubmission() const { return *m_diagnosticsSubmission; }
+    SimulatedVoiceAssistantSettings& voiceAssistantSettings() const { return *m_voiceAssistantSettings; }
+    SimulatedAccessibilityAudioDonation& audioDonation() const { return *m_audioDonation; }
+    // The account store and the account server.
+    SimulatedCloudAccounts& cloudAccounts() const { return *m_cloudAccounts; }
+    SimulatedDiagnosticsSessionService& diagnosticsSession() const { return *m_diagnosticsSession; }
 
 private:
     Machine m_machine;
@@ -87,6 +100,11 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedDiagnosticsSubmission> m_diagnosticsSubmission;
+    std::shared_ptr<SimulatedVoiceAssistantSettings> m_voiceAssistantSettings;
+    std::shared_ptr<SimulatedAccessibilityAudioDonation> m_audioDonation;
+    std::shared_ptr<SimulatedCloudAccounts> m_cloudAccounts;
+    std::shared_ptr<SimulatedDiagnosticsSessionService> m_diagnosticsSession;
 };
 
 } // namespace Simulated
