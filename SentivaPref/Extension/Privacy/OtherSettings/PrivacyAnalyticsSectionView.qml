@@ -112,7 +112,7 @@ Rectangle {
 
         Label {
             objectName: "AnalyticsHeader"
-            //% "Help the maker improve its products and services by sharing information about how you use them. Data is collected in a form that does not identify you."
+            //% "Help improve DovraOS and its services by sharing information about how you use them. Data is collected in a form that does not personally identify you."
             text: qsTrId("ANALYTICS_HEADER")
             color: palette.placeholderText
             wrapMode: Text.Wrap
@@ -135,7 +135,7 @@ Rectangle {
             identifier: "Improve_Velna_Dictation_Toggle"
             //% "Improve Velna & Dictation"
             title: qsTrId("Improve Velna & Dictation")
-            //% "Help improve Velna and Dictation by letting the maker store and review audio of your interactions."
+            //% "Help improve Velna and Dictation by letting audio of your interactions be stored and reviewed."
             footnote: qsTrId("Improve Velna & Dictation FOOTNOTE")
             value: root.service.improveVelnaDictation
             usable: root.service.improveVelnaDictationEnabled
@@ -184,10 +184,18 @@ Rectangle {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
+                id: aboutButton
                 objectName: "AnalyticsAboutButton"
                 Accessible.name: objectName
                 text: root.service.aboutButtonTitle()
                 Layout.alignment: Qt.AlignVCenter
+                // The platform's title as it stands: an ampersand is no mnemonic.
+                contentItem: Label {
+                    text: aboutButton.text
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: root.service.presentAboutDisclosures(root.Window.window)
             }
         }
