@@ -255,7 +255,8 @@ std::optional<QString> SimulatedCloudAccounts::addAccount(const NewAccount& acco
     return refusal ? refusal : error;
 }
 
-std::optional<QString> SimulatedCloudAccounts::removeAccount(const QString& name)
+std::optional<QString> SimulatedCloudAccounts::updateAccount(const QString& name,
+                                                             const std::function<void(QVariantList&, qsizetype)>& change)
 {
     QMutexLocker lock(&m_shared->mutex);
     std::optional<QString> refusal;
@@ -266,11 +267,16 @@ std::optional<QString> SimulatedCloudAccounts::removeAccount(const QString& name
             refusal = QStringLiteral("no account named %1").arg(name);
             return false;
         }
-        accounts.removeAt(index);
+        change(accounts, index);
         state.insert(kAccountsKey, accounts);
         return true;
     });
     return refusal ? refusal : error;
+}
+
+std::optional<QString> SimulatedCloudAccounts::removeAccount(const QString& name)
+{
+    return updateAccount(name, [](QVariantList& accounts, qsizetype index) { accounts.removeAt(index); });
 }
 
 std::optional<QString> SimulatedCloudAccounts::setConfigurationValue(const QString& name, const QString& identifier,
@@ -278,24 +284,13 @@ std::optional<QString> SimulatedCloudAccounts::setConfigurationValue(const QStri
 {
     if (!isUsableIdentifier(identifier))
         return QStringLiteral("configuration identifiers must be non-empty and free of control characters");
-    QMutexLocker lock(&m_shared->mutex);
-    std::optional<QString> refusal;
-    const std::optional<QString> error = m_shared->file.update([&](QVariantMap& state) {
-        QVariantList accounts = accountsOf(state);
-        const qsizetype index = indexOf(accounts, kNameKey, name, false);
-        if (index < 0) {
-            refusal = QStringLiteral("no account named %1").arg(name);
-            return false;
-        }
+    return updateAccount(name, [&](QVariantList& accounts, qsizetype index) {
         QVariantMap entry = accounts.at(index).toMap();
         QVariantMap configuration = entry.value(kConfigurationKey).toMap();
         configuration.insert(identifier, value);
         entry.insert(kConfigurationKey, configuration);
         accounts[index] = entry;
-        state.insert(kAccountsKey, accounts);
-        return true;
     });
-    return refusal ? refusal : error;
 }
 
 std::optional<QString> SimulatedCloudAccounts::setOffline(bool offline)

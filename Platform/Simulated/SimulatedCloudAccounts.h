@@ -6,6 +6,8 @@
 
 #include <QMutex>
 
+#include <functional>
+
 #include <memory>
 
 namespace Simulated {
@@ -58,6 +60,9 @@ public:
     struct Shared;
 
 private:
+    // Changes the account with that name (its index in the list), or refuses without one.
+    std::optional<QString> updateAccount(const QString& name, const std::function<void(QVariantList&, qsizetype)>& change);
+
     std::shared_ptr<Shared> m_shared;
 };
 

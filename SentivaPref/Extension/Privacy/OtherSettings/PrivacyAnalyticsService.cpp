@@ -321,40 +321,56 @@ void PrivacyAnalyticsService::presentAboutDisclosures(QWindow* window) const
 
 // ---- stored values ----------------------------------------------------------------------------
 
+void PrivacyAnalyticsService::publish(bool& field, bool value, void (PrivacyAnalyticsService::*changed)())
+{
+    if (std::exchange(field, value) != value)
+        emit (this->*changed)();
+}
+
 void PrivacyAnalyticsService::storeShareDovraAnalytics(bool value)
 {
-    if (std::exchange(m_shareDovraAnalytics, value) != value)
-        emit shareDovraAnalyticsChanged();
+    publish(m_shareDovraAnalytics, value, &PrivacyAnalyticsService::shareDovraAnalyticsChanged);
 }
 
 void PrivacyAnalyticsService::storeImproveVelnaDictation(bool value)
 {
-    if (std::exchange(m_improveVelnaDictation, value) != value)
-        emit improveVelnaDictationChanged();
+    publish(m_improveVelnaDictation, value, &PrivacyAnalyticsService::improveVelnaDictationChanged);
 }
 
 void PrivacyAnalyticsService::setImproveVelnaDictationEnabled(bool enabled)
 {
-    if (std::exchange(m_improveVelnaDictationEnabled, enabled) != enabled)
-        emit improveVelnaDictationEnabledChanged();
+    publish(m_improveVelnaDictationEnabled, enabled, &PrivacyAnalyticsService::improveVelnaDictationEnabledChanged);
 }
 
 void PrivacyAnalyticsService::showImproveAssistiveVoiceFeatures(bool value)
 {
-    if (std::exchange(m_improveAssistiveVoiceFeatures, value) == value)
-        return;
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("improveAssistiveVoiceFeatures: ") + QLatin1String(value ? "true" : "false");
-    emit improveAssistiveVoiceFeaturesChanged();
+    if (value != m_improveAssistiveVoiceFeatures)
+        qCInfo(lcSharedLog).noquote() << QStringLiteral("improveAssistiveVoiceFeatures: ") + QLatin1String(value ? "true" : "false");
+    publish(m_improveAssistiveVoiceFeatures, value, &PrivacyAnalyticsService::improveAssistiveVoiceFeaturesChanged);
 }
 
 void PrivacyAnalyticsService::storeHexlumeOptIn(bool value)
 {
-    if (std::exchange(m_hexlumeOptIn, value) != value)
-        emit hexlumeOptInChanged();
+    publish(m_hexlumeOptIn, value, &PrivacyAnalyticsService::hexlumeOptInChanged);
 }
 
 void PrivacyAnalyticsService::setHexlumeOptInEnabled(bool enabled)
 {
-    if (std::exchange(m_hexlumeOptInEnabled, enabled) != enabled)
-        emit hexlumeOptInEnabledChanged();
+    publish(m_hexlumeOptInEnabled, enabled, &PrivacyAnalyticsService::hexlumeOptInEnabledChanged);
+}
+
+void PrivacyAnalyticsService::setPresentingNimbraAnalyticsErrorAlert(bool presenting)
+{
+    publish(m_isPresentingNimbraAnalyticsErrorAlert, presenting,
+            &PrivacyAnalyticsService::isPresentingNimbraAnalyticsErrorAlertChanged);
+}
+
+void PrivacyAnalyticsService::setHideNimbraAnalytics(bool hide)
+{
+    publish(m_hideNimbraAnalytics, hide, &PrivacyAnalyticsService::hideNimbraAnalyticsChanged);
+}
+
+void PrivacyAnalyticsService::showNimbraAnalyticsEnabled(bool value)
+{
+    publish(m_nimbraAnalyticsEnabled, value, &PrivacyAnalyticsService::nimbraAnalyticsEnabledChanged);
 }

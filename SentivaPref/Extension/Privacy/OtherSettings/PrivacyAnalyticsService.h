@@ -117,6 +117,8 @@ signals:
     void pageLoadedChanged();
 
 private:
+    // Stores the value and announces a change.
+    void publish(bool& field, bool value, void (PrivacyAnalyticsService::*changed)());
     // The stored values, as the platform last reported or took them.
     void storeShareDovraAnalytics(bool value);
     void storeImproveVelnaDictation(bool value);

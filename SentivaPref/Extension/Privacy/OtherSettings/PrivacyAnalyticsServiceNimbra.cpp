@@ -179,21 +179,3 @@ QString PrivacyAnalyticsService::nimbraAnalyticsErrorDescription() const
 {
     return m_nimbraAnalyticsError ? m_nimbraAnalyticsError->error.message : QString();
 }
-
-void PrivacyAnalyticsService::setPresentingNimbraAnalyticsErrorAlert(bool presenting)
-{
-    if (std::exchange(m_isPresentingNimbraAnalyticsErrorAlert, presenting) != presenting)
-        emit isPresentingNimbraAnalyticsErrorAlertChanged();
-}
-
-void PrivacyAnalyticsService::setHideNimbraAnalytics(bool hide)
-{
-    if (std::exchange(m_hideNimbraAnalytics, hide) != hide)
-        emit hideNimbraAnalyticsChanged();
-}
-
-void PrivacyAnalyticsService::showNimbraAnalyticsEnabled(bool value)
-{
-    if (std::exchange(m_nimbraAnalyticsEnabled, value) != value)
-        emit nimbraAnalyticsEnabledChanged();
-}

@@ -62,21 +62,21 @@ QCoro::Task<> DiagnosticsSession::askSessionStatus()
     emit statusChanged();
 }
 
-DiagnosticsSession::Shown DiagnosticsSession::shown() const
+QString DiagnosticsSession::keyStem() const
 {
     switch (m_sessionStatus) {
     case Service::enhancedLoggingAvailable:
-        return Shown::available;
+        return QStringLiteral("ENHANCED_LOGGING_AVAILABLE");
     case Service::diagnosticsMode:
-        return Shown::diagnosticsMode;
+        return QStringLiteral("DIAGNOSTICS_MODE");
     case Service::activeEnhancedLogging:
         if (m_enhancedLoggingStatus == Service::enrolled)
-            return Shown::active;
+            return QStringLiteral("ENHANCED_LOGGING_ACTIVE");
         if (m_enhancedLoggingStatus == Service::readyForReview)
-            return Shown::review;
-        return Shown::none;
+            return QStringLiteral("ENHANCED_LOGGING_REVIEW");
+        return {};
     default:
-        return Shown::none;
+        return {};
     }
 }
 
@@ -84,31 +84,19 @@ bool DiagnosticsSession::isDiagnosticsSectionVisible() const
 {
     if (m_sessionStatus == Service::activeEnhancedLogging && m_enhancedLoggingStatus == Service::unenrolled)
         qCCritical(lcSystem).noquote() << "sessionStatus is activeEnhancedLogging but enhancedLoggingStatus is unenrolled";
-    return shown() != Shown::none;
+    return !keyStem().isEmpty();
 }
 
 QString DiagnosticsSession::diagnosticsButtonKey() const
 {
-    switch (shown()) {
-    case Shown::available: return QStringLiteral("ENHANCED_LOGGING_AVAILABLE_BUTTON");
-    case Shown::active: return QStringLiteral("ENHANCED_LOGGING_ACTIVE_BUTTON");
-    case Shown::review: return QStringLiteral("ENHANCED_LOGGING_REVIEW_BUTTON");
-    case Shown::diagnosticsMode: return QStringLiteral("DIAGNOSTICS_MODE_BUTTON");
-    case Shown::none: break;
-    }
-    return {};
+    const QString stem = keyStem();
+    return stem.isEmpty() ? stem : stem + QStringLiteral("_BUTTON");
 }
 
 QString DiagnosticsSession::diagnosticsFootnoteKey() const
 {
-    switch (shown()) {
-    case Shown::available: return QStringLiteral("ENHANCED_LOGGING_AVAILABLE_FOOTNOTE");
-    case Shown::active: return QStringLiteral("ENHANCED_LOGGING_ACTIVE_FOOTNOTE");
-    case Shown::review: return QStringLiteral("ENHANCED_LOGGING_REVIEW_FOOTNOTE");
-    case Shown::diagnosticsMode: return QStringLiteral("DIAGNOSTICS_MODE_FOOTNOTE");
-    case Shown::none: break;
-    }
-    return {};
+    const QString stem = keyStem();
+    return stem.isEmpty() ? stem : stem + QStringLiteral("_FOOTNOTE");
 }
 
 QString DiagnosticsSession::diagnosticsModeIconUrl() const

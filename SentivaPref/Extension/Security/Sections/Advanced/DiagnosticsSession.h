@@ -48,9 +48,9 @@ signals:
 
 private:
     QCoro::Task<> askSessionStatus();
-    // The row's state, by the statuses: 0 none, else the status whose keys it shows.
-    enum class Shown { none, available, active, review, diagnosticsMode };
-    Shown shown() const;
+    // What the statuses show: the common start of the button's and the footnote's keys
+    // ("ENHANCED_LOGGING_AVAILABLE"), or empty for nothing.
+    QString keyStem() const;
 
     int m_sessionStatus = 0;
     int m_enhancedLoggingStatus = 0;
