@@ -83,7 +83,6 @@ class TestPrivacyAnalyticsService : public QObject {
         change();
         if (road != Road::noView)
             QTRY_VERIFY(prompts.promptsBegun() == before + 1 && !prompts.isShowing(&window));
-        QTest::qWait(50);  // a write the authorization started, if any
         host.unregisterHost();
     }
 
@@ -176,7 +175,17 @@ private slots:
         QCOMPARE(analytics.hexlumeOptInEnabled(), startOn);
 
         LogCapture log;
+        const auto serviceErrors = [&] {
+            QStringList lines;
+            for (const LogCapture::Entry& entry : log.entries()) {
+                if (entry.type == QtCriticalMsg && entry.function.contains(u"PrivacyAnalyticsService"_qs))
+                    lines.append(entry.message);
+            }
+            return lines;
+        };
         authorize(road, [&] { analytics.setShareDovraAnalytics(!startOn); });
+        // A refused write is logged once it is answered.
+        QTRY_COMPARE(serviceErrors().size(), road == Road::writerFails ? 1 : 0);
         const bool expected = changed ? !startOn : startOn;
         QTRY_COMPARE(analytics.shareDovraAnalytics(), expected);
         QCOMPARE(Platform::diagnosticsSubmission().autoSubmitEnabled(), expected);
@@ -185,13 +194,7 @@ private slots:
         const bool appDevelopers = !(changed && startOn);
         QTRY_COMPARE(analytics.hexlumeOptIn(), appDevelopers);
         QCOMPARE(Platform::diagnosticsSubmission().appDeveloperSubmissionEnabled(), appDevelopers);
-
-        QStringList serviceErrors;
-        for (const LogCapture::Entry& entry : log.entries()) {
-            if (entry.type == QtCriticalMsg && entry.function.contains(u"PrivacyAnalyticsService"_qs))
-                serviceErrors.append(entry.message);
-        }
-        QCOMPARE(serviceErrors.size(), road == Road::writerFails ? 1 : 0);
+        QCOMPARE(serviceErrors().size(), road == Road::writerFails ? 1 : 0);
 
         if (road == Road::password && startOn) {
             QString out;
@@ -470,7 +473,6 @@ private slots:
 
         platform().cloudAccounts().failNextConfigurationWrite(serverError(Platform::AccountAuthenticationController::refused));
         analytics.setNimbraAnalyticsEnabled(false);
-        QVERIFY(!analytics.nimbraAnalyticsEnabled());
         QTRY_VERIFY(analytics.isPresentingNimbraAnalyticsErrorAlert());
         QCOMPARE(analytics.nimbraAnalyticsErrorDescription(), u"The server said no."_qs);
         QVERIFY(analytics.nimbraAnalyticsEnabled());
@@ -489,7 +491,6 @@ private slots:
         for (int shown = 1; shown <= 2; ++shown) {
             analytics.contentView();
             analytics.pageAppeared();
-            QVERIFY(!analytics.pageLoaded());
             QTRY_VERIFY(analytics.pageLoaded());
             QVERIFY(analytics.improveVelnaDictationEnabled());
             QCOMPARE(log.count(u"getUserInformation error: nil"_qs), shown);

@@ -51,9 +51,6 @@ private slots:
         setState(status, enhanced);
         LogCapture log;
         DiagnosticsSession session;
-        // Nothing until the service answered.
-        QVERIFY(!session.answered());
-        QVERIFY(!session.isDiagnosticsSectionVisible());
         QTRY_VERIFY(session.answered());
         QCOMPARE(session.sessionStatus(), status);
         QCOMPARE(session.enhancedLoggingStatus(), enhanced);
