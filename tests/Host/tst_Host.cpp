@@ -125,8 +125,16 @@ private slots:
                  {u"account"_qs, u"config"_qs, u"morgan@example.org"_qs, u"1"_qs}})
             QCOMPARE(dovractl(machine, change), 0);
 
-        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
-        QCOMPARE(run.exitCode, 0);
+        // The host captures once no frame was drawn for a while, which a loaded machine may reach
+        // before the page's reads answered (the voice switch is usable once read): capture again.
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+            QCOMPARE(run.exitCode, 0);
+            if (findNamed(run.tree, u"Improve_Velna_Dictation_Toggle"_qs).value(u"enabled"_qs).toBool()
+                && findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool())
+                break;
+        }
         const auto switchState = [&](const QString& name) { return findNamed(run.tree, name).value(u"checked"_qs); };
         QCOMPARE(switchState(u"Share_Analytics_Toggle"_qs), QJsonValue(true));
         QCOMPARE(switchState(u"Improve_Velna_Dictation_Toggle"_qs), QJsonValue(true));
