@@ -2,6 +2,7 @@
 #include "DemoMachineSystemServices.h"
 
 #include "DemoMachineSecurity.h"
+#include "DemoMachineAnalytics.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -267,6 +268,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
             return false;
         if (!seedSecurity(platform, error))
+            return false;
+        if (!seedAnalytics(platform, error))
             return false;
         break;
     case Content::Large: {

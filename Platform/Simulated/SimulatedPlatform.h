@@ -31,6 +31,11 @@ class SimulatedHardenedModeManager;
 class SimulatedPlatformPages;
 class SimulatedDeviceLocatingService;
 class SimulatedTelephonyCapabilities;
+class SimulatedDiagnosticsSubmission;
+class SimulatedVoiceAssistantSettings;
+class SimulatedAccessibilityAudioDonation;
+class SimulatedCloudAccounts;
+class SimulatedDiagnosticsSessionService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -75,6 +80,14 @@ public:
     SimulatedHardenedModeManager& hardenedMode() const { return *m_hardenedMode; }
     SimulatedDeviceLocatingService& deviceLocating() const { return *m_deviceLocating; }
     SimulatedTelephonyCapabilities& telephony() const { return *m_telephony; }
+    SimulatedPrivacyDisclosure& privacyDisclosure() const { return *m_privacyDisclosure; }
+    // The diagnostics-submission library and its machine-wide preference writer.
+    SimulatedDiagnosticsSubmission& diagnosticsSubmission() const { return *m_diagnosticsSubmission; }
+    SimulatedVoiceAssistantSettings& voiceAssistantSettings() const { return *m_voiceAssistantSettings; }
+    SimulatedAccessibilityAudioDonation& audioDonation() const { return *m_audioDonation; }
+    // The account store and the account server.
+    SimulatedCloudAccounts& cloudAccounts() const { return *m_cloudAccounts; }
+    SimulatedDiagnosticsSessionService& diagnosticsSession() const { return *m_diagnosticsSession; }
 
 private:
     Machine m_machine;
@@ -104,6 +117,11 @@ private:
     std::shared_ptr<SimulatedPlatformPages> m_pages;
     std::shared_ptr<SimulatedDeviceLocatingService> m_deviceLocating;
     std::shared_ptr<SimulatedTelephonyCapabilities> m_telephony;
+    std::shared_ptr<SimulatedDiagnosticsSubmission> m_diagnosticsSubmission;
+    std::shared_ptr<SimulatedVoiceAssistantSettings> m_voiceAssistantSettings;
+    std::shared_ptr<SimulatedAccessibilityAudioDonation> m_audioDonation;
+    std::shared_ptr<SimulatedCloudAccounts> m_cloudAccounts;
+    std::shared_ptr<SimulatedDiagnosticsSessionService> m_diagnosticsSession;
 };
 
 } // namespace Simulated

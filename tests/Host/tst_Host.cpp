@@ -121,6 +121,48 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
+    // The analytics page shows the five settings as the machine holds them; the cloud one only
+    // for an account that may share.
+    void revealOpensTheAnalyticsPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        for (const QStringList& change : QList<QStringList>{
+                 {u"analytics"_qs, u"auto-submit"_qs, u"on"_qs},
+                 {u"analytics"_qs, u"voice-status"_qs, u"1"_qs},
+                 {u"analytics"_qs, u"assistive-voice"_qs, u"on"_qs},
+                 {u"account"_qs, u"add"_qs, u"morgan@example.org"_qs, u"--alt-id"_qs, u"ALT-1"_qs, u"--primary"_qs},
+                 {u"account"_qs, u"config"_qs, u"morgan@example.org"_qs, u"1"_qs}})
+            QCOMPARE(dovractl(machine, change), 0);
+
+        // The host captures once no frame was drawn for a while, which a loaded machine may reach
+        // before the page's reads answered (the voice switch is usable once read): capture again.
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+            QCOMPARE(run.exitCode, 0);
+            if (findNamed(run.tree, u"Improve_Velna_Dictation_Toggle"_qs).value(u"enabled"_qs).toBool()
+                && findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool())
+                break;
+        }
+        const auto switchState = [&](const QString& name) { return findNamed(run.tree, name).value(u"checked"_qs); };
+        QCOMPARE(switchState(u"Share_Analytics_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Velna_Dictation_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Assistive_Voices_Features_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Hexlume_Optin_Toggle"_qs), QJsonValue(false));
+        QCOMPARE(switchState(u"Nimbra_Analytics_Toggle"_qs), QJsonValue(true));
+        QVERIFY(findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"add"_qs, u"young@example.org"_qs, u"--alt-id"_qs, u"ALT-2"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"remove"_qs, u"morgan@example.org"_qs}), 0);
+        const Run without = zemvar(machine, dir.filePath(u"w.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+        QCOMPARE(without.exitCode, 0);
+        const QJsonObject cloud = findNamed(without.tree, u"Nimbra_Analytics_Toggle"_qs);
+        QVERIFY(cloud.isEmpty() || !cloud.value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(without.tree, u"Share_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+    }
+
     void revealedRequestsReachTheHost()
     {
         QTemporaryDir dir;

@@ -37,6 +37,9 @@ void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
 void addSecurityVerbs(VerbTable& table);
 void addDeviceVerbs(VerbTable& table);
+void addAnalyticsVerbs(VerbTable& table);
+void addAccountVerbs(VerbTable& table);
+void addDiagnosticsVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -64,6 +64,9 @@ int main(int argc, char** argv)
     Dovractl::addBookmarkVerbs(table);
     Dovractl::addSecurityVerbs(table);
     Dovractl::addDeviceVerbs(table);
+    Dovractl::addAnalyticsVerbs(table);
+    Dovractl::addAccountVerbs(table);
+    Dovractl::addDiagnosticsVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
