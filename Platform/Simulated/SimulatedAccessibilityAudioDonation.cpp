@@ -34,12 +34,12 @@ bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled)
     {
         QMutexLocker lock(&m_mutex);
         bool changed = false;
-        const std::optional<QString> error = m_file.update([&](QVariantMap& values) {
+        const bool written = m_file.updateOrWarn([&](QVariantMap& values) {
             changed = values.value(kAudioDonationKey).toBool() != enabled;
             values.insert(kAudioDonationKey, enabled);
             return true;
         });
-        if (error)
+        if (!written)
             return false;
         ++m_writes;
         announce = changed || m_notifiesUnchangedWrites;

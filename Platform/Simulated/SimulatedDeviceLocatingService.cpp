@@ -19,7 +19,7 @@ bool SimulatedDeviceLocatingService::isEnabled() const
 bool SimulatedDeviceLocatingService::setEnabled(bool enabled)
 {
     QMutexLocker lock(&m_mutex);
-    return !StateFile(m_machine.deviceLocatingFile()).update([enabled](QVariantMap& state) {
+    return StateFile(m_machine.deviceLocatingFile()).updateOrWarn([enabled](QVariantMap& state) {
         state.insert(kEnabledKey, enabled);
         return true;
     });

@@ -112,7 +112,7 @@ std::optional<QVariantMap> SimulatedVoiceAssistantSettings::state() const
 bool SimulatedVoiceAssistantSettings::storeStatus(int status)
 {
     QMutexLocker lock(&m_shared->mutex);
-    return !m_shared->file.update([status](QVariantMap& values) {
+    return m_shared->file.updateOrWarn([status](QVariantMap& values) {
         values.insert(kStatusKey, qint64(status));
         return true;
     });
