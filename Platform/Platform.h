@@ -21,6 +21,9 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class KernelExtensionPolicy;
+class ExtensionApprovalClient;
+class RestartService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +47,9 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
+    std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
+    std::shared_ptr<RestartService> restart;                // restart and shut down the computer
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +77,8 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
+inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
+inline RestartService& restart() { return *services().restart; }
 
 } // namespace Platform

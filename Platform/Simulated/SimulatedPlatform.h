@@ -25,6 +25,10 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedExtensionStore;
+class SimulatedKernelExtensionPolicy;
+class SimulatedExtensionApprovalClient;
+class SimulatedRestartService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +68,11 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    // The kernel- and system-extension records and the policy's settings, with the hold on updates.
+    SimulatedExtensionStore& extensionStore() const { return *m_extensionStore; }
+    SimulatedKernelExtensionPolicy& kernelExtensionPolicy() const { return *m_kernelExtensionPolicy; }
+    SimulatedExtensionApprovalClient& extensionApprovalClient() const { return *m_extensionApprovalClient; }
+    SimulatedRestartService& restart() const { return *m_restart; }
 
 private:
     Machine m_machine;
@@ -87,6 +96,10 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedExtensionStore> m_extensionStore;
+    std::shared_ptr<SimulatedKernelExtensionPolicy> m_kernelExtensionPolicy;
+    std::shared_ptr<SimulatedExtensionApprovalClient> m_extensionApprovalClient;
+    std::shared_ptr<SimulatedRestartService> m_restart;
 };
 
 } // namespace Simulated
