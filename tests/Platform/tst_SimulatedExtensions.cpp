@@ -1,6 +1,7 @@
 // The simulated kernel-extension policy, extension-approval client, restart service and policy
 // evaluation of local authentication, and their dovractl verbs.
 
+#include "ExtensionRecords.h"
 #include "LogCapture.h"
 #include "TestMachine.h"
 
@@ -27,35 +28,9 @@
 
 using Policy = Platform::LocalAuthenticationContext::Policy;
 using Store = Simulated::SimulatedExtensionStore;
+using ExtensionRecords::put;
 
 namespace {
-
-Platform::KernelExtensionPolicyItem kernelItem(const QString& developer, const QStringList& ids, bool restart = false)
-{
-    Platform::KernelExtensionPolicyItem item;
-    item.developerName = developer;
-    item.bundleIdentifiers = ids;
-    item.restartRequired = restart;
-    return item;
-}
-
-Platform::SystemExtensionPolicyItem systemItem(const QString& id, bool restart = false)
-{
-    Platform::SystemExtensionPolicyItem item;
-    item.identifier = id;
-    item.applicationName = u"App"_qs;
-    item.developerName = u"Dev"_qs;
-    item.restartRequired = restart;
-    return item;
-}
-
-void put(TestMachine& machine, const std::function<void(Store::State&)>& edit)
-{
-    QVERIFY(machine.platform().extensionStore().change([&](Store::State& state, QString*) {
-        edit(state);
-        return true;
-    }));
-}
 
 // Waits for the future while the event loop runs (prompts and their answers live there).
 template<class T>
@@ -79,8 +54,9 @@ private slots:
     {
         TestMachine machine;
         put(machine, [](Store::State& s) {
-            s.kernel = {kernelItem(u"Acme"_qs, {u"com.acme.a"_qs}, true), kernelItem(u"Acme"_qs, {u"com.acme.b"_qs})};
-            s.system = {systemItem(u"com.beta.filter"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs, {u"com.acme.a"_qs}, true),
+                        ExtensionRecords::kernel(u"Acme"_qs, {u"com.acme.b"_qs})};
+            s.system = {ExtensionRecords::system(u"com.beta.filter"_qs)};
         });
         auto& policy = Platform::kernelExtensionPolicy();
         auto& client = Platform::extensionApprovalClient();
@@ -89,8 +65,8 @@ private slots:
 
         auto approved = policy.pendingApprovals()->first();
         approved.allowed = true;
-        QVERIFY(!policy.update({approved, kernelItem(u"Nobody"_qs, {u"com.gone"_qs})}, {}));
-        QCOMPARE(*policy.pendingApprovals(), (QList{kernelItem(u"Acme"_qs, {u"com.acme.b"_qs})}));
+        QVERIFY(!policy.update({approved, ExtensionRecords::kernel(u"Nobody"_qs, {u"com.gone"_qs})}, {}));
+        QCOMPARE(*policy.pendingApprovals(), (QList{ExtensionRecords::kernel(u"Acme"_qs, {u"com.acme.b"_qs})}));
         QVERIFY(policy.requiresRebootForInstallation());  // the allowed one needs a restart
 
         std::optional<Platform::Error> error;
@@ -126,9 +102,9 @@ private slots:
         QVERIFY(error && error->message.contains(u"Kernel and System must be arrays"_qs));
         QVERIFY(!log.entries().isEmpty() && log.entries().first().type == QtWarningMsg);
 
-        QCOMPARE(Platform::kernelExtensionPolicy().update({kernelItem(u"A"_qs, {u"a"_qs})}, {})->code,
+        QCOMPARE(Platform::kernelExtensionPolicy().update({ExtensionRecords::kernel(u"A"_qs, {u"a"_qs})}, {})->code,
                  int(Platform::KernelExtensionPolicy::updateFailed));
-        QVERIFY(Platform::extensionApprovalClient().update({systemItem(u"s"_qs)}));
+        QVERIFY(Platform::extensionApprovalClient().update({ExtensionRecords::system(u"s"_qs)}));
         QString err;
         QVERIFY(machine.dovractl({u"extension"_qs, u"add"_qs, u"system"_qs, u"s"_qs, u"A"_qs, u"D"_qs}, nullptr, &err) != 0);
         QVERIFY(err.startsWith(u"dovractl: cannot read"_qs));
@@ -203,10 +179,10 @@ private slots:
     void heldUpdatesWaitUntilReleased()
     {
         TestMachine machine;
-        put(machine, [](Store::State& s) { s.system = {systemItem(u"com.held"_qs)}; });
+        put(machine, [](Store::State& s) { s.system = {ExtensionRecords::system(u"com.held"_qs)}; });
         auto& store = machine.platform().extensionStore();
         store.holdUpdates();
-        auto item = systemItem(u"com.held"_qs);
+        auto item = ExtensionRecords::system(u"com.held"_qs);
         item.enabled = true;
         QFuture<std::optional<Platform::Error>> update =
             QtConcurrent::run([item] { return Platform::extensionApprovalClient().update({item}); });
@@ -288,7 +264,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         TestMachine machine;
-        put(machine, [](Store::State& s) { s.kernel = {kernelItem(u"Dup"_qs, {u"com.dup"_qs})}; });
+        put(machine, [](Store::State& s) { s.kernel = {ExtensionRecords::kernel(u"Dup"_qs, {u"com.dup"_qs})}; });
         QString err;
         QCOMPARE(machine.dovractl(args, nullptr, &err), 1);
         QVERIFY(err.startsWith(u"dovractl: "_qs));

@@ -144,9 +144,10 @@ private:
     QCoro::Task<> updateKernelExtensions(QList<Platform::KernelExtensionPolicyItem> records,
                                          QPointer<QWindow> window);
     QCoro::Task<> updateSystemExtensions(QList<Platform::ExtensionApprovalRecord> records, QPointer<QWindow> window);
-    void finishKernelUpdate(const std::optional<Platform::Error>& error, QPointer<QWindow> window);
-    void finishSystemUpdate(const std::optional<Platform::Error>& error, QPointer<QWindow> window);
-    void publishUpdateError(const Platform::Error& error);
+    enum class Update { kernel, system };
+    // On the GUI thread once an update ended: publishes its error, refreshes, and restarts when
+    // it was the last update of a save that needs it.
+    void finishUpdate(Update update, const std::optional<Platform::Error>& error, QPointer<QWindow> window);
     void updateEnded(QPointer<QWindow> window);
     void setSaving(bool kernel, int systemUpdates);
     std::shared_ptr<Platform::LocalAuthenticationContext> authContext();

@@ -153,19 +153,7 @@ QCoro::Task<> SystemExtensionsManager::updateKernelExtensions(QList<Platform::Ke
             qCCritical(lcSharedLog).noquote() << "update(_:withExternalContext:) failed: " + error->message;
     }
     if (self)
-        self->finishKernelUpdate(error, window);
-}
-
-void SystemExtensionsManager::finishKernelUpdate(const std::optional<Platform::Error>& error, QPointer<QWindow> window)
-{
-    qCInfo(lcSharedLog).noquote() << "Finishing kernelExtension update";
-    if (error) {
-        qCCritical(lcSharedLog).noquote() << "kernelExtensionPolicy found error: " + error->message;
-        publishUpdateError(*error);
-    }
-    refresh();
-    setSaving(false, m_systemUpdatesRunning);
-    updateEnded(window);
+        self->finishUpdate(Update::kernel, error, window);
 }
 
 QCoro::Task<> SystemExtensionsManager::updateSystemExtensions(QList<Platform::ExtensionApprovalRecord> records,
@@ -176,27 +164,28 @@ QCoro::Task<> SystemExtensionsManager::updateSystemExtensions(QList<Platform::Ex
         QtConcurrent::run([client = m_systemExtensionClient, records = std::move(records)] { return client->update(records); });
     const std::optional<Platform::Error> error = co_await updating;
     if (self)
-        self->finishSystemUpdate(error, window);
+        self->finishUpdate(Update::system, error, window);
 }
 
-void SystemExtensionsManager::finishSystemUpdate(const std::optional<Platform::Error>& error, QPointer<QWindow> window)
+void SystemExtensionsManager::finishUpdate(Update update, const std::optional<Platform::Error>& error,
+                                           QPointer<QWindow> window)
 {
-    qCInfo(lcSharedLog).noquote() << "Finishing systemExtensions update";
+    const bool kernel = update == Update::kernel;
+    qCInfo(lcSharedLog).noquote() << (kernel ? "Finishing kernelExtension update" : "Finishing systemExtensions update");
     if (error) {
-        qCCritical(lcSharedLog).noquote() << "systemExtensionsError found error: " + error->message;
-        publishUpdateError(*error);
+        qCCritical(lcSharedLog).noquote()
+            << (kernel ? "kernelExtensionPolicy found error: " : "systemExtensionsError found error: ") + error->message;
+        m_saveFailed = true;
+        m_lastRefreshError = error;
+        emit lastRefreshErrorChanged();
+        setIsPresentingRefreshError(true);
     }
     refresh();
-    setSaving(m_isSavingKernelExtensions, m_systemUpdatesRunning - 1);
+    if (kernel)
+        setSaving(false, m_systemUpdatesRunning);
+    else
+        setSaving(m_isSavingKernelExtensions, m_systemUpdatesRunning - 1);
     updateEnded(window);
-}
-
-void SystemExtensionsManager::publishUpdateError(const Platform::Error& error)
-{
-    m_saveFailed = true;
-    m_lastRefreshError = error;
-    emit lastRefreshErrorChanged();
-    setIsPresentingRefreshError(true);
 }
 
 void SystemExtensionsManager::setSaving(bool kernel, int systemUpdates)

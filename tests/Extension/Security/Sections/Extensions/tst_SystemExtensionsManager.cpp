@@ -1,6 +1,7 @@
 // The system-extensions manager's lists and mode: refreshes from the platform, the test records,
 // the feature flag that keeps the system list, and the state line of a save.
 
+#include "ExtensionRecords.h"
 #include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -20,35 +21,17 @@
 
 using Mode = SystemExtensionsManager::Mode;
 using Store = Simulated::SimulatedExtensionStore;
+using ExtensionRecords::put;
 
 namespace {
 
 const QString kModeLine = u"New pending extensions mode: "_qs;
 
-Platform::KernelExtensionPolicyItem kernelItem(const QString& developer, bool upgrade = false)
+Platform::KernelExtensionPolicyItem upgraded(const QString& developer)
 {
-    Platform::KernelExtensionPolicyItem item;
-    item.developerName = developer;
-    item.bundleIdentifiers = {u"com."_qs + developer.toLower()};
-    item.pendingUpgrade = upgrade;
+    auto item = ExtensionRecords::kernel(developer);
+    item.pendingUpgrade = true;
     return item;
-}
-
-Platform::SystemExtensionPolicyItem systemItem(const QString& id)
-{
-    Platform::SystemExtensionPolicyItem item;
-    item.identifier = id;
-    item.applicationName = u"Beta"_qs;
-    item.developerName = u"Beta Inc"_qs;
-    return item;
-}
-
-void put(TestMachine& machine, const std::function<void(Store::State&)>& edit)
-{
-    QVERIFY(machine.platform().extensionStore().change([&](Store::State& state, QString*) {
-        edit(state);
-        return true;
-    }));
 }
 
 // Waits until the manager has published the refresh under way.
@@ -99,9 +82,9 @@ private slots:
         TestMachine machine;
         put(machine, [&](Store::State& s) {
             for (int i = 0; i < kernel; ++i)
-                s.kernel.append(kernelItem(u"Dev%1"_qs.arg(i)));
+                s.kernel.append(ExtensionRecords::kernel(u"Dev%1"_qs.arg(i)));
             for (int i = 0; i < system; ++i)
-                s.system.append(systemItem(u"com.system.%1"_qs.arg(i)));
+                s.system.append(ExtensionRecords::system(u"com.system.%1"_qs.arg(i)));
             s.policy.requiresSecurityDowngrade = downgrade;
             s.policy.requiresRebootForInstallation = reboot;
         });
@@ -138,11 +121,11 @@ private slots:
     void hasBlockedKernelExtensions()
     {
         TestMachine machine;
-        put(machine, [](Store::State& s) { s.kernel = {kernelItem(u"A"_qs, true), kernelItem(u"B"_qs, true)}; });
+        put(machine, [](Store::State& s) { s.kernel = {upgraded(u"A"_qs), upgraded(u"B"_qs)}; });
         SystemExtensionsManager manager;
         QVERIFY(refreshed(manager));
         QVERIFY(!manager.hasBlockedKernelExtensions());  // only updates
-        put(machine, [](Store::State& s) { s.kernel.append(kernelItem(u"C"_qs)); });
+        put(machine, [](Store::State& s) { s.kernel.append(ExtensionRecords::kernel(u"C"_qs)); });
         QSignalSpy changed(&manager, &SystemExtensionsManager::pendingKernelExtensionsChanged);
         manager.refresh();
         QVERIFY(refreshed(manager));
@@ -167,7 +150,7 @@ private slots:
         connect(&manager, &SystemExtensionsManager::refreshed, &manager, [&] {
             if (std::exchange(asked, true))
                 return;
-            put(machine, [](Store::State& s) { s.kernel = {kernelItem(u"Late"_qs)}; });
+            put(machine, [](Store::State& s) { s.kernel = {ExtensionRecords::kernel(u"Late"_qs)}; });
             manager.refresh();
             manager.refresh();
         });
@@ -182,7 +165,7 @@ private slots:
     void testRecordsReplaceThePlatform()
     {
         TestMachine machine;
-        put(machine, [](Store::State& s) { s.kernel = {kernelItem(u"Real"_qs)}; });
+        put(machine, [](Store::State& s) { s.kernel = {ExtensionRecords::kernel(u"Real"_qs)}; });
         setMockExtensions(true);
         LogCapture log;
         SystemExtensionsManager manager;
@@ -215,7 +198,7 @@ private slots:
     void extensibleEnablementKeepsTheSystemList()
     {
         TestMachine machine;
-        put(machine, [](Store::State& s) { s.system = {systemItem(u"com.kept"_qs)}; });
+        put(machine, [](Store::State& s) { s.system = {ExtensionRecords::system(u"com.kept"_qs)}; });
         SystemExtensionsManager manager;
         QVERIFY(refreshed(manager));
         QVERIFY(machine.platform().featureFlags().setEnabled(u"Extolla"_qs, u"extensible_enablement"_qs, true));
@@ -241,8 +224,8 @@ private slots:
     {
         TestMachine machine;
         put(machine, [](Store::State& s) {
-            s.kernel = {kernelItem(u"Acme"_qs), kernelItem(u"Quote\"d"_qs)};
-            s.system = {systemItem(u"com.beta"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs), ExtensionRecords::kernel(u"Quote\"d"_qs)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs)};
         });
         SystemExtensionsManager manager;
         QVERIFY(refreshed(manager));
@@ -263,7 +246,7 @@ private slots:
         TestMachine machine;
         put(machine, [](Store::State& s) {
             s.policy.requiresAdministratorToApproveUpdates = false;
-            s.kernel = {kernelItem(u"Acme"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
         });
         QmlTestView view;
         QQmlComponent component(view.engine());

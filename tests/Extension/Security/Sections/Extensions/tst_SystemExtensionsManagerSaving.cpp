@@ -1,6 +1,7 @@
 // Approving, saving, the restore point and restarting, against the simulated policy, client,
 // prompts and restart service.
 
+#include "ExtensionRecords.h"
 #include "LogCapture.h"
 #include "TestMachine.h"
 
@@ -27,25 +28,6 @@ namespace {
 
 constexpr int kTimeout = 30000;  // password checks are slow by design
 
-Platform::KernelExtensionPolicyItem kernelItem(const QString& developer, bool restart = false)
-{
-    Platform::KernelExtensionPolicyItem item;
-    item.developerName = developer;
-    item.bundleIdentifiers = {u"com."_qs + developer.toLower()};
-    item.restartRequired = restart;
-    return item;
-}
-
-Platform::SystemExtensionPolicyItem systemItem(const QString& id, bool restart = false)
-{
-    Platform::SystemExtensionPolicyItem item;
-    item.identifier = id;
-    item.applicationName = u"Beta"_qs;
-    item.developerName = u"Beta Inc"_qs;
-    item.restartRequired = restart;
-    return item;
-}
-
 // A machine with an administrator, the records and settings a test puts there, a window for
 // the prompts, and a manager that has done its first refresh.
 struct Fixture {
@@ -67,13 +49,7 @@ struct Fixture {
 
     Store& store() { return machine.platform().extensionStore(); }
     Simulated::SimulatedPrompts& prompts() { return machine.platform().prompts(); }
-    void put(const std::function<void(Store::State&)>& edit)
-    {
-        QVERIFY(store().change([&](Store::State& state, QString*) {
-            edit(state);
-            return true;
-        }));
-    }
+    void put(const std::function<void(Store::State&)>& edit) { ExtensionRecords::put(machine, edit); }
     bool refreshed()
     {
         QSignalSpy spy(manager.get(), &SystemExtensionsManager::refreshed);
@@ -114,8 +90,8 @@ private slots:
     void approveThenSave()
     {
         Fixture f([](Store::State& s) {
-            s.kernel = {kernelItem(u"Acme"_qs)};
-            s.system = {systemItem(u"com.beta"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs)};
         });
         f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
         std::optional<bool> approved;
@@ -155,7 +131,7 @@ private slots:
     {
         QFETCH(QString, road);
         QFETCH(int, code);
-        Fixture f([](Store::State& s) { s.system = {systemItem(u"com.beta"_qs)}; });
+        Fixture f([](Store::State& s) { s.system = {ExtensionRecords::system(u"com.beta"_qs)}; });
         LogCapture log;
         QList<bool> answers;
         const auto then = [&](bool ok) { answers << ok; };
@@ -183,7 +159,7 @@ private slots:
     {
         Fixture f([](Store::State& s) {
             noAdministratorNeeded(s);
-            s.system = {systemItem(u"com.beta"_qs)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs)};
         });
         QVERIFY(!f.manager->requiresAdminAuth());
         bool approved = false;
@@ -200,7 +176,7 @@ private slots:
     // A refresh during the prompt replaces the lists: the approval still reaches the save.
     void approvalSurvivesARefresh()
     {
-        Fixture f([](Store::State& s) { s.kernel = {kernelItem(u"Acme"_qs)}; });
+        Fixture f([](Store::State& s) { s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)}; });
         ExtensionWrapper* before = f.manager->pendingKernelExtensions().first();
         std::optional<bool> approved;
         f.manager->approvePendingExtension(&f.window, [&](bool ok) { approved = ok; });
@@ -227,7 +203,7 @@ private slots:
         Fixture f([](Store::State& s) {
             noAdministratorNeeded(s);
             s.policy.updatesRequireAuthentication = true;
-            s.kernel = {kernelItem(u"Acme"_qs, true)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs, {}, true)};
         });
         f.manager->pendingKernelExtensions().first()->setIsOn(true);
         if (passes)
@@ -266,8 +242,8 @@ private slots:
         QFETCH(bool, kernel);
         Fixture f([](Store::State& s) {
             noAdministratorNeeded(s);
-            s.kernel = {kernelItem(u"Acme"_qs, true)};
-            s.system = {systemItem(u"com.beta"_qs, true)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs, {}, true)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs, true)};
         });
         if (kernel)
             f.machine.platform().kernelExtensionPolicy().failNextUpdate();
@@ -298,7 +274,7 @@ private slots:
     {
         Fixture f([](Store::State& s) {
             noAdministratorNeeded(s);
-            s.kernel = {kernelItem(u"First"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"First"_qs)};
         });
         f.manager->pendingKernelExtensions().first()->setIsOn(true);
         f.store().holdUpdates();
@@ -306,7 +282,7 @@ private slots:
         QVERIFY(f.manager->isSavingKernelExtensions());
         QTRY_COMPARE(f.store().waitingUpdates(), 1);
 
-        f.put([](Store::State& s) { s.kernel.append(kernelItem(u"Second"_qs)); });
+        f.put([](Store::State& s) { s.kernel.append(ExtensionRecords::kernel(u"Second"_qs)); });
         f.manager->refresh();
         QVERIFY(f.refreshed());
         QCOMPARE(f.manager->pendingKernelExtensions().size(), 2);
@@ -337,8 +313,8 @@ private slots:
         Fixture f([withKernel](Store::State& s) {
             noAdministratorNeeded(s);
             if (withKernel)
-                s.kernel = {kernelItem(u"Acme"_qs)};
-            s.system = {systemItem(u"com.beta"_qs, true)};
+                s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs, true)};
         });
         f.store().holdUpdates();
         LogCapture log;
@@ -399,8 +375,8 @@ private slots:
     void restorePoint()
     {
         Fixture f([](Store::State& s) {
-            s.kernel = {kernelItem(u"Acme"_qs), kernelItem(u"Gone"_qs)};
-            s.system = {systemItem(u"com.beta"_qs)};
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs), ExtensionRecords::kernel(u"Gone"_qs)};
+            s.system = {ExtensionRecords::system(u"com.beta"_qs)};
         });
         const auto& kernel = f.manager->pendingKernelExtensions();
         kernel.at(0)->setIsOn(true);
@@ -433,7 +409,7 @@ private slots:
     // Two records with one id share one entry: the later one's value, restored to the first.
     void restorePointWithEqualIds()
     {
-        Fixture f([](Store::State& s) { s.kernel = {kernelItem(u"Twin"_qs), kernelItem(u"Twin"_qs)}; });
+        Fixture f([](Store::State& s) { s.kernel = {ExtensionRecords::kernel(u"Twin"_qs), ExtensionRecords::kernel(u"Twin"_qs)}; });
         const auto& kernel = f.manager->pendingKernelExtensions();
         kernel.at(1)->setIsOn(true);
         f.manager->createExtensionsRestorePoint();
