@@ -134,7 +134,8 @@ private slots:
         TestMachine machine;
         auto& platform = machine.platform();
         QString error;
-        QVERIFY(platform.directory().addUser(u"ada"_qs, QString(), "right horse", true, &error));
+        if (user == u"ada"_qs)
+            QVERIFY(platform.directory().addUser(u"ada"_qs, QString(), "right horse", true, &error));
         QVERIFY(platform.directory().addUser(u"stan"_qs, QString(), "standard pw", false, &error));
         QVERIFY(platform.deviceFacts().setFact(u"ConsoleUser"_qs, u"stan"_qs));
         put(machine, [](Store::State& s) { s.policy.updatesRequireAuthentication = true; });

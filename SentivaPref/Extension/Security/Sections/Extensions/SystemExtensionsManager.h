@@ -29,8 +29,10 @@ class QWindow;
 // platform is read off the GUI thread and `refreshed` tells when a refresh has landed.
 //
 // A save sends the records as they stand when it starts; the kernel and system updates run side
-// by side, and `isSavingExtensions` holds until both ended. A restart the user agreed to after a
-// save that needs one happens once every update of the save ended well. GUI thread only.
+// by side, and `isSavingExtensions` holds until both ended. A restart the user agreed to
+// (`userAgreedToReboot`) after a save that needs one happens once every update of the save ended
+// well: whoever offers the restart calls reboot() itself only while `isSavingExtensions` is false.
+// GUI thread only.
 class SystemExtensionsManager : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -28,8 +28,8 @@ namespace {
 
 constexpr int kTimeout = 30000;  // password checks are slow by design
 
-// A machine with an administrator, the records and settings a test puts there, a window for
-// the prompts, and a manager that has done its first refresh.
+// A machine with the records and settings a test puts there, a window for the prompts, and a
+// manager that has done its first refresh.
 struct Fixture {
     TestMachine machine;
     QWindow window;
@@ -37,8 +37,6 @@ struct Fixture {
 
     explicit Fixture(const std::function<void(Store::State&)>& setUp)
     {
-        QString error;
-        machine.platform().directory().addUser(u"ada"_qs, QString(), "right horse", true, &error);
         put(setUp);
         window.create();
         manager = std::make_unique<SystemExtensionsManager>();
@@ -47,6 +45,14 @@ struct Fixture {
     }
     ~Fixture() { store().releaseUpdates(); }
 
+    // The administrator who answers prompts (making the password's hash takes a while).
+    void answerAsAdministrator()
+    {
+        QString error;
+        QVERIFY2(machine.platform().directory().addUser(u"ada"_qs, QString(), "right horse", true, &error),
+                 qPrintable(error));
+        prompts().answerNextPrompt(u"ada"_qs, "right horse");
+    }
     Store& store() { return machine.platform().extensionStore(); }
     Simulated::SimulatedPrompts& prompts() { return machine.platform().prompts(); }
     void put(const std::function<void(Store::State&)>& edit) { ExtensionRecords::put(machine, edit); }
@@ -93,7 +99,7 @@ private slots:
             s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
             s.system = {ExtensionRecords::system(u"com.beta"_qs)};
         });
-        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        f.answerAsAdministrator();
         std::optional<bool> approved;
         LogCapture log;
         f.manager->approvePendingExtension(&f.window, [&](bool ok) { approved = ok; });
@@ -183,7 +189,7 @@ private slots:
         f.manager->refresh();
         QVERIFY(f.refreshed());
         QVERIFY(f.manager->pendingKernelExtensions().first() != before);
-        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        f.answerAsAdministrator();
         QTRY_VERIFY_WITH_TIMEOUT(approved.has_value(), kTimeout);
         f.saveAndSettle();
         QVERIFY(f.state().kernel.first().allowed);
@@ -207,7 +213,7 @@ private slots:
         });
         f.manager->pendingKernelExtensions().first()->setIsOn(true);
         if (passes)
-            f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+            f.answerAsAdministrator();
         else
             f.prompts().cancelNextPrompt();
         LogCapture log;
@@ -347,7 +353,7 @@ private slots:
         QFETCH(bool, answered);
         Fixture f([](Store::State&) {});
         if (answered)
-            f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+            f.answerAsAdministrator();
         else
             f.prompts().cancelNextPrompt();
         LogCapture log;
