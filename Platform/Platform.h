@@ -34,6 +34,9 @@ class AccessibilityAudioDonation;
 class AccountStore;
 class AccountAuthentication;
 class DiagnosticsSessionService;
+class KernelExtensionPolicy;
+class ExtensionApprovalClient;
+class RestartService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -70,6 +73,9 @@ struct Services {
     std::shared_ptr<AccountStore> accountStore;
     std::shared_ptr<AccountAuthentication> accountAuthentication;
     std::shared_ptr<DiagnosticsSessionService> diagnosticsSession;
+    std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
+    std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
+    std::shared_ptr<RestartService> restart;                // restart and shut down the computer
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -110,5 +116,8 @@ inline AccessibilityAudioDonation& audioDonation() { return *services().audioDon
 inline AccountStore& accountStore() { return *services().accountStore; }
 inline AccountAuthentication& accountAuthentication() { return *services().accountAuthentication; }
 inline DiagnosticsSessionService& diagnosticsSession() { return *services().diagnosticsSession; }
+inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
+inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
+inline RestartService& restart() { return *services().restart; }
 
 } // namespace Platform

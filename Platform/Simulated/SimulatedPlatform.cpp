@@ -29,6 +29,10 @@
 #include "SimulatedAccessibilityAudioDonation.h"
 #include "SimulatedCloudAccounts.h"
 #include "SimulatedDiagnosticsSessionService.h"
+#include "SimulatedExtensionApprovalClient.h"
+#include "SimulatedExtensionStore.h"
+#include "SimulatedKernelExtensionPolicy.h"
+#include "SimulatedRestartService.h"
 
 namespace Simulated {
 
@@ -46,7 +50,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_prompts(std::make_shared<SimulatedPrompts>())
     , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
-    , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
+    , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
@@ -56,6 +60,10 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_voiceAssistantSettings(std::make_shared<SimulatedVoiceAssistantSettings>(m_machine))
     , m_cloudAccounts(std::make_shared<SimulatedCloudAccounts>(m_machine))
     , m_diagnosticsSession(std::make_shared<SimulatedDiagnosticsSessionService>(m_machine, m_actions, m_icons))
+    , m_extensionStore(std::make_shared<SimulatedExtensionStore>(m_machine))
+    , m_kernelExtensionPolicy(std::make_shared<SimulatedKernelExtensionPolicy>(m_extensionStore, m_localAuthentication))
+    , m_extensionApprovalClient(std::make_shared<SimulatedExtensionApprovalClient>(m_extensionStore))
+    , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -107,6 +115,9 @@ Platform::Services SimulatedPlatform::services() const
     s.accountStore = m_cloudAccounts;
     s.accountAuthentication = m_cloudAccounts;
     s.diagnosticsSession = m_diagnosticsSession;
+    s.kernelExtensionPolicy = m_kernelExtensionPolicy;
+    s.extensionApprovalClient = m_extensionApprovalClient;
+    s.restart = m_restart;
     return s;
 }
 

@@ -36,6 +36,10 @@ class SimulatedVoiceAssistantSettings;
 class SimulatedAccessibilityAudioDonation;
 class SimulatedCloudAccounts;
 class SimulatedDiagnosticsSessionService;
+class SimulatedExtensionStore;
+class SimulatedKernelExtensionPolicy;
+class SimulatedExtensionApprovalClient;
+class SimulatedRestartService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -88,6 +92,11 @@ public:
     // The account store and the account server.
     SimulatedCloudAccounts& cloudAccounts() const { return *m_cloudAccounts; }
     SimulatedDiagnosticsSessionService& diagnosticsSession() const { return *m_diagnosticsSession; }
+    // The kernel- and system-extension records and the policy's settings, with the hold on updates.
+    SimulatedExtensionStore& extensionStore() const { return *m_extensionStore; }
+    SimulatedKernelExtensionPolicy& kernelExtensionPolicy() const { return *m_kernelExtensionPolicy; }
+    SimulatedExtensionApprovalClient& extensionApprovalClient() const { return *m_extensionApprovalClient; }
+    SimulatedRestartService& restart() const { return *m_restart; }
 
 private:
     Machine m_machine;
@@ -122,6 +131,10 @@ private:
     std::shared_ptr<SimulatedAccessibilityAudioDonation> m_audioDonation;
     std::shared_ptr<SimulatedCloudAccounts> m_cloudAccounts;
     std::shared_ptr<SimulatedDiagnosticsSessionService> m_diagnosticsSession;
+    std::shared_ptr<SimulatedExtensionStore> m_extensionStore;
+    std::shared_ptr<SimulatedKernelExtensionPolicy> m_kernelExtensionPolicy;
+    std::shared_ptr<SimulatedExtensionApprovalClient> m_extensionApprovalClient;
+    std::shared_ptr<SimulatedRestartService> m_restart;
 };
 
 } // namespace Simulated
