@@ -314,8 +314,8 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("action");  // what the platform recorded
-        QTest::newRow("two identifiers") << u"inductra:com.orvane.onboarding.camera,com.orvane.onboarding.siri"_qs
-                                         << u"present privacy disclosure com.orvane.onboarding.camera,com.orvane.onboarding.siri"_qs;
+        QTest::newRow("two identifiers") << u"inductra:com.orvane.onboarding.locationservices,com.orvane.onboarding.advertising"_qs
+                                         << u"present privacy disclosure com.orvane.onboarding.locationservices,com.orvane.onboarding.advertising"_qs;
         QTest::newRow("empty path") << u"inductra:"_qs << u"present privacy disclosure "_qs;
         QTest::newRow("help link") << u"help://com.orvane.dovrahelp/anchor"_qs << u"open url help://com.orvane.dovrahelp/anchor"_qs;
         QTest::newRow("no scheme") << u"just/a/path"_qs << u"open url just/a/path"_qs;
