@@ -10,6 +10,8 @@
 
 #include "Platform/Secret.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -232,6 +234,13 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
 {
     if (machine.exists()) {
         *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
+        return false;
+    }
+    // Never beside someone's own files.
+    const QFileInfo root(machine.root());
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
+        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
         return false;
     }
     if (!machine.create()) {
