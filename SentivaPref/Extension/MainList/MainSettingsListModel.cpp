@@ -4,6 +4,7 @@
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Support/FeatureFlags.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
 #include "Platform/PrivacyDisclosure.h"
@@ -447,12 +448,14 @@ void MainSettingsListModel::disappear()
 QCoro::Task<> MainSettingsListModel::refreshReportRows()
 {
     QPointer<MainSettingsListModel> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("report rows"));
     // The services belong to the provider, which lives as long as the pane model.
     QPointer<PrivacyNudityDetectionService> nudity = m_nudityDetectionService;
     QPointer<OrvaneIntelligenceReportService> report = m_orvaneIntelligenceReport;
     QPointer<CloudSearchReportService> cloud = m_cloudSearchReport;
     QPointer<LocationAccessReportService> locationReport = m_locationAccessReport;
-    const bool readLocationReport = showsLocationAccessReportRow();
+    // Read before the services are loaded too: the row may come with them.
+    const bool readLocationReport = privacyProvider() && privacyProvider()->isLocationAccessReportAvailable();
     if (nudity)
         co_await nudity->refreshNudityDetection(true);
     if (report)

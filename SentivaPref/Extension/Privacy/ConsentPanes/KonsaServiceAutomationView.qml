@@ -19,6 +19,11 @@ Item {
 
     Component.onCompleted: service.loadAppListIfNotLoaded()
 
+    PendingLoad {
+        what: root.service.name + " page"
+        active: root.layoutState === "loading"
+    }
+
     Rectangle {
         anchors.fill: parent
         color: palette.window

@@ -4,6 +4,7 @@
 #include "KonsaRecord.h"
 #include "KonsaServiceBase.h"
 #include "PrivacyServicesProvider.h"
+#include "Support/PendingLoads.h"
 
 #include <QHash>
 #include <QList>
@@ -113,6 +114,7 @@ protected:
     ApplicationItem* makeAppItem(const KonsaRecord& record, const QString& displayName);
 
 private:
+    void recordsChanged();
     void deliverRecords();
     QCoro::Task<> rebuildAppList(QList<KonsaRecord> records);
     void publishAppList(const QList<ApplicationItem*>& rows, QHash<QString, KonsaRecord> rowRecords);
@@ -136,6 +138,8 @@ private:
 
     QMetaObject::Connection m_cancellable;
     QTimer m_recordsDebounce;
+    // Held from a change of the record map until it was delivered.
+    PendingLoads::Token m_recordsLoading;
     RecordMap m_deliveredRecords;
     // The record each shown row was built from, by path: a row whose record did not change is kept.
     QHash<QString, KonsaRecord> m_rowRecords;

@@ -24,6 +24,11 @@ Item {
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
+    PendingLoad {
+        what: root.konsa.name + " page"
+        active: root.layoutState === "loading"
+    }
+
     Rectangle {  // the settings window's page background; an embedded section draws none
         anchors.fill: parent
         visible: !(root.konsa.usesSectionLayout && root.layoutState === "editable")

@@ -37,10 +37,9 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 6
                 spacing: 8
-                Image {
+                AsyncIcon {
                     source: root.item.image
                     sourceSize: Qt.size(28, 28)
-                    asynchronous: true
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                 }

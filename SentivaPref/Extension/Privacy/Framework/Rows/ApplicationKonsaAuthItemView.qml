@@ -12,6 +12,11 @@ Item {
     required property QtObject model
     readonly property QtObject service: model
 
+    PendingLoad {
+        what: root.service.name + " page"
+        active: !root.service.appListIsReady
+    }
+
     Loader {
         anchors.fill: parent
         sourceComponent: !root.service.appListIsReady ? null
