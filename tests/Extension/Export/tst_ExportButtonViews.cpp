@@ -1,0 +1,149 @@
+// The export buttons in their own views: a press opens the save dialog, the answer writes the
+// file, and a dialog that cannot be shown fails the export instead of leaving it waiting.
+
+#include "LogCapture.h"
+#include "QmlTestView.h"
+
+#include "Export/FileExportButton.h"
+#include "Export/JSONDataExportButton.h"
+#include "Support/Localization.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kReport = "{\"report\":[1,2]}";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The first visible button showing that text.
+QQuickItem* findByText(QQuickItem* item, const QString& text)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findByText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The button of one view, with what it exports.
+struct Export {
+    QString view;
+    std::unique_ptr<ExportButton> button;
+};
+
+Export makeExport(const QString& kind, const QString& source)
+{
+    if (kind == u"json") {
+        return {u"Extension/Export/JSONDataExportButtonView.qml"_qs,
+                std::make_unique<JSONDataExportButton>(u"Export"_qs, u"Report.json"_qs,
+                                                       []() -> QCoro::Task<JSONDataExportButton::ActionResult> {
+                                                           co_return JSONDataExportButton::ActionResult{kReport, std::nullopt};
+                                                       })};
+    }
+    return {u"Extension/Export/FileExportButtonView.qml"_qs,
+            std::make_unique<FileExportButton>(u"Export"_qs, [source]() -> QCoro::Task<FileExportButton::ActionResult> {
+                co_return FileExportButton::ActionResult{QUrl::fromLocalFile(source), std::nullopt};
+            })};
+}
+
+} // namespace
+
+class TestExportButtonViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { loadCatalogue(); }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("JSON data") << u"json"_qs;
+        QTest::newRow("file") << u"file"_qs;
+    }
+
+    // Without the dialog's module the press still ends: logged, and the button enabled again.
+    // First of all: once a module has been loaded, the process finds it whatever the import paths.
+    void dialogThatCannotBeShownFailsTheExport_data() { kinds_data(); }
+    void dialogThatCannotBeShownFailsTheExport()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"made.json"_qs);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kReport) == kReport.size());
+        }
+        Export exported = makeExport(kind, source);
+        QmlTestView view({u"Qt/labs/folderlistmodel"_qs});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"folderlistmodel"_qs));
+        QVERIFY(view.load(exported.view, {{u"button"_qs, QVariant::fromValue<QObject*>(exported.button.get())}}));
+        LogCapture log;
+
+        QmlTestView::click(view.find(u"ExportButton"_qs));
+        QTRY_VERIFY(log.contains(u"Failed to export The save dialog could not be shown."_qs, QtCriticalMsg));
+        QVERIFY(view.find(u"ExportButton"_qs)->isEnabled());
+        QVERIFY(!exported.button->busy());
+        QVERIFY(!exported.button->presentExporter());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"made.json"_qs});
+    }
+    void pressOpensTheDialogAndTheAnswerWritesTheFile_data() { kinds_data(); }
+    void pressOpensTheDialogAndTheAnswerWritesTheFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"made.json"_qs);
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kReport) == kReport.size());
+        }
+        Export exported = makeExport(kind, source);
+        QmlTestView view;
+        QVERIFY(view.load(exported.view, {{u"button"_qs, QVariant::fromValue<QObject*>(exported.button.get())}}));
+        LogCapture log;
+
+        QmlTestView::click(view.find(u"ExportButton"_qs));
+        auto* dialog = view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY(!view.find(u"ExportButton"_qs)->isEnabled());
+
+        // Answered as a person would: a folder, a name, the Save button.
+        const QString target = dir.filePath(u"saved.json"_qs);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        QQuickItem* name = view.find(u"fileNameTextField"_qs);
+        QVERIFY(name && name->isVisible());
+        QmlTestView::click(name);
+        QQuickWindow* window = view.window();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArray("saved.json"))
+            QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);  // takes the typed name
+        // The dialog's accepting button (Qt 6.4 labels it "Open" in save mode too).
+        QQuickItem* save = findByText(window->contentItem(), u"Save"_qs);
+        if (!save)
+            save = findByText(window->contentItem(), u"Open"_qs);
+        QVERIFY(save);
+        QmlTestView::click(save);
+        QTRY_VERIFY(view.find(u"ExportButton"_qs)->isEnabled());
+        QCOMPARE(readAll(target), kReport);
+        QVERIFY(log.contains(u"Exported to "_qs + QUrl::fromLocalFile(target).toString(), QtInfoMsg));
+    }
+
+};
+
+QTEST_MAIN(TestExportButtonViews)
+#include "tst_ExportButtonViews.moc"
