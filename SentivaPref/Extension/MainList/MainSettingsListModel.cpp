@@ -33,7 +33,6 @@ const QString MainSettingsListModel::kPrivacyHelpAnchor = QStringLiteral("sntv-p
 const QString MainSettingsListModel::kSecurityHelpAnchor = QStringLiteral("sntv-security-settings");
 
 namespace {
-const QString kRegionWithLocationAccessReport = QStringLiteral("KH");
 const QString kPrivacyDisclosureScheme = QStringLiteral("inductra");
 
 QString onOff(bool on)
@@ -238,9 +237,12 @@ QString MainSettingsListModel::cloudSearchState() const
     return onOff(m_cloudSearchReport && m_cloudSearchReport->isReportOn());
 }
 
+// The provider's own condition (the feature flag and the region): the row shows exactly when
+// the report's page can be opened.
 bool MainSettingsListModel::showsLocationAccessReportRow() const
 {
-    return m_locationAccessReport && m_regionCode == kRegionWithLocationAccessReport;
+    const PrivacyServicesProvider* provider = privacyProvider();
+    return m_locationAccessReport && provider && provider->locationAccessReportListed();
 }
 
 QString MainSettingsListModel::locationAccessReportState() const
