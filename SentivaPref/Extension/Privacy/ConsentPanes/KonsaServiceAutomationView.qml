@@ -46,6 +46,7 @@ Item {
                 wrapMode: Text.Wrap
                 color: palette.placeholderText
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
+                textFormat: Text.PlainText
             }
         }
     }
@@ -62,9 +63,8 @@ Item {
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {
-                    Label {
+                    LinkText {
                         objectName: "summary"
-                        wrapMode: Text.Wrap
                         color: palette.placeholderText
                         text: qsTrId("AUTOMATION_SUMMARY")
                     }

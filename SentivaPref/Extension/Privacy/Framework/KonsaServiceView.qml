@@ -50,6 +50,9 @@ Item {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
+    component SummaryText: LinkText {
+        color: root.secondaryText
+    }
 
     component WarningView: Loader {
         active: root.konsa.showWarning && root.konsa.warningViewSource.toString() !== ""
@@ -143,7 +146,7 @@ Item {
                 WarningView {
                     Layout.fillWidth: true
                 }
-                SecondaryText {
+                SummaryText {
                     objectName: "summary"
                     Layout.fillWidth: true
                     Layout.bottomMargin: 6
@@ -199,10 +202,11 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
+                textFormat: Text.PlainText
                 font.bold: true
                 wrapMode: Text.Wrap
             }
-            SecondaryText {
+            SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20

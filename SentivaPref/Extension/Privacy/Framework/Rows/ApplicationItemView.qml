@@ -66,9 +66,16 @@ Item {
         Menu {
             onClosed: destroy()
             MenuItem {
+                id: revealItem
                 objectName: "revealInFileBrowser"
                 //% "Show in Brovik"
                 text: qsTrId("REVEAL_IN_BROVIK")
+                contentItem: Label {  // as it stands: no mnemonic
+                    text: revealItem.text
+                    font: revealItem.font
+                    textFormat: Text.PlainText
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onTriggered: root.item.revealInFileBrowser()
             }
         }
