@@ -39,26 +39,35 @@ QQuickItem* findByText(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-// The button of one view, with what it exports.
-struct Export {
-    QString view;
-    std::unique_ptr<ExportButton> button;
-};
-
-Export makeExport(const QString& kind, const QString& source)
-{
-    if (kind == u"json") {
-        return {u"Extension/Export/JSONDataExportButtonView.qml"_qs,
-                std::make_unique<JSONDataExportButton>(u"Export"_qs, u"Report.json"_qs,
-                                                       []() -> QCoro::Task<JSONDataExportButton::ActionResult> {
-                                                           co_return JSONDataExportButton::ActionResult{kReport, std::nullopt};
-                                                       })};
-    }
-    return {u"Extension/Export/FileExportButtonView.qml"_qs,
-            std::make_unique<FileExportButton>(u"Export"_qs, [source]() -> QCoro::Task<FileExportButton::ActionResult> {
+// One export button in its own view, exporting a report made in a temporary folder.
+struct ExportView {
+    explicit ExportView(const QString& kind, const QStringList& missingModules = {}) : view(missingModules)
+    {
+        const QString source = dir.filePath(u"made.json"_qs);
+        QFile made(source);
+        if (!made.open(QIODevice::WriteOnly) || made.write(kReport) != kReport.size())
+            qFatal("cannot write %s", qPrintable(source));
+        if (kind == u"json") {
+            file = u"Extension/Export/JSONDataExportButtonView.qml"_qs;
+            button = std::make_unique<JSONDataExportButton>(u"Export"_qs, u"Report.json"_qs,
+                                                            []() -> QCoro::Task<JSONDataExportButton::ActionResult> {
+                                                                co_return JSONDataExportButton::ActionResult{kReport, std::nullopt};
+                                                            });
+        } else {
+            file = u"Extension/Export/FileExportButtonView.qml"_qs;
+            button = std::make_unique<FileExportButton>(u"Export"_qs, [source]() -> QCoro::Task<FileExportButton::ActionResult> {
                 co_return FileExportButton::ActionResult{QUrl::fromLocalFile(source), std::nullopt};
-            })};
-}
+            });
+        }
+    }
+    bool load() { return view.load(file, {{u"button"_qs, QVariant::fromValue<QObject*>(button.get())}}); }
+    QQuickItem* exportButton() const { return view.find(u"ExportButton"_qs); }
+
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<ExportButton> button;
+    QmlTestView view;  // goes first: it shows the button
+};
 
 } // namespace
 
@@ -81,53 +90,40 @@ private slots:
     void dialogThatCannotBeShownFailsTheExport()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QString source = dir.filePath(u"made.json"_qs);
-        {
-            QFile file(source);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kReport) == kReport.size());
-        }
-        Export exported = makeExport(kind, source);
-        QmlTestView view({u"Qt/labs/folderlistmodel"_qs});
+        ExportView f(kind, {u"Qt/labs/folderlistmodel"_qs});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"folderlistmodel"_qs));
-        QVERIFY(view.load(exported.view, {{u"button"_qs, QVariant::fromValue<QObject*>(exported.button.get())}}));
+        QVERIFY(f.load());
         LogCapture log;
 
-        QmlTestView::click(view.find(u"ExportButton"_qs));
+        QmlTestView::click(f.exportButton());
         QTRY_VERIFY(log.contains(u"Failed to export The save dialog could not be shown."_qs, QtCriticalMsg));
-        QVERIFY(view.find(u"ExportButton"_qs)->isEnabled());
-        QVERIFY(!exported.button->busy());
-        QVERIFY(!exported.button->presentExporter());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"made.json"_qs});
+        QVERIFY(f.exportButton()->isEnabled());
+        QVERIFY(!f.button->busy());
+        QVERIFY(!f.button->presentExporter());
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{u"made.json"_qs});
     }
+
     void pressOpensTheDialogAndTheAnswerWritesTheFile_data() { kinds_data(); }
     void pressOpensTheDialogAndTheAnswerWritesTheFile()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        const QString source = dir.filePath(u"made.json"_qs);
-        {
-            QFile file(source);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kReport) == kReport.size());
-        }
-        Export exported = makeExport(kind, source);
-        QmlTestView view;
-        QVERIFY(view.load(exported.view, {{u"button"_qs, QVariant::fromValue<QObject*>(exported.button.get())}}));
+        ExportView f(kind);
+        QVERIFY(f.load());
         LogCapture log;
 
-        QmlTestView::click(view.find(u"ExportButton"_qs));
-        auto* dialog = view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
+        QmlTestView::click(f.exportButton());
+        auto* dialog = f.view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
-        QVERIFY(!view.find(u"ExportButton"_qs)->isEnabled());
+        QVERIFY(!f.exportButton()->isEnabled());
 
         // Answered as a person would: a folder, a name, the Save button.
-        const QString target = dir.filePath(u"saved.json"_qs);
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
-        QQuickItem* name = view.find(u"fileNameTextField"_qs);
+        const QString target = f.dir.filePath(u"saved.json"_qs);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(f.dir.path()));
+        QQuickItem* name = f.view.find(u"fileNameTextField"_qs);
         QVERIFY(name && name->isVisible());
         QmlTestView::click(name);
-        QQuickWindow* window = view.window();
+        QQuickWindow* window = f.view.window();
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         for (const char c : QByteArray("saved.json"))
             QTest::keyClick(window, c);
@@ -138,11 +134,10 @@ private slots:
             save = findByText(window->contentItem(), u"Open"_qs);
         QVERIFY(save);
         QmlTestView::click(save);
-        QTRY_VERIFY(view.find(u"ExportButton"_qs)->isEnabled());
+        QTRY_VERIFY(f.exportButton()->isEnabled());
         QCOMPARE(readAll(target), kReport);
         QVERIFY(log.contains(u"Exported to "_qs + QUrl::fromLocalFile(target).toString(), QtInfoMsg));
     }
-
 };
 
 QTEST_MAIN(TestExportButtonViews)
