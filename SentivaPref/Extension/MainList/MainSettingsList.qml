@@ -99,16 +99,21 @@ Page {
         contentHeight: content.height + 48
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: if (pressed) form.pendingIdentity = ""  // the user scrolls
+        }
 
-        // A target that came before the form had a size, applied once it has one.
+        // A scroll target waits until the sections have their final places: until the form has
+        // a size and the pane has loaded. It is applied once; the user's scrolling drops it.
         property string pendingIdentity: ""
 
-        // The scroll reader: brings the view with that identity to the top, once. Later changes
-        // of the form's content and the user's scrolling are left alone.
+        // The scroll reader: brings the view with that identity to the top, once.
         function scrollToIdentity(identity) {
             pendingIdentity = identity
-            if (height > 0)
+            applyWhenReady()
+        }
+        function applyWhenReady() {
+            if (pendingIdentity !== "" && height > 0 && list.paneLoaded)
                 applyScroll()
         }
         function findIdentity(item, identity) {
@@ -139,7 +144,12 @@ Page {
             const y = target.mapToItem(content, 0, 0).y + content.y - 12
             contentY = Math.max(0, Math.min(y, contentHeight - height))
         }
-        onHeightChanged: if (pendingIdentity !== "" && height > 0) applyScroll()
+        onHeightChanged: applyWhenReady()
+        onMovementStarted: pendingIdentity = ""
+        Connections {
+            target: list
+            function onPaneLoadedChanged() { form.applyWhenReady() }
+        }
 
         Column {
             id: content

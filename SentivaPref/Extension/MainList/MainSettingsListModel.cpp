@@ -63,6 +63,7 @@ QString MainSettingsListModel::helpUrl(const QString& anchor)
 MainSettingsListModel::MainSettingsListModel(QObject* parent)
     : QObject(parent), m_authenticationWindowHost(new AuthenticationWindowHost(this))
 {
+    connect(&PendingLoads::shared(), &PendingLoads::settledChanged, this, &MainSettingsListModel::paneLoadedChanged);
 }
 
 MainSettingsListModel::MainSettingsListModel(Sentiva::Model* model, QObject* parent) : MainSettingsListModel(parent)
@@ -250,6 +251,11 @@ QString MainSettingsListModel::locationAccessReportState() const
     return onOff(m_locationAccessReport && m_locationAccessReport->viewModel()->isOn());
 }
 
+
+bool MainSettingsListModel::paneLoaded() const
+{
+    return PendingLoads::shared().settled();
+}
 
 // ---- rows ---------------------------------------------------------------------------------
 

@@ -66,6 +66,8 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString locationAccessReportState READ locationAccessReportState NOTIFY contentChanged)
     Q_PROPERTY(QList<SecurityItem*> securityItems READ securityItems NOTIFY securityItemsChanged)
     Q_PROPERTY(QString securityHelpUrl READ securityHelpUrl CONSTANT)
+    // Everything the pane shows has loaded (PendingLoads): the sections have their final places.
+    Q_PROPERTY(bool paneLoaded READ paneLoaded NOTIFY paneLoadedChanged)
 
 public:
     enum class ServiceViewStyle { labeled, subtitled };
@@ -122,6 +124,7 @@ public:
     QString locationAccessReportState() const;
     const QList<SecurityItem*>& securityItems() const { return m_securityItems; }
     QString securityHelpUrl() const { return helpUrl(kSecurityHelpAnchor); }
+    bool paneLoaded() const;
 
     // ---- rows ----
     // A service row: switches the host to the service's extension when it names one, else
@@ -180,6 +183,7 @@ signals:
     void securityItemsChanged();
     // The load task finished.
     void loaded();
+    void paneLoadedChanged();
 
 private:
     void bind();
