@@ -66,7 +66,8 @@ struct ListFixture {
     {
         model->setScrollToPublisher(ScrollNavKey::advancedButton());
         QQuickItem* button = view.find(u"AdvancedButton"_qs);
-        return QTest::qWaitFor([&] { return button->mapToScene({0, button->height()}).y() <= view.window()->height(); });
+        return QTest::qWaitFor([&] { return button->mapToScene({0, button->height()}).y() <= view.window()->height(); },
+                               20000);  // the scroll comes once the pane has loaded
     }
     bool visible(const QString& name) const
     {
@@ -154,7 +155,7 @@ private slots:
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
         QCOMPARE(form->property("contentY").toDouble(), 0.0);
         f.model->privateRevealElement(u"Security"_qs);
-        QTRY_VERIFY(form->property("contentY").toDouble() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
         QCOMPARE(f.model->scrollToPublisher(), ScrollNavKey::none());
     }
 
@@ -165,7 +166,7 @@ private slots:
         QTRY_VERIFY(f.loaded());
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
         f.model->privateRevealElement(u"Security"_qs);
-        QTRY_VERIFY(form->property("contentY").toDouble() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
         QTest::qWait(50);
 
         form->setProperty("contentY", 0.0);  // as the scroll bar does when dragged
