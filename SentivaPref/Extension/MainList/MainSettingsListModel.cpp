@@ -10,7 +10,7 @@
 #include "Platform/SettingsHost.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Location/LocationAccessReportService.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"

@@ -14,7 +14,7 @@
 #include "Support/AlertManager.h"
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Privacy/Location/LocationAccessReportService.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"

@@ -3,7 +3,7 @@
 #include "KonsaService.h"
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/Logging.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
