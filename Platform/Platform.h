@@ -21,6 +21,8 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class BlockList;
+class ContactStore;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +46,8 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<BlockList> blockList;                   // blocked handles and contacts
+    std::shared_ptr<ContactStore> contacts;                 // the user's contacts, names, phone numbers
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +75,7 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline BlockList& blockList() { return *services().blockList; }
+inline ContactStore& contacts() { return *services().contacts; }
 
 } // namespace Platform

@@ -1,5 +1,7 @@
 #include "DemoMachine.h"
 
+#include "DemoMachineBlockList.h"
+
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -262,6 +264,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         }
         if (!seedDemoRecords(platform, error))
+            return false;
+        if (!seedContactsAndBlockList(platform, error))
             return false;
         break;
     case Content::Large: {

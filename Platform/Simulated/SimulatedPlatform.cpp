@@ -18,6 +18,8 @@
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
+#include "SimulatedBlockList.h"
+#include "SimulatedContactStore.h"
 
 namespace Simulated {
 
@@ -46,9 +48,20 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
+    m_contacts = std::make_shared<SimulatedContactStore>(m_machine);
+    m_blockList = std::make_shared<SimulatedBlockList>(m_machine, m_contacts, m_systemCenter, m_localCenter);
 }
 
-SimulatedPlatform::~SimulatedPlatform() = default;
+SimulatedPlatform::~SimulatedPlatform()
+{
+    releaseHeldCalls();
+}
+
+void SimulatedPlatform::releaseHeldCalls()
+{
+    m_blockList->controls().releaseAll();
+    m_contacts->controls().releaseAll();
+}
 
 Platform::Services SimulatedPlatform::services() const
 {
@@ -72,6 +85,8 @@ Platform::Services SimulatedPlatform::services() const
     s.privacyDisclosure = m_privacyDisclosure;
     s.appLaunch = m_appLaunch;
     s.bookmarks = m_bookmarks;
+    s.blockList = m_blockList;
+    s.contacts = m_contacts;
     return s;
 }
 

@@ -25,6 +25,8 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedContactStore;
+class SimulatedBlockList;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -41,6 +43,9 @@ public:
     SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
 
     Platform::Services services() const;
+    // Lets every call a test holds go on (also done when the platform is destroyed), so that no
+    // thread waits for a machine that is gone.
+    void releaseHeldCalls();
     // Makes these the services the pane sees (until another platform is installed).
     void install();
 
@@ -64,6 +69,8 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedContactStore& contacts() const { return *m_contacts; }
+    SimulatedBlockList& blockList() const { return *m_blockList; }
 
 private:
     Machine m_machine;
@@ -87,6 +94,8 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedContactStore> m_contacts;
+    std::shared_ptr<SimulatedBlockList> m_blockList;
 };
 
 } // namespace Simulated

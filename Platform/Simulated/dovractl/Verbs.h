@@ -35,6 +35,8 @@ void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
+void addContactVerbs(VerbTable& table);
+void addBlockVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

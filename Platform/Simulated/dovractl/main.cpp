@@ -62,6 +62,8 @@ int main(int argc, char** argv)
     Dovractl::addKonsaVerbs(table);
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
+    Dovractl::addContactVerbs(table);
+    Dovractl::addBlockVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
