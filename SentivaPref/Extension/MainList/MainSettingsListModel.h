@@ -131,6 +131,9 @@ public:
     Q_INVOKABLE void pushServiceID(const QString& id);
     // A security row: pushes its type, or switches the host to the extension it stands for.
     Q_INVOKABLE void activateSecurityItem(SecurityItem* item);
+    // A page that leads to a further page of its own (a page that declares a `navigator`
+    // property gets this list in it): pushes that page, showing the model, with that title.
+    Q_INVOKABLE void pushPage(const QUrl& source, QObject* model, const QString& title);
     // The stack's back button.
     Q_INVOKABLE void pop();
     Q_INVOKABLE void showAdvancedSheet();
