@@ -12,6 +12,8 @@
 // and the GUI thread's own CPU time during the model's read (applying the lists; the rest runs on
 // pool threads).
 
+#include "BenchStats.h"
+
 #include "Platform/BlockList.h"
 #include "Platform/ContactStore.h"
 #include "Platform/Simulated/DemoMachine.h"
@@ -31,25 +33,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-struct Stats {
-    double best = 0, median = 0;
-};
-Stats stats(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2)};
-}
 
 QString number(int area, int i)
 {

@@ -150,19 +150,25 @@ std::shared_ptr<const SimulatedContactStore::Snapshot> SimulatedContactStore::sn
     return made;
 }
 
+std::shared_ptr<const SimulatedContactStore::Snapshot> SimulatedContactStore::answer(Call call, Platform::Error* error) const
+{
+    if (m_controls.enter(call)) {
+        *error = storeError(Platform::ContactStore::unreadable, QStringLiteral("the contact store failed"));
+        return nullptr;
+    }
+    QString reason;
+    std::shared_ptr<const Snapshot> contacts = snapshot(&reason);
+    if (!contacts)
+        *error = storeError(Platform::ContactStore::unreadable, reason);
+    return contacts;
+}
+
 std::optional<Platform::Contact> SimulatedContactStore::unifiedContact(const QString& identifier,
                                                                        Platform::Error* error) const
 {
-    if (m_controls.enter(Call::unifiedContact)) {
-        *error = storeError(Platform::ContactStore::unreadable, QStringLiteral("the contact store failed"));
+    const std::shared_ptr<const Snapshot> contacts = answer(Call::unifiedContact, error);
+    if (!contacts)
         return std::nullopt;
-    }
-    QString reason;
-    const std::shared_ptr<const Snapshot> contacts = snapshot(&reason);
-    if (!contacts) {
-        *error = storeError(Platform::ContactStore::unreadable, reason);
-        return std::nullopt;
-    }
     const auto found = contacts->byIdentifier.constFind(identifier);
     if (found == contacts->byIdentifier.cend()) {
         *error = storeError(Platform::ContactStore::notFound, QStringLiteral("no contact has the identifier %1").arg(identifier));
@@ -174,16 +180,9 @@ std::optional<Platform::Contact> SimulatedContactStore::unifiedContact(const QSt
 std::optional<QHash<QString, QList<Platform::Contact>>>
 SimulatedContactStore::contactsMatchingHandles(const QStringList& handles, Platform::Error* error) const
 {
-    if (m_controls.enter(Call::contactsMatchingHandles)) {
-        *error = storeError(Platform::ContactStore::unreadable, QStringLiteral("the contact store failed"));
+    const std::shared_ptr<const Snapshot> contacts = answer(Call::contactsMatchingHandles, error);
+    if (!contacts)
         return std::nullopt;
-    }
-    QString reason;
-    const std::shared_ptr<const Snapshot> contacts = snapshot(&reason);
-    if (!contacts) {
-        *error = storeError(Platform::ContactStore::unreadable, reason);
-        return std::nullopt;
-    }
     QHash<QString, QList<Platform::Contact>> matches;
     for (const QString& handle : handles) {
         const QString key = handle.contains(QLatin1Char('@')) ? handle.toLower()

@@ -48,6 +48,9 @@ public:
 private:
     struct Snapshot;
     std::shared_ptr<const Snapshot> snapshot(QString* error) const;
+    // What a call of the platform's reads: the contacts, or none (and the error) when the call is
+    // to fail or the file cannot be read.
+    std::shared_ptr<const Snapshot> answer(Call call, Platform::Error* error) const;
     QString deviceRegion() const;
 
     Machine m_machine;

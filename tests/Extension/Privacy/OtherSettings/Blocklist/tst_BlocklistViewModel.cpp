@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -34,6 +35,15 @@ const Platform::Contact kNameless{u"nameless"_qs, {}, {}, {}, {u"+44 20 7946 095
 SettingsPersonEntry bare(const QString& value, const QString& formatted, HandleType type = HandleType::phone)
 {
     return {std::nullopt, std::nullopt, {{value, formatted, type}}};
+}
+
+// Lets work that hops between the pool and the GUI thread run to its end.
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(10);
+    }
 }
 
 QStringList values(const QList<SettingsPersonEntry>& entries)
@@ -209,7 +219,7 @@ private slots:
         // The late answer changes nothing; the next read lists the contact.
         controls.release(Call::blockedContacts);
         QTRY_COMPARE(controls.waiting(), 0);
-        QTest::qWait(100);
+        settle();
         QVERIFY(f.known().isEmpty());
         model.reload();
         QTRY_COMPARE(f.known().size(), 1);
@@ -232,7 +242,7 @@ private slots:
         // ...and the first, ending later, is not applied over it.
         controls.release(Call::blockedContacts);
         QTRY_COMPARE(controls.waiting(), 0);
-        QTest::qWait(200);
+        settle();
         QVERIFY(f.unknown().isEmpty());
     }
 
@@ -336,10 +346,16 @@ private slots:
         QVERIFY(log.contains(u"blockEntries [\"415 555 0132\", \"dario@example.com\", \"12345\", \"Someone@Example.com\", "
                              "\"call me\"]"_qs,
                              QtInfoMsg));
-        QTRY_COMPARE(f.stored().contacts, (QStringList{u"dario"_qs, u"ava"_qs, u"lena"_qs}));
-        QTRY_COMPARE(f.stored().handles, (QList<Platform::BlockedHandle>{{Kind::phoneNumber, u"12345"_qs},
-                                                                         {Kind::emailAddress, u"Someone@Example.com"_qs},
-                                                                         {Kind::phoneNumber, u"call me"_qs}}));
+        // Each change is a call of its own; they end in any order.
+        const auto blocked = [&] {
+            QStringList list = f.stored().contacts;
+            for (const Platform::BlockedHandle& handle : f.stored().handles)
+                list.append(Simulated::SimulatedBlockList::kindWord(handle.kind) + u' ' + handle.value);
+            list.sort();
+            return list;
+        };
+        QTRY_COMPARE(blocked(), (QStringList{u"ava"_qs, u"dario"_qs, u"email Someone@Example.com"_qs, u"lena"_qs,
+                                             u"phone 12345"_qs, u"phone call me"_qs}));
     }
 };
 
