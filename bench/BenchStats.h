@@ -5,12 +5,20 @@
 #include <algorithm>
 #include <ctime>
 
-// What the benchmarks share: the calling thread's own CPU time, and the best and median of runs.
+// What the benchmarks share: CPU times, and the best and median of runs.
 
 inline double threadCpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The whole process's CPU time, every thread's.
+inline double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 

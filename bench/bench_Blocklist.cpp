@@ -127,29 +127,39 @@ int main(int argc, char** argv)
     if (listed != handles + contacts)
         qFatal("listed %lld entries of %d", qint64(listed), handles + contacts);
 
-    QList<double> bareMs, readMs, guiMs;
+    QList<double> bareMs, readMs, bareCpuMs, readCpuMs, guiMs;
     for (int run = 0; run <= runs; ++run) {  // run 0 warms the caches
+        double cpu = processCpuMs();
         QElapsedTimer t;
         t.start();
         if (bareReads() != handles + contacts)
             qFatal("the bare reads found too little");
         const double bare = double(t.nsecsElapsed()) / 1e6;
+        const double bareCpu = processCpuMs() - cpu;
 
-        const double cpuBefore = threadCpuMs();
+        const double guiBefore = threadCpuMs();
+        cpu = processCpuMs();
         t.restart();
         QCoro::waitFor(model.reload());
         const double read = double(t.nsecsElapsed()) / 1e6;
-        const double gui = threadCpuMs() - cpuBefore;
+        const double readCpu = processCpuMs() - cpu;
+        const double gui = threadCpuMs() - guiBefore;
         if (run > 0) {
             bareMs << bare;
             readMs << read;
+            bareCpuMs << bareCpu;
+            readCpuMs << readCpu;
             guiMs << gui;
         }
     }
-    const Stats bare = stats(bareMs), read = stats(readMs), gui = stats(guiMs);
-    std::printf("%8s %8s %11s %11s %11s %11s %11s %11s %14s\n", "handles", "contacts", "bare best", "bare med",
-                "read best", "read med", "ratio best", "ratio med", "GUI thread ms");
-    std::printf("%8d %8d %11.2f %11.2f %11.2f %11.2f %10.2fx %10.2fx %14.2f\n", handles, contacts, bare.best, bare.median,
-                read.best, read.median, read.best / bare.best, read.median / bare.median, gui.median);
+    const Stats bare = stats(bareMs), read = stats(readMs), bareCpu = stats(bareCpuMs), readCpu = stats(readCpuMs),
+                gui = stats(guiMs);
+    std::printf("%8s %8s | %-32s | %-32s | %s\n", "handles", "contacts", "wall ms (median): bare, read", "CPU ms (median): bare, read",
+                "GUI thread CPU ms");
+    std::printf("%8d %8d | %8.2f %8.2f  ratio %6.2fx | %8.2f %8.2f  ratio %6.2fx | %8.2f\n", handles, contacts, bare.median,
+                read.median, read.median / bare.median, bareCpu.median, readCpu.median, readCpu.median / bareCpu.median,
+                gui.median);
+    std::printf("best of %d runs: wall %.2f / %.2f ms (%.2fx), CPU %.2f / %.2f ms (%.2fx)\n", runs, bare.best, read.best,
+                read.best / bare.best, bareCpu.best, readCpu.best, readCpu.best / bareCpu.best);
     return 0;
 }

@@ -99,7 +99,12 @@ bool SimulatedContactStore::isValid(const Platform::Contact& contact, QString* e
 
 QString SimulatedContactStore::deviceRegion() const
 {
-    // With m_mutex held.
+    // With m_mutex held. A parser reads every number of a list: the file is looked at again only
+    // after a while, not for each number.
+    constexpr qint64 kRegionCheckMs = 100;
+    if (m_regionChecked.isValid() && m_regionChecked.elapsed() < kRegionCheckMs)
+        return m_region;
+    m_regionChecked.start();
     const JsonStateFile::Stamp stamp = JsonStateFile::stamp(m_machine.deviceFile());
     if (!(stamp == m_regionStamp)) {
         m_regionStamp = stamp;

@@ -5,6 +5,7 @@
 #include "SimulatedCallControls.h"
 #include "Platform/ContactStore.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 
 #include <memory>
@@ -14,8 +15,8 @@ namespace Simulated {
 // The user's contacts in the machine's contacts.json:
 // { "version": 1, "contacts": [ { "identifier", "givenName", "middleName", "familyName",
 //   "phoneNumbers": [ … ], "emailAddresses": [ … ] } ] }.
-// Phone numbers are read and formatted for the machine's region code (device.plist). The file
-// is parsed again only when it changed.
+// Phone numbers are read and formatted for the machine's region code (device.plist, looked at
+// again at most every 100 ms). The contacts file is parsed again only when it changed.
 class SimulatedContactStore final : public Platform::ContactStore {
 public:
     enum class Call : quint8 { unifiedContact, contactsMatchingHandles };
@@ -57,6 +58,7 @@ private:
     mutable QMutex m_mutex;       // the cached reading and region
     QMutex m_writeMutex;          // one change of the file at a time
     mutable std::shared_ptr<const Snapshot> m_snapshot;
+    mutable QElapsedTimer m_regionChecked;
     mutable JsonStateFile::Stamp m_regionStamp;
     mutable QString m_region;
     mutable SimulatedCallControls<Call> m_controls;

@@ -1,7 +1,5 @@
 #include "SimulatedPhoneNumbers.h"
 
-#include <QStringList>
-
 #include <array>
 
 namespace Simulated::PhoneNumbers {
@@ -59,6 +57,7 @@ struct Digits {
 std::optional<Digits> digitsOf(const QString& text)
 {
     Digits result;
+    result.digits.reserve(text.size());
     for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             result.digits.append(c);
@@ -83,24 +82,28 @@ std::pair<const Country*, qsizetype> callingCodeOf(const QString& digits)
     return {nullptr, 0};
 }
 
-QStringList grouped(const Country& country, const QString& national)
+// The national number with its digit groups apart.
+QString grouped(const Country& country, const QString& national, QChar separator)
 {
-    QStringList groups;
+    QString text;
+    text.reserve(national.size() + 5);
     qsizetype at = 0;
     for (std::size_t i = 0; i < country.groups.size() && at < national.size(); ++i) {
         const bool last = i + 1 == country.groups.size() || country.groups[i + 1] == 0;
         const qsizetype length = last ? national.size() - at : country.groups[i];
-        groups.append(national.mid(at, length));
+        if (i > 0)
+            text += separator;
+        text += QStringView(national).mid(at, length);
         at += length;
     }
-    return groups;
+    return text;
 }
 
 } // namespace
 
 std::optional<QString> bestGuessCountryCode(const QString& text, const QString& deviceRegion)
 {
-    const std::optional<Digits> digits = digitsOf(text.trimmed());
+    const std::optional<Digits> digits = digitsOf(text);
     if (digits && digits->international) {
         if (const Country* country = callingCodeOf(digits->digits).first)
             return QString::fromLatin1(country->region);
@@ -113,7 +116,7 @@ std::optional<QString> bestGuessCountryCode(const QString& text, const QString& 
 
 std::optional<Platform::PhoneNumber> parse(const QString& text, const QString& countryCode)
 {
-    const std::optional<Digits> digits = digitsOf(text.trimmed());
+    const std::optional<Digits> digits = digitsOf(text);
     if (!digits)
         return std::nullopt;
     if (digits->international) {
@@ -139,16 +142,23 @@ std::optional<QString> format(const Platform::PhoneNumber& number, int style, co
     const Country* country = countryOfRegion(number.countryCode);
     if (style != Platform::ContactStore::kDisplayStyle || !country || !fits(*country, number.nationalNumber.size()))
         return std::nullopt;
-    const QStringList groups = grouped(*country, number.nationalNumber);
-    const bool national = number.countryCode == deviceRegion;
-    if (country->northAmerican) {
-        if (national)
-            return QStringLiteral("(%1) %2-%3").arg(groups.at(0), groups.at(1), groups.at(2));
-        return QStringLiteral("+%1 %2").arg(QLatin1String(country->callingCode), groups.join(QLatin1Char('-')));
+    if (number.countryCode != deviceRegion) {
+        return QLatin1Char('+') + QLatin1String(country->callingCode) + QLatin1Char(' ')
+               + grouped(*country, number.nationalNumber, country->northAmerican ? u'-' : u' ');
     }
-    if (national)
-        return QLatin1String(country->trunkPrefix) + groups.join(QLatin1Char(' '));
-    return QStringLiteral("+%1 %2").arg(QLatin1String(country->callingCode), groups.join(QLatin1Char(' ')));
+    if (country->northAmerican) {
+        const QString& digits = number.nationalNumber;
+        QString text;
+        text.reserve(digits.size() + 4);
+        text += QLatin1Char('(');
+        text += QStringView(digits).left(3);
+        text += QLatin1String(") ");
+        text += QStringView(digits).mid(3, 3);
+        text += QLatin1Char('-');
+        text += QStringView(digits).mid(6);
+        return text;
+    }
+    return QLatin1String(country->trunkPrefix) + grouped(*country, number.nationalNumber, u' ');
 }
 
 QString matchKey(const QString& text, const QString& deviceRegion)

@@ -212,18 +212,17 @@ QList<SettingsPersonEntry> BlocklistViewModel::makeEntries(const Platform::Conta
     return entries;
 }
 
+// An entry that is not known has no name or an empty one, so it never equals a known entry: the
+// unknown entries are exactly the others, and no entry is compared with another.
 BlocklistViewModel::Lists BlocklistViewModel::split(const QList<SettingsPersonEntry>& entries)
 {
+    const qsizetype known = std::count_if(entries.cbegin(), entries.cend(),
+                                          [](const SettingsPersonEntry& entry) { return entry.isKnown(); });
     Lists lists;
-    for (const SettingsPersonEntry& entry : entries) {
-        if (entry.isKnown())
-            lists.known.append(entry);
-    }
-    const QSet<SettingsPersonEntry> known(lists.known.cbegin(), lists.known.cend());
-    for (const SettingsPersonEntry& entry : entries) {
-        if (!known.contains(entry))
-            lists.unknown.append(entry);
-    }
+    lists.known.reserve(known);
+    lists.unknown.reserve(entries.size() - known);
+    for (const SettingsPersonEntry& entry : entries)
+        (entry.isKnown() ? lists.known : lists.unknown).append(entry);
     return lists;
 }
 
