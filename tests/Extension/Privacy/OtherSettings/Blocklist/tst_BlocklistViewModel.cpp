@@ -10,7 +10,10 @@
 #include "Platform/Simulated/SimulatedContactStore.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "MainList/MainSettingsListModel.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
+#include "SentivaModel.h"
 #include "Privacy/OtherSettings/Blocklist/BlocklistViewModel.h"
 #include "Support/Localization.h"
 
@@ -260,22 +263,35 @@ private slots:
         QTRY_COMPARE(values(model.unknownPersonListViewModel()->entries()), QStringList{u"new@example.com"_qs});
     }
 
-    // With the flag off the row is hidden, but the list is still read, without holding up the start.
+    // The list is read whether or not blocked contacts are offered, without holding up the start;
+    // only with the flag is the row shown and the reveal key known.
+    void serviceReadsWhetherOrNotOffered_data()
+    {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("offered") << true;
+        QTest::newRow("not offered") << false;
+    }
     void serviceReadsWhetherOrNotOffered()
     {
+        QFETCH(bool, offered);
         Fixture f;
-        QVERIFY(f.machine.platform().featureFlags().setEnabled(u"Telvaro"_qs, u"Ruvello"_qs, false));
+        QVERIFY(f.machine.platform().featureFlags().setEnabled(u"Telvaro"_qs, u"Ruvello"_qs, offered));
         QVERIFY(!f.blockList().block({Kind::phoneNumber, u"12345"_qs}));
         f.blockList().controls().hold(Call::blockedHandles);
-        BlocklistService service;
-        QVERIFY(!service.isAvailable());
-        QCOMPARE(service.id(), u"BLOCKED_CONTACTS"_qs);
-        QCOMPARE(service.elementKey(), std::optional(QStringList{u"Privacy_Blocklist"_qs}));
-        QCOMPARE(service.contentView().modelObject(), static_cast<QObject*>(service.blocklistViewModel()));
-        QVERIFY(!service.blocklistViewModel()->isLoaded());
+        Sentiva::Model pane;
+        MainSettingsListModel list(&pane);
+        PrivacyServicesProvider* provider = pane.privacyProvider();
+        BlocklistService* service = provider->blocklistService();
+        QCOMPARE(service->isAvailable(), offered);
+        QCOMPARE(list.showsBlocklist(), offered);
+        QCOMPARE(service->contentView().modelObject(), static_cast<QObject*>(service->blocklistViewModel()));
+        QVERIFY(!service->blocklistViewModel()->isLoaded());
+        QTRY_VERIFY(provider->didLoadKonsaServices());
+        QCOMPARE(provider->serviceForElementKey(u"Privacy_Blocklist"_qs), offered ? static_cast<PrivacyService*>(service) : nullptr);
+
         f.blockList().controls().release(Call::blockedHandles);
-        QTRY_VERIFY(service.blocklistViewModel()->isLoaded());
-        QCOMPARE(service.blocklistViewModel()->unknownPersonListViewModel()->entryCount(), 1);
+        QTRY_VERIFY(service->blocklistViewModel()->isLoaded());
+        QCOMPARE(service->blocklistViewModel()->unknownPersonListViewModel()->entryCount(), 1);
     }
 
     void deletingUnblocksByKind()
