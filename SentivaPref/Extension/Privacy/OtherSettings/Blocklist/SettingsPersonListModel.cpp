@@ -91,8 +91,8 @@ void SettingsPersonListModel::setViewModel(SettingsPersonListViewModel* viewMode
     m_viewModel = viewModel;
     m_anchor.reset();
     if (m_viewModel)
-        connect(m_viewModel, &SettingsPersonListViewModel::entriesChanged, this, &SettingsPersonListModel::entriesChanged);
-    entriesChanged();
+        connect(m_viewModel, &SettingsPersonListViewModel::entriesChanged, this, &SettingsPersonListModel::followEntries);
+    followEntries();
     emit viewModelChanged();
 }
 
@@ -104,8 +104,8 @@ void SettingsPersonListModel::setService(SettingsPersonListService* service)
         disconnect(m_service, nullptr, this, nullptr);
     m_service = service;
     if (m_service)
-        connect(m_service, &SettingsPersonListService::selectionChanged, this, &SettingsPersonListModel::selectionChanged);
-    selectionChanged();
+        connect(m_service, &SettingsPersonListService::selectionChanged, this, &SettingsPersonListModel::followSelection);
+    followSelection();
     emit serviceChanged();
 }
 
@@ -116,7 +116,7 @@ bool SettingsPersonListModel::isSelected(const SettingsPersonEntry& entry) const
 
 // Rows are kept by position: the rows past the new end go, new ones are added at the end, and
 // of the others only those whose entry changed are redrawn.
-void SettingsPersonListModel::entriesChanged()
+void SettingsPersonListModel::followEntries()
 {
     const QList<SettingsPersonEntry> next = m_viewModel ? m_viewModel->entries() : QList<SettingsPersonEntry>();
     const qsizetype before = m_shown.size();
@@ -152,7 +152,7 @@ void SettingsPersonListModel::entriesChanged()
         emit countChanged();
 }
 
-void SettingsPersonListModel::selectionChanged()
+void SettingsPersonListModel::followSelection()
 {
     qsizetype runStart = -1;
     for (qsizetype i = 0; i <= m_shown.size(); ++i) {

@@ -65,8 +65,8 @@ signals:
     void countChanged();
 
 private:
-    void entriesChanged();
-    void selectionChanged();
+    void followEntries();
+    void followSelection();
     bool isSelected(const SettingsPersonEntry& entry) const;
 
     QPointer<SettingsPersonListViewModel> m_viewModel;
