@@ -37,6 +37,8 @@ class DiagnosticsSessionService;
 class KernelExtensionPolicy;
 class ExtensionApprovalClient;
 class RestartService;
+class BlockList;
+class ContactStore;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -76,6 +78,8 @@ struct Services {
     std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
     std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
     std::shared_ptr<RestartService> restart;                // restart and shut down the computer
+    std::shared_ptr<BlockList> blockList;                   // blocked handles and contacts
+    std::shared_ptr<ContactStore> contacts;                 // the user's contacts, names, phone numbers
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -119,5 +123,7 @@ inline DiagnosticsSessionService& diagnosticsSession() { return *services().diag
 inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
 inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
 inline RestartService& restart() { return *services().restart; }
+inline BlockList& blockList() { return *services().blockList; }
+inline ContactStore& contacts() { return *services().contacts; }
 
 } // namespace Platform

@@ -10,6 +10,8 @@
 // and the GUI thread's own CPU time during the query (the filing; the read runs on a pool thread).
 // The per-record log line is switched off: its cost is the log's, not the query's.
 
+#include "BenchStats.h"
+
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
@@ -50,22 +52,6 @@ public:
         return n;
     }
 };
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-struct Stats {
-    double best = 0, median = 0;
-};
-Stats stats(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2)};
-}
 
 // The bare SELECT of the rows the query reads, on a connection of its own that stays open, with
 // the statement prepared once: only binding and stepping every row and column are timed.

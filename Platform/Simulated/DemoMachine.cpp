@@ -4,6 +4,8 @@
 #include "DemoMachineSecurity.h"
 #include "DemoMachineAnalytics.h"
 
+#include "DemoMachineBlockList.h"
+
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -279,6 +281,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedSecurity(platform, error))
             return false;
         if (!seedAnalytics(platform, error))
+            return false;
+        if (!seedContactsAndBlockList(platform, error))
             return false;
         break;
     case Content::Large: {

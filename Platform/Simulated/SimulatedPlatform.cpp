@@ -33,6 +33,8 @@
 #include "SimulatedExtensionStore.h"
 #include "SimulatedKernelExtensionPolicy.h"
 #include "SimulatedRestartService.h"
+#include "SimulatedBlockList.h"
+#include "SimulatedContactStore.h"
 
 namespace Simulated {
 
@@ -76,9 +78,20 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
+    m_contacts = std::make_shared<SimulatedContactStore>(m_machine);
+    m_blockList = std::make_shared<SimulatedBlockList>(m_machine, m_contacts, m_systemCenter, m_localCenter);
 }
 
-SimulatedPlatform::~SimulatedPlatform() = default;
+SimulatedPlatform::~SimulatedPlatform()
+{
+    releaseHeldCalls();
+}
+
+void SimulatedPlatform::releaseHeldCalls()
+{
+    m_blockList->controls().releaseAll();
+    m_contacts->controls().releaseAll();
+}
 
 Platform::Services SimulatedPlatform::services() const
 {
@@ -118,6 +131,8 @@ Platform::Services SimulatedPlatform::services() const
     s.kernelExtensionPolicy = m_kernelExtensionPolicy;
     s.extensionApprovalClient = m_extensionApprovalClient;
     s.restart = m_restart;
+    s.blockList = m_blockList;
+    s.contacts = m_contacts;
     return s;
 }
 

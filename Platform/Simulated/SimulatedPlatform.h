@@ -40,6 +40,8 @@ class SimulatedExtensionStore;
 class SimulatedKernelExtensionPolicy;
 class SimulatedExtensionApprovalClient;
 class SimulatedRestartService;
+class SimulatedContactStore;
+class SimulatedBlockList;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -56,6 +58,9 @@ public:
     SimulatedPlatform& operator=(const SimulatedPlatform&) = delete;
 
     Platform::Services services() const;
+    // Lets every call a test holds go on (also done when the platform is destroyed), so that no
+    // thread waits for a machine that is gone.
+    void releaseHeldCalls();
     // Makes these the services the pane sees (until another platform is installed).
     void install();
 
@@ -97,6 +102,8 @@ public:
     SimulatedKernelExtensionPolicy& kernelExtensionPolicy() const { return *m_kernelExtensionPolicy; }
     SimulatedExtensionApprovalClient& extensionApprovalClient() const { return *m_extensionApprovalClient; }
     SimulatedRestartService& restart() const { return *m_restart; }
+    SimulatedContactStore& contacts() const { return *m_contacts; }
+    SimulatedBlockList& blockList() const { return *m_blockList; }
 
 private:
     Machine m_machine;
@@ -135,6 +142,8 @@ private:
     std::shared_ptr<SimulatedKernelExtensionPolicy> m_kernelExtensionPolicy;
     std::shared_ptr<SimulatedExtensionApprovalClient> m_extensionApprovalClient;
     std::shared_ptr<SimulatedRestartService> m_restart;
+    std::shared_ptr<SimulatedContactStore> m_contacts;
+    std::shared_ptr<SimulatedBlockList> m_blockList;
 };
 
 } // namespace Simulated

@@ -264,6 +264,18 @@ private slots:
         QCOMPARE(findNamed(accessories.tree, u"AccessorySecurityStatus"_qs).value(u"text"_qs).toString(),
                  u"Ask for new accessories"_qs);
     }
+
+    void revealOpensTheBlockedContacts()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Blocklist"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(findNamed(run.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Blocked Contacts"_qs);
+        QCOMPARE(findNamed(run.tree, u"blocklist-contact-Dario Novak"_qs).value(u"text"_qs).toString(), u"Dario Novak"_qs);
+        QVERIFY(findNamed(run.tree, u"blocklist-contact-Ava Kim"_qs).isEmpty());
+        QCOMPARE(findNamed(run.tree, u"blocklist-unknown-contacts"_qs).value(u"text"_qs).toString(), u"4 Unknown"_qs);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHost)

@@ -19,6 +19,7 @@ TestMachine::~TestMachine()
 {
     // Shared pane objects outlive a test's machine: let their background reads end before the
     // services go away, and deliver what they posted back.
+    m_platform->releaseHeldCalls();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     m_platform.reset();

@@ -79,6 +79,8 @@ int main(int argc, char** argv)
     Dovractl::addDiagnosticsVerbs(table);
     Dovractl::addExtensionVerbs(table);
     Dovractl::addPrefVerbs(table);
+    Dovractl::addContactVerbs(table);
+    Dovractl::addBlockVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

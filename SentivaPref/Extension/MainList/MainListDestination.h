@@ -24,4 +24,9 @@ public:
 
     QObject* modelObject() const { return model.data(); }
     bool isEmpty() const { return source.isEmpty(); }
+    // A page pushed as a value of the navigation path is the same page while these are.
+    bool operator==(const MainListDestination& other) const
+    {
+        return source == other.source && model == other.model && title == other.title && historyType == other.historyType;
+    }
 };

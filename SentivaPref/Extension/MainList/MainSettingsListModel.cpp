@@ -12,7 +12,7 @@
 #include "Platform/SettingsHost.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Location/LocationAccessReportService.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
@@ -298,6 +298,19 @@ void MainSettingsListModel::activateSecurityItem(SecurityItem* item)
     m_model->setNavigationPath(path);
 }
 
+void MainSettingsListModel::pushPage(const QUrl& source, QObject* model, const QString& title)
+{
+    if (!m_model || source.isEmpty())
+        return;
+    MainListDestination page;
+    page.source = source;
+    page.model = model;
+    page.title = title;
+    QVariantList path = m_model->navigationPath();
+    path.append(QVariant::fromValue(page));
+    m_model->setNavigationPath(path);
+}
+
 void MainSettingsListModel::pop()
 {
     if (!m_model || m_model->navigationPath().isEmpty())
@@ -342,6 +355,8 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
         destination.model = item;
         return destination;
     }
+    if (value.metaType() == QMetaType::fromType<MainListDestination>())
+        return value.value<MainListDestination>();
     if (value.typeId() != QMetaType::QString)
         return destination;
     PrivacyServicesProvider* provider = privacyProvider();
@@ -391,13 +406,18 @@ QQuickItem* MainSettingsListModel::createPage(const MainListDestination& destina
         qCWarning(lcPane).noquote() << component.errorString();
         return nullptr;
     }
-    // A page takes the object it shows as `model` or as `service`.
+    // A page takes the object it shows as `model` or as `service`, and this list as `navigator`
+    // when it leads to pages of its own.
+    QVariantMap initial;
     for (const char* name : {"model", "service"}) {
         if (object->metaObject()->indexOfProperty(name) >= 0) {
-            component.setInitialProperties(object, {{QString::fromLatin1(name), QVariant::fromValue(destination.modelObject())}});
+            initial.insert(QString::fromLatin1(name), QVariant::fromValue(destination.modelObject()));
             break;
         }
     }
+    if (object->metaObject()->indexOfProperty("navigator") >= 0)
+        initial.insert(QStringLiteral("navigator"), QVariant::fromValue(this));
+    component.setInitialProperties(object, initial);
     auto* item = qobject_cast<QQuickItem*>(object);
     if (item)
         item->setParentItem(parentItem);

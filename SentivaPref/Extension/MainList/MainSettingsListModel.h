@@ -14,7 +14,7 @@
 #include "Support/AlertManager.h"
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Privacy/Location/LocationAccessReportService.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
@@ -136,6 +136,9 @@ public:
     // A security row: pushes its type, or asks the host (through the pane model) to switch to the
     // settings extension it stands for.
     Q_INVOKABLE void activateSecurityItem(SecurityItem* item);
+    // A page that leads to a further page of its own (a page that declares a `navigator`
+    // property gets this list in it): pushes that page, showing the model, with that title.
+    Q_INVOKABLE void pushPage(const QUrl& source, QObject* model, const QString& title);
     // The stack's back button.
     Q_INVOKABLE void pop();
     Q_INVOKABLE void showAdvancedSheet();

@@ -4,7 +4,7 @@
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/Logging.h"
 #include "Support/PreferenceValue.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"

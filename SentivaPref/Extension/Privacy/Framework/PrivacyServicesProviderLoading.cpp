@@ -18,7 +18,7 @@
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Privacy/Location/PrivacyLocationService.h"
 #include "Support/Logging.h"
-#include "Privacy/OtherSettings/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
 #include "Privacy/OtherSettings/PrivacyAdvertisingService.h"

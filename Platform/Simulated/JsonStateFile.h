@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace Simulated::JsonStateFile {
+
+// A state file of the machine: one JSON object with a "version" number. Reading never changes
+// the file; a file that is there but cannot be read is an error, so that nothing is written over
+// it.
+
+constexpr int kVersion = 1;
+
+// The stored object; an empty one when there is no file. None (and the reason) when the file
+// cannot be read, is not a JSON object, or is of another version.
+std::optional<QJsonObject> read(const QString& path, QString* error);
+// Replaces the file at once (never a half-written file), readable and writable by its owner
+// only. Sets the version.
+bool write(const QString& path, QJsonObject object, QString* error);
+
+// What identifies one version of a file: it changes whenever the file is replaced or written.
+struct Stamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+Stamp stamp(const QString& path);
+
+// Whether the text holds a control character (a line break, a tab, an escape, …).
+bool containsControlCharacters(const QString& text);
+
+} // namespace Simulated::JsonStateFile

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+
+// One row of a person list: the leading view in a 20 × 20 frame beside the title and, when
+// there is one, the dimmed subtitle; 5 points of room above and below. The leading view is the
+// row's child.
+Column {
+    id: row
+
+    property string title: ""
+    property string subtitle: ""
+    default property alias leadingView: leading.data
+
+    Item {
+        width: 1
+        height: 5
+    }
+    Row {
+        spacing: 8
+        Item {
+            id: leading
+            width: 20
+            height: 20
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            Label {
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, row.width - 28)
+            }
+            Label {
+                visible: row.subtitle.length > 0
+                text: row.subtitle
+                textFormat: Text.PlainText
+                color: palette.placeholderText
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, row.width - 28)
+            }
+        }
+    }
+    Item {
+        width: 1
+        height: 5
+    }
+}
