@@ -21,6 +21,9 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class WindowServer;
+class SystemOverrides;
+class ConfigurationProfiles;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +47,9 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<WindowServer> windowServer;             // the privacy-indicator settings
+    std::shared_ptr<SystemOverrides> systemOverrides;
+    std::shared_ptr<ConfigurationProfiles> configurationProfiles;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +77,8 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline WindowServer& windowServer() { return *services().windowServer; }
+inline SystemOverrides& systemOverrides() { return *services().systemOverrides; }
+inline ConfigurationProfiles& configurationProfiles() { return *services().configurationProfiles; }
 
 } // namespace Platform

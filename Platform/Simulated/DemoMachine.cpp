@@ -1,5 +1,6 @@
 #include "DemoMachine.h"
 
+#include "DemoMachineConsentPanes.h"
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -262,6 +263,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         }
         if (!seedDemoRecords(platform, error))
+            return false;
+        if (!seedConsentPaneSettings(platform, error))
             return false;
         break;
     case Content::Large: {

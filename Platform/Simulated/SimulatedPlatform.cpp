@@ -18,6 +18,9 @@
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
+#include "SimulatedWindowServer.h"
+#include "SimulatedSystemOverrides.h"
+#include "SimulatedConfigurationProfiles.h"
 
 namespace Simulated {
 
@@ -39,6 +42,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
+    , m_windowServer(std::make_shared<SimulatedWindowServer>(m_machine))
+    , m_systemOverrides(std::make_shared<SimulatedSystemOverrides>(m_machine))
+    , m_configurationProfiles(std::make_shared<SimulatedConfigurationProfiles>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -72,6 +78,9 @@ Platform::Services SimulatedPlatform::services() const
     s.privacyDisclosure = m_privacyDisclosure;
     s.appLaunch = m_appLaunch;
     s.bookmarks = m_bookmarks;
+    s.windowServer = m_windowServer;
+    s.systemOverrides = m_systemOverrides;
+    s.configurationProfiles = m_configurationProfiles;
     return s;
 }
 

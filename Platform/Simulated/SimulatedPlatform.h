@@ -25,6 +25,9 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedWindowServer;
+class SimulatedSystemOverrides;
+class SimulatedConfigurationProfiles;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +67,9 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedWindowServer& windowServer() const { return *m_windowServer; }
+    SimulatedSystemOverrides& systemOverrides() const { return *m_systemOverrides; }
+    SimulatedConfigurationProfiles& configurationProfiles() const { return *m_configurationProfiles; }
 
 private:
     Machine m_machine;
@@ -87,6 +93,9 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedWindowServer> m_windowServer;
+    std::shared_ptr<SimulatedSystemOverrides> m_systemOverrides;
+    std::shared_ptr<SimulatedConfigurationProfiles> m_configurationProfiles;
 };
 
 } // namespace Simulated

@@ -35,6 +35,9 @@ void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
+void addPrivacyIndicatorVerbs(VerbTable& table);
+void addOverrideVerbs(VerbTable& table);
+void addProfileVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

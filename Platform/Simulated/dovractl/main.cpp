@@ -62,6 +62,9 @@ int main(int argc, char** argv)
     Dovractl::addKonsaVerbs(table);
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
+    Dovractl::addPrivacyIndicatorVerbs(table);
+    Dovractl::addOverrideVerbs(table);
+    Dovractl::addProfileVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Machine.h"
+#include "MachineStateFile.h"
+#include "Platform/SystemOverrides.h"
+
+#include <QMap>
+#include <QMutex>
+
+namespace Simulated {
+
+// The system overrides, kept in the machine's overrides.plist: { key: Boolean }. An override
+// that is not listed is off.
+class SimulatedSystemOverrides final : public Platform::SystemOverrides {
+public:
+    explicit SimulatedSystemOverrides(const Machine& machine);
+
+    bool overrideState(const QString& key) const override;
+
+    // ---- what the machine's own tools do ------------------------------------------------
+    // A key is letters, digits, '.', '-' and '_', at most 255 of them.
+    static bool isValidKey(const QString& key);
+    bool setOverride(const QString& key, bool on, QString* error = nullptr);
+    // Every override with a valid key and a Boolean state, by key.
+    QMap<QString, bool> overrides() const;
+
+private:
+    MachineStateFile m_file;
+    mutable QMutex m_mutex;
+};
+
+} // namespace Simulated
