@@ -1,6 +1,15 @@
 #include "KonsaServiceCamera.h"
 
+#include "PaneEngine.h"
+#include "Platform/Platform.h"
+#include "Platform/SystemOverrides.h"
+#include "Privacy/ConsentPanes/PrivacyIndicator.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 //% "Camera"
@@ -21,4 +30,26 @@ KonsaServiceCamera::KonsaServiceCamera(QObject* parent)
                    /*requiresAdmin*/ false, /*supportsAddDeleteAction*/ false,
                    /*usesSectionLayout*/ false, parent)
 {
+    readPluginOverride();
+}
+
+QCoro::Task<> KonsaServiceCamera::readPluginOverride()
+{
+    QPointer<KonsaServiceCamera> self(this);
+    QFuture<bool> reading = QtConcurrent::run([overrides = Platform::services().systemOverrides] {
+        return overrides->overrideState(Platform::SystemOverrides::kLegacyCameraPluginsOverride);
+    });
+    const bool legacyPluginsAllowed = co_await reading;
+    if (self)
+        setShowWarning(legacyPluginsAllowed);
+}
+
+ServiceContentView KonsaServiceCamera::warningView() const
+{
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/ConsentPanes/CameraPluginWarning.qml")), nullptr};
+}
+
+ServiceContentView KonsaServiceCamera::trailingView() const
+{
+    return PrivacyIndicator::toggleView();
 }

@@ -214,26 +214,41 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaService> self(this);
 
-    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs.
+    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs. What the
+    // rows' augmentation needs to know is read in the same trip, for every listed app.
     QHash<QString, QString> names;
     for (const ApplicationItem* row : appList())
         names.insert(row->path(), row->name());
+    QSet<QString> seen;
+    QStringList listed;
     QStringList unnamed;
     for (const KonsaRecord& record : std::as_const(records)) {
-        if (record.identifierType == KonsaIdentifierType::path && !names.contains(record.identifier))
+        if (record.identifierType != KonsaIdentifierType::path || seen.contains(record.identifier))
+            continue;
+        seen.insert(record.identifier);
+        listed.append(record.identifier);
+        if (!names.contains(record.identifier))
             unnamed.append(record.identifier);
     }
-    if (!unnamed.isEmpty()) {
-        QFuture<QHash<QString, QString>> reading = QtConcurrent::run([unnamed] {
-            QHash<QString, QString> found;
+    const RowFactsReader readFacts = rowFactsReader();
+    if (!unnamed.isEmpty() || readFacts) {
+        struct Trip {
+            QHash<QString, QString> names;
+            RowFacts facts;
+        };
+        QFuture<Trip> reading = QtConcurrent::run([unnamed, listed, readFacts] {
+            Trip trip;
             for (const QString& path : unnamed)
-                found.insert(path, FSUtil::displayName(path));
-            return found;
+                trip.names.insert(path, FSUtil::displayName(path));
+            if (readFacts)
+                trip.facts = readFacts(listed);
+            return trip;
         });
-        const QHash<QString, QString> found = co_await reading;
+        Trip trip = co_await reading;
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
-        names.insert(found);
+        names.insert(trip.names);
+        m_buildFacts = std::move(trip.facts);
     }
 
     QHash<QString, ApplicationItem*> shown;
@@ -250,7 +265,8 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
             continue;  // one row per app
         ApplicationItem* row = shown.value(path);
         const auto built = m_rowRecords.constFind(path);
-        if (!row || built == m_rowRecords.cend() || !(*built == record))
+        if (!row || built == m_rowRecords.cend() || !(*built == record) ||
+            m_rowFacts.value(path) != m_buildFacts.value(path))
             row = makeAppItem(record, names.value(path));
         if (!row)
             continue;
@@ -258,6 +274,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         rowRecords.insert(path, record);
     }
     sortByLocalizedName(rows);
+    m_rowFacts = std::exchange(m_buildFacts, {});
     publishAppList(rows, std::move(rowRecords));
 }
 
