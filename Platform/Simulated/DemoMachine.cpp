@@ -1,4 +1,8 @@
 #include "DemoMachine.h"
+#include "DemoMachineSystemServices.h"
+
+#include "DemoMachineSecurity.h"
+#include "DemoMachineAnalytics.h"
 
 #include "DemoMachineConsentPanes.h"
 #include "SimulatedDeviceFacts.h"
@@ -262,7 +266,11 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
-        if (!seedDemoRecords(platform, error))
+        if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
+            return false;
+        if (!seedSecurity(platform, error))
+            return false;
+        if (!seedAnalytics(platform, error))
             return false;
         if (!seedConsentPaneSettings(platform, error))
             return false;

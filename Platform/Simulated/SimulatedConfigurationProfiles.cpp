@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace Simulated {
 
 const QString SimulatedConfigurationProfiles::kAccessibilityKey = QStringLiteral("AccessibilityManagedBundleIdentifiers");
@@ -19,56 +21,37 @@ bool SimulatedConfigurationProfiles::isValidBundleIdentifier(const QString& iden
 
 std::optional<QStringList> SimulatedConfigurationProfiles::managedAccessibilityBundleIdentifiers() const
 {
-    return identifierList(kAccessibilityKey);
-}
-
-bool SimulatedConfigurationProfiles::setManagedAccessibilityBundleIdentifiers(
-    const std::optional<QStringList>& identifiers, QString* error)
-{
-    return setIdentifierList(kAccessibilityKey, identifiers, error);
-}
-
-std::optional<QStringList> SimulatedConfigurationProfiles::identifierList(const QString& key) const
-{
-    QMutexLocker lock(&m_mutex);
-    const QVariant stored = m_file.read().values.value(key);
-    if (!stored.isValid())
-        return std::nullopt;
-    QStringList identifiers;
-    const QVariantList entries = stored.toList();
-    for (const QVariant& entry : entries) {
-        if (entry.typeId() != QMetaType::QString || !isValidBundleIdentifier(entry.toString())) {
-            identifiers.clear();
-            break;
-        }
-        identifiers.append(entry.toString());
+    StateFile::Contents contents;
+    {
+        QMutexLocker lock(&m_mutex);
+        contents = m_file.read();
     }
-    if (stored.typeId() != QMetaType::QVariantList || identifiers.size() != entries.size()) {
-        m_file.reportDamagedEntry(key);
+    std::optional<QStringList> identifiers = contents.texts(kAccessibilityKey);
+    if (identifiers && !std::all_of(identifiers->cbegin(), identifiers->cend(), isValidBundleIdentifier)) {
+        qCWarning(lcMachineState).noquote()
+            << QStringLiteral("%1: %2 holds a malformed bundle identifier").arg(contents.path, kAccessibilityKey);
         return std::nullopt;
     }
     return identifiers;
 }
 
-bool SimulatedConfigurationProfiles::setIdentifierList(const QString& key, const std::optional<QStringList>& identifiers,
-                                                       QString* error)
+bool SimulatedConfigurationProfiles::setManagedAccessibilityBundleIdentifiers(
+    const std::optional<QStringList>& identifiers, QString* error)
 {
-    for (const QString& identifier : identifiers.value_or(QStringList())) {
-        if (!isValidBundleIdentifier(identifier)) {
-            if (error)
-                *error = QStringLiteral("not a bundle identifier (letters, digits, '-' and '.')");
-            return false;
-        }
+    if (identifiers && !std::all_of(identifiers->cbegin(), identifiers->cend(), isValidBundleIdentifier)) {
+        if (error)
+            *error = QStringLiteral("not a bundle identifier (letters, digits, '-' and '.')");
+        return false;
     }
     QMutexLocker lock(&m_mutex);
-    return m_file.update(
-        [&](QVariantMap& values) {
-            if (identifiers)
-                values.insert(key, QVariant(*identifiers));
-            else
-                values.remove(key);
-        },
-        error);
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        if (identifiers)
+            values.insert(kAccessibilityKey, QVariant(*identifiers));
+        else
+            values.remove(kAccessibilityKey);
+        return true;
+    }),
+                     error);
 }
 
 } // namespace Simulated

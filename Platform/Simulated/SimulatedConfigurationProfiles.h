@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
 #include "Platform/ConfigurationProfiles.h"
+#include "StateFile.h"
 
 #include <QMutex>
 
@@ -28,11 +28,7 @@ public:
                                                   QString* error = nullptr);
 
 private:
-    // A list of valid bundle identifiers stored under the key, or none (a damaged entry reported).
-    std::optional<QStringList> identifierList(const QString& key) const;
-    bool setIdentifierList(const QString& key, const std::optional<QStringList>& identifiers, QString* error);
-
-    MachineStateFile m_file;
+    StateFile m_file;
     mutable QMutex m_mutex;
 };
 

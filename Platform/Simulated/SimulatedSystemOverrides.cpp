@@ -1,5 +1,7 @@
 #include "SimulatedSystemOverrides.h"
 
+#include <QRegularExpression>
+
 namespace Simulated {
 
 SimulatedSystemOverrides::SimulatedSystemOverrides(const Machine& machine)
@@ -9,18 +11,19 @@ SimulatedSystemOverrides::SimulatedSystemOverrides(const Machine& machine)
 
 bool SimulatedSystemOverrides::isValidKey(const QString& key)
 {
-    return MachineStateFile::isPlainKey(key);
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]{1,255}$"));
+    return plain.match(key).hasMatch();
+}
+
+StateFile::Contents SimulatedSystemOverrides::read() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_file.read();
 }
 
 bool SimulatedSystemOverrides::overrideState(const QString& key) const
 {
-    QMutexLocker lock(&m_mutex);
-    const QVariant state = m_file.read().values.value(key);
-    if (state.isValid() && state.typeId() != QMetaType::Bool) {
-        m_file.reportDamagedEntry(key);
-        return false;
-    }
-    return state.toBool();
+    return read().boolean(key).value_or(false);
 }
 
 bool SimulatedSystemOverrides::setOverride(const QString& key, bool on, QString* error)
@@ -31,19 +34,25 @@ bool SimulatedSystemOverrides::setOverride(const QString& key, bool on, QString*
         return false;
     }
     QMutexLocker lock(&m_mutex);
-    return m_file.update([&](QVariantMap& values) { values.insert(key, on); }, error);
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        values.insert(key, on);
+        return true;
+    }),
+                     error);
 }
 
 QMap<QString, bool> SimulatedSystemOverrides::overrides() const
 {
-    QMutexLocker lock(&m_mutex);
+    const StateFile::Contents contents = read();
     QMap<QString, bool> states;
-    const QVariantMap values = m_file.read().values;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (isValidKey(it.key()) && it.value().typeId() == QMetaType::Bool)
-            states.insert(it.key(), it.value().toBool());
-        else
-            m_file.reportDamagedEntry(it.key());
+    for (auto it = contents.values.cbegin(); it != contents.values.cend(); ++it) {
+        if (!isValidKey(it.key())) {
+            // Not printed: it may hold anything, line breaks included.
+            qCWarning(lcMachineState).noquote() << QStringLiteral("%1: an override with a malformed key is left out").arg(contents.path);
+            continue;
+        }
+        if (const std::optional<bool> on = contents.boolean(it.key()))
+            states.insert(it.key(), *on);
     }
     return states;
 }

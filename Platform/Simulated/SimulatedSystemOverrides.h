@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
 #include "Platform/SystemOverrides.h"
+#include "StateFile.h"
 
 #include <QMap>
 #include <QMutex>
@@ -18,14 +18,16 @@ public:
     bool overrideState(const QString& key) const override;
 
     // ---- what the machine's own tools do ------------------------------------------------
-    // A key is letters, digits, '.', '-' and '_', at most 255 of them.
+    // A key is letters, digits, '.', '-' and '_', at most 255 of them: it prints on a line as it is.
     static bool isValidKey(const QString& key);
     bool setOverride(const QString& key, bool on, QString* error = nullptr);
     // Every override with a valid key and a Boolean state, by key.
     QMap<QString, bool> overrides() const;
 
 private:
-    MachineStateFile m_file;
+    StateFile::Contents read() const;
+
+    StateFile m_file;
     mutable QMutex m_mutex;
 };
 

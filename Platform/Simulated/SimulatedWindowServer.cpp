@@ -13,30 +13,22 @@ SimulatedWindowServer::SimulatedWindowServer(const Machine& machine)
 {
 }
 
-QVariant SimulatedWindowServer::value(const QString& key, QMetaType::Type type) const
+StateFile::Contents SimulatedWindowServer::read() const
 {
-    const QVariant stored = m_file.read().values.value(key);
-    if (!stored.isValid())
-        return {};
-    if (stored.typeId() != type) {
-        m_file.reportDamagedEntry(key);
-        return {};
-    }
-    return stored;
+    QMutexLocker lock(&m_mutex);
+    return m_file.read();
 }
 
 int SimulatedWindowServer::privacyIndicatorSuppressionAllowed() const
 {
-    QMutexLocker lock(&m_mutex);
-    // Property lists keep integers as 64 bits; the answer is an int, and stays non-zero when the value is.
-    const qint64 allowed = value(kSuppressionAllowedKey, QMetaType::LongLong).toLongLong();
+    // The answer is an int, and stays non-zero when the stored value is.
+    const qint64 allowed = read().integer(kSuppressionAllowedKey).value_or(0);
     return allowed == 0 ? 0 : int(std::clamp<qint64>(allowed, 1, std::numeric_limits<int>::max()));
 }
 
 bool SimulatedWindowServer::suppressPrivacyIndicatorOnExternalDisplays() const
 {
-    QMutexLocker lock(&m_mutex);
-    return value(kSuppressKey, QMetaType::Bool).toBool();
+    return read().boolean(kSuppressKey).value_or(false);
 }
 
 bool SimulatedWindowServer::setSuppressPrivacyIndicatorOnExternalDisplays(bool suppress)
@@ -51,15 +43,22 @@ bool SimulatedWindowServer::setSuppressPrivacyIndicatorOnExternalDisplays(bool s
 
 bool SimulatedWindowServer::setSuppressionAllowed(bool allowed, QString* error)
 {
-    QMutexLocker lock(&m_mutex);
-    return m_file.update([allowed](QVariantMap& values) { values.insert(kSuppressionAllowedKey, qint64(allowed ? 1 : 0)); },
-                         error);
+    return store(kSuppressionAllowedKey, qint64(allowed ? 1 : 0), error);
 }
 
 bool SimulatedWindowServer::setSuppressed(bool suppress, QString* error)
 {
+    return store(kSuppressKey, suppress, error);
+}
+
+bool SimulatedWindowServer::store(const QString& key, const QVariant& value, QString* error)
+{
     QMutexLocker lock(&m_mutex);
-    return m_file.update([suppress](QVariantMap& values) { values.insert(kSuppressKey, suppress); }, error);
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        values.insert(key, value);
+        return true;
+    }),
+                     error);
 }
 
 void SimulatedWindowServer::ignoreNextWrite()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
 #include "Platform/WindowServer.h"
+#include "StateFile.h"
 
 #include <QMutex>
 
@@ -32,10 +32,10 @@ public:
     void ignoreNextWrite();
 
 private:
-    // The value of a key when it has the type asked for, else (reported when present) none.
-    QVariant value(const QString& key, QMetaType::Type type) const;  // with m_mutex held
+    StateFile::Contents read() const;
+    bool store(const QString& key, const QVariant& value, QString* error);
 
-    MachineStateFile m_file;
+    StateFile m_file;
     mutable QMutex m_mutex;
     bool m_ignoreNextWrite = false;
 };

@@ -158,11 +158,11 @@ private slots:
         QCOMPARE(Platform::windowServer().privacyIndicatorSuppressionAllowed(), 0);
         QVERIFY(!Platform::systemOverrides().overrideState(u"k"_qs));
         QCOMPARE(Platform::configurationProfiles().managedAccessibilityBundleIdentifiers(), std::nullopt);
-        QCOMPARE(log.messages().filter(u"cannot be read"_qs).size(), 1);
+        QCOMPARE(log.messages().filter(u"cannot read"_qs).size(), 1);
 
         QString err;
         QCOMPARE(machine.dovractl(change, nullptr, &err), 1);
-        QVERIFY(err.contains(u"damaged"_qs));
+        QVERIFY(err.contains(u"cannot read"_qs));
         QCOMPARE(contents(path), bytes);
     }
 
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(!Platform::windowServer().suppressPrivacyIndicatorOnExternalDisplays());
         QCOMPARE(Platform::configurationProfiles().managedAccessibilityBundleIdentifiers(), std::nullopt);
         QVERIFY(!Platform::systemOverrides().overrideState(u"com.orvane.text"_qs));
-        QCOMPARE(log.messages().filter(u"is damaged"_qs).size(), 4);
+        QCOMPARE(log.messages().filter(u" is not "_qs).size(), 4);
 
         QString out;
         QCOMPARE(machine.dovractl({u"override"_qs, u"list"_qs}, &out), 0);

@@ -4,6 +4,7 @@
 #include "AppListModel.h"
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/FSUtil.h"
+#include "Support/GuiThread.h"
 #include "KonsaWrites.h"
 #include "Support/Logging.h"
 #include "OpenPanelPresenter.h"
@@ -92,16 +93,6 @@ QString describe(const QVariantMap& entry)
     QString text;
     QDebug(&text).nospace().noquote() << entry;
     return text;
-}
-
-// Runs on the GUI thread, whatever thread calls.
-void onGuiThread(std::function<void()> step)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        step();
-    else
-        QMetaObject::invokeMethod(app, std::move(step), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -338,7 +329,7 @@ void KonsaService::installSwitchAction(ApplicationItem* row)
                 [self, konsaID, enabled, path, finish](std::shared_ptr<Platform::Authorization> authorization,
                                                        std::optional<Platform::Error> error, QWindow*) {
                     const bool authorized = authorization && !error;
-                    onGuiThread([self, konsaID, enabled, path, finish, authorized] {
+                    Sentiva::runOnGuiThread([self, konsaID, enabled, path, finish, authorized] {
                         if (!authorized || !self) {
                             finish(false);
                             return;
@@ -457,7 +448,7 @@ void KonsaService::withAdminAuthorization(std::function<void()> step)
         [step](std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error, QWindow*) {
             if (!authorization || error)
                 return;
-            onGuiThread(step);
+            Sentiva::runOnGuiThread(step);
         });
 }
 
