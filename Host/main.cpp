@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     quiet.setInterval(600);
     QTimer deadline;
     deadline.setSingleShot(true);
-    deadline.setInterval(15000);
+    deadline.setInterval(30000);  // the default load timeout
     bool settledOnce = false;
     auto settled = [&] {
         if (settledOnce)
@@ -180,7 +180,13 @@ int main(int argc, char** argv)
         }
     };
     QObject::connect(&window, &QQuickWindow::frameSwapped, &quiet, qOverload<>(&QTimer::start));
-    QObject::connect(&quiet, &QTimer::timeout, &app, settled);
+    // Reads still running in the background will change what is shown: not settled yet.
+    QObject::connect(&quiet, &QTimer::timeout, &app, [&] {
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            quiet.start();
+        else
+            settled();
+    });
     QObject::connect(&deadline, &QTimer::timeout, &app, settled);
     deadline.start();
     quiet.start();

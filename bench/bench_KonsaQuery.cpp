@@ -10,6 +10,7 @@
 // and the GUI thread's own CPU time during the query (the filing; the read runs on a pool thread).
 // The per-record log line is switched off: its cost is the log's, not the query's.
 
+#include "BenchSupport.h"
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace KonsaServiceID;
 
@@ -50,13 +50,6 @@ public:
         return n;
     }
 };
-
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 struct Stats {
     double best = 0, median = 0;

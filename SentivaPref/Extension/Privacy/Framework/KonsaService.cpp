@@ -206,7 +206,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     QPointer<KonsaService> self(this);
 
     // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs. What the
-    // rows' augmentation needs to know is read in the same trip, for every listed app.
+    // rows' augmentation needs to know is read at the same time, for every listed app.
     QHash<QString, QString> names;
     for (const ApplicationItem* row : appList())
         names.insert(row->path(), row->name());
@@ -223,23 +223,19 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     }
     const RowFactsReader readFacts = rowFactsReader();
     if (!unnamed.isEmpty() || readFacts) {
-        struct Trip {
-            QHash<QString, QString> names;
-            RowFacts facts;
-        };
-        QFuture<Trip> reading = QtConcurrent::run([unnamed, listed, readFacts] {
-            Trip trip;
+        QFuture<QHash<QString, QString>> naming = QtConcurrent::run([unnamed] {
+            QHash<QString, QString> found;
             for (const QString& path : unnamed)
-                trip.names.insert(path, FSUtil::displayName(path));
-            if (readFacts)
-                trip.facts = readFacts(listed);
-            return trip;
+                found.insert(path, FSUtil::displayName(path));
+            return found;
         });
-        Trip trip = co_await reading;
+        QFuture<RowFacts> learning = QtConcurrent::run([listed, readFacts] { return readFacts ? readFacts(listed) : RowFacts(); });
+        const QHash<QString, QString> found = co_await naming;
+        RowFacts facts = co_await learning;
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
-        names.insert(trip.names);
-        m_buildFacts = std::move(trip.facts);
+        names.insert(found);
+        m_buildFacts = std::move(facts);
     }
 
     QHash<QString, ApplicationItem*> shown;
