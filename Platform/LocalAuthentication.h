@@ -82,7 +82,7 @@ struct PasswordSheetOptions {
 // verdict; "accepted" closes the sheet, "rejected" lets the user try again or cancel.
 class PasswordSheet {
 public:
-    static constexpr uint unknownUserID = 0xFFFFFFFEu;
+    static constexpr uint unknownUserID = 0xFFFFFF00u;
     enum Verdict { rejected = 1, accepted = 2 };
     using Delegate = std::function<void(uint userID, std::function<void(int verdict)> reply)>;
     using Completion = std::function<void(bool success, std::optional<Error> error)>;

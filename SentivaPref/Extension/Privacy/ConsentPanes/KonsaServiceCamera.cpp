@@ -5,6 +5,7 @@
 #include "Platform/SystemOverrides.h"
 #include "Privacy/ConsentPanes/PrivacyIndicator.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Support/PendingLoads.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -35,6 +36,7 @@ KonsaServiceCamera::KonsaServiceCamera(QObject* parent)
 
 QCoro::Task<> KonsaServiceCamera::readPluginOverride()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("camera plug-in override"));
     QPointer<KonsaServiceCamera> self(this);
     QFuture<bool> reading = QtConcurrent::run([overrides = Platform::services().systemOverrides] {
         return overrides->overrideState(Platform::SystemOverrides::kLegacyCameraPluginsOverride);

@@ -6,6 +6,7 @@
 #include "Platform/WindowServer.h"
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -29,6 +30,7 @@ PrivacyIndicator::PrivacyIndicator(QObject* parent)
 
 QCoro::Task<> PrivacyIndicator::load()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("Privacy Indicators setting"));
     QPointer<PrivacyIndicator> self(this);
     QFuture<Reading> reading = QtConcurrent::run([windowServer = Platform::services().windowServer] {
         return Reading{windowServer->privacyIndicatorSuppressionAllowed() != 0,
@@ -67,6 +69,7 @@ void PrivacyIndicator::changeState(bool state)
 
 QCoro::Task<> PrivacyIndicator::write(bool state)
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("Privacy Indicators setting"));
     QPointer<PrivacyIndicator> self(this);
     QFuture<bool> writing = QtConcurrent::run([windowServer = Platform::services().windowServer, state] {
         if (!windowServer->setSuppressPrivacyIndicatorOnExternalDisplays(!state))

@@ -21,6 +21,11 @@ Flickable {
         id: session
     }
 
+    PendingLoad {
+        what: "Analytics & Improvements page"
+        active: !root.loaded
+    }
+
     ColumnLayout {
         id: column
         width: Math.min(root.width - 40, 640)
