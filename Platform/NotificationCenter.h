@@ -14,6 +14,14 @@ class NotificationCenter {
 public:
     using Handler = std::function<void(const QString& name, const QVariantMap& userInfo)>;
     using Token = quint64;
+    // How a post on the distributed center travels: delivered at once, even to an observer
+    // whose process is suspended, and to every user session of the computer, not only the
+    // poster's. The centers keep them with the post.
+    enum PostOption : quint32 {
+        deliverImmediately = 1,
+        postToAllSessions = 2,
+    };
+    using PostOptions = quint32;
 
     virtual ~NotificationCenter() = default;
 
@@ -21,7 +29,7 @@ public:
     // post returned. The registration ends when the context is destroyed or removeObserver is called.
     virtual Token addObserver(const QString& name, QObject* context, Handler handler) = 0;
     virtual void removeObserver(Token token) = 0;
-    virtual void post(const QString& name, const QVariantMap& userInfo = {}) = 0;
+    virtual void post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) = 0;
 };
 
 } // namespace Platform

@@ -39,6 +39,9 @@ class ExtensionApprovalClient;
 class RestartService;
 class BlockList;
 class ContactStore;
+class WindowServer;
+class SystemOverrides;
+class ConfigurationProfiles;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -80,6 +83,9 @@ struct Services {
     std::shared_ptr<RestartService> restart;                // restart and shut down the computer
     std::shared_ptr<BlockList> blockList;                   // blocked handles and contacts
     std::shared_ptr<ContactStore> contacts;                 // the user's contacts, names, phone numbers
+    std::shared_ptr<WindowServer> windowServer;             // the privacy-indicator settings
+    std::shared_ptr<SystemOverrides> systemOverrides;
+    std::shared_ptr<ConfigurationProfiles> configurationProfiles;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -125,5 +131,8 @@ inline ExtensionApprovalClient& extensionApprovalClient() { return *services().e
 inline RestartService& restart() { return *services().restart; }
 inline BlockList& blockList() { return *services().blockList; }
 inline ContactStore& contacts() { return *services().contacts; }
+inline WindowServer& windowServer() { return *services().windowServer; }
+inline SystemOverrides& systemOverrides() { return *services().systemOverrides; }
+inline ConfigurationProfiles& configurationProfiles() { return *services().configurationProfiles; }
 
 } // namespace Platform

@@ -5,7 +5,7 @@
 #include "DemoMachineAnalytics.h"
 
 #include "DemoMachineBlockList.h"
-
+#include "DemoMachineConsentPanes.h"
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -283,6 +283,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedAnalytics(platform, error))
             return false;
         if (!seedContactsAndBlockList(platform, error))
+            return false;
+        if (!seedConsentPaneSettings(platform, error))
             return false;
         break;
     case Content::Large: {

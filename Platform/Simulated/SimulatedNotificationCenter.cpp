@@ -47,12 +47,13 @@ void SimulatedNotificationCenter::removeObserver(Token token)
     m_observers.remove(token);
 }
 
-void SimulatedNotificationCenter::post(const QString& name, const QVariantMap& userInfo)
+void SimulatedNotificationCenter::post(const QString& name, const QVariantMap& userInfo, PostOptions options)
 {
     if (!m_journalPath.isEmpty()) {
         QJsonObject line{{QStringLiteral("from"), QString::fromLatin1(m_instanceId)},
                          {QStringLiteral("name"), name},
-                         {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(userInfo)}};
+                         {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(userInfo)},
+                         {QStringLiteral("options"), qint64(options)}};
         QFile journal(m_journalPath);
         if (journal.open(QIODevice::Append))
             journal.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
@@ -82,6 +83,23 @@ void SimulatedNotificationCenter::deliver(const QString& name, const QVariantMap
             },
             Qt::QueuedConnection);
     }
+}
+
+QList<SimulatedNotificationCenter::JournalEntry> SimulatedNotificationCenter::journal() const
+{
+    QList<JournalEntry> entries;
+    QFile journal(m_journalPath);
+    if (m_journalPath.isEmpty() || !journal.open(QIODevice::ReadOnly))
+        return entries;
+    for (const QByteArray& raw : journal.readAll().split('\n')) {
+        const QJsonObject line = QJsonDocument::fromJson(raw).object();
+        const QString name = line.value(QStringLiteral("name")).toString();
+        if (name.isEmpty())
+            continue;
+        entries.append({name, line.value(QStringLiteral("userInfo")).toObject().toVariantMap(),
+                        PostOptions(line.value(QStringLiteral("options")).toInteger())});
+    }
+    return entries;
 }
 
 void SimulatedNotificationCenter::pollJournal()

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,16 @@ public:
 
     Token addObserver(const QString& name, QObject* context, Handler handler) override;
     void removeObserver(Token token) override;
-    void post(const QString& name, const QVariantMap& userInfo = {}) override;
+    void post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) override;
+
+    // One post as the journal keeps it.
+    struct JournalEntry {
+        QString name;
+        QVariantMap userInfo;
+        PostOptions options = 0;
+    };
+    // Every post in the journal, from any process, oldest first (none for an in-process center).
+    QList<JournalEntry> journal() const;
 
     // Reads journal lines that arrived since the last read (also done on file changes).
     void pollJournal();

@@ -35,6 +35,9 @@
 #include "SimulatedRestartService.h"
 #include "SimulatedBlockList.h"
 #include "SimulatedContactStore.h"
+#include "SimulatedWindowServer.h"
+#include "SimulatedSystemOverrides.h"
+#include "SimulatedConfigurationProfiles.h"
 
 namespace Simulated {
 
@@ -66,6 +69,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_kernelExtensionPolicy(std::make_shared<SimulatedKernelExtensionPolicy>(m_extensionStore, m_localAuthentication))
     , m_extensionApprovalClient(std::make_shared<SimulatedExtensionApprovalClient>(m_extensionStore))
     , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
+    , m_windowServer(std::make_shared<SimulatedWindowServer>(m_machine))
+    , m_systemOverrides(std::make_shared<SimulatedSystemOverrides>(m_machine))
+    , m_configurationProfiles(std::make_shared<SimulatedConfigurationProfiles>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -133,6 +139,9 @@ Platform::Services SimulatedPlatform::services() const
     s.restart = m_restart;
     s.blockList = m_blockList;
     s.contacts = m_contacts;
+    s.windowServer = m_windowServer;
+    s.systemOverrides = m_systemOverrides;
+    s.configurationProfiles = m_configurationProfiles;
     return s;
 }
 

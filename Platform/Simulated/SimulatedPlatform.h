@@ -42,6 +42,9 @@ class SimulatedExtensionApprovalClient;
 class SimulatedRestartService;
 class SimulatedContactStore;
 class SimulatedBlockList;
+class SimulatedWindowServer;
+class SimulatedSystemOverrides;
+class SimulatedConfigurationProfiles;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -104,6 +107,9 @@ public:
     SimulatedRestartService& restart() const { return *m_restart; }
     SimulatedContactStore& contacts() const { return *m_contacts; }
     SimulatedBlockList& blockList() const { return *m_blockList; }
+    SimulatedWindowServer& windowServer() const { return *m_windowServer; }
+    SimulatedSystemOverrides& systemOverrides() const { return *m_systemOverrides; }
+    SimulatedConfigurationProfiles& configurationProfiles() const { return *m_configurationProfiles; }
 
 private:
     Machine m_machine;
@@ -144,6 +150,9 @@ private:
     std::shared_ptr<SimulatedRestartService> m_restart;
     std::shared_ptr<SimulatedContactStore> m_contacts;
     std::shared_ptr<SimulatedBlockList> m_blockList;
+    std::shared_ptr<SimulatedWindowServer> m_windowServer;
+    std::shared_ptr<SimulatedSystemOverrides> m_systemOverrides;
+    std::shared_ptr<SimulatedConfigurationProfiles> m_configurationProfiles;
 };
 
 } // namespace Simulated

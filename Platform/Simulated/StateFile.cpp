@@ -34,6 +34,29 @@ std::optional<QString> StateFile::Contents::text(const QString& key) const
     return value.isValid() ? std::optional(value.toString()) : std::nullopt;
 }
 
+std::optional<qint64> StateFile::Contents::integer(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<qint64>(), "an integer");
+    return value.isValid() ? std::optional(value.toLongLong()) : std::nullopt;
+}
+
+std::optional<QStringList> StateFile::Contents::texts(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<QVariantList>(), "a list of texts");
+    if (!value.isValid())
+        return std::nullopt;
+    const QVariantList entries = value.toList();
+    QStringList found;
+    for (const QVariant& entry : entries) {
+        if (entry.metaType() != QMetaType::fromType<QString>()) {
+            qCWarning(lcMachineState).noquote() << QStringLiteral("%1: %2 is not a list of texts").arg(path, key);
+            return std::nullopt;
+        }
+        found.append(entry.toString());
+    }
+    return found;
+}
+
 StateFile::Contents StateFile::load() const
 {
     Contents contents;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
+
+// Where the simulated services report state they cannot use.
+Q_DECLARE_LOGGING_CATEGORY(lcMachineState)
 
 namespace Simulated {
 
@@ -26,6 +31,10 @@ public:
         std::optional<bool> boolean(const QString& key) const;
         // A text value; none when it is missing or (logged) of another kind.
         std::optional<QString> text(const QString& key) const;
+        // An integer value; none when it is missing or (logged) of another kind.
+        std::optional<qint64> integer(const QString& key) const;
+        // A list of texts; none when it is missing or (logged) anything else.
+        std::optional<QStringList> texts(const QString& key) const;
 
     private:
         QVariant valueOfKind(const QString& key, QMetaType kind, const char* kindName) const;

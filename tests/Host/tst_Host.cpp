@@ -125,6 +125,56 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
+    // The fixed consent pages as the machine sets them: the camera's plug-in warning by the
+    // override, the "Privacy Indicators" switch by the window server, and the recording page with
+    // both sections whichever key reveals it.
+    void revealOpensTheFixedConsentPages_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("overrideOn");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("suppressed");
+        QTest::addColumn<bool>("warningShown");
+        QTest::addColumn<QJsonValue>("indicatorChecked");  // null: no section
+        QTest::newRow("camera, override on, indicators shown")
+            << u"Privacy_Camera"_qs << true << true << false << true << QJsonValue(true);
+        QTest::newRow("camera, override off, indicators suppressed")
+            << u"Privacy_Camera"_qs << false << true << true << false << QJsonValue(false);
+        QTest::newRow("camera, suppression not allowed")
+            << u"Privacy_Camera"_qs << true << false << false << true << QJsonValue();
+        QTest::newRow("microphone, override on") << u"Privacy_Microphone"_qs << true << true << false << false << QJsonValue(true);
+        QTest::newRow("screen recording") << u"Privacy_ScreenCapture"_qs << true << true << false << false << QJsonValue();
+    }
+
+    void revealOpensTheFixedConsentPages()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, overrideOn);
+        QFETCH(bool, allowed);
+        QFETCH(bool, suppressed);
+        QFETCH(bool, warningShown);
+        QFETCH(QJsonValue, indicatorChecked);
+        auto onOff = [](bool on) { return on ? u"on"_qs : u"off"_qs; };
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Meetly"_qs, u"Meetly"_qs}), 0);
+        for (const QString& service : {u"kKonsaServiceCamera"_qs, u"kKonsaServiceMicrophone"_qs})
+            QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, service, u"com.example.Meetly"_qs, u"full"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"override"_qs, u"set"_qs, u"com.orvane.camera.LegacyPluginsAllowed"_qs, onOff(overrideOn)}), 0);
+        QCOMPARE(dovractl(machine, {u"privacy-indicator"_qs, u"allowed"_qs, onOff(allowed)}), 0);
+        QCOMPARE(dovractl(machine, {u"privacy-indicator"_qs, u"suppress"_qs, onOff(suppressed)}), 0);
+
+        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, key});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(!findNamed(run.tree, u"cameraPluginWarning"_qs).isEmpty(), warningShown);
+        const QJsonObject indicator = findNamed(run.tree, u"Privacy Indicators_Toggle"_qs);
+        QCOMPARE(indicator.isEmpty() ? QJsonValue() : indicator.value(u"checked"_qs), indicatorChecked);
+        const bool recording = key == u"Privacy_ScreenCapture"_qs || key == u"Privacy_AudioCapture"_qs;
+        QCOMPARE(!findNamed(run.tree, u"SCREEN_CAPTURE_Section"_qs).isEmpty(), recording);
+        QCOMPARE(!findNamed(run.tree, u"AUDIO_CAPTURE_Section"_qs).isEmpty(), recording);
+    }
+
     // The analytics page shows the five settings as the machine holds them; the cloud one only
     // for an account that may share.
     void revealOpensTheAnalyticsPage()

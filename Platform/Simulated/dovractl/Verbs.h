@@ -47,6 +47,9 @@ void addExtensionVerbs(VerbTable& table);
 void addPrefVerbs(VerbTable& table);
 void addContactVerbs(VerbTable& table);
 void addBlockVerbs(VerbTable& table);
+void addPrivacyIndicatorVerbs(VerbTable& table);
+void addOverrideVerbs(VerbTable& table);
+void addProfileVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -81,6 +81,9 @@ int main(int argc, char** argv)
     Dovractl::addPrefVerbs(table);
     Dovractl::addContactVerbs(table);
     Dovractl::addBlockVerbs(table);
+    Dovractl::addPrivacyIndicatorVerbs(table);
+    Dovractl::addOverrideVerbs(table);
+    Dovractl::addProfileVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 const QString FSUtil::kDisplayNameKey = QStringLiteral("BundleDisplayName");
+const QString FSUtil::kBundleIdentifierKey = QStringLiteral("BundleIdentifier");
 
 QImage FSUtil::icon(const QString& path, int size)
 {

@@ -13,4 +13,6 @@ public:
     static QString displayName(const QString& path);
     // The information-dictionary key of a bundle's display name.
     static const QString kDisplayNameKey;
+    // The information-dictionary key of a bundle's identifier.
+    static const QString kBundleIdentifierKey;
 };

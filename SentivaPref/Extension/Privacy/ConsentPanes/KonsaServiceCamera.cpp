@@ -1,6 +1,16 @@
 #include "KonsaServiceCamera.h"
 
+#include "PaneEngine.h"
+#include "Platform/Platform.h"
+#include "Platform/SystemOverrides.h"
+#include "Privacy/ConsentPanes/PrivacyIndicator.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Support/PendingLoads.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace {
 //% "Camera"
@@ -21,4 +31,27 @@ KonsaServiceCamera::KonsaServiceCamera(QObject* parent)
                    /*requiresAdmin*/ false, /*supportsAddDeleteAction*/ false,
                    /*usesSectionLayout*/ false, parent)
 {
+    readPluginOverride();
+}
+
+QCoro::Task<> KonsaServiceCamera::readPluginOverride()
+{
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("camera plug-in override"));
+    QPointer<KonsaServiceCamera> self(this);
+    QFuture<bool> reading = QtConcurrent::run([overrides = Platform::services().systemOverrides] {
+        return overrides->overrideState(Platform::SystemOverrides::kLegacyCameraPluginsOverride);
+    });
+    const bool legacyPluginsAllowed = co_await reading;
+    if (self)
+        setShowWarning(legacyPluginsAllowed);
+}
+
+ServiceContentView KonsaServiceCamera::warningView() const
+{
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/ConsentPanes/CameraPluginWarning.qml")), nullptr};
+}
+
+ServiceContentView KonsaServiceCamera::trailingView() const
+{
+    return PrivacyIndicator::toggleView();
 }

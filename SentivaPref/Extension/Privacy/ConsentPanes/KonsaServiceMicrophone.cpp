@@ -1,5 +1,6 @@
 #include "KonsaServiceMicrophone.h"
 
+#include "Privacy/ConsentPanes/PrivacyIndicator.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 
 namespace {
@@ -21,4 +22,9 @@ KonsaServiceMicrophone::KonsaServiceMicrophone(QObject* parent)
                    /*requiresAdmin*/ false, /*supportsAddDeleteAction*/ false,
                    /*usesSectionLayout*/ false, parent)
 {
+}
+
+ServiceContentView KonsaServiceMicrophone::trailingView() const
+{
+    return PrivacyIndicator::toggleView();
 }

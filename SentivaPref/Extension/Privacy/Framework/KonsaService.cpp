@@ -4,6 +4,7 @@
 #include "AppListModel.h"
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/FSUtil.h"
+#include "Support/GuiThread.h"
 #include "KonsaWrites.h"
 #include "Support/Logging.h"
 #include "OpenPanelPresenter.h"
@@ -92,16 +93,6 @@ QString describe(const QVariantMap& entry)
     QString text;
     QDebug(&text).nospace().noquote() << entry;
     return text;
-}
-
-// Runs on the GUI thread, whatever thread calls.
-void onGuiThread(std::function<void()> step)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        step();
-    else
-        QMetaObject::invokeMethod(app, std::move(step), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -225,26 +216,37 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     QPointer<KonsaService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
-    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs.
+    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs. What the
+    // rows' augmentation needs to know is read at the same time, for every listed app.
     QHash<QString, QString> names;
     for (const ApplicationItem* row : appList())
         names.insert(row->path(), row->name());
+    QSet<QString> seen;
+    QStringList listed;
     QStringList unnamed;
     for (const KonsaRecord& record : std::as_const(records)) {
-        if (record.identifierType == KonsaIdentifierType::path && !names.contains(record.identifier))
+        if (record.identifierType != KonsaIdentifierType::path || seen.contains(record.identifier))
+            continue;
+        seen.insert(record.identifier);
+        listed.append(record.identifier);
+        if (!names.contains(record.identifier))
             unnamed.append(record.identifier);
     }
-    if (!unnamed.isEmpty()) {
-        QFuture<QHash<QString, QString>> reading = QtConcurrent::run([unnamed] {
+    const RowFactsReader readFacts = rowFactsReader();
+    if (!unnamed.isEmpty() || readFacts) {
+        QFuture<QHash<QString, QString>> naming = QtConcurrent::run([unnamed] {
             QHash<QString, QString> found;
             for (const QString& path : unnamed)
                 found.insert(path, FSUtil::displayName(path));
             return found;
         });
-        const QHash<QString, QString> found = co_await reading;
+        QFuture<RowFacts> learning = QtConcurrent::run([listed, readFacts] { return readFacts ? readFacts(listed) : RowFacts(); });
+        const QHash<QString, QString> found = co_await naming;
+        RowFacts facts = co_await learning;
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
         names.insert(found);
+        m_buildFacts = std::move(facts);
     }
 
     QHash<QString, ApplicationItem*> shown;
@@ -261,7 +263,8 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
             continue;  // one row per app
         ApplicationItem* row = shown.value(path);
         const auto built = m_rowRecords.constFind(path);
-        if (!row || built == m_rowRecords.cend() || !(*built == record))
+        if (!row || built == m_rowRecords.cend() || !(*built == record) ||
+            m_rowFacts.value(path) != m_buildFacts.value(path))
             row = makeAppItem(record, names.value(path));
         if (!row)
             continue;
@@ -269,6 +272,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         rowRecords.insert(path, record);
     }
     sortByLocalizedName(rows);
+    m_rowFacts = std::exchange(m_buildFacts, {});
     publishAppList(rows, std::move(rowRecords));
 }
 
@@ -332,7 +336,7 @@ void KonsaService::installSwitchAction(ApplicationItem* row)
                 [self, konsaID, enabled, path, finish](std::shared_ptr<Platform::Authorization> authorization,
                                                        std::optional<Platform::Error> error, QWindow*) {
                     const bool authorized = authorization && !error;
-                    onGuiThread([self, konsaID, enabled, path, finish, authorized] {
+                    Sentiva::runOnGuiThread([self, konsaID, enabled, path, finish, authorized] {
                         if (!authorized || !self) {
                             finish(false);
                             return;
@@ -451,7 +455,7 @@ void KonsaService::withAdminAuthorization(std::function<void()> step)
         [step](std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error, QWindow*) {
             if (!authorization || error)
                 return;
-            onGuiThread(step);
+            Sentiva::runOnGuiThread(step);
         });
 }
 

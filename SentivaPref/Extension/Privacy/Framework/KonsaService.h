@@ -117,6 +117,15 @@ protected:
     // reaches each of them. None for an app the page does not show.
     KonsaWrites::ShownRecords shownRecords(const QString& konsaID, const QString& path) const;
 
+    // What the service's augmentAppItem needs to know of the listed apps: app path -> fact. The
+    // reader runs once per list build, off the GUI thread, beside the reading of the apps' names;
+    // a shown row whose fact changed is made anew. None (the default): no facts.
+    using RowFacts = QHash<QString, QVariant>;
+    using RowFactsReader = std::function<RowFacts(const QStringList& paths)>;
+    virtual RowFactsReader rowFactsReader() const { return {}; }
+    // The fact of an app in the list build under way; what augmentAppItem reads.
+    QVariant rowFact(const QString& path) const { return m_buildFacts.value(path); }
+
 private:
     void recordsChanged();
     void deliverRecords();
@@ -147,5 +156,8 @@ private:
     RecordMap m_deliveredRecords;
     // The record each shown row was built from, by path: a row whose record did not change is kept.
     QHash<QString, KonsaRecord> m_rowRecords;
+    // The facts the shown rows were built with, and those of the build under way.
+    RowFacts m_rowFacts;
+    RowFacts m_buildFacts;
     quint64 m_buildGeneration = 0;
 };

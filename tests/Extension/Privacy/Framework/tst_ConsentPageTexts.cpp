@@ -9,6 +9,9 @@
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Privacy/ConsentPanes/KonsaAuthService.h"
+#include "Privacy/ConsentPanes/KonsaServiceAudioCapture.h"
+#include "Privacy/ConsentPanes/KonsaServiceScreenCapture.h"
+#include "Privacy/ConsentPanes/PrivacyRecordingService.h"
 #include "Privacy/Framework/KonsaService.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/KonsaWrites.h"
@@ -40,6 +43,9 @@ QStringList keysOf(const PrivacyService& service)
             keys << key + u"_HEADER"_qs;
         if (konsa->promptToQuitRunningApps())
             quitTitles();
+    } else if (const auto* recording = qobject_cast<const PrivacyRecordingService*>(&service)) {
+        // Its page is the pages of the two services it holds.
+        keys << keysOf(*recording->screenCaptureService()) << keysOf(*recording->audioCaptureService());
     }
     return keys;
 }
@@ -81,6 +87,18 @@ private slots:
                 missing << key;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_qs)));
+    }
+
+    // Texts whose keys are the sentences themselves: the camera's plug-in warning and the
+    // privacy-indicator section.
+    void sentenceKeysHaveTheirTexts()
+    {
+        for (const char* key : {"%1 When using your camera with an unsupported plugin, the camera privacy indicator will not "
+                                "be displayed in the menu bar.",
+                                "Privacy Indicators",
+                                "Show privacy indicators for camera and microphone on external displays that are in full "
+                                "screen."})
+            QCOMPARE(catalogue.translate(nullptr, key), QString::fromUtf8(key));
     }
 
     // What a user meets first: the empty camera page, and the quit prompt after a change.

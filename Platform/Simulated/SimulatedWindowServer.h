@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/WindowServer.h"
+#include "StateFile.h"
+
+#include <QMutex>
+
+namespace Simulated {
+
+// The window server's privacy-indicator settings, kept in the machine's windowserver.plist:
+// "PrivacyIndicatorSuppressionAllowed" (integer) and "SuppressPrivacyIndicatorOnExternalDisplays"
+// (Boolean). Missing values are not allowed and not suppressed.
+class SimulatedWindowServer final : public Platform::WindowServer {
+public:
+    static const QString kSuppressionAllowedKey;
+    static const QString kSuppressKey;
+
+    explicit SimulatedWindowServer(const Machine& machine);
+
+    int privacyIndicatorSuppressionAllowed() const override;
+    bool suppressPrivacyIndicatorOnExternalDisplays() const override;
+    bool setSuppressPrivacyIndicatorOnExternalDisplays(bool suppress) override;
+
+    // ---- what the machine's own tools do ------------------------------------------------
+    bool setSuppressionAllowed(bool allowed, QString* error = nullptr);
+    // The flag as the machine's tools set it (the same store as the pane's write).
+    bool setSuppressed(bool suppress, QString* error = nullptr);
+
+    // ---- test controls ------------------------------------------------------------------
+    // The next write answers that it was taken, and changes nothing.
+    void ignoreNextWrite();
+
+private:
+    StateFile::Contents read() const;
+    bool store(const QString& key, const QVariant& value, QString* error);
+
+    StateFile m_file;
+    mutable QMutex m_mutex;
+    bool m_ignoreNextWrite = false;
+};
+
+} // namespace Simulated

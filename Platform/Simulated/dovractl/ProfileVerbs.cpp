@@ -1,0 +1,40 @@
+#include "Verbs.h"
+
+#include "../SimulatedConfigurationProfiles.h"
+
+namespace Dovractl {
+
+namespace {
+
+const QString kUsage = QStringLiteral("profile accessibility set [BUNDLE_ID…] | profile accessibility clear");
+
+// What installed profiles manage. `set` alone installs a profile that names no app; `clear`
+// removes the setting. Nothing is posted: the pane reads the profiles when it needs them.
+void profile(Context& context, const QStringList& args)
+{
+    const QString sub = args.value(1);
+    if (args.value(0) != QLatin1String("accessibility") ||
+        !(sub == QLatin1String("set") || (sub == QLatin1String("clear") && args.size() == 2)))
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+    std::optional<QStringList> identifiers;
+    if (sub == QLatin1String("set")) {
+        identifiers = args.mid(2);
+        for (qsizetype i = 0; i < identifiers->size(); ++i) {
+            // The refused text is not echoed: it may hold anything, line breaks included.
+            if (!Simulated::SimulatedConfigurationProfiles::isValidBundleIdentifier(identifiers->at(i)))
+                throw Failure(QStringLiteral("bundle identifier %1 is malformed (letters, digits, '-' and '.')").arg(i + 1));
+        }
+    }
+    QString error;
+    if (!context.platform().configurationProfiles().setManagedAccessibilityBundleIdentifiers(identifiers, &error))
+        throw Failure(error);
+}
+
+} // namespace
+
+void addProfileVerbs(VerbTable& table)
+{
+    table.push_back({QStringLiteral("profile"), kUsage, profile});
+}
+
+} // namespace Dovractl
