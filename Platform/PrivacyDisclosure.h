@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -20,6 +22,9 @@ public:
 class PrivacyDisclosure {
 public:
     virtual ~PrivacyDisclosure() = default;
+    // The localized title of the button that opens the privacy flow of a link for the
+    // identifiers; none when the platform has no link, flow or title for them.
+    virtual std::optional<QString> linkButtonTitle(const QStringList& identifiers) const = 0;
     // A presenter of the unified page for the identifiers, or null when the platform has none.
     virtual std::unique_ptr<PrivacyDisclosurePresenter> unifiedPresenter(const QStringList& identifiers) = 0;
 };

@@ -29,6 +29,15 @@ private:
 };
 } // namespace
 
+const QString SimulatedPrivacyDisclosure::kLinkButtonTitle = QStringLiteral("See how your data is managed…");
+
+std::optional<QString> SimulatedPrivacyDisclosure::linkButtonTitle(const QStringList& identifiers) const
+{
+    if (identifiers.isEmpty())
+        return std::nullopt;
+    return kLinkButtonTitle;
+}
+
 std::unique_ptr<Platform::PrivacyDisclosurePresenter> SimulatedPrivacyDisclosure::unifiedPresenter(
     const QStringList& identifiers)
 {
