@@ -13,6 +13,8 @@
 //    replace no row).
 // The per-client log line of recent use is switched off: its cost is the log's, not the build's.
 
+#include "BenchSupport.h"
+
 #include "Platform/LocationService.h"
 #include "Platform/Platform.h"
 #include "Platform/Simulated/DemoMachine.h"
@@ -34,20 +36,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Stats {
-    double best = 0, median = 0;
-};
-Stats stats(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples.first(), samples.at(samples.size() / 2)};
-}
-
-double since(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // One client per installed app: even ones by bundle identifier and path, odd ones by the
 // executable inside the app; every third allowed, every fifth used in the last hour.
@@ -102,32 +90,18 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared=false"));
 
-    QList<int> sizes;
-    for (const QString& arg : app.arguments().mid(1))
-        sizes << arg.toInt();
-    if (sizes.isEmpty())
-        sizes = {200, 2000, 20000};
-    const int runs = qEnvironmentVariableIntValue("LOCATION_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("LOCATION_BENCH_RUNS") : 7;
+    const int runs = Bench::runs("LOCATION_BENCH_RUNS");
 
     std::printf("%8s %8s %13s %13s %12s %12s %11s %11s %11s %11s\n", "clients", "rows", "baseline best", "baseline med",
                 "build best", "build med", "ratio best", "ratio med", "merge med", "merge/build");
-    for (const int size : sizes) {
+    for (const int size : Bench::sizes(app.arguments())) {
         QTemporaryDir dir;
-        const QString kept = qEnvironmentVariable("LOCATION_BENCH_MACHINES");
-        const Simulated::Machine machine(kept.isEmpty() ? dir.path() + QStringLiteral("/machine")
-                                                        : kept + QStringLiteral("/location-%1").arg(size));
-        const bool seeded = machine.exists();
-        if (!seeded) {
-            QString error;
-            QElapsedTimer seeding;
-            seeding.start();
-            if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, size}, &error))
-                qFatal("seed: %s", qPrintable(error));
-            std::fprintf(stderr, "seeded %d apps in %.1f s\n", size, double(seeding.elapsed()) / 1000.0);
-        }
+        bool seeded = false;
+        const Simulated::Machine machine =
+            Bench::largeMachine(dir, "LOCATION_BENCH_MACHINES", QStringLiteral("location-%1").arg(size), size, &seeded);
         Simulated::SimulatedPlatform platform(machine.root());
         platform.install();
-        if (!seeded)
+        if (seeded)
             writeClients(platform);
 
         PrivacyLocationService service;
@@ -138,12 +112,12 @@ int main(int argc, char** argv)
             t.start();
             if (baseline() != size)
                 qFatal("the baseline named fewer clients than %d", size);
-            const double base = since(t);
+            const double base = Bench::millisecondsSince(t);
 
             t.restart();
             LocationAppListBuilder builder(LocationFixedPaths::current());
             const LocationAppList list = builder.build(platform.clock().now());
-            const double build = since(t);
+            const double build = Bench::millisecondsSince(t);
             rows = list.rows.size();
 
             if (run == 0) {
@@ -153,14 +127,14 @@ int main(int argc, char** argv)
             const QList<ApplicationItem*> shown = service.appList();
             t.restart();
             service.mergeAppList(list.rows);
-            const double merge = since(t);
+            const double merge = Bench::millisecondsSince(t);
             if (service.appList() != shown)
                 qFatal("the merge of an unchanged list replaced rows");
             baselineMs << base;
             buildMs << build;
             mergeMs << merge;
         }
-        const Stats base = stats(baselineMs), build = stats(buildMs), merge = stats(mergeMs);
+        const Bench::Stats base = Bench::stats(baselineMs), build = Bench::stats(buildMs), merge = Bench::stats(mergeMs);
         std::printf("%8d %8lld %13.2f %13.2f %12.2f %12.2f %10.2fx %10.2fx %11.3f %10.2f%%\n", size, qint64(rows),
                     base.best, base.median, build.best, build.median, build.best / base.best, build.median / base.median,
                     merge.median, 100.0 * merge.median / build.median);

@@ -4,6 +4,7 @@
 // merged; the apps' switches.
 
 #include "LogCapture.h"
+#include "PostCounter.h"
 #include "TestMachine.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
@@ -39,15 +40,9 @@ namespace {
 
 const QByteArray kAdminPassword = "correct horse";
 
-// Counts the location-state posts the provider follows.
-struct StatePosts {
-    QObject context;
-    int count = 0;
-    StatePosts()
-    {
-        Platform::localCenter().addObserver(PrivacyServicesProvider::kLocationServicesStateChanged, &context,
-                                            [this](const QString&, const QVariantMap&) { ++count; });
-    }
+// The location-state posts the provider follows.
+struct StatePosts : PostCounter {
+    StatePosts() : PostCounter(Platform::localCenter(), PrivacyServicesProvider::kLocationServicesStateChanged) {}
 };
 
 // A machine with an administrator, a window host, and four apps that use location:
@@ -229,7 +224,7 @@ private slots:
         QVERIFY(took >= PrivacyLocationService::kSwitchSettleDelay.count());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(service.systemService()->disabled(), from);
-        QTRY_COMPARE(posts.count, 1);
+        QTRY_COMPARE(posts.count(), 1);
         QCOMPARE(f.prompts().promptsBegun(), 1);
         QVERIFY(!AlertManager::shared().hasAlert());
     }
@@ -294,7 +289,7 @@ private slots:
         QVERIFY(service.isServiceEnabled());
         QVERIFY(!service.systemService()->disabled());
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(posts.count, 0);
+        QCOMPARE(posts.count(), 0);
     }
 
     void authorizationErrors_data()
@@ -326,7 +321,7 @@ private slots:
         Fixture::settle();
         QVERIFY(service.isServiceEnabled());
         QVERIFY(f.location().locationServicesEnabled());
-        QCOMPARE(posts.count, 0);
+        QCOMPARE(posts.count(), 0);
         QVERIFY(!AlertManager::shared().hasAlert());
     }
 
@@ -346,7 +341,7 @@ private slots:
         Fixture::settle();
         QCOMPARE(service.appList(), rows);
         QCOMPARE(listChanged.count(), 0);
-        QCOMPARE(posts.count, 0);
+        QCOMPARE(posts.count(), 0);
         QVERIFY(!service.systemService()->disabled());
     }
 
@@ -519,7 +514,7 @@ private slots:
         Fixture::settle();
         QCOMPARE(row->enabled(), taken ? !before : before);
         QCOMPARE(f.clientAuthorized(key), taken ? !before : before);
-        QCOMPARE(posts.count, taken ? 1 : 0);
+        QCOMPARE(posts.count(), taken ? 1 : 0);
         QCOMPARE(requests.count(), 0);
     }
 };
