@@ -27,6 +27,16 @@ class HardenedModeManager;
 class PlatformPages;
 class DeviceLocatingService;
 class TelephonyCapabilities;
+class DiagnosticsSubmission;
+class DiagnosticsPreferenceWriter;
+class VoiceAssistantSettings;
+class AccessibilityAudioDonation;
+class AccountStore;
+class AccountAuthentication;
+class DiagnosticsSessionService;
+class KernelExtensionPolicy;
+class ExtensionApprovalClient;
+class RestartService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -56,6 +66,16 @@ struct Services {
     std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
     std::shared_ptr<DeviceLocatingService> deviceLocating;
     std::shared_ptr<TelephonyCapabilities> telephony;
+    std::shared_ptr<DiagnosticsSubmission> diagnosticsSubmission;
+    std::shared_ptr<DiagnosticsPreferenceWriter> diagnosticsPreferenceWriter;  // the administration library's
+    std::shared_ptr<VoiceAssistantSettings> voiceAssistantSettings;
+    std::shared_ptr<AccessibilityAudioDonation> audioDonation;
+    std::shared_ptr<AccountStore> accountStore;
+    std::shared_ptr<AccountAuthentication> accountAuthentication;
+    std::shared_ptr<DiagnosticsSessionService> diagnosticsSession;
+    std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
+    std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
+    std::shared_ptr<RestartService> restart;                // restart and shut down the computer
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -89,5 +109,15 @@ inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
 inline PlatformPages& platformPages() { return *services().pages; }
 inline DeviceLocatingService& deviceLocating() { return *services().deviceLocating; }
 inline TelephonyCapabilities& telephony() { return *services().telephony; }
+inline DiagnosticsSubmission& diagnosticsSubmission() { return *services().diagnosticsSubmission; }
+inline DiagnosticsPreferenceWriter& diagnosticsPreferenceWriter() { return *services().diagnosticsPreferenceWriter; }
+inline VoiceAssistantSettings& voiceAssistantSettings() { return *services().voiceAssistantSettings; }
+inline AccessibilityAudioDonation& audioDonation() { return *services().audioDonation; }
+inline AccountStore& accountStore() { return *services().accountStore; }
+inline AccountAuthentication& accountAuthentication() { return *services().accountAuthentication; }
+inline DiagnosticsSessionService& diagnosticsSession() { return *services().diagnosticsSession; }
+inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
+inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
+inline RestartService& restart() { return *services().restart; }
 
 } // namespace Platform

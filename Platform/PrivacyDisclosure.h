@@ -22,11 +22,11 @@ public:
 class PrivacyDisclosure {
 public:
     virtual ~PrivacyDisclosure() = default;
-    // The localized title of the button that opens the privacy flow of a link for the
-    // identifiers; none when the platform has no link, flow or title for them.
-    virtual std::optional<QString> linkButtonTitle(const QStringList& identifiers) const = 0;
     // A presenter of the unified page for the identifiers, or null when the platform has none.
     virtual std::unique_ptr<PrivacyDisclosurePresenter> unifiedPresenter(const QStringList& identifiers) = 0;
+    // The localized button title of the privacy flow of the disclosure link for the identifiers;
+    // none when the platform has no link for them, or the link has no bundle, privacy flow or title.
+    virtual std::optional<QString> linkButtonTitle(const QStringList& identifiers) const = 0;
 };
 
 } // namespace Platform

@@ -11,19 +11,18 @@ const QString kEnabledKey = QStringLiteral("Enabled");
 bool SimulatedDeviceLocatingService::isEnabled() const
 {
     QMutexLocker lock(&m_mutex);
-    const std::optional<QVariantMap> state = StateFile(m_machine.deviceLocatingFile()).read();
-    return state && state->value(kEnabledKey).typeId() == QMetaType::Bool && state->value(kEnabledKey).toBool();
+    const StateFile::Contents state = StateFile(m_machine.deviceLocatingFile()).read();
+    const QVariant enabled = state.values.value(kEnabledKey);
+    return enabled.typeId() == QMetaType::Bool && enabled.toBool();
 }
 
 bool SimulatedDeviceLocatingService::setEnabled(bool enabled)
 {
     QMutexLocker lock(&m_mutex);
-    const StateFile file(m_machine.deviceLocatingFile());
-    std::optional<QVariantMap> state = file.read();
-    if (!state)
-        return false;
-    state->insert(kEnabledKey, enabled);
-    return file.write(*state);
+    return StateFile(m_machine.deviceLocatingFile()).updateOrWarn([enabled](QVariantMap& state) {
+        state.insert(kEnabledKey, enabled);
+        return true;
+    });
 }
 
 } // namespace Simulated

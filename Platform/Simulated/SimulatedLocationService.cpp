@@ -46,14 +46,17 @@ SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_
 
 std::optional<QVariantMap> SimulatedLocationService::load() const
 {
-    return StateFile(m_machine.locationFile()).read();
+    StateFile::Contents state = StateFile(m_machine.locationFile()).read();
+    if (state.error)
+        return std::nullopt;
+    return std::move(state.values);
 }
 
 bool SimulatedLocationService::store(const QVariantMap& state)
 {
     if (std::exchange(m_failNextWrite, false))
         return false;
-    return StateFile(m_machine.locationFile()).write(state);
+    return !StateFile(m_machine.locationFile()).write(state);
 }
 
 bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
@@ -12,7 +13,9 @@
 // test function.
 class QmlTestView {
 public:
-    QmlTestView();
+    // With `missingModules` (import paths such as "Qt/labs/folderlistmodel"), the engine sees the
+    // system's QML modules without those, as on a machine where they are not installed.
+    explicit QmlTestView(const QStringList& missingModules = {});
     ~QmlTestView();
 
     // Loads "Extension/MainView.qml" etc.; null (and the errors logged as warnings) on failure.
@@ -32,6 +35,7 @@ public:
 private:
     QQuickItem* create(QQmlComponent& component, const QVariantMap& initialProperties);
 
+    QTemporaryDir m_imports;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem* m_root = nullptr;

@@ -14,6 +14,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "KonsaServiceIDs.h"
+#include "Support/PendingLoads.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -141,6 +142,7 @@ QCoro::Task<> PrivacyServicesProvider::refreshCounts()
 QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
 {
     QPointer<PrivacyServicesProvider> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("consent records"));
     const QStringList ids = queriedServiceIDs();
     co_await loadAuthorizationStates(ids);
     if (!self)
@@ -191,6 +193,7 @@ QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
         bool showSystemServices = false;
     };
     QPointer<PrivacyServicesProvider> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location counts"));
     QFuture<Reading> future = QtConcurrent::run([] {
         Reading r;
         r.enabled = Platform::location().locationServicesEnabled();

@@ -8,6 +8,7 @@
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Support/AlertManager.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "Support/PrivacyDisclosures.h"
 
 #include "Platform/DeviceLocatingService.h"
@@ -61,6 +62,7 @@ PrivacyLocationService::~PrivacyLocationService() = default;
 QCoro::Task<> PrivacyLocationService::readServiceState()
 {
     QPointer<PrivacyLocationService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location services state"));
     const quint64 ticket = ++m_stateTicket;
     QFuture<bool> reading = QtConcurrent::run([] { return Platform::location().locationServicesEnabled(); });
     const bool enabled = co_await reading;
@@ -213,6 +215,7 @@ QCoro::Task<> PrivacyLocationService::refreshAppList(Publish publish, std::optio
                                                      std::function<void()> completion)
 {
     QPointer<PrivacyLocationService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
     const quint64 generation = ++m_buildGeneration;
     QCoro::Task<LocationAppList> building = buildAppList();
     const LocationAppList list = co_await building;
@@ -353,6 +356,7 @@ QCoro::Task<> PrivacyLocationService::loadDisclosureButtonTitle()
 {
     m_disclosureTitleAsked = true;
     QPointer<PrivacyLocationService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location disclosure title"));
     QFuture<QString> asking =
         QtConcurrent::run([] { return PrivacyDisclosures::linkButtonTitle({kLocationServicesDisclosure}); });
     const QString title = co_await asking;

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(!f.shown(u"SystemServices_Recent"_qs));
         QVERIFY(f.shown(u"LocationRecentlyAccessedNote"_qs));
         QTRY_COMPARE(f.find(u"LocationDisclosureLinkTitle"_qs)->property("text").toString(),
-                     Simulated::SimulatedPrivacyDisclosure::kLinkButtonTitle);
+                     u"About Location Services & Privacy…"_qs);
         QVERIFY(f.service->isAppStatusRegistered());
         QVERIFY(!f.service->systemService()->disabled());
         QVERIFY(!f.sheetOpen());
