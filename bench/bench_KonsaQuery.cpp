@@ -11,6 +11,7 @@
 // The per-record log line is switched off: its cost is the log's, not the query's.
 
 #include "BenchStats.h"
+#include "BenchSupport.h"
 
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
@@ -103,28 +104,14 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared=false"));
 
-    QList<int> sizes;
-    for (const QString& arg : app.arguments().mid(1))
-        sizes << arg.toInt();
-    if (sizes.isEmpty())
-        sizes = {200, 2000, 20000};
-    const int kRuns = qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("KONSA_BENCH_RUNS") : 7;
+    const int kRuns = Bench::runs("KONSA_BENCH_RUNS");
 
     std::printf("%8s %8s %12s %12s %12s %12s %11s %11s %14s\n", "apps", "rows", "select best", "select med", "query best",
                 "query med", "ratio best", "ratio med", "GUI thread ms");
-    for (const int apps : sizes) {
+    for (const int apps : Bench::sizes(app.arguments())) {
         QTemporaryDir dir;
-        const QString kept = qEnvironmentVariable("KONSA_BENCH_MACHINES");
-        const Simulated::Machine machine(kept.isEmpty() ? dir.path() + QStringLiteral("/machine")
-                                                        : kept + QStringLiteral("/large-%1").arg(apps));
-        if (!machine.exists()) {
-            QString error;
-            QElapsedTimer seeding;
-            seeding.start();
-            if (!Simulated::DemoMachine::seed(machine, {Simulated::DemoMachine::Content::Large, apps}, &error))
-                qFatal("seed: %s", qPrintable(error));
-            std::fprintf(stderr, "seeded %d apps in %.1f s\n", apps, double(seeding.elapsed()) / 1000.0);
-        }
+        const Simulated::Machine machine =
+            Bench::largeMachine(dir, "KONSA_BENCH_MACHINES", QStringLiteral("large-%1").arg(apps), apps);
 
         Simulated::SimulatedPlatform platform(machine.root());
         platform.install();
@@ -138,12 +125,12 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             rows = bare.run(services);
-            const double select = double(t.nsecsElapsed()) / 1e6;
+            const double select = Bench::millisecondsSince(t);
 
             const double cpuBefore = threadCpuMs();
             t.restart();
             QCoro::waitFor(provider.loadAuthorizationStates(services));
-            const double query = double(t.nsecsElapsed()) / 1e6;
+            const double query = Bench::millisecondsSince(t);
             const double gui = threadCpuMs() - cpuBefore;
             if (provider.filedCount() != rows)
                 qFatal("filed %lld records of %lld", qint64(provider.filedCount()), rows);
@@ -153,7 +140,7 @@ int main(int argc, char** argv)
                 guiMs << gui;
             }
         }
-        const Stats select = stats(selectMs), query = stats(queryMs), gui = stats(guiMs);
+        const Bench::Stats select = Bench::stats(selectMs), query = Bench::stats(queryMs), gui = Bench::stats(guiMs);
         std::printf("%8d %8lld %12.2f %12.2f %12.2f %12.2f %10.2fx %10.2fx %14.2f\n", apps, rows, select.best, select.median,
                     query.best, query.median, query.best / select.best, query.median / select.median, gui.median);
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "DemoMachine.h"
 #include "DemoMachineSystemServices.h"
+#include "DemoMachineLocationClients.h"
 
 #include "DemoMachineSecurity.h"
 #include "DemoMachineAnalytics.h"
@@ -9,7 +10,6 @@
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
-#include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedPlatform.h"
 #include "SimulatedWorkspace.h"
@@ -52,41 +52,6 @@ void seedFlags(SimulatedFeatureFlags& flags, bool demo)
     flags.setEnabled(QStringLiteral("SentivaPref"), QStringLiteral("Vyndo"), demo);
     flags.setEnabled(QStringLiteral("Basiva"), QStringLiteral("BasivaPasteboardVerification"), demo);
     flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo);
-}
-
-// Apps and system services that asked for the location, some of them allowed.
-bool seedLocationClients(SimulatedPlatform& platform)
-{
-    struct Client {
-        const char* key;
-        const char* bundleIdentifier;  // an installed app, or none for a system service
-        const char* systemPath;
-        int entityClass;
-        bool authorized;
-    };
-    static const Client clients[] = {
-        {"com.orvane.Fotalia", "com.orvane.Fotalia", nullptr, Platform::LocationService::kEntityClassApp, true},
-        {"com.meetly.client", "com.meetly.client", nullptr, Platform::LocationService::kEntityClassApp, true},
-        {"com.chatterly.desktop", "com.chatterly.desktop", nullptr, Platform::LocationService::kEntityClassApp, false},
-        {"com.ledgerly.finance", "com.ledgerly.finance", nullptr, Platform::LocationService::kEntityClassApp, true},
-        {"com.orvane.horavd", nullptr, "/Dovra/System/Services/horavd",
-         Platform::LocationService::kEntityClassSystemService, true},
-        {"com.orvane.trovand", nullptr, "/Dovra/System/Daemons/trovand",
-         Platform::LocationService::kEntityClassSystemDaemon, true},
-        {"com.orvane.radiolocator", nullptr, "/Dovra/System/Modules/RadioLocator.dvmod",
-         Platform::LocationService::kEntityClassSystemPlugin, false},
-    };
-    auto& location = platform.location();
-    if (!location.setEnabled(true))
-        return false;
-    for (const Client& client : clients) {
-        const QString path = client.bundleIdentifier
-                                 ? platform.workspace().applicationPath(QString::fromLatin1(client.bundleIdentifier))
-                                 : QString::fromLatin1(client.systemPath);
-        if (!location.addClient(QString::fromLatin1(client.key), path, client.entityClass, client.authorized))
-            return false;
-    }
-    return true;
 }
 
 // A password for a demo user: the one given in ZEMVAR_DEMO_PASSWORD, or a new random one.
@@ -272,10 +237,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             if (app.running)
                 platform.workspace().launchApplication(id);
         }
-        if (!seedLocationClients(platform)) {
-            *error = QStringLiteral("cannot write the location clients");
+        if (!seedLocationClients(platform, error))
             return false;
-        }
         if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
             return false;
         if (!seedSecurity(platform, error))

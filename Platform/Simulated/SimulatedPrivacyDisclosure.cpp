@@ -21,6 +21,7 @@ const QHash<QString, QString>& disclosureTitles()
          QStringLiteral("About Improve Velna & Dictation & Privacy…")},
         {QStringLiteral("com.orvane.onboarding.improveastvoice"),
          QStringLiteral("About Improve Assistive Voice Features & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.locationservices"), QStringLiteral("About Location Services & Privacy…")},
     };
     return titles;
 }

@@ -326,6 +326,31 @@ private slots:
         QVERIFY(findNamed(run.tree, u"blocklist-contact-Ava Kim"_qs).isEmpty());
         QCOMPARE(findNamed(run.tree, u"blocklist-unknown-contacts"_qs).value(u"text"_qs).toString(), u"4 Unknown"_qs);
     }
+
+    // The Location Services page shows the switch as the location daemon has it and a switch per
+    // listed app; the System Services reveal opens the sheet over it.
+    void locationServicesPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+
+        const Run page = zemvar(machine, dir.filePath(u"l.json"_qs), {u"--reveal"_qs, u"Privacy_LocationServices"_qs});
+        QCOMPARE(page.exitCode, 0);
+        QCOMPARE(findNamed(page.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Location Services"_qs);
+        QCOMPARE(findNamed(page.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(page.tree, u"Fotalia_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(page.tree, u"Chatterly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+        QVERIFY(!findNamed(page.tree, u"Privacy_SystemServices"_qs).isEmpty());
+        QVERIFY(!findNamed(page.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
+
+        QCOMPARE(dovractl(machine, {u"location"_qs, u"disable"_qs}), 0);
+        const Run sheet = zemvar(machine, dir.filePath(u"s.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});
+        QCOMPARE(sheet.exitCode, 0);
+        QCOMPARE(findNamed(sheet.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+        QCOMPARE(findNamed(sheet.tree, u"Fotalia_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
+        QVERIFY(findNamed(sheet.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHost)

@@ -8,7 +8,7 @@
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
 #include "Platform/PlatformPages.h"
-#include "Platform/PrivacyDisclosure.h"
+#include "Support/PrivacyDisclosures.h"
 #include "Platform/SettingsHost.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Location/LocationAccessReportService.h"
@@ -528,12 +528,5 @@ QWindow* MainSettingsListModel::currentWindow() const
 
 void MainSettingsListModel::presentPrivacyDisclosure(QWindow* window, const QStringList& identifiers)
 {
-    if (!window)
-        return;
-    std::unique_ptr<Platform::PrivacyDisclosurePresenter> presenter =
-        Platform::privacyDisclosure().unifiedPresenter(identifiers);
-    if (!presenter)
-        return;
-    presenter->setPresentingWindow(window);
-    presenter->present();
+    PrivacyDisclosures::present(window, identifiers);
 }

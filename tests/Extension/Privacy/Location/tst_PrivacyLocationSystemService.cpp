@@ -3,6 +3,7 @@
 // preference, Done, the Wi-Fi calling row and the significant-locations sheet.
 
 #include "LogCapture.h"
+#include "PostCounter.h"
 #include "TestMachine.h"
 
 #include "Authentication/AuthenticationWindowHost.h"
@@ -123,15 +124,9 @@ SystemService* row(const PrivacyLocationSystemService& model, const QString& nam
     return nullptr;
 }
 
-// Counts the posts of the location menu's change notification.
-struct PrefsPosts {
-    QObject context;
-    int count = 0;
-    PrefsPosts()
-    {
-        Platform::systemCenter().addObserver(PrivacyLocationSystemService::kLocationMenuPrefsChanged, &context,
-                                             [this](const QString&, const QVariantMap&) { ++count; });
-    }
+// The posts of the location menu's change notification.
+struct PrefsPosts : PostCounter {
+    PrefsPosts() : PostCounter(Platform::systemCenter(), PrivacyLocationSystemService::kLocationMenuPrefsChanged) {}
 };
 
 const QStringList kNineRows{u"Alerts & Quick Actions Automations"_qs, u"Suggestions"_qs, u"Setting time zone"_qs,
@@ -397,7 +392,7 @@ private slots:
         model->done();
         QVERIFY(!model->showSystemServices());
         QTest::qWait(100);
-        QCOMPARE(posts.count, 0);
+        QCOMPARE(posts.count(), 0);
 
         QVERIFY(f.refresh(*model));
         f.allow();
@@ -409,12 +404,12 @@ private slots:
         QTRY_VERIFY(row(*model, u"Domvik"_qs)->didChange());
         model->setShowSystemServices(true);
         model->done();
-        QTRY_COMPARE(posts.count, 1);
+        QTRY_COMPARE(posts.count(), 1);
         QVERIFY(!model->showSystemServices());
         QVERIFY(std::none_of(model->serviceList().begin(), model->serviceList().end(),
                              [](const SystemService* r) { return r->didChange(); }));
         QTest::qWait(100);
-        QCOMPARE(posts.count, 1);
+        QCOMPARE(posts.count(), 1);
     }
 
     // The menu-bar preference is written after authorization and posted once; the same value
@@ -449,7 +444,7 @@ private slots:
         QTRY_VERIFY(model->locationME());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(stored(), QVariant(true));
-        QTRY_COMPARE(posts.count, 1);
+        QTRY_COMPARE(posts.count(), 1);
 
         // Forced by a profile: refused, logged, nothing stored or posted.
         QVERIFY(f.machine.platform().defaults().force(PrivacyLocationSystemService::kLocationMenuDomain,
@@ -460,7 +455,7 @@ private slots:
         QTRY_VERIFY(log.contains(u"Could not write ShowSystemServices in com.orvane.locationmenu"_qs));
         QVERIFY(model->locationME());
         QTest::qWait(50);
-        QCOMPARE(posts.count, 1);
+        QCOMPARE(posts.count(), 1);
     }
 
     // The Wi-Fi calling row comes once, at the end, when the device calls over Wi-Fi; later

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
+#include <vector>
 
 // The row of one application: a privacy row whose title and icon come from the app's path,
 // which is also its identity.
@@ -60,15 +62,43 @@ private:
 
 inline size_t qHash(const ApplicationItem& item, size_t seed = 0) noexcept { return qHash(item.path(), seed); }
 
-// Sorts rows by name as people read them: case-insensitive, digit runs by value, in the current
-// locale; rows with names that compare equal keep their order.
-template <typename Item>
-void sortByLocalizedName(QList<Item*>& items)
+// Compares names as people read them: case-insensitive, digit runs by value, in the current locale.
+inline QCollator localizedNameCollator()
 {
     // The C locale collates by code point; people still expect letters and numbers ordered.
     QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
+    return collator;
+}
+
+// Sorts rows by name as people read them (localizedNameCollator); rows with names that compare
+// equal keep their order.
+template <typename Item>
+void sortByLocalizedName(QList<Item*>& items)
+{
+    const QCollator collator = localizedNameCollator();
     std::stable_sort(items.begin(), items.end(),
                      [&collator](const Item* a, const Item* b) { return collator.compare(a->name(), b->name()) < 0; });
+}
+
+// The same for plain values, by the name `nameOf` gives each. Every name is keyed once, so long
+// lists sort in a fraction of the time comparisons would take.
+template <typename T, typename NameOf>
+void sortByLocalizedName(QList<T>& items, NameOf nameOf)
+{
+    const QCollator collator = localizedNameCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(items.size()));
+    for (const T& item : std::as_const(items))
+        keys.push_back(collator.sortKey(nameOf(item)));
+    std::vector<qsizetype> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    QList<T> sorted;
+    sorted.reserve(items.size());
+    for (qsizetype i : order)
+        sorted.append(std::move(items[i]));
+    items = std::move(sorted);
 }

@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The Location Services page, one grouped section: the system-wide switch, a row per app that
+// uses location (locked while location services are off), the System Services row that opens
+// the System Services sheet, and a footnote with the link to the location privacy disclosure.
+// `service` is the PrivacyLocationService; it decides, this file lays out.
+Item {
+    id: root
+    objectName: "PrivacyLocationServiceView"
+
+    required property QtObject service
+    readonly property QtObject systemService: service.systemService
+    readonly property color secondaryText: palette.placeholderText
+
+    implicitWidth: 560
+    implicitHeight: 480
+
+    // The page appears once it stands in a window (the sheet a reveal opens needs one).
+    property bool appeared: false
+    function appearOnce() {
+        if (appeared || !Window.window)
+            return
+        appeared = true
+        service.appear(root)
+    }
+    Component.onCompleted: appearOnce()
+    // After the sheet, a child of the page, has learned of the window too.
+    Window.onWindowChanged: Qt.callLater(appearOnce)
+
+    Connections {
+        target: root.service
+        // Once the page has its size and rows: the row comes to the top (as far as the list goes).
+        function onScrollToRow(rowID) { Qt.callLater(list.scrollToSystemServices) }
+    }
+
+    Rectangle {  // the settings window's page background
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    ListView {
+        id: list
+        objectName: "LocationAppList"
+        anchors.fill: parent
+        leftMargin: 20
+        rightMargin: 20
+        topMargin: 16
+        bottomMargin: 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        model: root.service.appListModel
+
+        readonly property real rowWidth: width - leftMargin - rightMargin
+
+        function scrollToSystemServices() {
+            list.forceLayout()
+            list.positionViewAtEnd()
+            if (!list.footerItem)
+                return
+            const top = list.originY - list.topMargin
+            const bottom = list.originY + list.contentHeight + list.bottomMargin - list.height
+            list.contentY = Math.max(top, Math.min(list.footerItem.y - list.topMargin, bottom))
+        }
+
+        // The section's card, behind the switch, the app rows and the System Services row.
+        Rectangle {
+            parent: list.contentItem
+            z: -1
+            width: list.rowWidth
+            y: list.headerItem ? list.headerItem.y : 0
+            height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
+            radius: 10
+            color: palette.base
+            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        }
+
+        header: Item {
+            width: list.rowWidth
+            implicitHeight: master.implicitHeight + 20
+
+            RowLayout {
+                id: master
+                anchors.fill: parent
+                anchors.margins: 10
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 12
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "LocationServicesTitle"
+                        text: qsTrId("LOCATION_SERVICES")
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "LocationServicesSummary"
+                        //% "Allow apps and system services to use the location of this computer."
+                        text: qsTrId("LOCATION_SERVICES_SUMMARY")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: root.secondaryText
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                Switch {
+                    objectName: "Location_Services_Toggle"
+                    Accessible.name: objectName
+                    padding: 0
+                    checked: root.service.isServiceEnabled
+                    onToggled: {
+                        root.service.isServiceEnabled = checked
+                        // The switch shows what the location service reports, once it does.
+                        checked = Qt.binding(() => root.service.isServiceEnabled)
+                    }
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+        }
+
+        delegate: Item {
+            id: appRow
+            required property QtObject item
+            width: list.rowWidth
+            implicitHeight: rowView.implicitHeight + 8
+
+            Separator {}
+            ApplicationItemView {
+                id: rowView
+                item: appRow.item
+                enabled: root.service.isServiceEnabled
+                x: 8
+                y: 4
+                width: parent.width - 16
+            }
+        }
+
+        footer: Column {
+            width: list.rowWidth
+            // The part of the footer that belongs to the section's card.
+            readonly property real cardHeight: systemServicesRow.height
+
+            Item {
+                id: systemServicesRow
+                objectName: root.service.systemServiceRowID
+                Accessible.name: objectName
+                width: parent.width
+                implicitHeight: systemServicesLayout.implicitHeight + 16
+
+                Separator {}
+                RowLayout {
+                    id: systemServicesLayout
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 14
+                    spacing: 8
+
+                    Image {
+                        visible: root.service.systemServicesImage.toString() !== ""
+                        source: root.service.systemServicesImage
+                        sourceSize: Qt.size(28, 28)
+                        asynchronous: true
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                    }
+                    Label {
+                        //% "System Services"
+                        text: qsTrId("LOCATION_SYSTEM_SERVICES")
+                        textFormat: Text.PlainText
+                    }
+                    Label {
+                        objectName: "SystemServices_Recent"
+                        Accessible.name: objectName
+                        visible: root.systemService.hasRecentlyAccessedService
+                        text: "\u27A4"
+                        color: "gray"
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "SystemServicesDetailsButton"
+                        Accessible.name: objectName
+                        text: qsTrId("DETAILS…")
+                        onClicked: root.systemService.showSystemServices = true
+                    }
+                }
+            }
+
+            Item {
+                width: 1
+                height: 10
+            }
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 4
+
+                RowLayout {
+                    spacing: 4
+                    Layout.fillWidth: true
+                    Label {
+                        text: "\u27A4"
+                        color: "gray"
+                        font.pixelSize: 11
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Label {
+                        objectName: "LocationRecentlyAccessedNote"
+                        //% "Indicates an app or system service that has used your location in the last 24 hours."
+                        text: qsTrId("LOCATION_SERVICES_RECENTLY_ACCESSED")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: root.secondaryText
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "LocationDisclosureLink"
+                        Accessible.name: objectName
+                        flat: true
+                        // The platform's own words, shown as they are.
+                        contentItem: Label {
+                            objectName: "LocationDisclosureLinkTitle"
+                            text: root.service.disclosureButtonTitle
+                            textFormat: Text.PlainText
+                            color: palette.link
+                            font.pixelSize: 12
+                        }
+                        onClicked: root.service.presentDisclosure(root.Window.window)
+                    }
+                }
+            }
+        }
+    }
+
+    // A line between two parts of the section.
+    component Separator: Rectangle {
+        x: 12
+        width: parent.width - 24
+        height: 1
+        color: palette.mid
+        opacity: 0.35
+    }
+
+    PrivacyLocationSystemServiceView {
+        service: root.systemService
+    }
+}
