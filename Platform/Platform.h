@@ -25,6 +25,11 @@ class AccessorySecuritySettings;
 class DiskEncryptionService;
 class HardenedModeManager;
 class PlatformPages;
+class AssessmentService;
+class ExecutionPolicyService;
+class ConfigurationProfiles;
+class DiagnosticMessages;
+class FileBookmarks;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -52,6 +57,11 @@ struct Services {
     std::shared_ptr<DiskEncryptionService> diskEncryption;
     std::shared_ptr<HardenedModeManager> hardenedMode;
     std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
+    std::shared_ptr<AssessmentService> assessment;          // which downloaded apps may open
+    std::shared_ptr<ExecutionPolicyService> executionPolicy;
+    std::shared_ptr<ConfigurationProfiles> configurationProfiles;
+    std::shared_ptr<DiagnosticMessages> diagnosticMessages;
+    std::shared_ptr<FileBookmarks> fileBookmarks;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -83,5 +93,10 @@ inline AccessorySecuritySettings& accessorySecurity() { return *services().acces
 inline DiskEncryptionService& diskEncryption() { return *services().diskEncryption; }
 inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
 inline PlatformPages& platformPages() { return *services().pages; }
+inline AssessmentService& assessment() { return *services().assessment; }
+inline ExecutionPolicyService& executionPolicy() { return *services().executionPolicy; }
+inline ConfigurationProfiles& configurationProfiles() { return *services().configurationProfiles; }
+inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticMessages; }
+inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 
 } // namespace Platform

@@ -31,6 +31,24 @@ std::optional<QString> MachineStateFile::Contents::text(const QString& key) cons
     return value.isValid() ? std::optional(value.toString()) : std::nullopt;
 }
 
+std::optional<qint64> MachineStateFile::Contents::integer(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<qint64>(), "an integer");
+    return value.isValid() ? std::optional(value.toLongLong()) : std::nullopt;
+}
+
+std::optional<QVariantMap> MachineStateFile::Contents::dictionary(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<QVariantMap>(), "a dictionary");
+    return value.isValid() ? std::optional(value.toMap()) : std::nullopt;
+}
+
+std::optional<QVariantList> MachineStateFile::Contents::list(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<QVariantList>(), "a list");
+    return value.isValid() ? std::optional(value.toList()) : std::nullopt;
+}
+
 MachineStateFile::Contents MachineStateFile::load(QString* error) const
 {
     Contents contents;

@@ -26,6 +26,12 @@ public:
         std::optional<bool> boolean(const QString& key) const;
         // A text value; none when it is missing or (logged) of another kind.
         std::optional<QString> text(const QString& key) const;
+        // An integer value; none when it is missing or (logged) of another kind.
+        std::optional<qint64> integer(const QString& key) const;
+        // A dictionary value; none when it is missing or (logged) of another kind.
+        std::optional<QVariantMap> dictionary(const QString& key) const;
+        // A list value; none when it is missing or (logged) of another kind.
+        std::optional<QVariantList> list(const QString& key) const;
 
     private:
         // The value, when it is of that kind; else (logged) none.

@@ -22,6 +22,11 @@
 #include "SimulatedDiskEncryptionService.h"
 #include "SimulatedHardenedModeManager.h"
 #include "SimulatedPlatformPages.h"
+#include "SimulatedAssessmentService.h"
+#include "SimulatedExecutionPolicyService.h"
+#include "SimulatedConfigurationProfiles.h"
+#include "SimulatedDiagnosticMessages.h"
+#include "SimulatedFileBookmarks.h"
 
 namespace Simulated {
 
@@ -41,7 +46,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
-    , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
+    , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace, m_actions))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
 {
     m_machine.create();
@@ -54,6 +59,12 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
+    m_assessment = std::make_shared<SimulatedAssessmentService>(m_machine, m_systemCenter);
+    m_executionPolicy = std::make_shared<SimulatedExecutionPolicyService>(m_machine, m_actions);
+    m_administration->setAppPolicy(m_assessment, m_executionPolicy);
+    m_configurationProfiles = std::make_shared<SimulatedConfigurationProfiles>(m_machine, m_distributedCenter);
+    m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
+    m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
 }
 
 SimulatedPlatform::~SimulatedPlatform() = default;
@@ -84,6 +95,11 @@ Platform::Services SimulatedPlatform::services() const
     s.diskEncryption = m_diskEncryption;
     s.hardenedMode = m_hardenedMode;
     s.pages = m_pages;
+    s.assessment = m_assessment;
+    s.executionPolicy = m_executionPolicy;
+    s.configurationProfiles = m_configurationProfiles;
+    s.diagnosticMessages = m_diagnosticMessages;
+    s.fileBookmarks = m_fileBookmarks;
     return s;
 }
 

@@ -29,6 +29,11 @@ class SimulatedAccessorySecuritySettings;
 class SimulatedDiskEncryptionService;
 class SimulatedHardenedModeManager;
 class SimulatedPlatformPages;
+class SimulatedAssessmentService;
+class SimulatedExecutionPolicyService;
+class SimulatedConfigurationProfiles;
+class SimulatedDiagnosticMessages;
+class SimulatedFileBookmarks;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -71,6 +76,10 @@ public:
     SimulatedAccessorySecuritySettings& accessorySecurity() const { return *m_accessorySecurity; }
     SimulatedDiskEncryptionService& diskEncryption() const { return *m_diskEncryption; }
     SimulatedHardenedModeManager& hardenedMode() const { return *m_hardenedMode; }
+    SimulatedAssessmentService& assessment() const { return *m_assessment; }
+    SimulatedExecutionPolicyService& executionPolicy() const { return *m_executionPolicy; }
+    SimulatedConfigurationProfiles& configurationProfiles() const { return *m_configurationProfiles; }
+    SimulatedDiagnosticMessages& diagnosticMessages() const { return *m_diagnosticMessages; }
 
 private:
     Machine m_machine;
@@ -98,6 +107,11 @@ private:
     std::shared_ptr<SimulatedDiskEncryptionService> m_diskEncryption;
     std::shared_ptr<SimulatedHardenedModeManager> m_hardenedMode;
     std::shared_ptr<SimulatedPlatformPages> m_pages;
+    std::shared_ptr<SimulatedAssessmentService> m_assessment;
+    std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
+    std::shared_ptr<SimulatedConfigurationProfiles> m_configurationProfiles;
+    std::shared_ptr<SimulatedDiagnosticMessages> m_diagnosticMessages;
+    std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
 };
 
 } // namespace Simulated

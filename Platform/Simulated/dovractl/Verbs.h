@@ -36,6 +36,7 @@ void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
 void addSecurityVerbs(VerbTable& table);
+void addAppSourcesVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
     Dovractl::addSecurityVerbs(table);
+    Dovractl::addAppSourcesVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+// The configuration-profile service: what the installed configuration profiles add to the
+// computer's settings. It asks the profile daemon: call it off the GUI thread.
+//
+// Installing or removing profiles posts kChangedNotification on the distributed center, with the
+// types of the profiles that changed as a list of texts under kProfileTypesKey.
+class ConfigurationProfiles {
+public:
+    static inline const QString kChangedNotification = QStringLiteral("InstalledProfilesDidChangeNotification");
+    static inline const QString kProfileTypesKey = QStringLiteral("ProfileTypes");
+    // The type of a profile that adds rules for which apps may be opened.
+    static inline const QString kSystemPolicyRuleType = QStringLiteral("com.orvane.systempolicy.rule");
+
+    virtual ~ConfigurationProfiles() = default;
+
+    // Whether profiles that add rules for which apps may be opened are installed.
+    virtual bool areSystemPolicyRuleProfilesInstalled() const = 0;
+};
+
+} // namespace Platform
