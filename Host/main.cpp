@@ -1,8 +1,8 @@
 // zemvar: the settings host stand-in. It owns one window, installs the simulated platform over a
 // machine directory, loads the pane plugin and drives it through the host protocol.
 
+#include "CaptureWhenLoaded.h"
 #include "HostController.h"
-#include "ItemTreeDump.h"
 
 #include "Platform/ActionLog.h"
 #include "Platform/Simulated/DemoMachine.h"
@@ -12,17 +12,15 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonDocument>
 #include <QPluginLoader>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of the
@@ -52,12 +50,6 @@ bool hasDisplay()
 QString defaultMachineDir()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zemvar/machine");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace
@@ -91,8 +83,17 @@ int main(int argc, char** argv)
     const QCommandLineOption dumpOption(QStringLiteral("dump-tree"), QStringLiteral("Write the item tree once loaded."),
                                         QStringLiteral("FILE.json"));
     const QCommandLineOption quitOption(QStringLiteral("quit-after-load"), QStringLiteral("Quit once loaded and written."));
-    parser.addOptions({machineOption, revealOption, openOption, screenshotOption, dumpOption, quitOption});
+    const QCommandLineOption timeoutOption(QStringLiteral("load-timeout"),
+                                           QStringLiteral("Give up (exit 1) when the pane has not loaded after S seconds."),
+                                           QStringLiteral("S"), QStringLiteral("30"));
+    parser.addOptions({machineOption, revealOption, openOption, screenshotOption, dumpOption, quitOption, timeoutOption});
     parser.process(app);
+    bool validTimeout = false;
+    const double loadTimeout = parser.value(timeoutOption).toDouble(&validTimeout);
+    if (!validTimeout || !(loadTimeout > 0) || loadTimeout > 86400) {
+        std::fprintf(stderr, "zemvar: --load-timeout takes a number of seconds above 0\n");
+        return 2;
+    }
 
     // The machine: seeded with the demo content the first time.
     const QString machineDir = QDir(parser.value(machineOption)).absolutePath();
@@ -148,42 +149,19 @@ int main(int argc, char** argv)
     if (parser.isSet(openOption))
         extension->handleOpenParameter(Platform::EventDescriptor{parser.value(openOption).toUtf8()});
 
-    // Loading has settled once no frame was drawn for a while (debounces and loads included).
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    quiet.setInterval(600);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setInterval(15000);
-    bool settledOnce = false;
-    auto settled = [&] {
-        if (settledOnce)
-            return;
-        settledOnce = true;
-        deadline.stop();
-        quiet.stop();
-        int status = 0;
-        if (parser.isSet(dumpOption)) {
-            const QJsonObject tree = dumpItemTree(window.contentItem());
-            if (!writeFile(parser.value(dumpOption), QJsonDocument(tree).toJson(QJsonDocument::Indented))) {
-                std::fprintf(stderr, "zemvar: cannot write %s\n", parser.value(dumpOption).toUtf8().constData());
-                status = 1;
-            }
-        }
-        if (parser.isSet(screenshotOption) && !window.grabWindow().save(parser.value(screenshotOption))) {
-            std::fprintf(stderr, "zemvar: cannot write %s\n", parser.value(screenshotOption).toUtf8().constData());
-            status = 1;
-        }
-        if (parser.isSet(quitOption)) {
+    // The captures wait until the pane says it has loaded.
+    std::unique_ptr<CaptureWhenLoaded> capture;
+    if (parser.isSet(dumpOption) || parser.isSet(screenshotOption) || parser.isSet(quitOption)) {
+        capture = std::make_unique<CaptureWhenLoaded>(
+            &window, extension, CaptureWhenLoaded::Files{parser.value(dumpOption), parser.value(screenshotOption)},
+            std::chrono::milliseconds(qint64(loadTimeout * 1000)));
+        QObject::connect(capture.get(), &CaptureWhenLoaded::finished, &app, [&](int status) {
+            if (!parser.isSet(quitOption) && status == 0)
+                return;  // written; the window stays
             extension->didUnselect();
             QCoreApplication::exit(status);
-        }
-    };
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &quiet, qOverload<>(&QTimer::start));
-    QObject::connect(&quiet, &QTimer::timeout, &app, settled);
-    QObject::connect(&deadline, &QTimer::timeout, &app, settled);
-    deadline.start();
-    quiet.start();
+        });
+    }
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&] { extension->didUnselect(); });
 
     const int status = app.exec();

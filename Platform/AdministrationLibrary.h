@@ -69,6 +69,9 @@ public:
     // operations. Returns false when it holds no granted right.
     virtual bool authenticateWithAuthorization(std::shared_ptr<Authorization> authorization) = 0;
 
+    // Writes a machine-wide Boolean preference (every user, this host). Returns false when it was
+    // not written: the key is forced by a profile, or the store cannot be written.
+    virtual bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) = 0;
     // The shared system configuration's app-installation restriction level: which downloaded
     // apps may be opened. Both ask the system: call them off the GUI thread.
     enum RestrictionLevel {

@@ -25,6 +25,18 @@ class AccessorySecuritySettings;
 class DiskEncryptionService;
 class HardenedModeManager;
 class PlatformPages;
+class DeviceLocatingService;
+class TelephonyCapabilities;
+class DiagnosticsSubmission;
+class DiagnosticsPreferenceWriter;
+class VoiceAssistantSettings;
+class AccessibilityAudioDonation;
+class AccountStore;
+class AccountAuthentication;
+class DiagnosticsSessionService;
+class KernelExtensionPolicy;
+class ExtensionApprovalClient;
+class RestartService;
 class AssessmentService;
 class ExecutionPolicyService;
 class ConfigurationProfiles;
@@ -57,6 +69,18 @@ struct Services {
     std::shared_ptr<DiskEncryptionService> diskEncryption;
     std::shared_ptr<HardenedModeManager> hardenedMode;
     std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
+    std::shared_ptr<DeviceLocatingService> deviceLocating;
+    std::shared_ptr<TelephonyCapabilities> telephony;
+    std::shared_ptr<DiagnosticsSubmission> diagnosticsSubmission;
+    std::shared_ptr<DiagnosticsPreferenceWriter> diagnosticsPreferenceWriter;  // the administration library's
+    std::shared_ptr<VoiceAssistantSettings> voiceAssistantSettings;
+    std::shared_ptr<AccessibilityAudioDonation> audioDonation;
+    std::shared_ptr<AccountStore> accountStore;
+    std::shared_ptr<AccountAuthentication> accountAuthentication;
+    std::shared_ptr<DiagnosticsSessionService> diagnosticsSession;
+    std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
+    std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
+    std::shared_ptr<RestartService> restart;                // restart and shut down the computer
     std::shared_ptr<AssessmentService> assessment;          // which downloaded apps may open
     std::shared_ptr<ExecutionPolicyService> executionPolicy;
     std::shared_ptr<ConfigurationProfiles> configurationProfiles;
@@ -93,6 +117,18 @@ inline AccessorySecuritySettings& accessorySecurity() { return *services().acces
 inline DiskEncryptionService& diskEncryption() { return *services().diskEncryption; }
 inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
 inline PlatformPages& platformPages() { return *services().pages; }
+inline DeviceLocatingService& deviceLocating() { return *services().deviceLocating; }
+inline TelephonyCapabilities& telephony() { return *services().telephony; }
+inline DiagnosticsSubmission& diagnosticsSubmission() { return *services().diagnosticsSubmission; }
+inline DiagnosticsPreferenceWriter& diagnosticsPreferenceWriter() { return *services().diagnosticsPreferenceWriter; }
+inline VoiceAssistantSettings& voiceAssistantSettings() { return *services().voiceAssistantSettings; }
+inline AccessibilityAudioDonation& audioDonation() { return *services().audioDonation; }
+inline AccountStore& accountStore() { return *services().accountStore; }
+inline AccountAuthentication& accountAuthentication() { return *services().accountAuthentication; }
+inline DiagnosticsSessionService& diagnosticsSession() { return *services().diagnosticsSession; }
+inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
+inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
+inline RestartService& restart() { return *services().restart; }
 inline AssessmentService& assessment() { return *services().assessment; }
 inline ExecutionPolicyService& executionPolicy() { return *services().executionPolicy; }
 inline ConfigurationProfiles& configurationProfiles() { return *services().configurationProfiles; }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <QStringList>
+
+#include <functional>
 #include <optional>
 
 class QQmlEngine;
@@ -38,6 +41,17 @@ public:
     virtual void openDocument(const QUrl& url) = 0;
     virtual void willSelect() = 0;
     virtual void didUnselect() = 0;
+
+    // Whether everything the pane shows has loaded (its services, their records, the lists of
+    // its pages), and if not, what is still loading, by name. A host that captures the pane
+    // waits for it.
+    struct LoadState {
+        bool loaded = false;
+        QStringList pending;
+    };
+    virtual LoadState loadState() const = 0;
+    // Called on the GUI thread whenever `loaded` changes.
+    virtual void setLoadStateObserver(std::function<void()> observer) = 0;
 };
 
 // What a settings extension plugin gives the host: its extension object and its main view.

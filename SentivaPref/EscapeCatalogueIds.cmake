@@ -1,12 +1,8 @@
-# lupdate writes a message id as it stands in the source, so an id holding "&" (a key that is the
-# English text, such as "Bazari & Known Developers") makes the catalogue unreadable to lrelease.
-# Escapes every bare "&" of the catalogue TS; the entities lupdate wrote stay as they are.
-file(READ "${TS}" catalogue)
+# lupdate writes message ids as they stand, so an id holding "&" ("Improve Velna & Dictation")
+# makes a catalogue that lrelease cannot read. Escapes every bare ampersand of the file TS.
+file(READ "${TS}" text)
+string(REPLACE "&" "&amp;" text "${text}")
 foreach(entity amp lt gt quot apos "#")
-  string(REPLACE "&${entity}" "@SENTIVA_ENTITY_${entity}@" catalogue "${catalogue}")
+  string(REPLACE "&amp;${entity}" "&${entity}" text "${text}")
 endforeach()
-string(REPLACE "&" "&amp;" catalogue "${catalogue}")
-foreach(entity amp lt gt quot apos "#")
-  string(REPLACE "@SENTIVA_ENTITY_${entity}@" "&${entity}" catalogue "${catalogue}")
-endforeach()
-file(WRITE "${TS}" "${catalogue}")
+file(WRITE "${TS}" "${text}")

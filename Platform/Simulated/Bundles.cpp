@@ -76,7 +76,7 @@ bool createApplication(const QString& bundlePath, const QString& bundleIdentifie
     const QVariantMap plist{{kIdentifier, bundleIdentifier},
                             {kName, name},
                             {kExecutable, executable},
-                            {kPackageType, QStringLiteral("APPL")}};
+                            {kPackageType, QStringLiteral("application")}};
     if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
         return false;
     QFile exe(bundlePath + QStringLiteral("/Contents/Bin/") + executable);

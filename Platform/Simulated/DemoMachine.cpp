@@ -1,6 +1,8 @@
 #include "DemoMachine.h"
+#include "DemoMachineSystemServices.h"
 
 #include "DemoMachineSecurity.h"
+#include "DemoMachineAnalytics.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -12,6 +14,8 @@
 
 #include "Platform/Secret.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -22,7 +26,7 @@ const std::vector<DemoApp>& demoApps()
 {
     static const std::vector<DemoApp> apps{
         {"com.orvane.Fotalia", "Fotalia", false},
-        {"com.orvane.Terminal", "Terminal", true},
+        {"com.orvane.Konsolo", "Konsolo", true},
         {"com.orvane.Notiva", "Notiva", false},
         {"com.brightcast.studio", "Brightcast Studio", false},
         {"com.chatterly.desktop", "Chatterly", true},
@@ -63,11 +67,11 @@ bool seedLocationClients(SimulatedPlatform& platform)
         {"com.meetly.client", "com.meetly.client", nullptr, Platform::LocationService::kEntityClassApp, true},
         {"com.chatterly.desktop", "com.chatterly.desktop", nullptr, Platform::LocationService::kEntityClassApp, false},
         {"com.ledgerly.finance", "com.ledgerly.finance", nullptr, Platform::LocationService::kEntityClassApp, true},
-        {"com.orvane.timezoned", nullptr, "/System/Library/CoreServices/timezoned",
+        {"com.orvane.horavd", nullptr, "/Dovra/System/Services/horavd",
          Platform::LocationService::kEntityClassSystemService, true},
-        {"com.orvane.findmyd", nullptr, "/System/Library/CoreServices/findmyd",
+        {"com.orvane.trovand", nullptr, "/Dovra/System/Daemons/trovand",
          Platform::LocationService::kEntityClassSystemDaemon, true},
-        {"com.orvane.wifi.locator", nullptr, "/System/Library/PlugIns/WifiLocator.bundle",
+        {"com.orvane.radiolocator", nullptr, "/Dovra/System/Modules/RadioLocator.dvmod",
          Platform::LocationService::kEntityClassSystemPlugin, false},
     };
     auto& location = platform.location();
@@ -146,7 +150,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
     constexpr int full = Platform::kKonsaAuthorizationFull;
     constexpr int limited = Platform::kKonsaAuthorizationLimited;
     constexpr int addOnly = Platform::kKonsaAuthorizationAddOnly;
-    const QString terminal = platform.workspace().applicationPath(QStringLiteral("com.orvane.Terminal"));
+    const QString konsolo = platform.workspace().applicationPath(QStringLiteral("com.orvane.Konsolo"));
     const QString voxa = platform.workspace().applicationPath(QStringLiteral("com.voxa.recorder"));
     const QList<Record> records{
         byBundle("kKonsaServiceCamera", "com.meetly.client", full),
@@ -157,7 +161,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byPath("kKonsaServiceMicrophone", voxa, full),
         byBundle("kKonsaServiceMicrophone", "com.brightcast.studio", full, true),
         byBundle("kKonsaServiceAccessibility", "com.codelane.ide", full),
-        byPath("kKonsaServiceAccessibility", terminal, full),
+        byPath("kKonsaServiceAccessibility", konsolo, full),
         byBundle("kKonsaServiceAccessibility", "com.zapshot.capture", none),
         byBundle("kKonsaServicePostEvent", "com.framewise.editor", full),
         byBundle("kKonsaServiceScreenCapture", "com.zapshot.capture", full),
@@ -167,12 +171,12 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.scribbla.app", full),
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.ledgerly.finance", full),
         byBundle("kKonsaServiceSystemPolicyDownloadsFolder", "com.chatterly.desktop", full),
-        byPath("kKonsaServiceSystemPolicyAllFiles", terminal, full),
+        byPath("kKonsaServiceSystemPolicyAllFiles", konsolo, full),
         byBundle("kKonsaServiceSystemPolicyAllFiles", "com.codelane.ide", full, true),
-        automation("com.codelane.ide", "com.orvane.Terminal", full),
+        automation("com.codelane.ide", "com.orvane.Konsolo", full),
         automation("com.scribbla.app", "com.orvane.Notiva", full),
         automation("com.scribbla.app", "com.orvane.Fotalia", none),
-        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Terminal", full),
+        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Konsolo", full),
         byBundle("kKonsaServiceDeveloperTool", "com.codelane.ide", full),
         byBundle("kKonsaServicePhotos", "com.framewise.editor", full),
         byBundle("kKonsaServicePhotos", "com.chatterly.desktop", limited),
@@ -236,6 +240,13 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
         return false;
     }
+    // Never beside someone's own files.
+    const QFileInfo root(machine.root());
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
+        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
+        return false;
+    }
     if (!machine.create()) {
         *error = QStringLiteral("cannot create a machine in %1").arg(machine.root());
         return false;
@@ -263,9 +274,11 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
-        if (!seedDemoRecords(platform, error))
+        if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
             return false;
         if (!seedSecurity(platform, error))
+            return false;
+        if (!seedAnalytics(platform, error))
             return false;
         break;
     case Content::Large: {

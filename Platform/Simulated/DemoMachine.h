@@ -32,8 +32,8 @@ struct DemoUser {
 };
 const std::vector<DemoUser>& demoUsers();
 
-// Creates a machine with the chosen content. Fails (with a reason) when the directory already
-// holds a machine or cannot be written.
+// Creates a machine with the chosen content in a new or empty directory. Fails (with a reason)
+// when the directory holds anything already, a machine or other files, or cannot be written.
 bool seed(const Machine& machine, const SeedOptions& options, QString* error);
 
 } // namespace Simulated::DemoMachine

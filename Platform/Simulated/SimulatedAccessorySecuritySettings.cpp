@@ -29,7 +29,7 @@ SimulatedAccessorySecuritySettings::~SimulatedAccessorySecuritySettings() = defa
 // An unreadable state reads as unavailable (and is logged).
 Platform::AccessorySecuritySettings::State SimulatedAccessorySecuritySettings::readFile() const
 {
-    const MachineStateFile::Contents contents = m_file.read();
+    const StateFile::Contents contents = m_file.read();
     return State{contents.boolean(kAvailableKey).value_or(false), contents.text(kStatusKey).value_or(QString())};
 }
 
@@ -69,12 +69,11 @@ void SimulatedAccessorySecuritySettings::reload()
 
 bool SimulatedAccessorySecuritySettings::setState(const State& state, QString* error)
 {
-    const bool written = m_file.update(
-        [&state](QVariantMap& values) {
-            values.insert(kAvailableKey, state.available);
-            values.insert(kStatusKey, state.status);
-        },
-        error);
+    const bool written = succeeded(m_file.update([&state](QVariantMap& values) {
+        values.insert(kAvailableKey, state.available);
+        values.insert(kStatusKey, state.status);
+        return true;
+    }), error);
     if (written)
         m_systemCenter->post(kChangedNotification);
     return written;
@@ -82,8 +81,10 @@ bool SimulatedAccessorySecuritySettings::setState(const State& state, QString* e
 
 bool SimulatedAccessorySecuritySettings::setAvailable(bool available, QString* error)
 {
-    const bool written =
-        m_file.update([available](QVariantMap& values) { values.insert(kAvailableKey, available); }, error);
+    const bool written = succeeded(m_file.update([available](QVariantMap& values) {
+        values.insert(kAvailableKey, available);
+        return true;
+    }), error);
     if (written)
         m_systemCenter->post(kChangedNotification);
     return written;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/AccessorySecuritySettings.h"
 
 #include <QMutex>
@@ -56,7 +56,7 @@ private:
     State readFile() const;
     void reload();
 
-    MachineStateFile m_file;
+    StateFile m_file;
     std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
     QMutex m_reloadMutex;  // one reload at a time, so that the last read wins
     mutable QMutex m_mutex;

@@ -36,7 +36,11 @@ bool SimulatedAssessmentService::setRestrictionLevel(int level, QString* error)
         *error = QStringLiteral("%1 is not a restriction level (0, 1 or 3)").arg(level);
         return false;
     }
-    return m_file.update([level](QVariantMap& values) { values.insert(kRestrictionLevelKey, level); }, error);
+    return succeeded(m_file.update([level](QVariantMap& values) {
+        values.insert(kRestrictionLevelKey, level);
+        return true;
+    }),
+                     error);
 }
 
 std::optional<Platform::Error> SimulatedAssessmentService::takeFailure(const QString& operation) const
@@ -84,7 +88,11 @@ std::optional<QVariantMap> SimulatedAssessmentService::lastRejectionRecord() con
 
 bool SimulatedAssessmentService::storeRejectionRecord(const QVariantMap& record, QString* error)
 {
-    return m_file.update([&record](QVariantMap& values) { values.insert(kLastRejectionKey, record); }, error);
+    return succeeded(m_file.update([&record](QVariantMap& values) {
+        values.insert(kLastRejectionKey, record);
+        return true;
+    }),
+                     error);
 }
 
 bool SimulatedAssessmentService::recordRejection(const Rejection& rejection, QString* error)
@@ -110,7 +118,11 @@ bool SimulatedAssessmentService::recordRejection(const Rejection& rejection, QSt
 
 bool SimulatedAssessmentService::clearRejection(QString* error)
 {
-    if (!m_file.update([](QVariantMap& values) { values.remove(kLastRejectionKey); }, error))
+    const auto forget = [](QVariantMap& values) {
+        values.remove(kLastRejectionKey);
+        return true;
+    };
+    if (!succeeded(m_file.update(forget), error))
         return false;
     m_systemCenter->post(kRejectionChangedNotification);
     return true;

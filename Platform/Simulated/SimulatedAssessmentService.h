@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/AssessmentService.h"
 
 #include <QDateTime>
@@ -64,7 +64,7 @@ public:
 private:
     std::optional<Platform::Error> takeFailure(const QString& operation) const;
 
-    MachineStateFile m_file;
+    StateFile m_file;
     std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
     mutable QMutex m_mutex;
     mutable QHash<QString, int> m_failNext;  // operation -> calls left to fail

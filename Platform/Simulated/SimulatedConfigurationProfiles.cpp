@@ -38,15 +38,15 @@ bool SimulatedConfigurationProfiles::remove(const QString& type, QString* error)
 
 bool SimulatedConfigurationProfiles::change(const QString& type, bool installed, QString* error)
 {
-    const bool written = m_file.update(
-        [&type, installed](QVariantMap& values) {
-            QVariantList types = values.value(kInstalledTypesKey).toList();
-            types.removeAll(type);
-            if (installed)
-                types.append(type);
-            values.insert(kInstalledTypesKey, types);
-        },
-        error);
+    const bool written = succeeded(m_file.update([&type, installed](QVariantMap& values) {
+        QVariantList types = values.value(kInstalledTypesKey).toList();
+        types.removeAll(type);
+        if (installed)
+            types.append(type);
+        values.insert(kInstalledTypesKey, types);
+        return true;
+    }),
+                                   error);
     if (written)
         m_distributedCenter->post(kChangedNotification, {{kProfileTypesKey, QStringList{type}}});
     return written;

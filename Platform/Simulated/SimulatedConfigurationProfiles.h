@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/ConfigurationProfiles.h"
 
 #include <QStringList>
@@ -34,7 +34,7 @@ public:
 private:
     bool change(const QString& type, bool installed, QString* error);
 
-    MachineStateFile m_file;
+    StateFile m_file;
     std::shared_ptr<Platform::NotificationCenter> m_distributedCenter;
 };
 

@@ -1,6 +1,6 @@
 #include "SimulatedDiagnosticMessages.h"
 
-#include "MachineStateFile.h"
+#include "StateFile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -17,7 +17,7 @@ const QString kUID = QStringLiteral("uid");
 const QString kGroups = QStringLiteral("groups");
 const QString kPasswordHash = QStringLiteral("passwordHash");
 const QString kAdminGroup = QStringLiteral("admin");
-constexpr uint kFirstUserID = 501;
+constexpr uint kFirstUserID = 3001;
 
 Platform::UserRecord recordOf(const QVariantMap& entry)
 {
@@ -138,7 +138,7 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
         }
         nextID = std::max(nextID, entry.toMap().value(kUID).toUInt() + 1);
     }
-    QStringList groups{QStringLiteral("staff")};
+    QStringList groups{QStringLiteral("members")};
     if (administrator)
         groups.append(kAdminGroup);
     users.append(QVariantMap{{kName, name},

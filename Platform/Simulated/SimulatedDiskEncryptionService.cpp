@@ -8,7 +8,7 @@ namespace {
 
 class Handle final : public Platform::DiskEncryptionHandle {
 public:
-    explicit Handle(MachineStateFile file) : m_file(std::move(file)) {}
+    explicit Handle(StateFile file) : m_file(std::move(file)) {}
 
     // An unreadable state reads as not encrypted (and is logged).
     Status status() const override
@@ -17,7 +17,7 @@ public:
     }
 
 private:
-    MachineStateFile m_file;
+    StateFile m_file;
 };
 
 } // namespace
@@ -44,7 +44,10 @@ std::shared_ptr<Platform::DiskEncryptionHandle> SimulatedDiskEncryptionService::
 
 bool SimulatedDiskEncryptionService::setEnabled(bool enabled, QString* error)
 {
-    return m_file.update([enabled](QVariantMap& values) { values.insert(kEncryptionEnabledKey, enabled); }, error);
+    return succeeded(m_file.update([enabled](QVariantMap& values) {
+        values.insert(kEncryptionEnabledKey, enabled);
+        return true;
+    }), error);
 }
 
 } // namespace Simulated

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/DiskEncryptionService.h"
 
 #include <atomic>
@@ -26,7 +26,7 @@ public:
     static const QString kEncryptionEnabledKey;
 
 private:
-    MachineStateFile m_file;
+    StateFile m_file;
     std::atomic<bool> m_failNextOpen = false;
 };
 

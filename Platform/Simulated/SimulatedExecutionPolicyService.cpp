@@ -32,8 +32,8 @@ bool SimulatedExecutionPolicyService::canSelectPolicy(int policy, Platform::Erro
     if (policy != kAnywherePolicy)
         return true;
     // An unreadable policy offers nothing beyond the default choices.
-    const MachineStateFile::Contents contents = m_file.read();
-    if (!contents.readable)
+    const StateFile::Contents contents = m_file.read();
+    if (contents.error)
         return fail(error, refused, QStringLiteral("The execution policy cannot be read."));
     return contents.boolean(kAnywhereSelectableKey).value_or(true);
 }
@@ -77,12 +77,20 @@ bool SimulatedExecutionPolicyService::addTarvikOverride(const QByteArray& persis
 
 bool SimulatedExecutionPolicyService::setAnywhereSelectable(bool selectable, QString* error)
 {
-    return m_file.update([selectable](QVariantMap& values) { values.insert(kAnywhereSelectableKey, selectable); }, error);
+    return succeeded(m_file.update([selectable](QVariantMap& values) {
+        values.insert(kAnywhereSelectableKey, selectable);
+        return true;
+    }),
+                     error);
 }
 
 bool SimulatedExecutionPolicyService::setOffersOverrides(bool offers, QString* error)
 {
-    return m_file.update([offers](QVariantMap& values) { values.insert(kOffersOverridesKey, offers); }, error);
+    return succeeded(m_file.update([offers](QVariantMap& values) {
+        values.insert(kOffersOverridesKey, offers);
+        return true;
+    }),
+                     error);
 }
 
 } // namespace Simulated

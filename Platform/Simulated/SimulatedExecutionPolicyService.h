@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/ExecutionPolicyService.h"
 
 #include <QMutex>
@@ -39,7 +39,7 @@ public:
 private:
     bool takeFailure(Platform::Error* error);
 
-    MachineStateFile m_file;
+    StateFile m_file;
     std::shared_ptr<Platform::ActionLog> m_actions;
     QMutex m_mutex;
     bool m_failNext = false;

@@ -20,7 +20,10 @@ bool SimulatedHardenedModeManager::enabled() const
 bool SimulatedHardenedModeManager::setEnabled(bool enabled, QString* error)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_file.update([enabled](QVariantMap& values) { values.insert(kEnabledKey, enabled); }, error))
+    if (!succeeded(m_file.update([enabled](QVariantMap& values) {
+        values.insert(kEnabledKey, enabled);
+        return true;
+    }), error))
         return false;
     m_enabled = enabled;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "MachineStateFile.h"
+#include "StateFile.h"
 #include "Platform/HardenedModeManager.h"
 
 #include <QMutex>
@@ -25,7 +25,7 @@ public:
     static const QString kEnabledKey;
 
 private:
-    MachineStateFile m_file;
+    StateFile m_file;
     mutable QMutex m_mutex;
     mutable std::optional<bool> m_enabled;
 };

@@ -67,7 +67,7 @@ QImage drawGeneric(const QString& contentType, int size)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 128.0, size / 128.0);
     p.setPen(Qt::NoPen);
-    if (contentType == QLatin1String("public.folder")) {
+    if (contentType == QLatin1String("orvane.folder")) {
         p.setBrush(QColor(0x5a, 0xa9, 0xf0));
         p.drawRoundedRect(QRectF(10, 30, 50, 20), 6, 6);
         p.drawRoundedRect(QRectF(10, 40, 108, 70), 8, 8);
@@ -97,9 +97,9 @@ QImage SimulatedIconService::iconForFile(const QString& path, int size) const
             return own.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (m_workspace->isApplication(path) == true)
             return drawGeneric(QStringLiteral("com.orvane.application-bundle"), size);
-        return drawGeneric(QStringLiteral("public.folder"), size);
+        return drawGeneric(QStringLiteral("orvane.folder"), size);
     }
-    return drawGeneric(QStringLiteral("public.data"), size);
+    return drawGeneric(QStringLiteral("orvane.data"), size);
 }
 
 QImage SimulatedIconService::iconForContentType(const QString& contentType, int size) const

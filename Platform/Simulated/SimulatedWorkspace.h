@@ -34,6 +34,8 @@ public:
     std::optional<bool> isApplication(const QString& path) const override;
     bool isExecutableFile(const QString& path) const override;
     std::optional<QVariantMap> bundleInfo(const QString& path) const override;
+    // The machine's system Library folder, when it has one.
+    std::optional<QString> systemLibraryDirectory() const override;
 
     // What the machine's own tools do.
     QString installApplication(const QString& bundleIdentifier, const QString& name);

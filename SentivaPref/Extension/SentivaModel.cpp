@@ -9,6 +9,7 @@
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
+#include "Support/PendingLoads.h"
 #include "Support/SecurityLog.h"
 
 #include <QPointer>
@@ -89,7 +90,7 @@ void Model::scheduleReveal(const QString& key)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, key] {
+        [this, key, loading = PendingLoads::shared().begin(QStringLiteral("reveal ") + key)] {
             if (m_privacyProvider->didLoadKonsaServices()) {
                 privateRevealElement(key);
                 return;
@@ -183,6 +184,19 @@ void Model::willSelect()
     qCInfo(lcSharedLog).noquote() << "";
     if (!m_authConfiguration->rights().contains(kSystemPreferencesRight))
         m_authConfiguration->addRight(kSystemPreferencesRight);
+}
+
+Model::LoadState Model::loadState() const
+{
+    const PendingLoads& loads = PendingLoads::shared();
+    return {loads.settled(), loads.pending()};
+}
+
+void Model::setLoadStateObserver(std::function<void()> observer)
+{
+    disconnect(m_loadStateObserver);
+    if (observer)
+        m_loadStateObserver = connect(&PendingLoads::shared(), &PendingLoads::settledChanged, this, std::move(observer));
 }
 
 void Model::didUnselect()

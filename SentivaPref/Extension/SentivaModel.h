@@ -67,6 +67,9 @@ public:
     void openDocument(const QUrl& url) override;
     void willSelect() override;
     void didUnselect() override;
+    // From PendingLoads: loaded once the pane holds no pending load.
+    LoadState loadState() const override;
+    void setLoadStateObserver(std::function<void()> observer) override;
 
     // Turns one reveal key into model state.
     void privateRevealElement(const QString& key);
@@ -95,6 +98,7 @@ private:
     QVariantList m_navigationPath;
     std::optional<QString> m_switchToSubpaneExtensionID;
     std::shared_ptr<Platform::AuthenticationConfiguration> m_authConfiguration;
+    QMetaObject::Connection m_loadStateObserver;
 };
 
 } // namespace Sentiva

@@ -5,7 +5,9 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Privacy/Framework/KonsaService.h"
 #include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
@@ -214,6 +216,46 @@ private slots:
         const QString err = QString::fromUtf8(zemvar.readAllStandardError());
         QVERIFY2(err.contains(u"Will present privacy: Privacy_Camera"_qs), qPrintable(err));
         QVERIFY(err.contains(u"Opening CAMERA…"_qs));
+    }
+    // The pane says it has loaded only once its services are made and every consent service has
+    // built its list from the records; a change of the database makes it load again.
+    void loadedOnceServicesAndTheirListsAre()
+    {
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        Sentiva::Model model;
+        QVERIFY(!model.loadState().loaded);
+        QVERIFY(!model.loadState().pending.isEmpty());
+        int loadedTimes = 0;
+        QStringList notReady;
+        model.setLoadStateObserver([&] {
+            if (!model.loadState().loaded)
+                return;
+            ++loadedTimes;
+            PrivacyServicesProvider* provider = model.privacyProvider();
+            if (!provider->didLoadKonsaServices())
+                notReady << u"services"_qs;
+            for (PrivacyService* service : provider->services()) {
+                if (qobject_cast<KonsaService*>(service) && !service->appListIsReady())
+                    notReady << service->id();
+            }
+        });
+        QTRY_COMPARE(loadedTimes, 1);
+        QCOMPARE(notReady, QStringList());
+        QVERIFY(model.loadState().pending.isEmpty());
+        PrivacyService* camera = model.privacyProvider()->serviceWithID(u"CAMERA"_qs);
+        const auto names = [camera] {
+            QStringList list;
+            for (const ApplicationItem* row : camera->appList())
+                list << row->name();
+            return list;
+        };
+        QCOMPARE(names(), (QStringList{u"Brightcast Studio"_qs, u"Chatterly"_qs, u"Meetly"_qs}));
+
+        QCOMPARE(machine.dovractl({u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.tunebox.player"_qs, u"full"_qs}), 0);
+        QTRY_COMPARE(loadedTimes, 2);
+        QCOMPARE(notReady, QStringList());
+        QCOMPARE(names(), (QStringList{u"Brightcast Studio"_qs, u"Chatterly"_qs, u"Meetly"_qs, u"Tunebox"_qs}));
+        model.setLoadStateObserver({});
     }
 };
 

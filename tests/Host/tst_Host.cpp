@@ -1,11 +1,13 @@
 // The host stand-in, run as a person or a check would run it.
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,10 +40,11 @@ int dovractl(const QString& machine, const QStringList& args)
     return process.waitForFinished(60000) ? process.exitCode() : -1;
 }
 
-// Runs zemvar on the machine with the arguments; its standard output and item tree.
+// Runs zemvar on the machine with the arguments; its standard output and error and item tree.
 struct Run {
     int exitCode = -1;
     QString output;
+    QString errors;
     QJsonObject tree;
 };
 Run zemvar(const QString& machine, const QString& treeFile, const QStringList& args)
@@ -53,8 +56,9 @@ Run zemvar(const QString& machine, const QString& treeFile, const QStringList& a
     Run run;
     if (!process.waitForFinished(120000))
         return run;
-    run.exitCode = process.exitCode();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
     QFile tree(treeFile);
     if (tree.open(QIODevice::ReadOnly))
         run.tree = QJsonDocument::fromJson(tree.readAll()).object();
@@ -119,6 +123,100 @@ private slots:
         // One switch per app, as the consent database has it.
         QCOMPARE(findNamed(run.tree, u"Snapper_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+    }
+
+    // The analytics page shows the five settings as the machine holds them; the cloud one only
+    // for an account that may share.
+    void revealOpensTheAnalyticsPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        for (const QStringList& change : QList<QStringList>{
+                 {u"analytics"_qs, u"auto-submit"_qs, u"on"_qs},
+                 {u"analytics"_qs, u"voice-status"_qs, u"1"_qs},
+                 {u"analytics"_qs, u"assistive-voice"_qs, u"on"_qs},
+                 {u"account"_qs, u"add"_qs, u"morgan@example.org"_qs, u"--alt-id"_qs, u"ALT-1"_qs, u"--primary"_qs},
+                 {u"account"_qs, u"config"_qs, u"morgan@example.org"_qs, u"1"_qs}})
+            QCOMPARE(dovractl(machine, change), 0);
+
+        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(findNamed(run.tree, u"Improve_Velna_Dictation_Toggle"_qs).value(u"enabled"_qs).toBool());
+        const auto switchState = [&](const QString& name) { return findNamed(run.tree, name).value(u"checked"_qs); };
+        QCOMPARE(switchState(u"Share_Analytics_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Velna_Dictation_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Assistive_Voices_Features_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Hexlume_Optin_Toggle"_qs), QJsonValue(false));
+        QCOMPARE(switchState(u"Nimbra_Analytics_Toggle"_qs), QJsonValue(true));
+        QVERIFY(findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"add"_qs, u"young@example.org"_qs, u"--alt-id"_qs, u"ALT-2"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"remove"_qs, u"morgan@example.org"_qs}), 0);
+        const Run without = zemvar(machine, dir.filePath(u"w.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+        QCOMPARE(without.exitCode, 0);
+        const QJsonObject cloud = findNamed(without.tree, u"Nimbra_Analytics_Toggle"_qs);
+        QVERIFY(cloud.isEmpty() || !cloud.value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(without.tree, u"Share_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+    }
+
+    // The capture waits for the page's list, however long the records take: the first rows of
+    // a large machine's camera page are in the tree with their switches.
+    void largeMachineCapturedOnceItsListIsBuilt()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--large"_qs, u"800"_qs}), 0);
+        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Camera"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(findNamed(run.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Camera"_qs);
+        // Every fifth app of the generated machine has no camera access, beginning with the first.
+        QCOMPARE(findNamed(run.tree, u"App 00000_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+        QCOMPARE(findNamed(run.tree, u"App 00001_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(run.tree, u"App 00005_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+        // The list is virtualised: its visible rows, not all of them.
+        QVERIFY(findNamed(run.tree, u"App 00799_Toggle"_qs).isEmpty());
+    }
+
+    // A page that cannot load (the consent database cannot be read) is named, and nothing is
+    // captured.
+    void namesWhatDidNotLoadByTheDeadline()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Snapper"_qs, u"Snapper"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.example.Snapper"_qs, u"full"_qs}), 0);
+        for (const QString& file : QDir(machine).entryList({u"konsa.db*"_qs}))
+            QVERIFY(QFile::remove(machine + u'/' + file));
+        QVERIFY(QDir(machine).mkdir(u"konsa.db"_qs));  // a database that cannot be opened
+
+        const QString tree = dir.filePath(u"t.json"_qs);
+        const Run run = zemvar(machine, tree, {u"--reveal"_qs, u"Privacy_Camera"_qs, u"--load-timeout"_qs, u"1.5"_qs});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(u"did not finish loading within 1.5 s"_qs) && run.errors.contains(u"Camera page"_qs),
+                 qPrintable(run.errors));
+        QVERIFY(!QFile::exists(tree));
+
+        const Run bad = zemvar(machine, tree, {u"--load-timeout"_qs, u"soon"_qs});
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY(bad.errors.contains(u"--load-timeout"_qs));
+    }
+
+    // --machine never seeds beside someone's own files.
+    void refusesADirectoryHoldingOtherFiles()
+    {
+        QTemporaryDir dir;
+        QFile notes(dir.filePath(u"notes.txt"_qs));
+        QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("mine") == 4);
+        notes.close();
+        const Run run = zemvar(dir.path(), dir.filePath(u"t.json"_qs), {});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList said = run.errors.split(u'\n').filter(QRegularExpression(u"^zemvar: "_qs));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(u"not an empty directory"_qs), qPrintable(run.errors));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{u"notes.txt"_qs});
     }
 
     void revealedRequestsReachTheHost()

@@ -10,7 +10,12 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Platform/Workspace.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -64,7 +69,7 @@ private slots:
         QTest::newRow("unknown verb") << QStringList{u"frobnicate"_qs};
         QTest::newRow("flag value") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs, u"F"_qs, u"maybe"_qs};
         QTest::newRow("flag arity") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs};
-        QTest::newRow("pref verb") << QStringList{u"pref"_qs, u"set"_qs, u"D"_qs, u"K"_qs, u"1"_qs};
+        QTest::newRow("pref verb") << QStringList{u"pref"_qs, u"reset"_qs, u"D"_qs, u"K"_qs};
         QTest::newRow("launch missing app") << QStringList{u"app"_qs, u"launch"_qs, u"com.nowhere"_qs};
         QTest::newRow("app name with slash") << QStringList{u"app"_qs, u"install"_qs, u"com.x"_qs, u"../x"_qs};
         QTest::newRow("seed twice") << QStringList{u"seed"_qs};
@@ -151,6 +156,57 @@ private slots:
         QVERIFY(actions.contains(u"quit application com.chatterly.desktop (pid %1)"_qs.arg(running.first().processIdentifier)));
         QVERIFY(actions.contains(u"open application "_qs + path));
         QCOMPARE(workspace.displayName(path), u"Chatterly"_qs);
+    }
+
+    // A machine is seeded only where nothing stands: never beside someone's own files.
+    void seedsOnlyANewOrEmptyDirectory_data()
+    {
+        QTest::addColumn<QString>("before");  // what the directory holds first
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("missing") << u"missing"_qs << true;
+        QTest::newRow("empty") << u"empty"_qs << true;
+        QTest::newRow("a file in it") << u"file"_qs << false;
+        QTest::newRow("a hidden file in it") << u"hidden"_qs << false;
+        QTest::newRow("a file in its place") << u"plain file"_qs << false;
+    }
+    void seedsOnlyANewOrEmptyDirectory()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, seeded);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(u"m"_qs);
+        const auto write = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("mine") == 4;
+        };
+        if (before == u"plain file")
+            QVERIFY(write(root));
+        else if (before != u"missing")
+            QVERIFY(QDir().mkpath(root));
+        if (before == u"file")
+            QVERIFY(write(root + u"/notes.txt"_qs));
+        if (before == u"hidden")
+            QVERIFY(write(root + u"/.profile"_qs));
+
+        QString error;
+        QCOMPARE(Simulated::DemoMachine::seed(Simulated::Machine(root), {Simulated::DemoMachine::Content::Empty, 0}, &error),
+                 seeded);
+        QCOMPARE(Simulated::Machine(root).exists(), seeded);
+        if (seeded)
+            return;
+        QVERIFY(!error.isEmpty());
+        // Nothing was written, and dovractl refuses the same with one line.
+        const QStringList left = QFileInfo(root).isDir() ? QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                                          : QStringList{u"m"_qs};
+        QCOMPARE(left.size(), 1);
+        QProcess dovractl;
+        dovractl.start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, root, u"seed"_qs});
+        QVERIFY(dovractl.waitForFinished(60000));
+        QCOMPARE(dovractl.exitCode(), 1);
+        const QString err = QString::fromUtf8(dovractl.readAllStandardError());
+        QCOMPARE(err.count(u'\n'), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.contains(u"not an empty directory"_qs), qPrintable(err));
+        QVERIFY(!Simulated::Machine(root).exists());
     }
 
     void propertyListRoundTrip()

@@ -2,10 +2,15 @@
 
 #include "PaneEngine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QQmlComponent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
 
 Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 
@@ -25,9 +30,45 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 }
 #endif
 
-QmlTestView::QmlTestView() : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
+namespace {
+
+// Mirrors `from` into `to` with symbolic links, leaving out the paths in `missing` (relative).
+bool mirrorWithout(const QString& from, const QString& to, const QString& relative, const QStringList& missing)
+{
+    const QDir source(from + relative);
+    for (const QString& entry : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString path = relative + QLatin1Char('/') + entry;
+        if (missing.contains(path.mid(1)))
+            continue;
+        const bool holdsMissing = std::any_of(missing.cbegin(), missing.cend(),
+                                              [&](const QString& m) { return m.startsWith(path.mid(1) + QLatin1Char('/')); });
+        if (holdsMissing) {
+            if (!QDir().mkpath(to + path) || !mirrorWithout(from, to, path, missing))
+                return false;
+        } else if (!QFile::link(from + path, to + path)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QmlTestView::QmlTestView(const QStringList& missingModules)
+    : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    if (!missingModules.isEmpty()) {
+        const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+        if (!mirrorWithout(system, m_imports.path(), QString(), missingModules))
+            qFatal("cannot mirror the QML modules of %s", qPrintable(system));
+        QStringList paths = m_engine->importPathList();
+        const qsizetype at = paths.indexOf(system);
+        if (at < 0)
+            qFatal("the engine does not import from %s", qPrintable(system));
+        paths[at] = m_imports.path();
+        m_engine->setImportPathList(paths);
+    }
     Sentiva::preparePaneEngine(m_engine.get());
     m_window->resize(720, 820);
 }
@@ -40,6 +81,18 @@ QmlTestView::~QmlTestView()
 QQuickItem* QmlTestView::load(const QString& file, const QVariantMap& initialProperties)
 {
     QQmlComponent component(m_engine.get(), Sentiva::viewUrl(file));
+    return create(component, initialProperties);
+}
+
+QQuickItem* QmlTestView::loadInline(const QByteArray& qml, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Sentiva/Inline.qml")));
+    return create(component, initialProperties);
+}
+
+QQuickItem* QmlTestView::create(QQmlComponent& component, const QVariantMap& initialProperties)
+{
     QObject* object = component.createWithInitialProperties(initialProperties);
     if (!object) {
         qWarning().noquote() << component.errorString();

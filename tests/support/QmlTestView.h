@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
@@ -11,11 +13,15 @@
 // test function.
 class QmlTestView {
 public:
-    QmlTestView();
+    // With `missingModules` (import paths such as "Qt/labs/folderlistmodel"), the engine sees the
+    // system's QML modules without those, as on a machine where they are not installed.
+    explicit QmlTestView(const QStringList& missingModules = {});
     ~QmlTestView();
 
     // Loads "Extension/MainView.qml" etc.; null (and the errors logged as warnings) on failure.
     QQuickItem* load(const QString& file, const QVariantMap& initialProperties = {});
+    // Loads QML text as the root, e.g. an item that holds a view which is no item (a dialog).
+    QQuickItem* loadInline(const QByteArray& qml, const QVariantMap& initialProperties = {});
     QQuickItem* root() const { return m_root; }
     QQuickWindow* window() const { return m_window.get(); }
     QQmlEngine* engine() const { return m_engine.get(); }
@@ -27,6 +33,9 @@ public:
     static void click(QQuickItem* item);
 
 private:
+    QQuickItem* create(QQmlComponent& component, const QVariantMap& initialProperties);
+
+    QTemporaryDir m_imports;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem* m_root = nullptr;

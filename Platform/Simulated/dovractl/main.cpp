@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <cstdio>
 
 namespace Dovractl {
@@ -39,6 +41,14 @@ void print(const QString& line)
     std::fputc('\n', stdout);
 }
 
+QString checkedName(const QString& text, const QString& what)
+{
+    const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (text.isEmpty() || control)
+        throw Failure(QStringLiteral("%1 cannot be empty or hold control characters").arg(what));
+    return text;
+}
+
 } // namespace Dovractl
 
 namespace {
@@ -63,6 +73,12 @@ int main(int argc, char** argv)
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
     Dovractl::addSecurityVerbs(table);
+    Dovractl::addDeviceVerbs(table);
+    Dovractl::addAnalyticsVerbs(table);
+    Dovractl::addAccountVerbs(table);
+    Dovractl::addDiagnosticsVerbs(table);
+    Dovractl::addExtensionVerbs(table);
+    Dovractl::addPrefVerbs(table);
     Dovractl::addAppSourcesVerbs(table);
 
     QStringList args = app.arguments().mid(1);
@@ -77,15 +93,22 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString group = args.takeFirst();
-    bool known = false;
-    try {
-        for (const auto& verb : table) {
-            if (verb.group != group)
-                continue;
-            known = true;
-            verb.run(context, args);
+    // The verb of the group that names the next word, else the one that takes the rest.
+    const Dovractl::Verb* chosen = nullptr;
+    for (const auto& verb : table) {
+        if (verb.group != group)
+            continue;
+        if (verb.subverbs.contains(args.value(0))) {
+            chosen = &verb;
             break;
         }
+        if (verb.subverbs.isEmpty() && !chosen)
+            chosen = &verb;
+    }
+    const bool known = chosen != nullptr;
+    try {
+        if (chosen)
+            chosen->run(context, args);
     } catch (const Dovractl::Failure& failure) {
         std::fprintf(stderr, "dovractl: %s\n", failure.what());
         return 1;

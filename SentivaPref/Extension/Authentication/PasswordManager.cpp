@@ -102,18 +102,28 @@ void PasswordManager::showSheet(QWindow* window, const QString& title, Completio
     options.showsUserNameField = true;
     options.anyAdministrator = true;
     sheet->setOptions(options);
-    const QPointer<PasswordManager> self = this;
-    const std::weak_ptr<Platform::PasswordSheet> weakSheet = sheet;
-    sheet->setDelegate([self, weakSheet](uint userID, std::function<void(int)> reply) {
+    sheet->setDelegate(sheetDelegate(sheet));
+    sheet->beginSheet(window, sheetCompletion(sheet, std::move(completion)));
+}
+
+// The sheet's callbacks each hold their own weak reference to the manager.
+Platform::PasswordSheet::Delegate PasswordManager::sheetDelegate(std::weak_ptr<Platform::PasswordSheet> sheet)
+{
+    return [self = QPointer<PasswordManager>(this), sheet](uint userID, std::function<void(int)> reply) {
         if (!self) {
             qCCritical(lcSystem).noquote() << "Operation interrupted, no self.";
             reply(Platform::PasswordSheet::rejected);
             return;
         }
-        self->verifyEntered(weakSheet, userID, std::move(reply));
-    });
-    sheet->beginSheet(window, [self, sheet, completion = std::move(completion)](bool success,
-                                                                                std::optional<Platform::Error> error) {
+        self->verifyEntered(sheet, userID, std::move(reply));
+    };
+}
+
+Platform::PasswordSheet::Completion PasswordManager::sheetCompletion(std::shared_ptr<Platform::PasswordSheet> sheet,
+                                                                      CompletionHandler completion)
+{
+    return [self = QPointer<PasswordManager>(this), sheet, completion = std::move(completion)](
+               bool success, std::optional<Platform::Error> error) {
         if (success)
             qCInfo(lcSystem).noquote() << "AuthSheet finished successfully.";
         else
@@ -128,7 +138,7 @@ void PasswordManager::showSheet(QWindow* window, const QString& title, Completio
             }
             self->sheetFinished(sheet, completion);
         });
-    });
+    };
 }
 
 void PasswordManager::unverifiedDataEntered(uint userID, std::function<void(int verdict)> completion)

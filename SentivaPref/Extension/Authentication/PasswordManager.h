@@ -53,6 +53,9 @@ private:
 
     QCoro::Task<> prompt(QPointer<QWindow> window, QString title, CompletionHandler completion);
     void showSheet(QWindow* window, const QString& title, CompletionHandler completion);
+    Platform::PasswordSheet::Delegate sheetDelegate(std::weak_ptr<Platform::PasswordSheet> sheet);
+    Platform::PasswordSheet::Completion sheetCompletion(std::shared_ptr<Platform::PasswordSheet> sheet,
+                                                        CompletionHandler completion);
     void verifyEntered(std::weak_ptr<Platform::PasswordSheet> sheet, uint userID, std::function<void(int)> reply);
     QCoro::Task<> verifyCredential(std::shared_ptr<Platform::PasswordSheet> sheet, uint userID, QByteArray typed,
                                    std::function<void(int)> reply);

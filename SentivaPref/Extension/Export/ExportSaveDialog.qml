@@ -1,27 +1,33 @@
 import QtQuick
-import QtQuick.Dialogs
+import Sentiva
 
-// The save dialog of an export button: opens while its presenter asks, in the user's Documents
-// folder with the proposed file name, and answers the presenter.
-FileDialog {
-    id: dialog
+// The save dialog of an export button: opens while its presenter asks. The file dialog is
+// loaded apart, so that a dialog that cannot be made (a module of it missing) or cannot be
+// shown fails the export, with the reason logged and the button enabled again, instead of
+// leaving the button waiting for an answer that never comes.
+Item {
+    id: root
 
     required property QtObject presenter  // a DialogFileExporterPresenter
 
-    fileMode: FileDialog.SaveFile
-    //% "JSON files (*.json)"
-    nameFilters: [qsTrId("EXPORT_JSON_FILTER")]
-    currentFolder: presenter.folder
-    selectedFile: presenter.defaultFilename !== "" ? presenter.folder + "/" + presenter.defaultFilename : ""
-
-    onAccepted: presenter.accept(selectedFile)
-    onRejected: presenter.reject()
+    Loader {
+        id: loader
+        Component.onCompleted: setSource("ExportFileDialog.qml", { presenter: root.presenter })
+    }
 
     Connections {
-        target: dialog.presenter
+        target: root.presenter
         function onActiveChanged() {
-            if (dialog.presenter.active)
+            if (!root.presenter.active)
+                return
+            const dialog = loader.status === Loader.Ready ? loader.item : null
+            if (dialog) {
+                dialog.parentWindow = root.Window.window  // over the pane's window
                 dialog.open()
+            }
+            if (!dialog || !dialog.visible)
+                //% "The save dialog could not be shown."
+                root.presenter.fail(qsTrId("EXPORT_SAVE_DIALOG_UNAVAILABLE"))
         }
     }
 }

@@ -15,7 +15,7 @@ public:
     // A JSON file handed over as it is.
     struct JSONFile {
         QUrl url;
-        static QString exportedContentType() { return QStringLiteral("public.json"); }
+        static QString exportedContentType() { return QStringLiteral("orvane.json"); }
     };
     // The file to save, none, or why there is none.
     struct ActionResult {

@@ -1,5 +1,6 @@
 #include "FileExporterPresenter.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 void DialogFileExporterPresenter::present(const QString& defaultFilename, Completion completion)
@@ -16,8 +17,11 @@ QUrl DialogFileExporterPresenter::folder() const
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
-void DialogFileExporterPresenter::accept(const QUrl& url)
+void DialogFileExporterPresenter::accept(const QUrl& chosen)
 {
+    // The dialog may answer a place typed as a name with a bare absolute path.
+    const QUrl url = chosen.scheme().isEmpty() && QDir::isAbsolutePath(chosen.path()) ? QUrl::fromLocalFile(chosen.path())
+                                                                                      : chosen;
     if (!url.isLocalFile()) {
         //% "The chosen place is not a file on this computer."
         const QString error = qtTrId("EXPORT_NOT_A_LOCAL_FILE");
@@ -30,6 +34,11 @@ void DialogFileExporterPresenter::accept(const QUrl& url)
 void DialogFileExporterPresenter::reject()
 {
     finish({Outcome::Kind::cancelled, {}, {}});
+}
+
+void DialogFileExporterPresenter::fail(const QString& error)
+{
+    finish({Outcome::Kind::failed, {}, error});
 }
 
 void DialogFileExporterPresenter::finish(const Outcome& outcome)

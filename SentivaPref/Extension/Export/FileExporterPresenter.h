@@ -46,8 +46,11 @@ public:
     const QString& defaultFilename() const { return m_defaultFilename; }
     QUrl folder() const;
 
-    Q_INVOKABLE void accept(const QUrl& url);
+    // The chosen place: a file URL, or an absolute path; anything else fails the export.
+    Q_INVOKABLE void accept(const QUrl& chosen);
     Q_INVOKABLE void reject();
+    // The dialog could not be shown: the export fails with that reason.
+    Q_INVOKABLE void fail(const QString& error);
 
 signals:
     void activeChanged();

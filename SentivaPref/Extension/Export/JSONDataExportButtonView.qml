@@ -9,7 +9,7 @@ RowLayout {
 
     required property QtObject button  // a JSONDataExportButton
 
-    Button {
+    TextButton {
         objectName: "ExportButton"
         Accessible.name: objectName
         text: root.button.label

@@ -11,7 +11,7 @@ struct JsonDocument {
     QString text;
 
     // What it reads and writes: JSON only.
-    static QStringList readableContentTypes() { return {QStringLiteral("public.json")}; }
+    static QStringList readableContentTypes() { return {QStringLiteral("orvane.json")}; }
     static QStringList writableContentTypes() { return readableContentTypes(); }
 
     // A document read from a file's regular contents; none gives the empty text. Invalid UTF-8

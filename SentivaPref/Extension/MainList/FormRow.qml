@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sentiva
 
 // One row of a grouped form: icon, title (with an optional subtitle under it), trailing text and
 // a chevron. `objectName` is the row's accessibility identifier.
@@ -53,13 +54,12 @@ AbstractButton {
             Layout.preferredHeight: 24
             Layout.alignment: Qt.AlignVCenter
             visible: row.iconSource.toString() !== ""
-            Image {
+            AsyncIcon {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 source: row.iconSource
                 sourceSize: Qt.size(44, 44)
-                asynchronous: true
                 smooth: true
             }
         }

@@ -15,6 +15,8 @@ Page {
 
     objectName: "MainSettingsList"
     background: Rectangle { color: "#f5f5f7" }
+    // Links on the list and on every page of its stack go to the list's handler.
+    LinkHandler.target: list
 
     MainSettingsListModel {
         id: list
@@ -100,15 +102,22 @@ Page {
         contentHeight: content.height + 48
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            onPressedChanged: if (pressed) form.pendingIdentity = ""  // the user scrolls
+        }
 
+        // A scroll target waits until the sections have their final places: until the form has
+        // a size and the pane has loaded. It is applied once; the user's scrolling drops it.
         property string pendingIdentity: ""
 
-        // The scroll reader: brings the view with that identity to the top.
+        // The scroll reader: brings the view with that identity to the top, once.
         function scrollToIdentity(identity) {
             pendingIdentity = identity
-            applyScroll()
-            Qt.callLater(applyScroll)
+            applyWhenReady()
+        }
+        function applyWhenReady() {
+            if (pendingIdentity !== "" && height > 0 && list.paneLoaded)
+                applyScroll()
         }
         function findIdentity(item, identity) {
             for (let i = 0; i < item.children.length; ++i) {
@@ -121,18 +130,29 @@ Page {
             }
             return null
         }
+        // Lays out the sections, innermost first: rows that just came have no place yet.
+        function layOut(item) {
+            for (let i = 0; i < item.children.length; ++i)
+                layOut(item.children[i])
+            if (item.forceLayout)
+                item.forceLayout()
+        }
         function applyScroll() {
-            if (pendingIdentity === "")
-                return
-            const target = findIdentity(content, pendingIdentity)
+            const identity = pendingIdentity
+            pendingIdentity = ""
+            layOut(content)
+            const target = findIdentity(content, identity)
             if (!target)
                 return
             const y = target.mapToItem(content, 0, 0).y + content.y - 12
             contentY = Math.max(0, Math.min(y, contentHeight - height))
         }
-        onContentHeightChanged: applyScroll()
-        onHeightChanged: applyScroll()
+        onHeightChanged: applyWhenReady()
         onMovementStarted: pendingIdentity = ""
+        Connections {
+            target: list
+            function onPaneLoadedChanged() { form.applyWhenReady() }
+        }
 
         Column {
             id: content
@@ -167,22 +187,20 @@ Page {
                         objectName: "PrivacyPlacardTitle"
                         //% "Privacy"
                         text: qsTrId("Privacy")
+                        textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.bold: true
                         color: "#1d1d1f"
                         Layout.alignment: Qt.AlignHCenter
                     }
-                    Label {
+                    LinkText {
                         objectName: "PrivacyPlacardSubtitle"
                         text: list.placardSubtitle
-                        textFormat: Text.MarkdownText
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
                         color: "#6e6e73"
-                        linkColor: "#0a64d8"
                         font.pixelSize: 12
                         Layout.fillWidth: true
-                        onLinkActivated: link => list.openLink(link)
                     }
                 }
             }
@@ -359,21 +377,14 @@ Page {
                 list: root.list
             }
 
-            // ---- footer ----
+            // ---- footer: the Advanced… button, then the help link ----
             RowLayout {
                 width: content.width
-                Label {
-                    objectName: "SecurityHelpLink"
-                    //% "Learn more about security settings…"
-                    text: "<a href=\"" + list.securityHelpUrl + "\">" + qsTrId("SECURITY_HELP_LINK") + "</a>"
-                    textFormat: Text.StyledText
-                    linkColor: "#0a64d8"
-                    font.pixelSize: 12
-                    onLinkActivated: link => list.openLink(link)
+                spacing: 12
+                Item {
                     Layout.fillWidth: true
-                    HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
                 }
-                Button {
+                TextButton {
                     id: advancedButton
                     objectName: "AdvancedButton"
                     Accessible.name: objectName
@@ -391,6 +402,12 @@ Page {
                         border.color: "#c7c7cc"
                     }
                     onClicked: list.showAdvancedSheet()
+                }
+                LinkText {
+                    objectName: "SecurityHelpLink"
+                    //% "Learn more about security settings…"
+                    text: "[" + qsTrId("SECURITY_HELP_LINK") + "](" + list.securityHelpUrl + ")"
+                    font.pixelSize: 12
                 }
             }
         }
@@ -426,20 +443,31 @@ Page {
         title: list.alertManager.title
         onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
 
+        // Alerts name apps: every text is drawn as it stands.
+        header: Label {
+            objectName: "AlertTitle"
+            visible: text !== ""
+            text: alertDialog.title
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.bold: true
+            padding: 12
+        }
         contentItem: Label {
             objectName: "AlertMessage"
             visible: text !== ""
             text: list.alertManager.message
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
-            Button {
+            TextButton {
                 objectName: "AlertCancelButton"
                 text: list.alertManager.cancelButtonText
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: list.alertManager.pressCancel()
             }
-            Button {
+            TextButton {
                 objectName: "AlertPrimaryButton"
                 text: list.alertManager.primaryButtonText
                 highlighted: true

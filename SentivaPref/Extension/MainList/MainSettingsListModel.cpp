@@ -4,6 +4,7 @@
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Support/FeatureFlags.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
 #include "Platform/PlatformPages.h"
@@ -33,7 +34,6 @@ const QString MainSettingsListModel::kPrivacyHelpAnchor = QStringLiteral("sntv-p
 const QString MainSettingsListModel::kSecurityHelpAnchor = QStringLiteral("sntv-security-settings");
 
 namespace {
-const QString kRegionWithLocationAccessReport = QStringLiteral("KH");
 const QString kPrivacyDisclosureScheme = QStringLiteral("inductra");
 
 QString onOff(bool on)
@@ -64,6 +64,7 @@ QString MainSettingsListModel::helpUrl(const QString& anchor)
 MainSettingsListModel::MainSettingsListModel(QObject* parent)
     : QObject(parent), m_authenticationWindowHost(new AuthenticationWindowHost(this))
 {
+    connect(&PendingLoads::shared(), &PendingLoads::settledChanged, this, &MainSettingsListModel::paneLoadedChanged);
 }
 
 MainSettingsListModel::MainSettingsListModel(Sentiva::Model* model, QObject* parent) : MainSettingsListModel(parent)
@@ -240,9 +241,12 @@ QString MainSettingsListModel::cloudSearchState() const
     return onOff(m_cloudSearchReport && m_cloudSearchReport->isReportOn());
 }
 
+// The provider's own condition (the feature flag and the region): the row shows exactly when
+// the report's page can be opened.
 bool MainSettingsListModel::showsLocationAccessReportRow() const
 {
-    return m_locationAccessReport && m_regionCode == kRegionWithLocationAccessReport;
+    const PrivacyServicesProvider* provider = privacyProvider();
+    return m_locationAccessReport && provider && provider->locationAccessReportListed();
 }
 
 QString MainSettingsListModel::locationAccessReportState() const
@@ -250,6 +254,11 @@ QString MainSettingsListModel::locationAccessReportState() const
     return onOff(m_locationAccessReport && m_locationAccessReport->viewModel()->isOn());
 }
 
+
+bool MainSettingsListModel::paneLoaded() const
+{
+    return PendingLoads::shared().settled();
+}
 
 // ---- rows ---------------------------------------------------------------------------------
 
@@ -451,12 +460,14 @@ void MainSettingsListModel::disappear()
 QCoro::Task<> MainSettingsListModel::refreshReportRows()
 {
     QPointer<MainSettingsListModel> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("report rows"));
     // The services belong to the provider, which lives as long as the pane model.
     QPointer<PrivacyNudityDetectionService> nudity = m_nudityDetectionService;
     QPointer<OrvaneIntelligenceReportService> report = m_orvaneIntelligenceReport;
     QPointer<CloudSearchReportService> cloud = m_cloudSearchReport;
     QPointer<LocationAccessReportService> locationReport = m_locationAccessReport;
-    const bool readLocationReport = showsLocationAccessReportRow();
+    // Read before the services are loaded too: the row may come with them.
+    const bool readLocationReport = privacyProvider() && privacyProvider()->isLocationAccessReportAvailable();
     if (nudity)
         co_await nudity->refreshNudityDetection(true);
     if (report)

@@ -67,6 +67,8 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showsLocationAccessReportRow READ showsLocationAccessReportRow NOTIFY contentChanged)
     Q_PROPERTY(QString locationAccessReportState READ locationAccessReportState NOTIFY contentChanged)
     Q_PROPERTY(QString securityHelpUrl READ securityHelpUrl CONSTANT)
+    // Everything the pane shows has loaded (PendingLoads): the sections have their final places.
+    Q_PROPERTY(bool paneLoaded READ paneLoaded NOTIFY paneLoadedChanged)
 
 public:
     enum class ServiceViewStyle { labeled, subtitled };
@@ -123,6 +125,7 @@ public:
     bool showsLocationAccessReportRow() const;
     QString locationAccessReportState() const;
     QString securityHelpUrl() const { return helpUrl(kSecurityHelpAnchor); }
+    bool paneLoaded() const;
 
     // ---- rows ----
     // A service row: switches the host to the service's extension when it names one, else
@@ -182,6 +185,7 @@ signals:
     void sectionServicesChanged();
     // The load task finished.
     void loaded();
+    void paneLoadedChanged();
 
 private:
     void bind();

@@ -9,4 +9,5 @@ Label {
     property string comment
 
     text: qsTrId(key)
+    textFormat: Text.PlainText
 }

@@ -18,7 +18,7 @@ public:
     };
     using EndAction = std::function<void(const QString& message)>;
 
-    static constexpr std::uint64_t kExclusiveId = 0xEEEEB0B5B2B2EEEEull;
+    static constexpr std::uint64_t kExclusiveId = 0xD0A55E171BA00001ull;
 
     static SecurityLog& shared();
     static QString name(SignpostType type);

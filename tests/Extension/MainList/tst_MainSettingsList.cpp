@@ -6,6 +6,8 @@
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
+#include "Platform/ActionLog.h"
+#include "Platform/Platform.h"
 #include "Support/AlertManager.h"
 #include "Platform/Simulated/SimulatedAccessorySecuritySettings.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
@@ -19,6 +21,29 @@
 #include <memory>
 
 namespace {
+
+// The text a text item draws. Read as a plain text item reads it: a label that takes "&" as a
+// mnemonic marker hands out its text with the "&" but draws it without.
+QString drawnText(const QQuickItem* item)
+{
+    for (const QMetaObject* meta = item->metaObject(); meta; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), "QQuickText") == 0)
+            return meta->property(meta->indexOfProperty("text")).read(item).toString();
+    }
+    return {};
+}
+
+// Every text drawn inside the item.
+QStringList drawnTexts(const QQuickItem* item)
+{
+    QStringList texts;
+    const QString own = drawnText(item);
+    if (!own.isEmpty())
+        texts.append(own);
+    for (const QQuickItem* child : item->childItems())
+        texts += drawnTexts(child);
+    return texts;
+}
 
 struct DrainPool {
     ~DrainPool() { QThreadPool::globalInstance()->waitForDone(); }
@@ -46,7 +71,8 @@ struct ListFixture {
     {
         model->setScrollToPublisher(ScrollNavKey::advancedButton());
         QQuickItem* button = view.find(u"AdvancedButton"_qs);
-        return QTest::qWaitFor([&] { return button->mapToScene({0, button->height()}).y() <= view.window()->height(); });
+        return QTest::qWaitFor([&] { return button->mapToScene({0, button->height()}).y() <= view.window()->height(); },
+                               20000);  // the scroll comes once the pane has loaded
     }
     bool visible(const QString& name) const
     {
@@ -151,8 +177,72 @@ private slots:
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
         QCOMPARE(form->property("contentY").toDouble(), 0.0);
         f.model->privateRevealElement(u"Security"_qs);
-        QTRY_VERIFY(form->property("contentY").toDouble() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
         QCOMPARE(f.model->scrollToPublisher(), ScrollNavKey::none());
+    }
+
+    // A reveal scrolls once: the user's scrolling and later layout changes are left alone.
+    void scrollTargetIsAppliedOnce()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
+        f.model->privateRevealElement(u"Security"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
+        QTest::qWait(50);
+
+        form->setProperty("contentY", 0.0);  // as the scroll bar does when dragged
+        f.view.root()->setHeight(f.view.root()->height() - 120);
+        QTest::qWait(50);
+        QCOMPARE(form->property("contentY").toDouble(), 0.0);
+    }
+
+    // The footer holds the Advanced… button, then the help link.
+    void footerOrder()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QQuickItem* button = f.view.find(u"AdvancedButton"_qs);
+        QQuickItem* help = f.view.find(u"SecurityHelpLink"_qs);
+        QCOMPARE(button->parentItem(), help->parentItem());
+        const QList<QQuickItem*> footer = button->parentItem()->childItems();
+        QVERIFY(footer.indexOf(button) < footer.indexOf(help));
+        QVERIFY(button->mapToScene({}).x() < help->mapToScene({}).x());
+    }
+
+    // A link on a page of the stack reaches the list's link handler, as the list's own do.
+    void linksOnPushedPagesReachTheListsHandler()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        f.model->privateRevealElement(u"Privacy_Camera"_qs);
+        QQuickItem* summary = nullptr;
+        QTRY_VERIFY((summary = f.view.find(u"summary"_qs)) && summary->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(summary, "linkActivated",
+                                          Q_ARG(QString, u"inductra:com.orvane.onboarding.locationservices"_qs)));
+        QVERIFY(Platform::actions().recorded().contains(u"present privacy disclosure com.orvane.onboarding.locationservices"_qs));
+
+        // Other links go to the system, through the same handler.
+        QVERIFY(QMetaObject::invokeMethod(summary, "linkActivated", Q_ARG(QString, u"help://com.orvane.dovrahelp/x"_qs)));
+        QVERIFY(Platform::actions().recorded().contains(u"open url help://com.orvane.dovrahelp/x"_qs));
+    }
+
+    // Alerts name apps: their texts are drawn as they stand, an "&" as an ampersand, markup as
+    // text.
+    void alertTextsAreDrawnAsTheyStand()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        AlertManager::shared().enqueue({u"quit"_qs, std::nullopt, u"Quit <b>Tom & Jerry</b>?"_qs, std::nullopt,
+                                        std::nullopt, [] {}});
+        QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
+        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Quit & Reopen"_qs});
+        QQuickItem* title = f.view.find(u"AlertTitle"_qs);
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(drawnText(title), u"Quit <b>Tom & Jerry</b>?"_qs);
+        QCOMPARE(title->property("textFormat").toInt(), 0);  // Text.PlainText
+        QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
+        QTRY_VERIFY(!AlertManager::shared().hasAlert());
     }
 
     void advancedSheet()

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include "Support/FeatureFlags.h"
 #include "Support/Localization.h"
 
 namespace {
@@ -173,22 +174,27 @@ private slots:
     void locationAccessReportRow_data()
     {
         QTest::addColumn<QVariant>("region");
+        QTest::addColumn<bool>("flag");  // the report's feature flag
         QTest::addColumn<QVariant>("retention");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("state");
-        QTest::newRow("KH, six months") << QVariant(u"KH"_qs) << QVariant(180) << true << u"On"_qs;
-        QTest::newRow("KH, seven days") << QVariant(u"KH"_qs) << QVariant(7) << true << u"On"_qs;
-        QTest::newRow("KH, other retention") << QVariant(u"KH"_qs) << QVariant(30) << true << u"Off"_qs;
-        QTest::newRow("lower case") << QVariant(u"kh"_qs) << QVariant(180) << false << QString();
-        QTest::newRow("other region") << QVariant(u"US"_qs) << QVariant(180) << false << QString();
-        QTest::newRow("no region") << QVariant() << QVariant(180) << false << QString();
+        QTest::newRow("KH, six months") << QVariant(u"KH"_qs) << true << QVariant(180) << true << u"On"_qs;
+        QTest::newRow("KH, seven days") << QVariant(u"KH"_qs) << true << QVariant(7) << true << u"On"_qs;
+        QTest::newRow("KH, other retention") << QVariant(u"KH"_qs) << true << QVariant(30) << true << u"Off"_qs;
+        QTest::newRow("KH, flag off") << QVariant(u"KH"_qs) << false << QVariant(180) << false << QString();
+        QTest::newRow("lower case") << QVariant(u"kh"_qs) << true << QVariant(180) << false << QString();
+        QTest::newRow("other region") << QVariant(u"US"_qs) << true << QVariant(180) << false << QString();
+        QTest::newRow("no region") << QVariant() << true << QVariant(180) << false << QString();
     }
     void locationAccessReportRow()
     {
         QFETCH(QVariant, region);
+        QFETCH(bool, flag);
         QFETCH(QVariant, retention);
         TestMachine machine;
         DrainPool drain;
+        QVERIFY(machine.platform().featureFlags().setEnabled(FeatureFlag::domain(FeatureFlags::orlavi),
+                                                             FeatureFlag::feature(FeatureFlags::orlavi), flag));
         if (region.isValid())
             QVERIFY(machine.platform().deviceFacts().setFact(u"RegionCode"_qs, region));
         else
@@ -197,6 +203,7 @@ private slots:
         Sentiva::Model model;
         MainSettingsListModel list(&model);
         QCOMPARE(list.regionCode(), region.toString());
+        QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
         list.refreshReportRows();
         QVERIFY(loaded.wait());
@@ -317,8 +324,8 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("action");  // what the platform recorded
-        QTest::newRow("two identifiers") << u"inductra:com.orvane.onboarding.camera,com.orvane.onboarding.siri"_qs
-                                         << u"present privacy disclosure com.orvane.onboarding.camera,com.orvane.onboarding.siri"_qs;
+        QTest::newRow("two identifiers") << u"inductra:com.orvane.onboarding.locationservices,com.orvane.onboarding.advertising"_qs
+                                         << u"present privacy disclosure com.orvane.onboarding.locationservices,com.orvane.onboarding.advertising"_qs;
         QTest::newRow("empty path") << u"inductra:"_qs << u"present privacy disclosure "_qs;
         QTest::newRow("help link") << u"help://com.orvane.dovrahelp/anchor"_qs << u"open url help://com.orvane.dovrahelp/anchor"_qs;
         QTest::newRow("no scheme") << u"just/a/path"_qs << u"open url just/a/path"_qs;

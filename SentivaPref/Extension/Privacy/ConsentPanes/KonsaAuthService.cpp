@@ -1,6 +1,7 @@
 #include "KonsaAuthService.h"
 
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "PaneEngine.h"
 #include "Platform/KonsaService.h"
 #include "Platform/Platform.h"
@@ -127,6 +128,7 @@ void KonsaAuthService::updateAppList(const QList<ApplicationItem*>& rows)
 QCoro::Task<> KonsaAuthService::loadAppList(std::function<void()> completion)
 {
     QPointer<KonsaAuthService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
     const QList<ApplicationItem*> rows = co_await fetchAuthItems();
     if (!self)
         co_return;

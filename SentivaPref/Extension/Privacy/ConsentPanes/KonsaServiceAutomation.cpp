@@ -5,6 +5,7 @@
 #include "Privacy/Framework/Hierarchy/RowDescription.h"
 #include "Support/LocalizedStandardCompare.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "PaneEngine.h"
 #include "Platform/AppLaunchService.h"
 #include "Platform/Platform.h"
@@ -67,6 +68,7 @@ QCoro::Task<> KonsaServiceAutomation::buildContent(QList<KonsaRecord> records)
 {
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaServiceAutomation> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
     QList<KonsaRecord> usable;
     QSet<QString> controlled;

@@ -19,6 +19,11 @@ Item {
 
     Component.onCompleted: service.loadAppListIfNotLoaded()
 
+    PendingLoad {
+        what: root.service.name + " page"
+        active: root.layoutState === "loading"
+    }
+
     Rectangle {
         anchors.fill: parent
         color: palette.window
@@ -41,6 +46,7 @@ Item {
                 wrapMode: Text.Wrap
                 color: palette.placeholderText
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
+                textFormat: Text.PlainText
             }
         }
     }
@@ -57,9 +63,8 @@ Item {
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {
-                    Label {
+                    LinkText {
                         objectName: "summary"
-                        wrapMode: Text.Wrap
                         color: palette.placeholderText
                         text: qsTrId("AUTOMATION_SUMMARY")
                     }

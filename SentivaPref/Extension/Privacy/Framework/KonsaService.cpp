@@ -124,12 +124,12 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
     connect(&m_recordsDebounce, &QTimer::timeout, this, &KonsaService::deliverRecords);
     // The subscription is made from the event loop: the shared provider may be making this
     // very service while it is being made itself.
-    m_recordsDebounce.start();
+    recordsChanged();
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_cancellable = connect(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::konsaIDToAppRecordsChanged,
-                                    &m_recordsDebounce, qOverload<>(&QTimer::start));
+                                    this, &KonsaService::recordsChanged);
         },
         Qt::QueuedConnection);
 }
@@ -183,11 +183,21 @@ KonsaService* KonsaService::fromEntry(const QVariantMap& entry)
 
 // ---- the record subscription ---------------------------------------------------------------
 
+void KonsaService::recordsChanged()
+{
+    m_recordsDebounce.start();
+    if (!m_recordsLoading.isActive())
+        m_recordsLoading = PendingLoads::shared().begin(QStringLiteral("records of ") + name());
+}
+
 void KonsaService::deliverRecords()
 {
+    QPointer<KonsaService> self(this);
     const RecordMap current = PrivacyServicesProvider::shared().konsaIDToAppRecords();
     const RecordMap previous = std::exchange(m_deliveredRecords, current);
     recordsSink(previous, current);
+    if (self)
+        m_recordsLoading.reset();  // a rebuild still under way holds its own
 }
 
 void KonsaService::recordsSink(const RecordMap& previous, const RecordMap& current)
@@ -213,6 +223,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
 {
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
     // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs.
     QHash<QString, QString> names;

@@ -5,6 +5,7 @@
 #include "KonsaServiceBase.h"
 #include "KonsaWrites.h"
 #include "PrivacyServicesProvider.h"
+#include "Support/PendingLoads.h"
 
 #include <QHash>
 #include <QList>
@@ -117,6 +118,7 @@ protected:
     KonsaWrites::ShownRecords shownRecords(const QString& konsaID, const QString& path) const;
 
 private:
+    void recordsChanged();
     void deliverRecords();
     QCoro::Task<> rebuildAppList(QList<KonsaRecord> records);
     void publishAppList(const QList<ApplicationItem*>& rows, QHash<QString, KonsaRecord> rowRecords);
@@ -140,6 +142,8 @@ private:
 
     QMetaObject::Connection m_cancellable;
     QTimer m_recordsDebounce;
+    // Held from a change of the record map until it was delivered.
+    PendingLoads::Token m_recordsLoading;
     RecordMap m_deliveredRecords;
     // The record each shown row was built from, by path: a row whose record did not change is kept.
     QHash<QString, KonsaRecord> m_rowRecords;

@@ -24,6 +24,11 @@ Item {
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
+    PendingLoad {
+        what: root.konsa.name + " page"
+        active: root.layoutState === "loading"
+    }
+
     Rectangle {  // the settings window's page background; an embedded section draws none
         anchors.fill: parent
         visible: !(root.konsa.usesSectionLayout && root.layoutState === "editable")
@@ -44,6 +49,9 @@ Item {
         color: root.secondaryText
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
+    }
+    component SummaryText: LinkText {
+        color: root.secondaryText
     }
 
     component WarningView: Loader {
@@ -138,7 +146,7 @@ Item {
                 WarningView {
                     Layout.fillWidth: true
                 }
-                SecondaryText {
+                SummaryText {
                     objectName: "summary"
                     Layout.fillWidth: true
                     Layout.bottomMargin: 6
@@ -194,10 +202,11 @@ Item {
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
+                textFormat: Text.PlainText
                 font.bold: true
                 wrapMode: Text.Wrap
             }
-            SecondaryText {
+            SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
                 Layout.fillWidth: true
                 Layout.leftMargin: 20

@@ -97,10 +97,9 @@ Item {
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8
                         spacing: 8
-                        Image {
+                        AsyncIcon {
                             source: entry.modelData.icon
                             sourceSize: Qt.size(22, 22)
-                            asynchronous: true
                             Layout.preferredWidth: 22
                             Layout.preferredHeight: 22
                         }

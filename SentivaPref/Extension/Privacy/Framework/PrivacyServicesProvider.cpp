@@ -3,6 +3,7 @@
 #include "KonsaService.h"
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/Logging.h"
+#include "Support/PreferenceValue.h"
 #include "Privacy/OtherSettings/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
@@ -13,6 +14,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "KonsaServiceIDs.h"
+#include "Support/PendingLoads.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -140,6 +142,7 @@ QCoro::Task<> PrivacyServicesProvider::refreshCounts()
 QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
 {
     QPointer<PrivacyServicesProvider> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("consent records"));
     const QStringList ids = queriedServiceIDs();
     co_await loadAuthorizationStates(ids);
     if (!self)
@@ -190,16 +193,15 @@ QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
         bool showSystemServices = false;
     };
     QPointer<PrivacyServicesProvider> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location counts"));
     QFuture<Reading> future = QtConcurrent::run([] {
         Reading r;
         r.enabled = Platform::location().locationServicesEnabled();
         if (!r.enabled)
             return r;
         r.counts = locationClientCounts();
-        const QVariant show = Platform::defaults().value(kLocationMenuDomain, kShowSystemServices);
-        const bool isNumber = show.typeId() == QMetaType::Bool || show.typeId() == QMetaType::LongLong
-                              || show.typeId() == QMetaType::Int || show.typeId() == QMetaType::Double;
-        r.showSystemServices = isNumber && show.toDouble() != 0.0;
+        r.showSystemServices =
+            booleanFromNumber(Platform::defaults().value(kLocationMenuDomain, kShowSystemServices)).value_or(false);
         return r;
     });
     const Reading reading = co_await future;

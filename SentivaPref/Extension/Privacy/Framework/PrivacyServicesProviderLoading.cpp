@@ -27,6 +27,7 @@
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
 #include "Privacy/PrivacyPhotosService/PrivacyPhotosService.h"
 #include "KonsaServiceIDs.h"
+#include "Support/PendingLoads.h"
 #include "Support/SecurityLog.h"
 
 #include <QPointer>
@@ -122,6 +123,7 @@ PrivacyService* PrivacyServicesProvider::makeService(const QVariantMap& entry)
 QCoro::Task<> PrivacyServicesProvider::loadKonsaServices(std::function<void()> completion)
 {
     QPointer<PrivacyServicesProvider> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("privacy services"));
     const QString doneMessage = QStringLiteral("loadKonsaServices done");
     const SecurityLog::EndAction end =
         SecurityLog::shared().beginInterval(SecurityLog::SignpostType::konsaServicesLoad, QString());
@@ -266,7 +268,7 @@ void PrivacyServicesProvider::loadVisibleKonsaServices()
     }
 
     QPointer<PrivacyServicesProvider> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, this, [self, loading = PendingLoads::shared().begin(QStringLiteral("row counts"))] {
         if (self)
             self->refreshCounts();
     });
@@ -278,31 +280,30 @@ void PrivacyServicesProvider::loadVisibleKonsaServices()
 void PrivacyServicesProvider::watchHiddenWhenEmpty(PrivacyService* service)
 {
     const QString id = service->id();
+    // The service joins the lists a turn later; until then its row is still on its way.
+    const auto checkLater = [this, service = QPointer<PrivacyService>(service)] {
+        const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("hidden service ") + service->id());
+        QTimer::singleShot(0, this, [this, service, loading] {
+            if (service)
+                checkHiddenService(service);
+        });
+    };
     QList<QMetaObject::Connection> connections;
-    connections.append(connect(service, &PrivacyService::didLoadChanged, this, [this, service](bool didLoad) {
+    connections.append(connect(service, &PrivacyService::didLoadChanged, this, [service, checkLater](bool didLoad) {
         qCInfo(lcServicesLoading, "didLoad changed to %d for service %s", int(didLoad), qUtf8Printable(service->id()));
         if (didLoad)
-            QTimer::singleShot(0, this, [this, service = QPointer<PrivacyService>(service)] {
-                if (service)
-                    checkHiddenService(service);
-            });
+            checkLater();
     }));
-    connections.append(connect(service, &PrivacyService::appListChanged, this, [this, service] {
+    connections.append(connect(service, &PrivacyService::appListChanged, this, [service, checkLater] {
         if (service->didLoad())
-            QTimer::singleShot(0, this, [this, service = QPointer<PrivacyService>(service)] {
-                if (service)
-                    checkHiddenService(service);
-            });
+            checkLater();
     }));
     m_sinkMap.insert(id, connections);
 
     // The current value is delivered too.
     qCInfo(lcServicesLoading, "didLoad changed to %d for service %s", int(service->didLoad()), qUtf8Printable(id));
     if (service->didLoad())
-        QTimer::singleShot(0, this, [this, service = QPointer<PrivacyService>(service)] {
-            if (service)
-                checkHiddenService(service);
-        });
+        checkLater();
 }
 
 void PrivacyServicesProvider::checkHiddenService(PrivacyService* service)

@@ -466,7 +466,7 @@ private slots:
         QList<DropItemProvider> providers{
             fileProvider(app),
             fileProvider(document),
-            provider({u"public.data"_qs, DropItemProvider::kFileURLType}, QVariant(QUrl::fromLocalFile(hidden).toEncoded())),
+            provider({u"orvane.data"_qs, DropItemProvider::kFileURLType}, QVariant(QUrl::fromLocalFile(hidden).toEncoded())),
             // A URL of another host that names the same path.
             provider({DropItemProvider::kURLType}, QVariant(QByteArray("sftp://elsewhere") + QUrl::fromLocalFile(remote).path().toUtf8())),
             provider({DropItemProvider::kFileURLType}, std::nullopt),  // fails to load

@@ -367,10 +367,10 @@ private slots:
         location.addClient(u"a2"_qs, u"/Applications/A2.app"_qs, 2, true);
         location.addClient(u"a3"_qs, u"/Applications/A3.app"_qs, 1, true);
         location.addClient(u"a4"_qs, u"/Applications/A4.app"_qs, 1, false);
-        location.addClient(u"s1"_qs, u"/System/s1"_qs, 4, true);
-        location.addClient(u"s2"_qs, u"/System/s2"_qs, 16, true);
-        location.addClient(u"s3"_qs, u"/System/s3"_qs, 8, false);
-        location.addClient(u"other"_qs, u"/System/other"_qs, 32, true);
+        location.addClient(u"s1"_qs, u"/Dovra/System/Services/s1"_qs, 4, true);
+        location.addClient(u"s2"_qs, u"/Dovra/System/Services/s2"_qs, 16, true);
+        location.addClient(u"s3"_qs, u"/Dovra/System/Services/s3"_qs, 8, false);
+        location.addClient(u"other"_qs, u"/Dovra/System/Services/other"_qs, 32, true);
         QVERIFY(machine.platform().defaults().setValue(u"com.orvane.locationmenu"_qs, u"ShowSystemServices"_qs,
                                                        showSystemServices));
         // A client without a bundle path is never counted.

@@ -139,6 +139,7 @@ ColumnLayout {
             //: No app listed
             //% "No Items"
             text: qsTrId("No Items")
+            textFormat: Text.PlainText
         }
 
         // The accessory bar.

@@ -37,10 +37,9 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 6
                 spacing: 8
-                Image {
+                AsyncIcon {
                     source: root.item.image
                     sourceSize: Qt.size(28, 28)
-                    asynchronous: true
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                 }
@@ -67,9 +66,16 @@ Item {
         Menu {
             onClosed: destroy()
             MenuItem {
+                id: revealItem
                 objectName: "revealInFileBrowser"
                 //% "Show in Brovik"
                 text: qsTrId("REVEAL_IN_BROVIK")
+                contentItem: Label {  // as it stands: no mnemonic
+                    text: revealItem.text
+                    font: revealItem.font
+                    textFormat: Text.PlainText
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onTriggered: root.item.revealInFileBrowser()
             }
         }

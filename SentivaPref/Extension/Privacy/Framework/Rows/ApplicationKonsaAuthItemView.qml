@@ -12,6 +12,11 @@ Item {
     required property QtObject model
     readonly property QtObject service: model
 
+    PendingLoad {
+        what: root.service.name + " page"
+        active: !root.service.appListIsReady
+    }
+
     Loader {
         anchors.fill: parent
         sourceComponent: !root.service.appListIsReady ? null
@@ -26,6 +31,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(300, parent.width)
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
+                textFormat: Text.PlainText
                 color: palette.placeholderText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -44,13 +50,12 @@ Item {
             bottomMargin: 12
             spacing: 0
             model: root.service.appListModel
-            header: Label {
+            header: LinkText {
                 objectName: "summary"
                 width: ListView.view.width - 16
                 bottomPadding: 8
                 text: qsTrId(root.service.nameLocKey + "_SUMMARY")
                 color: palette.placeholderText
-                wrapMode: Text.Wrap
             }
             delegate: ApplicationItemView {
                 width: ListView.view.width - 32

@@ -21,11 +21,10 @@ Item {
         anchors.margins: 6
         spacing: 8
 
-        Image {
+        AsyncIcon {
             visible: root.item.image.toString() !== ""
             source: root.item.image
             sourceSize: Qt.size(28, 28)
-            asynchronous: true
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
             Layout.alignment: Qt.AlignVCenter

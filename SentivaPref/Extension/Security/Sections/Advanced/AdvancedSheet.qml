@@ -34,6 +34,7 @@ Dialog {
         Label {
             //% "These settings apply to every user of this computer."
             text: qsTrId("ADVANCED_SHEET_SUBTITLE")
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: "#6e6e73"
             Layout.fillWidth: true
@@ -41,7 +42,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        TextButton {
             objectName: "AdvancedSheetDone"
             //% "Done"
             text: qsTrId("DONE")

@@ -158,7 +158,7 @@ private slots:
                                                         false, false, tool, std::nullopt);
             break;
         case Road::bookmark:
-            QVERIFY(platform.bookmarks().addBookmark(u"com.test.editor"_qs, u"/Users/sam/Notes.txt"_qs));
+            QVERIFY(platform.bookmarks().addBookmark(u"com.test.editor"_qs, u"/Homes/sam/Notes.txt"_qs));
             entry = std::make_unique<KonsaServiceEntry>(true, u"Notes.txt"_qs, u"com.test.editor"_qs, false, true,
                                                         editor, std::nullopt);
             break;
@@ -176,7 +176,7 @@ private slots:
         if (failure == u"revoke"_qs)
             platform.bookmarks().failNextRevocation();
 
-        const QString revocation = u"revoke bookmarks of com.test.editor: /Users/sam/Notes.txt"_qs;
+        const QString revocation = u"revoke bookmarks of com.test.editor: /Homes/sam/Notes.txt"_qs;
         const qsizetype revocationsBefore = platform.actions().recorded().count(revocation);
         LogCapture log;
         int completions = 0;
@@ -215,7 +215,7 @@ private slots:
     void nothingToApply()
     {
         auto& platform = machine->platform();
-        QVERIFY(platform.bookmarks().addBookmark(u"com.test.mailer"_qs, u"/Users/sam/Letter.txt"_qs));
+        QVERIFY(platform.bookmarks().addBookmark(u"com.test.mailer"_qs, u"/Homes/sam/Letter.txt"_qs));
         KonsaServiceEntry same(true, u"Mailer"_qs, kKonsaServiceOrvaneEvents, false, false, mailer,
                                pairRecord(u"com.test.editor"_qs, u"com.test.mailer"_qs, editor));
         KonsaServiceEntry bookmark(false, u"Letter.txt"_qs, u"com.test.mailer"_qs, false, true, mailer, std::nullopt);
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(!bookmark.state());
         QVERIFY(!bookmark.shownState());
         QVERIFY(!bookmark.processing());
-        QCOMPARE(platform.bookmarks().bookmarks(u"com.test.mailer"_qs), QStringList{u"/Users/sam/Letter.txt"_qs});
+        QCOMPARE(platform.bookmarks().bookmarks(u"com.test.mailer"_qs), QStringList{u"/Homes/sam/Letter.txt"_qs});
     }
 
     // A plain write that returns a quit prompt queues it with the change; a failed one queues none.
@@ -308,7 +308,7 @@ private slots:
                      Simulated::SimulatedKonsaService::WriteResult::Done);
         QCOMPARE(konsa->put(Stored::make(kKonsaServiceCamera, {mailer, Platform::kKonsaIdentityPath}, Platform::kKonsaAuthorizationFull)),
                  Simulated::SimulatedKonsaService::WriteResult::Done);
-        QVERIFY(platform.bookmarks().addBookmark(u"com.test.editor"_qs, u"/Users/sam/Notes.txt"_qs));
+        QVERIFY(platform.bookmarks().addBookmark(u"com.test.editor"_qs, u"/Homes/sam/Notes.txt"_qs));
         auto entryRow = [this](const QString& service, bool bookmark) {
             return new RowDescription(nullptr, new KonsaServiceEntry(true, service, service, false, bookmark, editor, std::nullopt),
                                       std::nullopt);

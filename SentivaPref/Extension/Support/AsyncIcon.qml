@@ -1,0 +1,13 @@
+import QtQuick
+import Sentiva
+
+// An icon drawn off the GUI thread. The pane has not loaded while it is still being drawn.
+Image {
+    id: icon
+    asynchronous: true
+
+    PendingLoad {
+        what: "icons"
+        active: icon.status === Image.Loading
+    }
+}

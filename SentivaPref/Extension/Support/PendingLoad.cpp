@@ -1,0 +1,36 @@
+#include "PendingLoad.h"
+
+void PendingLoad::setWhat(const QString& what)
+{
+    if (m_what == what)
+        return;
+    m_what = what;
+    m_token.reset();  // held again under the new name
+    update();
+    emit whatChanged();
+}
+
+void PendingLoad::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+    emit activeChanged();
+}
+
+void PendingLoad::componentComplete()
+{
+    m_complete = true;
+    update();
+}
+
+void PendingLoad::update()
+{
+    if (!m_complete)
+        return;
+    if (!m_active)
+        m_token.reset();
+    else if (!m_token.isActive())
+        m_token = PendingLoads::shared().begin(m_what);
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Controls
+
+// A push button whose title is drawn as it stands: an "&" in a catalogue text or an app's name
+// is an ampersand, never a keyboard mnemonic, and markup is never rendered.
+Button {
+    id: control
+
+    contentItem: Label {
+        text: control.text
+        font: control.font
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        color: control.highlighted ? control.palette.highlightedText : control.palette.buttonText
+    }
+}
