@@ -84,7 +84,11 @@ QCoro::Task<> Tarvik::readTolmeroProfiles()
     QFuture<bool> reading =
         QtConcurrent::run([] { return Platform::configurationProfiles().areSystemPolicyRuleProfilesInstalled(); });
     const bool installed = co_await reading;
-    if (!self || read != m_profilesRead || installed == m_areTolmeroProfilesInstalled)
+    // A read that ends after a later one is stale; one that ends first still tells the current state.
+    if (!self || read < m_profilesApplied)
+        co_return;
+    m_profilesApplied = read;
+    if (installed == m_areTolmeroProfilesInstalled)
         co_return;
     m_areTolmeroProfilesInstalled = installed;
     emit areTolmeroProfilesInstalledChanged();

@@ -83,4 +83,5 @@ private:
     bool m_loaded = false;
     quint64 m_lastDeniedAppRead = 0;  // only the latest read is published
     quint64 m_profilesRead = 0;
+    quint64 m_profilesApplied = 0;  // the latest read stored
 };
