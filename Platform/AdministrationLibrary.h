@@ -32,10 +32,20 @@ public:
 //   -2 denied: the user name or password is wrong, or the user is not an administrator
 //   -3 a prompt is already showing for that window; the new request was not started
 //   -4 no window has that number
+// Errors of the app-installation restriction level:
+//   -5 the level was refused (not a level, or one the execution policy forbids)
+//   -6 the level could not be stored
 class AdministrationLibrary {
 public:
     static constexpr auto errorDomain = "AdministrationLibrary";
-    enum ErrorCode { cancelled = -1, denied = -2, promptAlreadyShown = -3, noSuchWindow = -4 };
+    enum ErrorCode {
+        cancelled = -1,
+        denied = -2,
+        promptAlreadyShown = -3,
+        noSuchWindow = -4,
+        levelRefused = -5,
+        levelNotStored = -6,
+    };
 
     // Called on the GUI thread, once per request, never before authenticate() returned. On
     // success the authorization carries the rights of the shared configuration.
@@ -62,6 +72,18 @@ public:
     // Writes a machine-wide Boolean preference (every user, this host). Returns false when it was
     // not written: the key is forced by a profile, or the store cannot be written.
     virtual bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) = 0;
+    // The shared system configuration's app-installation restriction level: which downloaded
+    // apps may be opened. Both ask the system: call them off the GUI thread.
+    enum RestrictionLevel {
+        noRestriction = 0,                  // from anywhere (the assessment is off)
+        bazariOnly = 1,                     // only apps from Bazari
+        bazariAndIdentifiedDevelopers = 3,  // Bazari, identified developers and vetted apps
+    };
+    virtual int appInstallationRestrictionLevel() const = 0;
+    // Stores the level. Fails (domain "AdministrationLibrary") for a level that is none of the
+    // above, for noRestriction while the execution policy forbids apps from anywhere, and when
+    // the system cannot store it.
+    virtual bool setAppInstallationRestrictionLevel(int level, Error* error) = 0;
 };
 
 } // namespace Platform

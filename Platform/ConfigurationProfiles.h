@@ -1,20 +1,30 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace Platform {
 
-// The configuration-profile service: what the profiles installed on the computer manage. One
-// query per managed setting; each answers nullopt when no installed profile says anything about
-// that setting, which differs from a profile that names nothing (an empty answer). Blocking:
-// call it off the GUI thread.
+// The configuration-profile service: what the profiles installed on the computer add to its
+// settings and what they manage. It asks the profile daemon and blocks: call it off the GUI thread.
+//
+// Installing or removing profiles posts kChangedNotification on the distributed center, with the
+// types of the profiles that changed as a list of texts under kProfileTypesKey.
 class ConfigurationProfiles {
 public:
+    static inline const QString kChangedNotification = QStringLiteral("InstalledProfilesDidChangeNotification");
+    static inline const QString kProfileTypesKey = QStringLiteral("ProfileTypes");
+    // The type of a profile that adds rules for which apps may be opened.
+    static inline const QString kSystemPolicyRuleType = QStringLiteral("com.orvane.systempolicy.rule");
+
     virtual ~ConfigurationProfiles() = default;
 
-    // The bundle identifiers of the apps whose use of accessibility a profile manages.
+    // Whether profiles that add rules for which apps may be opened are installed.
+    virtual bool areSystemPolicyRuleProfilesInstalled() const = 0;
+    // The bundle identifiers of the apps whose use of accessibility a profile manages; none when
+    // no installed profile says anything about it, which differs from one that names no app.
     virtual std::optional<QStringList> managedAccessibilityBundleIdentifiers() const = 0;
 };
 

@@ -42,6 +42,10 @@ class ContactStore;
 class WindowServer;
 class SystemOverrides;
 class ConfigurationProfiles;
+class AssessmentService;
+class ExecutionPolicyService;
+class DiagnosticMessages;
+class FileBookmarks;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -86,6 +90,10 @@ struct Services {
     std::shared_ptr<WindowServer> windowServer;             // the privacy-indicator settings
     std::shared_ptr<SystemOverrides> systemOverrides;
     std::shared_ptr<ConfigurationProfiles> configurationProfiles;
+    std::shared_ptr<AssessmentService> assessment;          // which downloaded apps may open
+    std::shared_ptr<ExecutionPolicyService> executionPolicy;
+    std::shared_ptr<DiagnosticMessages> diagnosticMessages;
+    std::shared_ptr<FileBookmarks> fileBookmarks;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -134,5 +142,9 @@ inline ContactStore& contacts() { return *services().contacts; }
 inline WindowServer& windowServer() { return *services().windowServer; }
 inline SystemOverrides& systemOverrides() { return *services().systemOverrides; }
 inline ConfigurationProfiles& configurationProfiles() { return *services().configurationProfiles; }
+inline AssessmentService& assessment() { return *services().assessment; }
+inline ExecutionPolicyService& executionPolicy() { return *services().executionPolicy; }
+inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticMessages; }
+inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 
 } // namespace Platform

@@ -47,7 +47,10 @@ public:
     // Returns false when it is not running.
     virtual bool activateApplication(const RunningApplication& app) = 0;
     virtual void revealInFileBrowser(const QString& path) = 0;
-    virtual void openUrl(const QString& url) = 0;
+    // Opens the URL with the application that handles it. Returns false when none opened it.
+    virtual bool openUrl(const QString& url) = 0;
+    // The system beep.
+    virtual void beep() = 0;
 
     // The file manager's display name for a path (a bundle's extension hidden).
     virtual QString displayName(const QString& path) const = 0;

@@ -1,6 +1,8 @@
 #include "SimulatedAdministrationLibrary.h"
 
+#include "SimulatedAssessmentService.h"
 #include "SimulatedAuthorization.h"
+#include "SimulatedExecutionPolicyService.h"
 #include "SimulatedPrompts.h"
 
 #include "Platform/Secret.h"
@@ -190,6 +192,37 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         answer(std::move(callback), nullptr,
                adminError(promptAlreadyShown,
                           QStringLiteral("An authorization prompt is already showing for this window.")));
+}
+
+void SimulatedAdministrationLibrary::setAppPolicy(std::shared_ptr<SimulatedAssessmentService> assessment,
+                                                  std::shared_ptr<SimulatedExecutionPolicyService> executionPolicy)
+{
+    m_assessment = std::move(assessment);
+    m_executionPolicy = std::move(executionPolicy);
+}
+
+int SimulatedAdministrationLibrary::appInstallationRestrictionLevel() const
+{
+    return m_assessment->restrictionLevel();
+}
+
+bool SimulatedAdministrationLibrary::setAppInstallationRestrictionLevel(int level, Platform::Error* error)
+{
+    const auto fail = [error](ErrorCode code, const QString& message) {
+        if (error)
+            *error = adminError(code, message);
+        return false;
+    };
+    if (!SimulatedAssessmentService::isRestrictionLevel(level))
+        return fail(levelRefused, QStringLiteral("%1 is not an app-installation restriction level.").arg(level));
+    if (level == noRestriction && !m_executionPolicy->canSelectPolicy(Platform::ExecutionPolicyService::kAnywherePolicy))
+        return fail(levelRefused, QStringLiteral("The execution policy does not let apps from anywhere open."));
+    QString reason;
+    if (m_failNextLevelWrite.exchange(false))
+        reason = QStringLiteral("the system configuration is busy");
+    else if (m_assessment->setRestrictionLevel(level, &reason))
+        return true;
+    return fail(levelNotStored, QStringLiteral("The restriction level was not stored: %1").arg(reason));
 }
 
 } // namespace Simulated

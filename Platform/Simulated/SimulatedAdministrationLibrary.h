@@ -7,11 +7,15 @@
 #include <QMutex>
 #include <QObject>
 
+#include <atomic>
+
 class QWindow;
 
 namespace Simulated {
 
 class SimulatedPrompts;
+class SimulatedAssessmentService;
+class SimulatedExecutionPolicyService;
 
 // The administration library over the machine's directory. The authenticated operation prompts
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
@@ -30,6 +34,14 @@ public:
     void authenticate(quintptr windowNumber, AuthenticationCallback callback) override;
     bool authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization) override;
     bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) override;
+    int appInstallationRestrictionLevel() const override;
+    bool setAppInstallationRestrictionLevel(int level, Platform::Error* error) override;
+
+    // The services that keep the restriction level and decide which levels may be chosen.
+    void setAppPolicy(std::shared_ptr<SimulatedAssessmentService> assessment,
+                      std::shared_ptr<SimulatedExecutionPolicyService> executionPolicy);
+    // Test control: the next restriction level is not stored.
+    void failNextLevelWrite() { m_failNextLevelWrite = true; }
 
     // Test controls: the configuration made last, the credentials the shared authenticator holds.
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
@@ -50,6 +62,9 @@ private:
     mutable QMutex m_mutex;
     std::shared_ptr<Platform::AuthenticationConfiguration> m_configuration;
     std::shared_ptr<Platform::Authorization> m_cached;
+    std::shared_ptr<SimulatedAssessmentService> m_assessment;
+    std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
+    std::atomic_bool m_failNextLevelWrite = false;
 };
 
 } // namespace Simulated

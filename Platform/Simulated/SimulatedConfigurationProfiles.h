@@ -5,30 +5,50 @@
 #include "StateFile.h"
 
 #include <QMutex>
+#include <QStringList>
+
+#include <memory>
+
+namespace Platform {
+class NotificationCenter;
+}
 
 namespace Simulated {
 
-// What the installed configuration profiles manage, kept in the machine's profiles.plist: one
-// entry per managed setting, absent while no profile manages it.
-//   "AccessibilityManagedBundleIdentifiers"  [ bundle identifier, … ]
+// The installed configuration profiles, kept in the machine's profiles.plist:
+//   "InstalledTypes"                          [ profile type, … ]
+//   "AccessibilityManagedBundleIdentifiers"   [ bundle identifier, … ], absent while no profile manages it
+// None of either without the file. Installing or removing a profile type posts the change on the
+// distributed center with that type.
 class SimulatedConfigurationProfiles final : public Platform::ConfigurationProfiles {
 public:
+    static const QString kInstalledTypesKey;
     static const QString kAccessibilityKey;
 
-    explicit SimulatedConfigurationProfiles(const Machine& machine);
+    SimulatedConfigurationProfiles(const Machine& machine, std::shared_ptr<Platform::NotificationCenter> distributedCenter);
 
+    bool areSystemPolicyRuleProfilesInstalled() const override;
     std::optional<QStringList> managedAccessibilityBundleIdentifiers() const override;
 
     // ---- what the machine's own tools do ------------------------------------------------
+    // The types of the installed profiles (an unreadable store lists none).
+    QStringList installedTypes() const;
+    // What installing or removing a profile of that type does.
+    bool install(const QString& type, QString* error);
+    bool remove(const QString& type, QString* error);
+
     // Letters, digits, '-' and '.', in parts that are not empty, at most 255 characters.
     static bool isValidBundleIdentifier(const QString& identifier);
-    // Installs (a list, maybe empty) or removes (none) the profile setting. Refuses an invalid
-    // bundle identifier, changing nothing.
+    // Installs (a list, maybe empty) or removes (none) the accessibility setting. Refuses an
+    // invalid bundle identifier, changing nothing.
     bool setManagedAccessibilityBundleIdentifiers(const std::optional<QStringList>& identifiers,
                                                   QString* error = nullptr);
 
 private:
+    bool change(const QString& type, bool installed, QString* error);
+
     StateFile m_file;
+    std::shared_ptr<Platform::NotificationCenter> m_distributedCenter;
     mutable QMutex m_mutex;
 };
 

@@ -38,6 +38,10 @@
 #include "SimulatedWindowServer.h"
 #include "SimulatedSystemOverrides.h"
 #include "SimulatedConfigurationProfiles.h"
+#include "SimulatedAssessmentService.h"
+#include "SimulatedExecutionPolicyService.h"
+#include "SimulatedDiagnosticMessages.h"
+#include "SimulatedFileBookmarks.h"
 
 namespace Simulated {
 
@@ -57,7 +61,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
-    , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
+    , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace, m_actions))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
     , m_deviceLocating(std::make_shared<SimulatedDeviceLocatingService>(m_machine))
     , m_telephony(std::make_shared<SimulatedTelephonyCapabilities>(m_deviceFacts))
@@ -71,7 +75,6 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
     , m_windowServer(std::make_shared<SimulatedWindowServer>(m_machine))
     , m_systemOverrides(std::make_shared<SimulatedSystemOverrides>(m_machine))
-    , m_configurationProfiles(std::make_shared<SimulatedConfigurationProfiles>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -86,6 +89,12 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
     m_contacts = std::make_shared<SimulatedContactStore>(m_machine);
     m_blockList = std::make_shared<SimulatedBlockList>(m_machine, m_contacts, m_systemCenter, m_localCenter);
+    m_assessment = std::make_shared<SimulatedAssessmentService>(m_machine, m_systemCenter);
+    m_executionPolicy = std::make_shared<SimulatedExecutionPolicyService>(m_machine, m_actions);
+    m_administration->setAppPolicy(m_assessment, m_executionPolicy);
+    m_configurationProfiles = std::make_shared<SimulatedConfigurationProfiles>(m_machine, m_distributedCenter);
+    m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
+    m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -142,6 +151,10 @@ Platform::Services SimulatedPlatform::services() const
     s.windowServer = m_windowServer;
     s.systemOverrides = m_systemOverrides;
     s.configurationProfiles = m_configurationProfiles;
+    s.assessment = m_assessment;
+    s.executionPolicy = m_executionPolicy;
+    s.diagnosticMessages = m_diagnosticMessages;
+    s.fileBookmarks = m_fileBookmarks;
     return s;
 }
 

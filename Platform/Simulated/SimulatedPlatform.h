@@ -45,6 +45,10 @@ class SimulatedBlockList;
 class SimulatedWindowServer;
 class SimulatedSystemOverrides;
 class SimulatedConfigurationProfiles;
+class SimulatedAssessmentService;
+class SimulatedExecutionPolicyService;
+class SimulatedDiagnosticMessages;
+class SimulatedFileBookmarks;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -110,6 +114,9 @@ public:
     SimulatedWindowServer& windowServer() const { return *m_windowServer; }
     SimulatedSystemOverrides& systemOverrides() const { return *m_systemOverrides; }
     SimulatedConfigurationProfiles& configurationProfiles() const { return *m_configurationProfiles; }
+    SimulatedAssessmentService& assessment() const { return *m_assessment; }
+    SimulatedExecutionPolicyService& executionPolicy() const { return *m_executionPolicy; }
+    SimulatedDiagnosticMessages& diagnosticMessages() const { return *m_diagnosticMessages; }
 
 private:
     Machine m_machine;
@@ -153,6 +160,10 @@ private:
     std::shared_ptr<SimulatedWindowServer> m_windowServer;
     std::shared_ptr<SimulatedSystemOverrides> m_systemOverrides;
     std::shared_ptr<SimulatedConfigurationProfiles> m_configurationProfiles;
+    std::shared_ptr<SimulatedAssessmentService> m_assessment;
+    std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
+    std::shared_ptr<SimulatedDiagnosticMessages> m_diagnosticMessages;
+    std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
 };
 
 } // namespace Simulated

@@ -148,9 +148,17 @@ void SimulatedWorkspace::revealInFileBrowser(const QString& path)
     m_actions->record(QStringLiteral("reveal %1").arg(path));
 }
 
-void SimulatedWorkspace::openUrl(const QString& url)
+bool SimulatedWorkspace::openUrl(const QString& url)
 {
+    if (m_failNextOpenUrl.exchange(false))
+        return false;
     m_actions->record(QStringLiteral("open url %1").arg(url));
+    return true;
+}
+
+void SimulatedWorkspace::beep()
+{
+    m_actions->record(QStringLiteral("beep"));
 }
 
 QString SimulatedWorkspace::displayName(const QString& path) const

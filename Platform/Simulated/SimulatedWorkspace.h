@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 namespace Simulated {
@@ -25,7 +26,8 @@ public:
     bool openApplication(const QString& path) override;
     bool activateApplication(const Platform::RunningApplication& app) override;
     void revealInFileBrowser(const QString& path) override;
-    void openUrl(const QString& url) override;
+    bool openUrl(const QString& url) override;
+    void beep() override;
 
     QString displayName(const QString& path) const override;
     QString applicationsFolder() const override;
@@ -42,6 +44,9 @@ public:
     // bundle identifier -> path of every installed application
     QHash<QString, QString> installedApplications() const;
 
+    // Test control: no application opens the next URL.
+    void failNextOpenUrl() { m_failNextOpenUrl = true; }
+
 private:
     QList<Platform::RunningApplication> readRunning() const;
     bool writeRunning(const QList<Platform::RunningApplication>& apps);
@@ -51,6 +56,7 @@ private:
     mutable QMutex m_mutex;
     mutable QHash<QString, QString> m_index;  // bundle identifier -> path
     mutable QDateTime m_indexStamp;
+    std::atomic_bool m_failNextOpenUrl = false;
 };
 
 } // namespace Simulated

@@ -57,6 +57,18 @@ std::optional<QStringList> StateFile::Contents::texts(const QString& key) const
     return found;
 }
 
+std::optional<QVariantMap> StateFile::Contents::dictionary(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<QVariantMap>(), "a dictionary");
+    return value.isValid() ? std::optional(value.toMap()) : std::nullopt;
+}
+
+std::optional<QVariantList> StateFile::Contents::list(const QString& key) const
+{
+    const QVariant value = valueOfKind(key, QMetaType::fromType<QVariantList>(), "a list");
+    return value.isValid() ? std::optional(value.toList()) : std::nullopt;
+}
+
 StateFile::Contents StateFile::load() const
 {
     Contents contents;

@@ -35,6 +35,10 @@ public:
         std::optional<qint64> integer(const QString& key) const;
         // A list of texts; none when it is missing or (logged) anything else.
         std::optional<QStringList> texts(const QString& key) const;
+        // A dictionary value; none when it is missing or (logged) of another kind.
+        std::optional<QVariantMap> dictionary(const QString& key) const;
+        // A list value; none when it is missing or (logged) of another kind.
+        std::optional<QVariantList> list(const QString& key) const;
 
     private:
         QVariant valueOfKind(const QString& key, QMetaType kind, const char* kindName) const;

@@ -351,6 +351,25 @@ private slots:
         QCOMPARE(findNamed(sheet.tree, u"Fotalia_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
         QVERIFY(findNamed(sheet.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
     }
+
+    // The apps section on the demo machine: the source in force, and a script just blocked.
+    void appSources()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QFile script(dir.filePath(u"fetch-updates.sh"_qs));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        QCOMPARE(dovractl(machine, {u"assessment"_qs, u"reject"_qs, script.fileName(), u"--script"_qs}), 0);
+        const Run run = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Security"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(findNamed(run.tree, u"AllowedAppSourcesPicker"_qs).value(u"text"_qs).toString(),
+                 u"Bazari & Known Developers"_qs);
+        QCOMPARE(findNamed(run.tree, u"LastDeniedAppText"_qs).value(u"text"_qs).toString(),
+                 u"“fetch-updates.sh” was blocked from executing a script."_qs);
+        QCOMPARE(findNamed(run.tree, u"LastDeniedAppAllowButton"_qs).value(u"text"_qs).toString(), u"Allow Anyway"_qs);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHost)

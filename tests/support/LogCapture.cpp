@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 
 namespace {
@@ -71,4 +72,29 @@ void LogCapture::clear()
 {
     QMutexLocker lock(&mutex);
     captured.clear();
+}
+
+namespace {
+QByteArray debugCategory;
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void debugFilter(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (debugCategory == category->categoryName())
+        category->setEnabled(QtDebugMsg, true);
+}
+} // namespace
+
+DebugLines::DebugLines(const char* category)
+{
+    debugCategory = category;
+    previousFilter = QLoggingCategory::installFilter(debugFilter);
+}
+
+DebugLines::~DebugLines()
+{
+    debugCategory.clear();
+    QLoggingCategory::installFilter(previousFilter);
 }

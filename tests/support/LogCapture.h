@@ -26,3 +26,13 @@ public:
     int count(const QString& message) const;
     void clear();
 };
+
+// Lets the debug lines of one logging category through while it lives: the test run turns debug
+// lines off. Not nested.
+class DebugLines {
+public:
+    explicit DebugLines(const char* category);
+    ~DebugLines();
+    DebugLines(const DebugLines&) = delete;
+    DebugLines& operator=(const DebugLines&) = delete;
+};

@@ -6,12 +6,28 @@ namespace Dovractl {
 
 namespace {
 
-const QString kUsage = QStringLiteral("profile accessibility set [BUNDLE_ID…] | profile accessibility clear");
+const QString kUsage =
+    QStringLiteral("profile accessibility set [BUNDLE_ID…] | profile accessibility clear | profile install|remove rule");
+
+// Installing or removing a profile that adds rules for which apps may be opened; the change is
+// posted on the distributed center.
+void ruleProfile(Context& context, const QStringList& args)
+{
+    if (args.size() != 2 || args.at(1) != QLatin1String("rule"))
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+    auto& profiles = context.platform().configurationProfiles();
+    const QString& type = Simulated::SimulatedConfigurationProfiles::kSystemPolicyRuleType;
+    QString error;
+    if (!(args.at(0) == QLatin1String("install") ? profiles.install(type, &error) : profiles.remove(type, &error)))
+        throw Failure(error);
+}
 
 // What installed profiles manage. `set` alone installs a profile that names no app; `clear`
 // removes the setting. Nothing is posted: the pane reads the profiles when it needs them.
 void profile(Context& context, const QStringList& args)
 {
+    if (args.value(0) == QLatin1String("install") || args.value(0) == QLatin1String("remove"))
+        return ruleProfile(context, args);
     const QString sub = args.value(1);
     if (args.value(0) != QLatin1String("accessibility") ||
         !(sub == QLatin1String("set") || (sub == QLatin1String("clear") && args.size() == 2)))

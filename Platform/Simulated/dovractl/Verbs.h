@@ -50,6 +50,7 @@ void addBlockVerbs(VerbTable& table);
 void addPrivacyIndicatorVerbs(VerbTable& table);
 void addOverrideVerbs(VerbTable& table);
 void addProfileVerbs(VerbTable& table);
+void addAppSourcesVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

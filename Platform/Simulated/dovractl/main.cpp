@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     Dovractl::addPrivacyIndicatorVerbs(table);
     Dovractl::addOverrideVerbs(table);
     Dovractl::addProfileVerbs(table);
+    Dovractl::addAppSourcesVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,9 +1,7 @@
 #include "AuthenticationWindowHost.h"
 
+#include "Support/CurrentWindow.h"
 #include "Support/Logging.h"
-
-#include <QQuickItem>
-#include <QQuickWindow>
 
 AuthenticationWindowHost::AuthenticationWindowHost(QObject* parent) : QObject(parent), m_id(QUuid::createUuid())
 {
@@ -20,13 +18,7 @@ AuthenticationWindowHost::~AuthenticationWindowHost()
 
 QWindow* AuthenticationWindowHost::window() const
 {
-    for (QObject* ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
-        if (auto* item = qobject_cast<QQuickItem*>(ancestor))
-            return item->window();
-        if (auto* window = qobject_cast<QWindow*>(ancestor))
-            return window;
-    }
-    return nullptr;
+    return currentWindow(parent());
 }
 
 void AuthenticationWindowHost::registerHost()

@@ -1,9 +1,9 @@
 import QtQuick
 import Sentiva
 
-// The security half of the main list: a section headed "Security" holding the apps section, then
-// a section of the security rows, one per visible record, in the manager's order. A row opens its
-// page; the Ferrolet row asks the host to switch to its settings extension instead.
+// The security half of the main list: the apps section headed "Security", then a section of the
+// security rows, one per visible record, in the manager's order. A row opens its page; the
+// Ferrolet row asks the host to switch to its settings extension instead.
 Column {
     id: root
 
@@ -15,16 +15,19 @@ Column {
     width: parent ? parent.width : 0
     spacing: 12
 
-    FormSection {
+    // Re-reads the last blocked item while the section lives.
+    ClockTimer {
+        id: lastDeniedAppTimer
+        interval: 300 * 1000
+        repeat: true
+    }
+
+    AppsSection {
         objectName: "SecurityAppsSection"
         //: Security section header
         //% "Security"
         header: qsTrId("Security")
-        visible: true  // headed also while the apps section has no rows
-
-        AppsSection {
-            width: parent ? parent.width : 0
-        }
+        lastDeniedAppTimer: lastDeniedAppTimer
     }
 
     FormSection {

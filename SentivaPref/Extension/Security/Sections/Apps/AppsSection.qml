@@ -1,5 +1,197 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
 
-// The apps section of the security half: it has no rows yet.
+// The apps section of the security half: where apps may come from (and whether a profile forces
+// it), the last blocked app or script with its allow button, then the system extensions, and a
+// note when profiles allow more apps. Decisions live in `section`; this file lays them out.
 Column {
+    id: root
+
+    // The header of the section's first card.
+    property string header: ""
+    // Fires every 300 seconds; each tick re-reads the last blocked item.
+    required property QtObject lastDeniedAppTimer
+
+    readonly property alias section: section
+    readonly property QtObject tarvik: section.tarvik
+
+    width: parent ? parent.width : 0
+    spacing: 12
+
+    AppsSectionModel { id: section }
+
+    Connections {
+        target: root.lastDeniedAppTimer
+        function onTriggered() { section.refreshLastDeniedApp() }
+    }
+    Component.onCompleted: {
+        root.lastDeniedAppTimer.running = true
+        if (visible)
+            section.refreshLastDeniedApp()
+    }
+    onVisibleChanged: if (visible) section.refreshLastDeniedApp()
+
+    // ---- the source picker ----
+    FormSection {
+        objectName: "AllowedAppSourcesSection"
+        header: root.header
+        visible: true
+
+        RowLayout {
+            width: parent ? parent.width : 0
+            height: 44
+            spacing: 10
+            Label {
+                //: Label of the allowed app sources picker
+                //% "Allow applications from"
+                text: qsTrId("Allow applications from")
+                font.pixelSize: 13
+                color: "#1d1d1f"
+                Layout.leftMargin: 14
+                Layout.fillWidth: true
+            }
+            ComboBox {
+                id: picker
+                objectName: "AllowedAppSourcesPicker"
+                Accessible.name: objectName
+                enabled: section.pickerEnabled
+                model: section.sourceOptions
+                // The chosen option's key is the picker's current text, the same in every language.
+                textRole: "key"
+                // A source that is none of the options selects nothing.
+                currentIndex: section.selectedSourceIndex
+                // (The options and the index change one after the other.)
+                displayText: currentIndex >= 0 && currentIndex < model.length ? qsTrId(model[currentIndex].key) : ""
+                implicitContentWidthPolicy: ComboBox.WidestText
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    width: picker.width
+                    highlighted: picker.highlightedIndex === index
+                    contentItem: LocalizedText { key: modelData.key }
+                }
+                onActivated: (index) => {
+                    section.chooseSource(index)
+                    currentIndex = Qt.binding(() => section.selectedSourceIndex)
+                }
+                Layout.rightMargin: 10
+            }
+        }
+        Label {
+            objectName: "AllowedAppSourcesProfileNote"
+            visible: root.tarvik.isAllowedAppSourceImposed
+            width: parent ? parent.width : 0
+            leftPadding: 14
+            rightPadding: 14
+            bottomPadding: 10
+            //: Under the allowed app sources picker while a profile forces it; %@ is a warning symbol
+            //% "%@ This setting has been configured by a profile."
+            text: qsTrId("%@ This setting has been configured by a profile.").replace("%@", () => "\u26A0\uFE0F")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            color: "#86868b"
+        }
+    }
+
+    // ---- the last blocked app or script ----
+    FormSection {
+        objectName: "LastDeniedAppSection"
+        visible: root.tarvik.lastDeniedApp !== null
+
+        RowLayout {
+            width: parent ? parent.width : 0
+            spacing: 10
+            Label {
+                objectName: "LastDeniedAppText"
+                text: section.lastDeniedAppText
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: "#1d1d1f"
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+            }
+            Button {
+                id: allowButton
+                objectName: "LastDeniedAppAllowButton"
+                Accessible.name: objectName
+                text: section.allowButtonTitle
+                contentItem: Label {
+                    text: allowButton.text
+                    textFormat: Text.PlainText
+                    color: section.allowButtonProminent ? "#ffffff" : "#d70015"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 100
+                    implicitHeight: 28
+                    radius: 6
+                    color: section.allowButtonProminent ? (allowButton.down ? "#a3000f" : "#d70015")
+                                                        : (allowButton.down ? "#e4e4ea" : "#ffffff")
+                    border.color: section.allowButtonProminent ? "transparent" : "#c7c7cc"
+                }
+                onClicked: section.allowLastDeniedApp()
+                Layout.rightMargin: 10
+            }
+        }
+    }
+    Label {
+        objectName: "LastDeniedAppExplanation"
+        visible: root.tarvik.lastDeniedApp !== null
+        width: root.width
+        leftPadding: 4
+        text: section.lastDeniedAppExplanation
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        font.pixelSize: 11
+        color: "#86868b"
+    }
+
+    // The system-extensions section comes here, between the blocked item and the profiles note.
+    Column {
+        objectName: "SystemExtensionsSlot"
+        width: root.width
+    }
+
+    // ---- profiles that allow more apps ----
+    FormSection {
+        objectName: "TolmeroProfilesSection"
+        visible: root.tarvik.areTolmeroProfilesInstalled
+
+        RowLayout {
+            width: parent ? parent.width : 0
+            spacing: 10
+            Label {
+                objectName: "TolmeroProfilesNote"
+                //: Shown while profiles that allow more apps are installed
+                //% "A profile has been installed that allows additional applications."
+                text: qsTrId("A profile has been installed that allows additional applications.")
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+                color: "#1d1d1f"
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+            }
+            Button {
+                objectName: "ShowProfilesButton"
+                Accessible.name: objectName
+                //: Opens the profiles settings
+                //% "Show Profiles…"
+                text: qsTrId("Show Profiles…")
+                onClicked: section.showProfiles()
+                Layout.rightMargin: 10
+            }
+        }
+    }
+
+    AnywhereWarningSheet {
+        presenter: section.warningSheet
+    }
 }

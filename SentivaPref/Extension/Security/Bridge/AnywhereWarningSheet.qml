@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The warning shown before apps from anywhere are allowed, over the window of the view that
+// holds it, while the presenter asks this view to show it.
+Item {
+    id: root
+
+    required property QtObject presenter  // the AnywhereWarningSheetPresenter
+    readonly property bool shown: presenter.presentingView === root
+
+    Component.onCompleted: presenter.attachView(root)
+    Component.onDestruction: presenter.detachView(root)
+
+    onShownChanged: shown ? sheet.open() : sheet.close()
+
+    Dialog {
+        id: sheet
+        objectName: "AnywhereWarningSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 80 : 420, 420)
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        onAccepted: root.presenter.allowFromAnywhere()
+        // The escape key cancels too.
+        onRejected: root.presenter.cancel()
+
+        contentItem: ColumnLayout {
+            spacing: 10
+            Label {
+                text: "\u26A0\uFE0F"
+                font.pixelSize: 32
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "AnywhereWarningTitle"
+                //: Message of the warning shown before apps from anywhere are allowed
+                //% "Allow from Anywhere Makes This Dovra Less Secure"
+                text: qsTrId("Allow from Anywhere Makes This Dovra Less Secure")
+                textFormat: Text.PlainText
+                font.bold: true
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "AnywhereWarningMessage"
+                //: Informative text of the warning shown before apps from anywhere are allowed
+                //% "Allowing apps from anywhere will make your Dovra less secure because this increases the risk of malware from unknown developers. You can keep your Dovra more secure by only allowing apps from developers you trust."
+                text: qsTrId("Allowing apps from anywhere will make your Dovra less secure because this increases the risk of malware from unknown developers. You can keep your Dovra more secure by only allowing apps from developers you trust.")
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "AnywhereWarningCancelButton"
+                //: Button of the warning shown before apps from anywhere are allowed
+                //% "Cancel"
+                text: qsTrId("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                id: allowButton
+                objectName: "AnywhereWarningAllowButton"
+                //: Destructive button of the warning shown before apps from anywhere are allowed
+                //% "Allow From Anywhere"
+                text: qsTrId("Allow From Anywhere")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                contentItem: Label {
+                    text: allowButton.text
+                    color: "#d70015"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AllowedAppSources.h"
+#include "DeniedApp.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QWindow;
+
+// The bridge between the pane's app-sources models and the platform services that decide which
+// downloaded apps may be opened.
+class SecurityHelper {
+public:
+    using Completion = std::function<void(bool success)>;
+
+    SecurityHelper() = delete;
+
+    // These ask the platform's services and wait for their answers: call them off the GUI thread.
+    // The source in force, from the assessment's answers (a failed answer counts as false).
+    static AllowedAppSources currentlyAllowedAppSource();
+    // Whether the execution policy lets apps from anywhere be chosen.
+    static bool isAnywhereSourceAllowed();
+    // The last item the assessment refused, while it is offered for approval.
+    static std::optional<DeniedApp::Record> lastDeniedApp();
+
+    // GUI thread. Puts the source in force: Bazari or Bazari and identified developers at once,
+    // Anywhere after the warning sheet on the window. Completes exactly once, on the GUI thread:
+    // true when the source is now in force; false for a source that is not offered, for
+    // Anywhere while the execution policy forbids it or the sheet was cancelled, and when the
+    // platform did not store it.
+    static void setCurrentlyAllowedAppSource(AllowedAppSources source, QWindow* window, Completion completion);
+
+    // The diagnostics message of the "Anywhere" choice.
+    static inline const QString kAnywhereChoiceDomain = QStringLiteral("com.orvane.Tarvik.anywhereChoiceSheet");
+    static constexpr int kAnywhereChoiceLevel = 6;
+
+private:
+    static QCoro::Task<> setSource(AllowedAppSources source, QPointer<QWindow> window, Completion completion);
+    static QCoro::Task<bool> writeRestrictionLevel(int level);
+};
