@@ -6,6 +6,7 @@
 #include "Bundles.h"
 #include "KonsaSql.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
 #include <QDateTime>
@@ -64,6 +65,8 @@ std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Pla
 SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const StoredRecord& record)
 {
     const auto& subject = record.subject;
+    if (!isValidIdentity(subject, u"subject") || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
+        return WriteResult::Invalid;
     if (!isValidServiceName(record.service) || subject.identifier.isEmpty() || subject.type < 0 ||
         !isValidValue(record.value) || (subject.type == Platform::kKonsaIdentityPath && !subject.identifier.startsWith(u'/')) ||
         (record.indirectObject && (record.indirectObject->identifier.isEmpty() || record.indirectObject->type < 0))) {
@@ -146,8 +149,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
             return result;
         }
     }
-    postChanged();
-    return WriteResult::Done;
+    return postChanged();
 }
 
 SimulatedKonsaService::WriteResult SimulatedKonsaService::put(const StoredRecord& record)
@@ -167,7 +169,9 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = QStringLiteral("the consent database refused the write");
             return WriteResult::Failed;
         }
-        if (!isValidServiceName(service) || subject.identifier.isEmpty()) {
+        if (!isValidIdentity(subject, u"subject"))
+            return WriteResult::Invalid;
+        if (!isValidServiceName(service)) {
             m_lastError = QStringLiteral("invalid record for %1").arg(service);
             return WriteResult::Invalid;
         }
@@ -212,14 +216,30 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             return result == WriteResult::Done ? WriteResult::Failed : result;
         }
     }
-    postChanged();
-    return WriteResult::Done;
+    return postChanged();
 }
 
-void SimulatedKonsaService::postChanged()
+bool SimulatedKonsaService::isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what)
 {
-    if (m_systemCenter)
-        m_systemCenter->post(kAccessChangedNotification);
+    QString reason;
+    if (Platform::SafeText::isValidIdentifier(identity.identifier, what, &reason))
+        return true;
+    m_lastError = reason;
+    return false;
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::postChanged()
+{
+    if (!m_systemCenter || m_systemCenter->post(kAccessChangedNotification))
+        return WriteResult::Done;
+    QMutexLocker lock(&m_mutex);
+    m_lastError = QStringLiteral("the change was stored, but %1 could not be posted").arg(kAccessChangedNotification);
+    return WriteResult::Unannounced;
+}
+
+bool SimulatedKonsaService::isStored(WriteResult result)
+{
+    return result == WriteResult::Done || result == WriteResult::Unannounced;
 }
 
 QString SimulatedKonsaService::lastError() const
@@ -232,24 +252,24 @@ QString SimulatedKonsaService::lastError() const
 
 bool SimulatedKonsaService::setForBundle(const QString& service, const QString& bundleIdentifier, bool granted)
 {
-    return put(StoredRecord::make(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier},
-                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+    return isStored(put(StoredRecord::make(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)));
 }
 
 bool SimulatedKonsaService::setForPath(const QString& service, const QString& path, bool granted)
 {
-    return put(StoredRecord::make(service, {path, Platform::kKonsaIdentityPath},
-                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+    return isStored(put(StoredRecord::make(service, {path, Platform::kKonsaIdentityPath},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)));
 }
 
 bool SimulatedKonsaService::resetForBundle(const QString& service, const QString& bundleIdentifier)
 {
-    return remove(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier}) == WriteResult::Done;
+    return isStored(remove(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier}));
 }
 
 bool SimulatedKonsaService::resetForPath(const QString& service, const QString& path)
 {
-    return remove(service, {path, Platform::kKonsaIdentityPath}) == WriteResult::Done;
+    return isStored(remove(service, {path, Platform::kKonsaIdentityPath}));
 }
 
 void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service,
@@ -259,7 +279,7 @@ void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity&
         std::optional<QString> error;
         if (!isValidValue(value))
             error = QStringLiteral("invalid authorization value %1").arg(value);
-        else if (self->put(StoredRecord::make(service, subject, value)) != WriteResult::Done)
+        else if (!isStored(self->put(StoredRecord::make(service, subject, value))))
             error = self->lastError();
         if (reply)
             reply(error);
@@ -280,7 +300,7 @@ bool SimulatedKonsaService::setForIndirectObject(const QString& service, const P
     StoredRecord record = StoredRecord::make(service, subject,
                                              granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone);
     record.indirectObject = indirectObject;
-    return put(record) == WriteResult::Done;
+    return isStored(put(record));
 }
 
 } // namespace Simulated

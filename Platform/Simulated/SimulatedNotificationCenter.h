@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineJournal.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QFile>
@@ -13,7 +14,9 @@ class QFileSystemWatcher;
 namespace Simulated {
 
 // A notification center. With a journal file it reaches every process of the machine: posts are
-// appended to the journal, and each center delivers the lines that other centers appended.
+// appended to the journal, one JSON line each, and each center delivers the lines that other
+// centers appended. A post that cannot be appended is logged and reported, and still reaches the
+// observers of this process.
 class SimulatedNotificationCenter final : public QObject, public Platform::NotificationCenter {
     Q_OBJECT
 public:
@@ -23,7 +26,9 @@ public:
 
     Token addObserver(const QString& name, QObject* context, Handler handler) override;
     void removeObserver(Token token) override;
-    void post(const QString& name, const QVariantMap& userInfo = {}) override;
+    bool post(const QString& name, const QVariantMap& userInfo = {}) override;
+    // As post(), with the reason when the journal could not be written.
+    bool post(const QString& name, const QVariantMap& userInfo, QString* error);
 
     // Reads journal lines that arrived since the last read (also done on file changes).
     void pollJournal();
@@ -38,8 +43,7 @@ private:
 
     QString m_journalPath;
     QByteArray m_instanceId;
-    qint64 m_journalOffset = 0;
-    QByteArray m_partialLine;
+    std::optional<LineJournal::Reader> m_reader;
     QFileSystemWatcher* m_watcher = nullptr;
     QMutex m_mutex;
     QHash<Token, Observer> m_observers;

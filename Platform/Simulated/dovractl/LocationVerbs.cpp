@@ -3,6 +3,8 @@
 #include "../SimulatedLocationService.h"
 #include "../SimulatedNotificationCenter.h"
 
+#include "Platform/SafeText.h"
+
 namespace Dovractl {
 
 namespace {
@@ -19,28 +21,24 @@ void location(Context& context, const QStringList& args)
     auto& service = platform.location();
     const QString sub = args.value(0);
     bool ok = false;
+    QString error;
     if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && args.size() == 1) {
-        ok = service.setEnabled(sub == QLatin1String("enable"));
+        ok = service.setEnabled(sub == QLatin1String("enable"), &error);
     } else if (sub == QLatin1String("client") && args.value(1) == QLatin1String("add")
                && (args.size() == 5 || (args.size() == 6 && args.at(5) == QLatin1String("--authorized")))) {
         bool isNumber = false;
         const int entityClass = args.at(4).toInt(&isNumber);
         if (!isNumber || entityClass < 0)
-            throw Failure(QStringLiteral("CLASS must be a non-negative number, got '%1'").arg(args.at(4)));
-        if (args.at(2).isEmpty() || args.at(3).isEmpty())
-            throw Failure(QStringLiteral("ID and BUNDLE_PATH cannot be empty"));
-        ok = service.addClient(args.at(2), args.at(3), entityClass, args.size() == 6);
+            throw Failure(QStringLiteral("CLASS must be a non-negative number, got %1").arg(Platform::SafeText::quoted(args.at(4))));
+        ok = service.addClient(args.at(2), args.at(3), entityClass, args.size() == 6, &error);
     } else if (sub == QLatin1String("client") && args.value(1) == QLatin1String("remove") && args.size() == 3) {
-        const auto clients = service.clients();
-        if (!clients || !clients->contains(args.at(2)))
-            throw Failure(QStringLiteral("no location client %1").arg(args.at(2)));
-        ok = service.removeClient(args.at(2));
+        ok = service.removeClient(args.at(2), &error);
     } else {
         fail();
     }
     if (!ok)
-        throw Failure(QStringLiteral("cannot write the location state"));
-    platform.systemCenter().post(kLocationPrefsChanged);
+        throw Failure(error);
+    post(platform.systemCenter(), kLocationPrefsChanged);
 }
 
 } // namespace

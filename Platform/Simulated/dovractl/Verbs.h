@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../SimulatedNotificationCenter.h"
 #include "../SimulatedPlatform.h"
 
 #include <QStringList>
@@ -39,6 +40,10 @@ void addBookmarkVerbs(VerbTable& table);
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);
 bool parseOnOff(const QString& text);
-void print(const QString& line);
+// Posts a notification; a post that reaches no other process is a failure.
+void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
+// Prints one line of tab-separated fields, each escaped (Platform::SafeText::escaped), so that no
+// value can end the line or add a field.
+void print(const QStringList& fields);
 
 } // namespace Dovractl

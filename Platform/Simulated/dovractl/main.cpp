@@ -2,7 +2,11 @@
 
 #include "Verbs.h"
 
+#include "../SimulatedNotificationCenter.h"
+#include "Platform/SafeText.h"
+
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -33,9 +37,20 @@ bool parseOnOff(const QString& text)
     throw Failure(QStringLiteral("expected on or off, got '%1'").arg(text));
 }
 
-void print(const QString& line)
+void post(Simulated::SimulatedNotificationCenter& center, const QString& name)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
+    QString error;
+    if (!center.post(name, {}, &error))
+        throw Failure(QStringLiteral("cannot post %1: %2").arg(name, error));
+}
+
+void print(const QStringList& fields)
+{
+    QStringList escaped;
+    escaped.reserve(fields.size());
+    for (const QString& field : fields)
+        escaped.append(Platform::SafeText::escaped(field));
+    std::fputs(escaped.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -54,7 +69,17 @@ void printUsage(const Dovractl::VerbTable& table)
 
 int main(int argc, char** argv)
 {
+    // Arguments are decoded as UTF-8; bytes that are not would all become U+FFFD, and two
+    // different identifiers one.
+    for (int i = 1; i < argc; ++i) {
+        if (!Platform::SafeText::isWellFormedUtf8(argv[i])) {
+            std::fprintf(stderr, "dovractl: argument %d is not well-formed UTF-8\n", i);
+            return 2;
+        }
+    }
     QCoreApplication app(argc, argv);
+    // The services log what they cannot read; the verbs report it themselves, in one line.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared*=false"));
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
@@ -85,11 +110,12 @@ int main(int argc, char** argv)
             break;
         }
     } catch (const Dovractl::Failure& failure) {
-        std::fprintf(stderr, "dovractl: %s\n", failure.what());
+        const QString reason = Platform::SafeText::escaped(QString::fromUtf8(failure.what()));
+        std::fprintf(stderr, "dovractl: %s\n", reason.toUtf8().constData());
         return 1;
     }
     if (!known) {
-        std::fprintf(stderr, "dovractl: unknown verb '%s'\n", group.toUtf8().constData());
+        std::fprintf(stderr, "dovractl: unknown verb %s\n", Platform::SafeText::quoted(group).toUtf8().constData());
         printUsage(table);
         return 2;
     }
