@@ -9,6 +9,7 @@
 #include "OpenPanelPresenter.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 
@@ -75,7 +76,7 @@ QString describe(const QVariantMap& entry)
 {
     QString text;
     QDebug(&text).nospace().noquote() << entry;
-    return text;
+    return Platform::SafeText::escaped(text);  // the bundle's file may hold anything
 }
 
 // Runs on the GUI thread, whatever thread calls.

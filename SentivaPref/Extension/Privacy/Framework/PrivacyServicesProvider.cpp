@@ -13,8 +13,9 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "KonsaServiceIDs.h"
+#include "Support/LocalizedFormat.h"
 
-#include <QLocale>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -54,6 +55,8 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
                                          [this](const QString&, const QVariantMap&) { reloadKonsaRecords(); });
     Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
                                          [this](const QString&, const QVariantMap&) { reloadLocationCounts(); });
+    // A load still running at quit is dropped, so that it ends at once.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PrivacyServicesProvider::stopRecordQuery);
 }
 
 // Registrations and watches end with this object.
@@ -149,7 +152,7 @@ QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
         const auto konsaID = m_serviceIDToKonsaDictionary.constFind(service->id());
         if (konsaID == m_serviceIDToKonsaDictionary.cend())
             continue;
-        service->setLabeledContent(QLocale().toString(appsWithAccessCount(*konsaID)));
+        service->setLabeledContent(formattedCount(appsWithAccessCount(*konsaID)));
     }
 }
 
@@ -212,9 +215,9 @@ QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
         //% "Off"
         text = qtTrId("Off");
     } else if (reading.showSystemServices) {
-        text = QLocale().toString(reading.counts.apps + reading.counts.systemServices);
+        text = formattedCount(reading.counts.apps + reading.counts.systemServices);
     } else {
-        text = QLocale().toString(reading.counts.apps);
+        text = formattedCount(reading.counts.apps);
     }
     for (const QString& id : std::as_const(m_locationServices)) {
         if (PrivacyService* service = serviceWithID(id))
