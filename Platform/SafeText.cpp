@@ -31,6 +31,13 @@ void forEachCharacter(QStringView text, Visit visit)
     }
 }
 
+bool holdsUnsafe(QStringView text)
+{
+    bool unsafe = false;
+    forEachCharacter(text, [&](qsizetype, qsizetype, bool bad) { unsafe |= bad; });
+    return unsafe;
+}
+
 } // namespace
 
 bool isWellFormedUtf8(QByteArrayView bytes)
@@ -80,9 +87,7 @@ bool isValidIdentifier(QStringView text, QStringView what, QString* error)
     if (text.isEmpty()) {
         problem = QStringLiteral("the %1 cannot be empty").arg(what);
     } else {
-        bool unsafe = false;
-        forEachCharacter(text, [&](qsizetype, qsizetype, bool bad) { unsafe |= bad; });
-        if (unsafe)
+        if (holdsUnsafe(text))
             problem = QStringLiteral("the %1 %2 holds a control character or is not well-formed text")
                           .arg(what, quoted(text));
         else if (text.toUtf8().size() > kMaxIdentifierBytes)
@@ -123,6 +128,11 @@ QString escaped(QStringView text)
         }
     });
     return out;
+}
+
+QString oneLine(QStringView text)
+{
+    return holdsUnsafe(text) ? escaped(text) : text.toString();
 }
 
 QString quoted(QStringView text)

@@ -27,6 +27,10 @@ bool isValidIdentifier(QStringView text, QStringView what = u"identifier", QStri
 // separator or lone surrogate becomes \u{hex}. Text without any of them comes back unchanged.
 QString escaped(QStringView text);
 
+// A message on one line: the text itself when nothing in it breaks a line, else escaped(text).
+// (A message that quotes values already escaped stays readable.)
+QString oneLine(QStringView text);
+
 // The text as a quoted, escaped excerpt for a message: at most 80 characters of it, then "…".
 QString quoted(QStringView text);
 

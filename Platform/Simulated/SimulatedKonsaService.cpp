@@ -86,6 +86,11 @@ bool SimulatedKonsaService::open()
     return true;
 }
 
+QString SimulatedKonsaService::databaseError() const
+{
+    return QStringLiteral("cannot change %1: %2").arg(m_machine.konsaDatabase(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
 sqlite3_stmt* SimulatedKonsaService::statement(int which)
 {
     return m_statements.at(which);

@@ -103,6 +103,7 @@ private:
     bool takeConnectionFailure();
     bool open();  // with m_mutex held
     sqlite3_stmt* statement(int which);
+    QString databaseError() const;  // the last database error, naming the file; with m_mutex held
     WriteResult putLocked(const StoredRecord& record);
     WriteResult finishWrite(WriteResult result);
     bool query(const QStringList& services, const RecordHandler& handler);

@@ -65,8 +65,6 @@ std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Pla
 SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const StoredRecord& record)
 {
     const auto& subject = record.subject;
-    if (!isValidIdentity(subject, u"subject") || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
-        return WriteResult::Invalid;
     if (!isValidServiceName(record.service) || subject.identifier.isEmpty() || subject.type < 0 ||
         !isValidValue(record.value) || (subject.type == Platform::kKonsaIdentityPath && !subject.identifier.startsWith(u'/')) ||
         (record.indirectObject && (record.indirectObject->identifier.isEmpty() || record.indirectObject->type < 0))) {
@@ -80,7 +78,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     const bool isManaged = isManagedLocked(record.service, subject, indirect, indirectType, &failed) ||
                            (record.alias && isManagedLocked(record.service, *record.alias, indirect, indirectType, &failed));
     if (failed) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_lastError = databaseError();
         return WriteResult::Failed;
     }
     if (isManaged) {
@@ -104,7 +102,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
         bindText(s, 9, record.attributedPath);
     sqlite3_bind_int64(s, 10, QDateTime::currentSecsSinceEpoch());
     if (!run(s)) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_lastError = databaseError();
         return WriteResult::Failed;
     }
     return WriteResult::Done;
@@ -129,10 +127,15 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
             m_lastError = QStringLiteral("the consent database refused the write");
             return WriteResult::Failed;
         }
+        for (const StoredRecord& record : std::as_const(resolved)) {
+            if (!isValidIdentity(record.subject, u"subject")
+                || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
+                return WriteResult::Invalid;
+        }
         if (!open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             return WriteResult::Failed;
         }
         for (const StoredRecord& record : std::as_const(resolved)) {
@@ -142,7 +145,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
         }
         if (result != WriteResult::Done || !run(statement(Commit))) {
             if (result == WriteResult::Done) {
-                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                m_lastError = databaseError();
                 result = WriteResult::Failed;
             }
             run(statement(Rollback));
@@ -178,7 +181,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
         if (!open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             return WriteResult::Failed;
         }
         sqlite3_stmt* s = statement(SubjectRecords);
@@ -192,7 +195,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
         sqlite3_clear_bindings(s);
         WriteResult result = WriteResult::Done;
         if (!read) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             result = WriteResult::Failed;
         } else if (count == 0) {
             m_lastError = QStringLiteral("no record of %1 for %2").arg(subject.identifier, service);
@@ -207,7 +210,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             bindText(d, 2, subject.identifier);
             sqlite3_bind_int(d, 3, subject.type);
             if (!run(d)) {
-                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                m_lastError = databaseError();
                 result = WriteResult::Failed;
             }
         }

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             break;
         }
     } catch (const Dovractl::Failure& failure) {
-        const QString reason = Platform::SafeText::escaped(QString::fromUtf8(failure.what()));
+        const QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
         std::fprintf(stderr, "dovractl: %s\n", reason.toUtf8().constData());
         return 1;
     }
