@@ -15,7 +15,6 @@
 #include "KonsaServiceIDs.h"
 #include "Support/LocalizedFormat.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -55,8 +54,6 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
                                          [this](const QString&, const QVariantMap&) { reloadKonsaRecords(); });
     Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
                                          [this](const QString&, const QVariantMap&) { reloadLocationCounts(); });
-    // A load still running at quit is dropped, so that it ends at once.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PrivacyServicesProvider::stopRecordQuery);
 }
 
 // Registrations and watches end with this object.

@@ -199,5 +199,6 @@ private:
     QHash<QString, PathIndex> m_recordPositions;
     // Tells the reading thread of the current query that its records are no longer wanted.
     std::shared_ptr<std::atomic_bool> m_recordQueryStop;
+    QMetaObject::Connection m_quitWatch;
     void stopRecordQuery();
 };

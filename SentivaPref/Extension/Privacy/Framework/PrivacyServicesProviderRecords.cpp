@@ -79,6 +79,10 @@ void PrivacyServicesProvider::stopRecordQuery()
 QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
 {
     stopRecordQuery();  // the query this one supersedes need not read on
+    // A load still running at quit is dropped, so that it ends at once.
+    if (!m_quitWatch)
+        m_quitWatch = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                              &PrivacyServicesProvider::stopRecordQuery);
     const quint64 generation = m_recordQueryGeneration;
     const auto stop = std::make_shared<std::atomic_bool>(false);
     m_recordQueryStop = stop;
