@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,38 @@ SimulatedKonsaService::~SimulatedKonsaService()
         sqlite3_close(m_db);
 }
 
+namespace {
+
+// Makes a new, empty consent database at the path, owner-only: built aside under a temporary
+// name and moved into place whole, so that another process opening the machine at the same time
+// finds either no file or a complete database. Another process's new database wins over ours.
+bool createDatabase(const QString& file, QString* error)
+{
+    QTemporaryFile aside(file + QStringLiteral(".XXXXXX"));  // owner-only
+    if (!aside.open()) {
+        *error = QStringLiteral("cannot create %1: %2").arg(file, aside.errorString());
+        return false;
+    }
+    aside.close();
+    sqlite3* db = nullptr;
+    char* message = nullptr;
+    const bool built = sqlite3_open_v2(QFile::encodeName(aside.fileName()).constData(), &db, SQLITE_OPEN_READWRITE,
+                                       nullptr) == SQLITE_OK
+                       && sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) == SQLITE_OK
+                       && sqlite3_exec(db, kSchema, nullptr, nullptr, &message) == SQLITE_OK;
+    if (!built)
+        *error = QStringLiteral("cannot create %1: %2").arg(file, QString::fromUtf8(message ? message : sqlite3_errmsg(db)));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (built && !QFile::rename(aside.fileName(), file) && !QFileInfo::exists(file)) {
+        *error = QStringLiteral("cannot create %1").arg(file);
+        return false;
+    }
+    return built;
+}
+
+} // namespace
+
 bool SimulatedKonsaService::open()
 {
     if (m_db)
@@ -36,14 +69,8 @@ bool SimulatedKonsaService::open()
     // A database is made only where there is none. One that exists is read as it is: a damaged
     // or foreign file is reported, never given a table of ours or a journal mode.
     const QString file = m_machine.konsaDatabase();
-    const bool created = !QFileInfo::exists(file);
-    if (created) {
-        QFile fresh(file);
-        if (!fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            m_lastError = QStringLiteral("cannot create %1: %2").arg(file, fresh.errorString());
-            return false;
-        }
-    }
+    if (!QFileInfo::exists(file) && !createDatabase(file, &m_lastError))
+        return false;
     sqlite3* db = nullptr;
     const auto fail = [&](const QString& reason) {
         m_lastError = QStringLiteral("cannot read %1: %2").arg(file, reason);
@@ -62,8 +89,6 @@ bool SimulatedKonsaService::open()
         sqlite3_free(message);
         return false;
     };
-    if (created && !exec(kSchema))
-        return false;
     // Preparing the statements reads the schema: a file that is not a consent database fails here.
     QList<sqlite3_stmt*> statements;
     for (const char* sql : kStatements) {

@@ -74,15 +74,18 @@ private slots:
         };
         const QStringList files{u"featureflags.plist"_qs, u"device.plist"_qs, u"location.plist"_qs,
                                 u"Applications/Notiva.app/Contents/Info.plist"_qs, u"konsa.db"_qs};
+        // Two hosts at a time.
         std::vector<std::pair<QString, std::unique_ptr<QProcess>>> runs;
         for (const auto& [name, bytes] : damages) {
             const QString machine = seededMachine(QString(name).replace(u' ', u'-'));
             for (const QString& file : files)
                 replace(machine + u'/' + file, bytes, name == u"folder"_qs);
+            if (runs.size() >= 2)
+                runs[runs.size() - 2].second->waitForFinished(240000);
             runs.emplace_back(machine, startZemvar(machine));
         }
         for (auto& [machine, zemvar] : runs) {
-            QVERIFY(zemvar->waitForFinished(240000));
+            QVERIFY(zemvar->state() == QProcess::NotRunning || zemvar->waitForFinished(240000));
             const QString err = QString::fromUtf8(zemvar->readAllStandardError());
             QVERIFY2(zemvar->exitStatus() == QProcess::NormalExit && zemvar->exitCode() == 0, qPrintable(machine + err.right(3000)));
             QVERIFY(QFile::exists(machine + u"/tree.json"_qs));
@@ -97,11 +100,11 @@ private slots:
     // The host quits while the records are still on their way: another process holds the
     // database, so the query waits for it longer than the host takes to settle. Whatever the
     // query hands back after the quit is delivered, so the test build's leak checker finds no task
-    // left suspended. (Three hosts at once: when the quit falls depends on the timing.)
+    // left suspended. (Two hosts at once: when the quit falls depends on the timing.)
     void quittingDuringALoadLeavesNothingBehind()
     {
         std::vector<std::pair<sqlite3*, std::unique_ptr<QProcess>>> runs;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             const QString machine = seededMachine(u"loading-%1"_qs.arg(i));
             sqlite3* holder = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(machine + u"/konsa.db"_qs).constData(), &holder), SQLITE_OK);

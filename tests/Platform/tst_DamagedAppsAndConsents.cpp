@@ -1,4 +1,4 @@
-// The machine's preference domains, device facts, apps and consent database, damaged every way a
+// The machine's stored preferences, device facts, apps and consent database, damaged every way a
 // file can be (the shared test is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
@@ -13,8 +13,8 @@ class TestDamagedAppsAndConsents : public DamagedMachineTest {
 
 public:
     TestDamagedAppsAndConsents()
-        : DamagedMachineTest({u"managed domain"_qs, u"defaults domain"_qs, u"device facts"_qs, u"running apps"_qs,
-                              u"app information"_qs, u"consent database"_qs})
+        : DamagedMachineTest({u"defaults domain"_qs, u"device facts"_qs, u"running apps"_qs, u"app information"_qs,
+                              u"consent database"_qs})
     {
     }
 

@@ -73,9 +73,12 @@ private slots:
             {"tab", R"(com.a\tbundle\tfull\tmanaged)"},
             {"newline", R"(com.a\ncom.b)"},
             {"final newline", R"(bob\n)"},
+            {"too long", QByteArray(5000, 'a')},
+        };
+        // Bytes that are not UTF-8 are refused before any verb looks at them: a few verbs show it.
+        const QList<std::pair<const char*, QByteArray>> undecodable{
             {"ill-formed UTF-8", R"(com.\377a)"},
             {"overlong UTF-8", R"(com.\300\257a)"},
-            {"too long", QByteArray(5000, 'a')},
         };
         TestMachine machine;
         const auto before = filesOf(machine.path());
@@ -97,7 +100,8 @@ private slots:
             return true;
         };
         for (const QByteArray& verb : verbs) {
-            for (const auto& [valueName, format] : values) {
+            const bool decodes = verb.startsWith("konsa set") || verb.startsWith("user");
+            for (const auto& [valueName, format] : decodes ? values + undecodable : values) {
                 auto process = std::make_unique<QProcess>();
                 // $(…) drops final newlines: the x keeps them.
                 const QString script = u"V=$(printf \"$2\"; printf x); V=${V%x}; exec \"$0\" --machine \"$1\" "_qs

@@ -108,24 +108,24 @@ private slots:
             centers.push_back(std::make_shared<Simulated::SimulatedNotificationCenter>(journal));
             writers.push_back(std::make_shared<Simulated::SimulatedKonsaService>(layout, nullptr, centers.back()));
         }
-        QList<QFuture<int>> runs;
+        QList<QFuture<QStringList>> runs;
         for (int w = 0; w < kWriters; ++w) {
             runs << QtConcurrent::run([writer = writers[size_t(w)], w] {
-                int failures = 0;
+                QStringList failures;
                 for (int i = 0; i < kWrites; ++i) {
                     const Platform::KonsaIdentity app{u"/Apps/w%1-%2.app"_qs.arg(w).arg(i), Platform::kKonsaIdentityPath};
                     if (writer->put(Simulated::SimulatedKonsaService::StoredRecord::make(KonsaServiceID::kKonsaServiceCamera, app,
                                                                                         Platform::kKonsaAuthorizationFull))
                         != Simulated::SimulatedKonsaService::WriteResult::Done)
-                        ++failures;
+                        failures << writer->lastError();
                 }
                 return failures;
             });
         }
-        for (QFuture<int>& run : runs) {
+        for (QFuture<QStringList>& run : runs) {
             while (!run.isFinished())
                 QTest::qWait(20);  // the pane keeps running meanwhile
-            QCOMPARE(run.result(), 0);
+            QVERIFY2(run.result().isEmpty(), qPrintable(run.result().join(u'\n')));
         }
         QCOMPARE(machine.platform().konsa().allRecords(KonsaServiceID::kKonsaServiceCamera).size(), kWriters * kWrites);
         QTRY_COMPARE_WITH_TIMEOUT(pane.konsaIDToAppRecords().value(KonsaServiceID::kKonsaServiceCamera).size(),

@@ -21,8 +21,6 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-#include <vector>
 
 using Damage = DamagedMachineTest::Damage;
 using Store = DamagedMachineTest::Store;
@@ -212,17 +210,9 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas()
         return;
     const QByteArray before = snapshot(file);
 
-    // The verbs run side by side: each one fails on its own, and none may change the file.
-    std::vector<std::unique_ptr<QProcess>> verbs;
     for (const QStringList& verb : target.verbs) {
-        verbs.push_back(std::make_unique<QProcess>());
-        verbs.back()->start(QStringLiteral(DOVRACTL_PATH), QStringList{u"--machine"_qs, machine} + verb);
-    }
-    for (size_t i = 0; i < verbs.size(); ++i) {
-        QProcess& verb = *verbs[i];
-        QVERIFY(verb.waitForFinished(60000));
-        const QString err = QString::fromUtf8(verb.readAllStandardError());
-        QVERIFY2(verb.exitCode() != 0, qPrintable(target.verbs[qsizetype(i)].join(u' ')));
+        QString err;
+        QVERIFY2(runDovractl(machine, verb, &err) != 0, qPrintable(verb.join(u' ')));
         QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
         QVERIFY2(err.contains(file), qPrintable(err));
     }

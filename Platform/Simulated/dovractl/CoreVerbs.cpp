@@ -78,7 +78,7 @@ void app(Context& context, const QStringList& args)
         const QString path = workspace.installApplication(args.at(1), args.at(2), &error);
         if (path.isEmpty())
             throw Failure(error);
-        print({path});
+        print(QStringList{path});
     } else if (sub == QLatin1String("launch") && args.size() == 2) {
         if (!workspace.launchApplication(args.at(1), &error))
             throw Failure(error);

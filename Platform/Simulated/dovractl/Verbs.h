@@ -43,7 +43,10 @@ bool parseOnOff(const QString& text);
 // Posts a notification; a post that reaches no other process is a failure.
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
 // Prints one line of tab-separated fields, each escaped (Platform::SafeText::escaped), so that no
-// value can end the line or add a field.
+// value can end the line or add a field. Use it for every value read from the machine.
 void print(const QStringList& fields);
+// Prints one line as it stands, its tabs kept; a field with any other control character is
+// escaped, so that nothing in it can start a line of its own.
+void print(const QString& line);
 
 } // namespace Dovractl

@@ -44,6 +44,15 @@ void post(Simulated::SimulatedNotificationCenter& center, const QString& name)
         throw Failure(QStringLiteral("cannot post %1: %2").arg(name, error));
 }
 
+void print(const QString& line)
+{
+    QStringList fields = line.split(QLatin1Char('\t'));
+    for (QString& field : fields)
+        field = Platform::SafeText::oneLine(field);
+    std::fputs(fields.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
 void print(const QStringList& fields)
 {
     QStringList escaped;

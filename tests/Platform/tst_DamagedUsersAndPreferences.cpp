@@ -1,15 +1,16 @@
-// The machine's property-list stores of users, bookmarks, location clients and feature flags,
-// damaged every way a file can be (the shared test is in tests/support/DamagedMachine.cpp).
+// The machine's users, feature flags and forced preferences, damaged every way a file can be
+// (the shared test is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
 
+#include <QFile>
 #include <QTest>
 
-class TestDamagedStores : public DamagedMachineTest {
+class TestDamagedUsersAndPreferences : public DamagedMachineTest {
     Q_OBJECT
 
 public:
-    TestDamagedStores() : DamagedMachineTest({u"users"_qs, u"bookmarks"_qs, u"location"_qs, u"feature flags"_qs}) {}
+    TestDamagedUsersAndPreferences() : DamagedMachineTest({u"users"_qs, u"feature flags"_qs, u"managed domain"_qs}) {}
 
 private slots:
     void storesAreTheOwnersAlone()
@@ -26,5 +27,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDamagedStores)
-#include "tst_DamagedStores.moc"
+QTEST_MAIN(TestDamagedUsersAndPreferences)
+#include "tst_DamagedUsersAndPreferences.moc"
