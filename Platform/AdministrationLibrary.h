@@ -58,6 +58,10 @@ public:
     // The shared authenticator: caches the authorization's credentials for later authenticated
     // operations. Returns false when it holds no granted right.
     virtual bool authenticateWithAuthorization(std::shared_ptr<Authorization> authorization) = 0;
+
+    // Writes a machine-wide Boolean preference (every user, this host). Returns false when it was
+    // not written: the key is forced by a profile, or the store cannot be written.
+    virtual bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) = 0;
 };
 
 } // namespace Platform

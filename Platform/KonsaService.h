@@ -44,7 +44,10 @@ struct KonsaAuthorizationRecord {
     bool allowStandardUserToSetSystemService = false;
     int version = 1;
     std::optional<KonsaIdentity> subject;
-    std::optional<QString> subjectAttributedEntityPath;  // none: no attributed entity
+    // The app the record is attributed to, and that app's location: a record can name an app
+    // that has no location (one not installed), or be attributed to nothing at all.
+    bool hasSubjectAttributedEntity = true;
+    std::optional<QString> subjectAttributedEntityPath;  // none: no entity, or one without a location
     std::optional<KonsaIdentity> indirectObject;
 };
 using KonsaRecordPtr = std::shared_ptr<const KonsaAuthorizationRecord>;

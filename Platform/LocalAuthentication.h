@@ -4,6 +4,7 @@
 #include "PlatformError.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -14,16 +15,23 @@ class QWindow;
 
 namespace Platform {
 
-// A local-authentication context: what a password sheet collected, and checks of it.
+// A local-authentication context: what a password sheet collected, checks of it, and the
+// policies the user passed on it.
 //
 // Errors (domain "LocalAuthentication"):
-//   -1 failed: no credential of that type is available
-//   -2 user cancel: the user closed the sheet
+//   -1 failed: no credential of that type is available, or the policy cannot be evaluated now
+//   -2 user cancel: the user closed the sheet or the prompt
 //   -4 not interactive: the sheet has no window to be shown on
 class LocalAuthenticationContext {
 public:
     static constexpr auto errorDomain = "LocalAuthentication";
     enum ErrorCode { failed = -1, userCancel = -2, notInteractive = -4 };
+    // The policies a context is evaluated for, numbered as the platform numbers them.
+    enum class Policy : int {
+        deviceOwnerAuthentication = 2,       // the device's owner proves it is them
+        administratorAuthentication = 1014,  // an administrator signs in with name and password
+    };
+    using EvaluationReply = std::function<void(bool success, std::optional<Error> error)>;
     enum CredentialType {
         password = -1,        // the user's password, as set with setCredential
         typedCredential = -5  // what the user typed in the sheet that owns the context
@@ -40,7 +48,22 @@ public:
     // Sets the bytes as the credential of the type; for password, answers whether they are the
     // user's valid password. Slow by design: never call it on the GUI thread.
     virtual bool setCredential(const QByteArray& bytes, CredentialType type) = 0;
+
+    // Has the user pass the policy in a prompt of the platform's own, which shows the reason
+    // (empty: the platform's text). A context that passed the policy before answers at once,
+    // without a prompt: make a new context to ask again. The reply runs exactly once, on any
+    // thread: success, or the error (userCancel when the user closed the prompt).
+    virtual void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) = 0;
+    // The context in a form another service takes to check which policies it passed. It proves
+    // an authentication: never log, show or store it.
+    virtual QByteArray externalizedContext() const = 0;
 };
+
+// evaluatePolicy for a coroutine: a future that ends with none on success, else the error. The
+// future keeps the context alive until the reply.
+QFuture<std::optional<Error>> evaluatePolicy(std::shared_ptr<LocalAuthenticationContext> context,
+                                             LocalAuthenticationContext::Policy policy,
+                                             const QString& localizedReason);
 
 // How a password sheet looks and who may sign in.
 struct PasswordSheetOptions {

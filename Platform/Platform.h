@@ -21,6 +21,22 @@ class LocalAuthentication;
 class PrivacyDisclosure;
 class AppLaunchService;
 class RevocableBookmarkService;
+class AccessorySecuritySettings;
+class DiskEncryptionService;
+class HardenedModeManager;
+class PlatformPages;
+class DeviceLocatingService;
+class TelephonyCapabilities;
+class DiagnosticsSubmission;
+class DiagnosticsPreferenceWriter;
+class VoiceAssistantSettings;
+class AccessibilityAudioDonation;
+class AccountStore;
+class AccountAuthentication;
+class DiagnosticsSessionService;
+class KernelExtensionPolicy;
+class ExtensionApprovalClient;
+class RestartService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -44,6 +60,22 @@ struct Services {
     std::shared_ptr<PrivacyDisclosure> privacyDisclosure;
     std::shared_ptr<AppLaunchService> appLaunch;            // applications registered by bundle identifier
     std::shared_ptr<RevocableBookmarkService> bookmarks;    // apps' revocable file bookmarks
+    std::shared_ptr<AccessorySecuritySettings> accessorySecurity;
+    std::shared_ptr<DiskEncryptionService> diskEncryption;
+    std::shared_ptr<HardenedModeManager> hardenedMode;
+    std::shared_ptr<PlatformPages> pages;                   // settings pages the platform owns
+    std::shared_ptr<DeviceLocatingService> deviceLocating;
+    std::shared_ptr<TelephonyCapabilities> telephony;
+    std::shared_ptr<DiagnosticsSubmission> diagnosticsSubmission;
+    std::shared_ptr<DiagnosticsPreferenceWriter> diagnosticsPreferenceWriter;  // the administration library's
+    std::shared_ptr<VoiceAssistantSettings> voiceAssistantSettings;
+    std::shared_ptr<AccessibilityAudioDonation> audioDonation;
+    std::shared_ptr<AccountStore> accountStore;
+    std::shared_ptr<AccountAuthentication> accountAuthentication;
+    std::shared_ptr<DiagnosticsSessionService> diagnosticsSession;
+    std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
+    std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
+    std::shared_ptr<RestartService> restart;                // restart and shut down the computer
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -71,5 +103,21 @@ inline LocalAuthentication& localAuthentication() { return *services().localAuth
 inline PrivacyDisclosure& privacyDisclosure() { return *services().privacyDisclosure; }
 inline AppLaunchService& appLaunch() { return *services().appLaunch; }
 inline RevocableBookmarkService& bookmarks() { return *services().bookmarks; }
+inline AccessorySecuritySettings& accessorySecurity() { return *services().accessorySecurity; }
+inline DiskEncryptionService& diskEncryption() { return *services().diskEncryption; }
+inline HardenedModeManager& hardenedMode() { return *services().hardenedMode; }
+inline PlatformPages& platformPages() { return *services().pages; }
+inline DeviceLocatingService& deviceLocating() { return *services().deviceLocating; }
+inline TelephonyCapabilities& telephony() { return *services().telephony; }
+inline DiagnosticsSubmission& diagnosticsSubmission() { return *services().diagnosticsSubmission; }
+inline DiagnosticsPreferenceWriter& diagnosticsPreferenceWriter() { return *services().diagnosticsPreferenceWriter; }
+inline VoiceAssistantSettings& voiceAssistantSettings() { return *services().voiceAssistantSettings; }
+inline AccessibilityAudioDonation& audioDonation() { return *services().audioDonation; }
+inline AccountStore& accountStore() { return *services().accountStore; }
+inline AccountAuthentication& accountAuthentication() { return *services().accountAuthentication; }
+inline DiagnosticsSessionService& diagnosticsSession() { return *services().diagnosticsSession; }
+inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
+inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
+inline RestartService& restart() { return *services().restart; }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QWindow;
 
@@ -22,6 +23,9 @@ public:
     virtual ~PrivacyDisclosure() = default;
     // A presenter of the unified page for the identifiers, or null when the platform has none.
     virtual std::unique_ptr<PrivacyDisclosurePresenter> unifiedPresenter(const QStringList& identifiers) = 0;
+    // The localized button title of the privacy flow of the disclosure link for the identifiers;
+    // none when the platform has no link for them, or the link has no bundle, privacy flow or title.
+    virtual std::optional<QString> linkButtonTitle(const QStringList& identifiers) const = 0;
 };
 
 } // namespace Platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bundle.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -56,6 +58,17 @@ public:
     virtual bool isExecutableFile(const QString& path) const = 0;
     // The information dictionary of the bundle at the path, or nullopt when it is no bundle.
     virtual std::optional<QVariantMap> bundleInfo(const QString& path) const = 0;
+
+    // The bundle at the path, or nullopt when there is none.
+    std::optional<Bundle> bundle(const QString& path) const
+    {
+        std::optional<QVariantMap> info = bundleInfo(path);
+        if (!info)
+            return std::nullopt;
+        return Bundle{path, std::move(*info)};
+    }
+    // The Library folder of the system domain, or nullopt when the system has none.
+    virtual std::optional<QString> systemLibraryDirectory() const = 0;
 };
 
 } // namespace Platform

@@ -1,4 +1,8 @@
 #include "DemoMachine.h"
+#include "DemoMachineSystemServices.h"
+
+#include "DemoMachineSecurity.h"
+#include "DemoMachineAnalytics.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -261,7 +265,11 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             *error = QStringLiteral("cannot write the location clients");
             return false;
         }
-        if (!seedDemoRecords(platform, error))
+        if (!seedDemoRecords(platform, error) || !seedSystemServices(platform, error))
+            return false;
+        if (!seedSecurity(platform, error))
+            return false;
+        if (!seedAnalytics(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -25,6 +25,9 @@ public:
     QString usersFile() const { return path(QStringLiteral("users.plist")); }
     QString locationFile() const { return path(QStringLiteral("location.plist")); }
     QString bookmarksFile() const { return path(QStringLiteral("bookmarks.plist")); }
+    QString deviceLocatingFile() const { return path(QStringLiteral("devicelocating.plist")); }
+    // The system domain's Library folder (system components, preference bundles).
+    QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
     bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns

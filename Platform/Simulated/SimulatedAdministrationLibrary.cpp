@@ -55,8 +55,12 @@ Platform::Error adminError(Platform::AdministrationLibrary::ErrorCode code, cons
 } // namespace
 
 SimulatedAdministrationLibrary::SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
-                                                               std::shared_ptr<SimulatedPrompts> prompts)
-    : m_directory(std::move(directory)), m_prompts(std::move(prompts)), m_context(std::make_unique<QObject>())
+                                                               std::shared_ptr<SimulatedPrompts> prompts,
+                                                               std::shared_ptr<Platform::Defaults> defaults)
+    : m_directory(std::move(directory))
+    , m_prompts(std::move(prompts))
+    , m_defaults(std::move(defaults))
+    , m_context(std::make_unique<QObject>())
 {
 }
 
@@ -98,6 +102,14 @@ bool SimulatedAdministrationLibrary::authenticateWithAuthorization(std::shared_p
     QMutexLocker lock(&m_mutex);
     m_cached = std::move(authorization);
     return true;
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideBooleanPreference(bool value, const QString& key,
+                                                                       const QString& domain)
+{
+    if (m_defaults->isForced(domain, key))
+        return false;
+    return m_defaults->setValue(domain, key, value);
 }
 
 std::shared_ptr<Platform::Authorization> SimulatedAdministrationLibrary::cachedAuthorization() const

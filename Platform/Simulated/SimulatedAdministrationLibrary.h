@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/Defaults.h"
 #include "Platform/DirectoryService.h"
 
 #include <QMutex>
@@ -15,11 +16,12 @@ class SimulatedPrompts;
 // The administration library over the machine's directory. The authenticated operation prompts
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
 // administrator whose password verifies (one try; a wrong one is denied). The check runs off the
-// GUI thread.
+// GUI thread. Machine-wide preferences go to the defaults store, unless a profile forces the key.
 class SimulatedAdministrationLibrary final : public Platform::AdministrationLibrary {
 public:
     SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
-                                   std::shared_ptr<SimulatedPrompts> prompts);
+                                   std::shared_ptr<SimulatedPrompts> prompts,
+                                   std::shared_ptr<Platform::Defaults> defaults);
     ~SimulatedAdministrationLibrary() override;
 
     std::shared_ptr<Platform::AuthenticationConfiguration> createSharedConfiguration(int option,
@@ -27,6 +29,7 @@ public:
     void destroyCachedCredentials() override;
     void authenticate(quintptr windowNumber, AuthenticationCallback callback) override;
     bool authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization) override;
+    bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) override;
 
     // Test controls: the configuration made last, the credentials the shared authenticator holds.
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
@@ -42,6 +45,7 @@ private:
 
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
+    std::shared_ptr<Platform::Defaults> m_defaults;
     std::unique_ptr<QObject> m_context;  // continuations end with the library
     mutable QMutex m_mutex;
     std::shared_ptr<Platform::AuthenticationConfiguration> m_configuration;

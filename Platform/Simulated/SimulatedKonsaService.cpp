@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace Simulated {
 
@@ -152,9 +153,12 @@ bool SimulatedKonsaService::hasService(const QString& service) const
 
 namespace {
 
+using MutableRecord = std::shared_ptr<Platform::KonsaAuthorizationRecord>;
+
 // One row of a record SELECT (service, subject, subject type, value, managed, standard-user
-// flag, version, indirect object, its type or -1, attributed path) as a platform record.
-Platform::KonsaRecordPtr recordFromRow(sqlite3_stmt* s, const QString& service)
+// flag, version, indirect object, its type or -1, attributed path) as a platform record. The
+// attributed path of a bundle subject is worked out by resolveAttributedPaths().
+MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service)
 {
     auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
     record->service = service;
@@ -165,18 +169,41 @@ Platform::KonsaRecordPtr recordFromRow(sqlite3_stmt* s, const QString& service)
     record->version = sqlite3_column_int(s, 6);
     if (sqlite3_column_int(s, 8) >= 0)
         record->indirectObject = Platform::KonsaIdentity{columnText(s, 7), sqlite3_column_int(s, 8)};
-    if (sqlite3_column_type(s, 9) != SQLITE_NULL)
+    record->hasSubjectAttributedEntity = sqlite3_column_type(s, 9) != SQLITE_NULL;
+    if (record->hasSubjectAttributedEntity)
         record->subjectAttributedEntityPath = columnText(s, 9);
     return record;
 }
 
 } // namespace
 
+void SimulatedKonsaService::resolveAttributedPaths(QList<MutableRecord>& records) const
+{
+    // A grant by bundle identifier belongs to the app wherever it is installed now, and to no
+    // location while it is not installed (a grant may be written before its app arrives).
+    QSet<QString> bundleIdentifiers;
+    for (const MutableRecord& record : std::as_const(records)) {
+        if (record->subject->type == Platform::kKonsaIdentityBundleIdentifier)
+            bundleIdentifiers.insert(record->subject->identifier);
+    }
+    if (bundleIdentifiers.isEmpty())
+        return;
+    const QHash<QString, QString> installed =
+        m_workspace ? m_workspace->applicationPaths(bundleIdentifiers) : QHash<QString, QString>();
+    for (const MutableRecord& record : std::as_const(records)) {
+        if (record->subject->type != Platform::kKonsaIdentityBundleIdentifier)
+            continue;
+        record->hasSubjectAttributedEntity = true;
+        const QString path = installed.value(record->subject->identifier);
+        record->subjectAttributedEntityPath = path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    }
+}
+
 bool SimulatedKonsaService::query(const QStringList& services, const RecordHandler& handler)
 {
     if (takeConnectionFailure())
         return false;
-    QList<Platform::KonsaRecordPtr> records;
+    QList<MutableRecord> records;
     std::optional<QString> error;
     {
         QMutexLocker lock(&m_mutex);
@@ -209,6 +236,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
             sqlite3_clear_bindings(s);
         }
     }
+    resolveAttributedPaths(records);
     for (const auto& record : std::as_const(records))
         handler(record, std::nullopt);
     if (error)
@@ -248,23 +276,27 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         });
         return records;
     }
-    QMutexLocker lock(&m_mutex);
     const auto fail = [&](const QString& reason) {
         if (error)
             *error = reason;
         return QList<Platform::KonsaRecordPtr>();
     };
-    if (!open())
-        return fail(m_lastError);
-    sqlite3_stmt* s = statement(SelectAll);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        records.append(recordFromRow(s, columnText(s, 0)));
-    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
-    return records;
+    QList<MutableRecord> all;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!open())
+            return fail(m_lastError);
+        sqlite3_stmt* s = statement(SelectAll);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            all.append(recordFromRow(s, columnText(s, 0)));
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
+    }
+    resolveAttributedPaths(all);
+    return {all.cbegin(), all.cend()};
 }
 
 // ---- test controls -------------------------------------------------------------------------

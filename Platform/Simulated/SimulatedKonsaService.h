@@ -49,13 +49,15 @@ public:
                               const Platform::KonsaIdentity& indirectObject, bool granted) override;
 
     // ---- what the machine's own tools do ------------------------------------------------
-    // A record as stored. An empty attributedPath means "work it out from the subject".
+    // A record as stored. An empty attributedPath means "work it out from the subject". A flag
+    // left unset keeps the stored record's (a new record starts without it): a write sets only
+    // what it names.
     struct StoredRecord {
         QString service;
         Platform::KonsaIdentity subject;
         int value = Platform::kKonsaAuthorizationNone;
-        bool managed = false;
-        bool allowStandardUser = false;
+        std::optional<bool> managed;
+        std::optional<bool> allowStandardUser;
         std::optional<Platform::KonsaIdentity> indirectObject;
         QString attributedPath;
         // The same app under its other identity (its path for a bundle identifier and the
@@ -63,7 +65,7 @@ public:
         std::optional<Platform::KonsaIdentity> alias;
 
         static StoredRecord make(const QString& service, const Platform::KonsaIdentity& subject, int value,
-                                 bool managed = false)
+                                 std::optional<bool> managed = std::nullopt)
         {
             StoredRecord record;
             record.service = service;
@@ -76,7 +78,8 @@ public:
     // Unannounced: stored, but the change notification could not be posted.
     enum class WriteResult { Done, Managed, NotFound, Invalid, Failed, Unannounced };
     static bool isStored(WriteResult result);
-    // Inserts or replaces one record (a managed record is refused).
+    // Inserts or replaces one record. A managed record is refused unless it allows a standard
+    // user to change it.
     WriteResult put(const StoredRecord& record);
     // Inserts or replaces many records in one transaction; one notification. All or nothing.
     // (A bulk write checks only the identities it is given for managed records.)
@@ -109,8 +112,11 @@ private:
     bool query(const QStringList& services, const RecordHandler& handler);
     QString attributedPathFor(const Platform::KonsaIdentity& subject) const;
     std::optional<Platform::KonsaIdentity> aliasFor(const Platform::KonsaIdentity& subject) const;
-    bool isManagedLocked(const QString& service, const Platform::KonsaIdentity& subject, const QString& indirect,
-                         int indirectType, bool* failed);
+    // Whether the record is managed and allows no standard user to change it (m_mutex held).
+    bool refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject, const QString& indirect,
+                             int indirectType, bool* failed);
+    // Gives each record of a bundle subject the installed app's location as it is now.
+    void resolveAttributedPaths(QList<std::shared_ptr<Platform::KonsaAuthorizationRecord>>& records) const;
     WriteResult postChanged();
     bool isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what);  // with m_mutex held
 

@@ -28,8 +28,8 @@ QString SimulatedKonsaService::attributedPathFor(const Platform::KonsaIdentity& 
     }
 }
 
-bool SimulatedKonsaService::isManagedLocked(const QString& service, const Platform::KonsaIdentity& subject,
-                                            const QString& indirect, int indirectType, bool* failed)
+bool SimulatedKonsaService::refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject,
+                                                const QString& indirect, int indirectType, bool* failed)
 {
     sqlite3_stmt* s = statement(ManagedOfRecord);
     bindText(s, 1, service);
@@ -38,12 +38,13 @@ bool SimulatedKonsaService::isManagedLocked(const QString& service, const Platfo
     bindText(s, 4, indirect);
     sqlite3_bind_int(s, 5, indirectType);
     const int rc = sqlite3_step(s);
-    const bool managed = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0;
+    // A managed record that allows a standard user to change it takes the change.
+    const bool refuses = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0 && sqlite3_column_int(s, 1) == 0;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         *failed = true;
-    return managed;
+    return refuses;
 }
 
 std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Platform::KonsaIdentity& subject) const
@@ -75,13 +76,13 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     const int indirectType = record.indirectObject ? record.indirectObject->type : -1;
 
     bool failed = false;
-    const bool isManaged = isManagedLocked(record.service, subject, indirect, indirectType, &failed) ||
-                           (record.alias && isManagedLocked(record.service, *record.alias, indirect, indirectType, &failed));
+    const bool refused = refusesWritesLocked(record.service, subject, indirect, indirectType, &failed) ||
+                         (record.alias && refusesWritesLocked(record.service, *record.alias, indirect, indirectType, &failed));
     if (failed) {
         m_lastError = databaseError();
         return WriteResult::Failed;
     }
-    if (isManaged) {
+    if (refused) {
         m_lastError = QStringLiteral("the record of %1 for %2 is managed and cannot be changed")
                           .arg(subject.identifier, record.service);
         return WriteResult::Managed;
@@ -92,8 +93,14 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     bindText(s, 2, subject.identifier);
     sqlite3_bind_int(s, 3, subject.type);
     sqlite3_bind_int(s, 4, record.value);
-    sqlite3_bind_int(s, 5, record.managed ? 1 : 0);
-    sqlite3_bind_int(s, 6, record.allowStandardUser ? 1 : 0);
+    const auto bindFlag = [s](int index, const std::optional<bool>& flag) {
+        if (flag)
+            sqlite3_bind_int(s, index, *flag ? 1 : 0);
+        else
+            sqlite3_bind_null(s, index);  // keeps the stored flag
+    };
+    bindFlag(5, record.managed);
+    bindFlag(6, record.allowStandardUser);
     bindText(s, 7, indirect);
     sqlite3_bind_int(s, 8, indirectType);
     if (record.attributedPath.isEmpty())

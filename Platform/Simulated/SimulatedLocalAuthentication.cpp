@@ -1,5 +1,6 @@
 #include "SimulatedLocalAuthentication.h"
 
+#include "SimulatedPolicyEvaluation.h"
 #include "SimulatedPrompts.h"
 
 #include "Platform/Secret.h"
@@ -20,10 +21,11 @@ Platform::Error localError(Platform::LocalAuthenticationContext::ErrorCode code,
 // The sheet: one prompt over its window; the user's tries go to the delegate for a verdict.
 class Sheet final : public Platform::PasswordSheet, public std::enable_shared_from_this<Sheet> {
 public:
-    Sheet(std::shared_ptr<Platform::DirectoryService> directory, std::shared_ptr<SimulatedPrompts> prompts)
+    Sheet(std::shared_ptr<Platform::DirectoryService> directory, std::shared_ptr<SimulatedPrompts> prompts,
+          std::shared_ptr<SimulatedPolicyEvaluation> evaluation)
         : m_directory(directory)
         , m_prompts(std::move(prompts))
-        , m_context(std::make_shared<SimulatedLocalAuthenticationContext>(std::move(directory)))
+        , m_context(std::make_shared<SimulatedLocalAuthenticationContext>(std::move(directory), std::move(evaluation)))
     {
     }
 
@@ -100,9 +102,22 @@ private:
 
 } // namespace
 
+SimulatedLocalAuthenticationContext::SimulatedLocalAuthenticationContext(
+    std::shared_ptr<Platform::DirectoryService> directory, std::shared_ptr<SimulatedPolicyEvaluation> evaluation)
+    : m_directory(std::move(directory)), m_evaluation(std::move(evaluation)), m_token(SimulatedPolicyEvaluation::newToken())
+{
+}
+
 SimulatedLocalAuthenticationContext::~SimulatedLocalAuthenticationContext()
 {
     forgetTyped();
+    m_evaluation->forget(m_token);
+}
+
+void SimulatedLocalAuthenticationContext::evaluatePolicy(Policy policy, const QString& localizedReason,
+                                                         EvaluationReply reply)
+{
+    m_evaluation->evaluate(m_token, policy, localizedReason, std::move(reply));
 }
 
 void SimulatedLocalAuthenticationContext::credential(CredentialType type, CredentialReply reply)
@@ -154,14 +169,29 @@ void SimulatedLocalAuthenticationContext::forgetTyped()
     Platform::wipe(m_typed);
 }
 
+SimulatedLocalAuthentication::SimulatedLocalAuthentication(std::shared_ptr<Platform::DirectoryService> directory,
+                                                           std::shared_ptr<Platform::DeviceFacts> deviceFacts,
+                                                           std::shared_ptr<SimulatedPrompts> prompts)
+    : m_directory(directory)
+    , m_prompts(prompts)
+    , m_evaluation(std::make_shared<SimulatedPolicyEvaluation>(std::move(directory), std::move(deviceFacts), prompts))
+{
+}
+
 std::shared_ptr<Platform::PasswordSheet> SimulatedLocalAuthentication::createPasswordSheet()
 {
-    return std::make_shared<Sheet>(m_directory, m_prompts);
+    return std::make_shared<Sheet>(m_directory, m_prompts, m_evaluation);
 }
 
 std::shared_ptr<Platform::LocalAuthenticationContext> SimulatedLocalAuthentication::createContext()
 {
-    return std::make_shared<SimulatedLocalAuthenticationContext>(m_directory);
+    return std::make_shared<SimulatedLocalAuthenticationContext>(m_directory, m_evaluation);
+}
+
+bool SimulatedLocalAuthentication::hasPassed(const QByteArray& externalizedContext,
+                                             Platform::LocalAuthenticationContext::Policy policy) const
+{
+    return m_evaluation->hasPassed(externalizedContext, policy);
 }
 
 } // namespace Simulated

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DeviceFacts.h"
 #include "Platform/DirectoryService.h"
 #include "Platform/LocalAuthentication.h"
 
@@ -7,21 +8,22 @@
 
 namespace Simulated {
 
+class SimulatedPolicyEvaluation;
 class SimulatedPrompts;
 
-// A context that checks passwords against the machine's directory, and holds what its sheet's
-// user typed until the sheet ends.
+// A context that checks passwords against the machine's directory, holds what its sheet's user
+// typed until the sheet ends, and evaluates policies with the machine's prompts.
 class SimulatedLocalAuthenticationContext final : public Platform::LocalAuthenticationContext {
 public:
-    explicit SimulatedLocalAuthenticationContext(std::shared_ptr<Platform::DirectoryService> directory)
-        : m_directory(std::move(directory))
-    {
-    }
+    SimulatedLocalAuthenticationContext(std::shared_ptr<Platform::DirectoryService> directory,
+                                        std::shared_ptr<SimulatedPolicyEvaluation> evaluation);
     ~SimulatedLocalAuthenticationContext() override;
 
     void credential(CredentialType type, CredentialReply reply) override;
     void setUserID(uint userID) override;
     bool setCredential(const QByteArray& bytes, CredentialType type) override;
+    void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) override;
+    QByteArray externalizedContext() const override { return m_token; }
 
     // The sheet's side: what the user typed, and forgetting it.
     void setTyped(const QByteArray& typed);
@@ -29,26 +31,32 @@ public:
 
 private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
+    std::shared_ptr<SimulatedPolicyEvaluation> m_evaluation;
+    const QByteArray m_token;
     mutable QMutex m_mutex;
     QByteArray m_typed;
     std::optional<uint> m_userID;
 };
 
-// Password sheets shown with SimulatedPrompts; free-standing contexts over the directory.
+// Password sheets shown with SimulatedPrompts; free-standing contexts over the directory; policy
+// evaluation with free-standing prompts (see SimulatedPolicyEvaluation).
 class SimulatedLocalAuthentication final : public Platform::LocalAuthentication {
 public:
     SimulatedLocalAuthentication(std::shared_ptr<Platform::DirectoryService> directory,
-                                 std::shared_ptr<SimulatedPrompts> prompts)
-        : m_directory(std::move(directory)), m_prompts(std::move(prompts))
-    {
-    }
+                                 std::shared_ptr<Platform::DeviceFacts> deviceFacts,
+                                 std::shared_ptr<SimulatedPrompts> prompts);
 
     std::shared_ptr<Platform::PasswordSheet> createPasswordSheet() override;
     std::shared_ptr<Platform::LocalAuthenticationContext> createContext() override;
 
+    // Whether the context with that externalized form passed the policy (what a service that
+    // takes an external context checks).
+    bool hasPassed(const QByteArray& externalizedContext, Platform::LocalAuthenticationContext::Policy policy) const;
+
 private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
+    std::shared_ptr<SimulatedPolicyEvaluation> m_evaluation;
 };
 
 } // namespace Simulated

@@ -1,38 +1,116 @@
 #include "SimulatedLocationService.h"
 
-#include "Platform/SafeText.h"
+#include "StateFile.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace Simulated {
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcLocation, "com.orvane.simulated.location")
+
+std::optional<QString> text(const QVariantMap& info, const QString& key)
+{
+    const QVariant value = info.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// Whether the client stands for the bundle at the path: by its bundle path, or by its key.
+bool matchesPath(const QString& key, const QVariantMap& info, const QString& path)
+{
+    return text(info, Platform::LocationService::kBundlePathKey) == path
+           || key == Platform::LocationService::kBundleClientKeyPrefix + path;
+}
+
+QVariantMap clientsOf(const QVariantMap& state)
+{
+    return state.value(SimulatedLocationService::kClientsKey).toMap();
+}
+
+} // namespace
+
 const QString SimulatedLocationService::kEnabledKey = QStringLiteral("Enabled");
 const QString SimulatedLocationService::kClientsKey = QStringLiteral("Clients");
-const QString SimulatedLocationService::kBundlePathKey = QStringLiteral("BundlePath");
 const QString SimulatedLocationService::kEntityClassKey = QStringLiteral("EntityClass");
 const QString SimulatedLocationService::kAuthorizedKey = QStringLiteral("Authorized");
 
-SimulatedLocationService::SimulatedLocationService(const Machine& machine)
-    : m_store(machine.locationFile(), StoreFile::Root::Dictionary, [](const QVariant& value) -> std::optional<QString> {
-        const QVariantMap state = value.toMap();
-        const auto clients = state.constFind(kClientsKey);
-        if (clients != state.cend())
-            return StoreFile::isDictionaryOfDictionaries(*clients, u"the client list"_qs);
-        return std::nullopt;
-    })
+SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock)
+    : m_machine(std::move(machine)), m_clock(std::move(clock))
 {
 }
 
+std::optional<QVariantMap> SimulatedLocationService::load() const
+{
+    StateFile::Contents state = StateFile(m_machine.locationFile()).read();
+    if (state.error)
+        return std::nullopt;
+    return std::move(state.values);
+}
+
+bool SimulatedLocationService::store(const QVariantMap& state)
+{
+    if (std::exchange(m_failNextWrite, false))
+        return false;
+    return !StateFile(m_machine.locationFile()).write(state);
+}
+
+bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)
+{
+    QMutexLocker lock(&m_mutex);
+    std::optional<QVariantMap> state = load();
+    if (!state)
+        return false;
+    if (state->contains(kClientsKey) && state->value(kClientsKey).typeId() != QMetaType::QVariantMap) {
+        qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+        return false;
+    }
+    if (!apply(*state))
+        return false;
+    return store(*state);
+}
+
+void SimulatedLocationService::failNextWrite()
+{
+    QMutexLocker lock(&m_mutex);
+    m_failNextWrite = true;
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
 bool SimulatedLocationService::locationServicesEnabled() const
 {
-    const QVariant enabled = m_store.readOrEmpty().toMap().value(kEnabledKey);
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QVariantMap> state = load();
+    if (!state)
+        return false;  // a daemon that cannot read its state gives nobody the location
+    const QVariant enabled = state->value(kEnabledKey);
     return !enabled.isValid() || enabled.toBool();
 }
 
 std::optional<QVariantMap> SimulatedLocationService::clients() const
 {
-    const QVariant clients = m_store.readOrEmpty().toMap().value(kClientsKey);
-    if (clients.typeId() != QMetaType::QVariantMap)
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QVariantMap> state = load();
+    if (!state)
         return std::nullopt;
+    const QVariant clients = state->value(kClientsKey);
+    if (clients.typeId() != QMetaType::QVariantMap) {
+        if (clients.isValid())
+            qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+        return std::nullopt;
+    }
     return clients.toMap();
+}
+
+bool SimulatedLocationService::isAuthorized(const QVariantMap& client) const
+{
+    const QVariant authorized = client.value(kAuthorizedKey);
+    return authorized.typeId() == QMetaType::Bool && authorized.toBool();
 }
 
 int SimulatedLocationService::primaryEntityClass(const QVariantMap& client) const
@@ -42,72 +120,173 @@ int SimulatedLocationService::primaryEntityClass(const QVariantMap& client) cons
     return ok ? entityClass : 0;
 }
 
-bool SimulatedLocationService::isAuthorized(const QVariantMap& client) const
+std::optional<QDateTime> SimulatedLocationService::lastUseDate(const QVariantMap& client) const
 {
-    return client.value(kAuthorizedKey).toBool();
+    if (std::optional<QDateTime> stopped = dateFromReferenceSeconds(client.value(kTimeStoppedKey)))
+        return stopped;
+    if (dateFromReferenceSeconds(client.value(kTimeStartedKey)))
+        return m_clock->now();  // still receiving
+    return std::nullopt;
 }
 
-bool SimulatedLocationService::update(const std::function<bool(QVariantMap&, QString*)>& change, QString* error)
+int SimulatedLocationService::authorizationStatusForBundlePath(const QString& path) const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_store.update(
-        [&](QVariant& value, QString* reason) {
-            QVariantMap state = value.toMap();
-            if (!change(state, reason))
-                return false;
-            value = state;
-            return true;
-        },
-        error);
+    const std::optional<QVariantMap> all = clients();
+    if (!all || path.isEmpty())
+        return kAuthorizationNotDetermined;
+    int status = kAuthorizationNotDetermined;
+    for (auto it = all->cbegin(); it != all->cend(); ++it) {
+        const QVariantMap info = it.value().toMap();
+        if (!matchesPath(it.key(), info, path))
+            continue;
+        if (isAuthorized(info))
+            return kAuthorizationAuthorized;
+        status = kAuthorizationDenied;
+    }
+    return status;
 }
 
-bool SimulatedLocationService::setEnabled(bool enabled, QString* error)
-{
-    return update(
-        [&](QVariantMap& state, QString*) {
-            state.insert(kEnabledKey, enabled);
-            return true;
-        },
-        error);
-}
+// ---- changes -----------------------------------------------------------------------------------
 
-bool SimulatedLocationService::addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized,
-                                         QString* error)
+bool SimulatedLocationService::setLocationServicesEnabled(bool enabled,
+                                                          std::shared_ptr<Platform::Authorization> authorization)
 {
-    using Platform::SafeText::isValidIdentifier;
-    if (!isValidIdentifier(key, u"location client", error) || !isValidIdentifier(bundlePath, u"bundle path", error))
+    if (!authorization || authorization->userName().isEmpty() || authorization->grantedRights().isEmpty()) {
+        qCWarning(lcLocation) << "location services switch refused: no administrator's authorization";
         return false;
-    return update(
-        [&](QVariantMap& state, QString*) {
-            QVariantMap clients = state.value(kClientsKey).toMap();
-            clients.insert(key, QVariantMap{{kBundlePathKey, bundlePath},
-                                            {kEntityClassKey, qint64(entityClass)},
-                                            {kAuthorizedKey, authorized}});
-            state.insert(kClientsKey, clients);
-            return true;
-        },
-        error);
+    }
+    return setEnabled(enabled);
 }
 
-bool SimulatedLocationService::removeClient(const QString& key, QString* error)
+bool SimulatedLocationService::setEnabled(bool enabled)
 {
-    return update(
-        [&](QVariantMap& state, QString* reason) {
-            QVariantMap clients = state.value(kClientsKey).toMap();
-            if (clients.remove(key) == 0) {
-                *reason = QStringLiteral("no location client %1").arg(key);
-                return false;
-            }
-            state.insert(kClientsKey, clients);
-            return true;
-        },
-        error);
+    return change([enabled](QVariantMap& state) {
+        state.insert(kEnabledKey, enabled);
+        return true;
+    });
 }
 
-std::optional<QVariantMap> SimulatedLocationService::state(QString* error) const
+bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey,
+                                                 QVariantMap newClient)
 {
-    const std::optional<QVariant> value = m_store.read(error);
-    return value ? std::optional<QVariantMap>(value->toMap()) : std::nullopt;
+    return change([&](QVariantMap& state) {
+        QVariantMap clients = clientsOf(state);
+        bool found = false;
+        for (auto it = clients.begin(); it != clients.end(); ++it) {
+            QVariantMap info = it.value().toMap();
+            if (!matches(it.key(), info))
+                continue;
+            info.insert(kAuthorizedKey, authorized);
+            it.value() = info;
+            found = true;
+        }
+        if (!found) {
+            // The daemon keeps the decision for a client it has not met yet.
+            newClient.insert(kAuthorizedKey, authorized);
+            clients.insert(newKey, newClient);
+        }
+        state.insert(kClientsKey, clients);
+        return true;
+    });
+}
+
+bool SimulatedLocationService::setAuthorizationForBundleIdentifier(bool authorized, const QString& bundleIdentifier)
+{
+    if (!isUsableIdentifier(bundleIdentifier))
+        return false;
+    return authorizeMatching(
+        authorized, [&](const QString&, const QVariantMap& info) { return text(info, kBundleIdKey) == bundleIdentifier; },
+        bundleIdentifier, {{kBundleIdKey, bundleIdentifier}, {kEntityClassKey, qint64(kEntityClassApp)}});
+}
+
+bool SimulatedLocationService::setAuthorizationForBundlePath(bool authorized, const std::optional<QString>& path)
+{
+    if (!path)
+        return false;
+    return setAuthorizationForPath(authorized, *path, kEntityClassApp, std::nullopt);
+}
+
+bool SimulatedLocationService::setAuthorizationForBundle(bool authorized, const Platform::Bundle& bundle)
+{
+    std::optional<QString> identifier = text(bundle.info, QStringLiteral("BundleIdentifier"));
+    return setAuthorizationForPath(authorized, bundle.path, kEntityClassSystemService, identifier);
+}
+
+bool SimulatedLocationService::setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,
+                                                       const std::optional<QString>& bundleIdentifier)
+{
+    if (!isUsableIdentifier(path))
+        return false;
+    QVariantMap newClient{{kBundlePathKey, path}, {kEntityClassKey, qint64(newClientClass)}};
+    if (bundleIdentifier && !hasControlCharacters(*bundleIdentifier))
+        newClient.insert(kBundleIdKey, *bundleIdentifier);
+    return authorizeMatching(
+        authorized, [&](const QString& key, const QVariantMap& info) { return matchesPath(key, info, path); },
+        kBundleClientKeyPrefix + path, newClient);
+}
+
+bool SimulatedLocationService::addClient(const Client& client)
+{
+    const QStringList texts{client.key, client.bundlePath.value_or(QString()), client.bundleIdentifier.value_or(QString()),
+                            client.executable.value_or(QString())};
+    if (!isUsableIdentifier(client.key) || std::any_of(texts.begin(), texts.end(), hasControlCharacters))
+        return false;
+    QVariantMap info{{kEntityClassKey, qint64(client.entityClass)}, {kAuthorizedKey, client.authorized}};
+    if (client.bundlePath)
+        info.insert(kBundlePathKey, *client.bundlePath);
+    if (client.bundleIdentifier)
+        info.insert(kBundleIdKey, *client.bundleIdentifier);
+    if (client.executable)
+        info.insert(kExecutableKey, *client.executable);
+    if (client.whitelisted)
+        info.insert(kWhitelistedKey, qint64(1));
+    if (client.stopped)
+        info.insert(kTimeStoppedKey, referenceSeconds(*client.stopped));
+    if (client.started)
+        info.insert(kTimeStartedKey, referenceSeconds(*client.started));
+    return change([&](QVariantMap& state) {
+        QVariantMap clients = clientsOf(state);
+        clients.insert(client.key, info);
+        state.insert(kClientsKey, clients);
+        return true;
+    });
+}
+
+bool SimulatedLocationService::addClient(const QString& key, const QString& bundlePath, int entityClass,
+                                         bool authorized)
+{
+    Client client;
+    client.key = key;
+    if (!bundlePath.isEmpty())
+        client.bundlePath = bundlePath;
+    client.entityClass = entityClass;
+    client.authorized = authorized;
+    return addClient(client);
+}
+
+bool SimulatedLocationService::setClientAuthorized(const QString& key, bool authorized)
+{
+    return change([&](QVariantMap& state) {
+        QVariantMap clients = clientsOf(state);
+        if (!clients.contains(key))
+            return false;
+        QVariantMap info = clients.value(key).toMap();
+        info.insert(kAuthorizedKey, authorized);
+        clients.insert(key, info);
+        state.insert(kClientsKey, clients);
+        return true;
+    });
+}
+
+bool SimulatedLocationService::removeClient(const QString& key)
+{
+    return change([&](QVariantMap& state) {
+        QVariantMap clients = clientsOf(state);
+        if (clients.remove(key) == 0)
+            return false;
+        state.insert(kClientsKey, clients);
+        return true;
+    });
 }
 
 } // namespace Simulated

@@ -1,47 +1,84 @@
 #pragma once
 
 #include "Machine.h"
-#include "StoreFile.h"
+#include "Platform/Clock.h"
 #include "Platform/LocationService.h"
 
 #include <QMutex>
 
+#include <functional>
+#include <memory>
+
 namespace Simulated {
 
-// Location services in location.plist:
-// { "Enabled": bool, "Clients": { key: { "BundlePath": path, "EntityClass": n, "Authorized": bool } } }.
-// A machine without the file has location services on and no client list; a file that cannot be
-// read counts as missing for the queries (the failure is logged) and refuses every change.
+// The location daemon's state in location.plist:
+// { "Enabled": bool, "Clients": { key: info dictionary } }, each info dictionary holding the
+// documented keys of Platform::LocationService plus "EntityClass" (a number) and "Authorized".
+// A machine without the file has location services on and no client list. A file that cannot
+// be read is never written over: every change is refused (and logged) until it is mended.
+// Written atomically, readable by the owner only.
 class SimulatedLocationService final : public Platform::LocationService {
 public:
-    explicit SimulatedLocationService(const Machine& machine);
+    SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock);
 
     bool locationServicesEnabled() const override;
+    bool setLocationServicesEnabled(bool enabled, std::shared_ptr<Platform::Authorization> authorization) override;
     std::optional<QVariantMap> clients() const override;
-    int primaryEntityClass(const QVariantMap& client) const override;
     bool isAuthorized(const QVariantMap& client) const override;
+    int primaryEntityClass(const QVariantMap& client) const override;
+    std::optional<QDateTime> lastUseDate(const QVariantMap& client) const override;
+    bool setAuthorizationForBundleIdentifier(bool authorized, const QString& bundleIdentifier) override;
+    bool setAuthorizationForBundlePath(bool authorized, const std::optional<QString>& path) override;
+    bool setAuthorizationForBundle(bool authorized, const Platform::Bundle& bundle) override;
+    int authorizationStatusForBundlePath(const QString& path) const override;
 
-    // What the location daemon does on the owner's behalf. Each returns false, with the reason,
-    // when the state cannot be read or written, for a bad key or path, and (removeClient) when
-    // there is no such client.
-    bool setEnabled(bool enabled, QString* error = nullptr);
-    bool addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized,
-                   QString* error = nullptr);
-    bool removeClient(const QString& key, QString* error = nullptr);
-    // The whole state as stored; none, with the reason, when it cannot be read.
-    std::optional<QVariantMap> state(QString* error) const;
+    // One client as the daemon records it.
+    struct Client {
+        QString key;
+        std::optional<QString> bundlePath;
+        std::optional<QString> bundleIdentifier;
+        std::optional<QString> executable;
+        int entityClass = kEntityClassApp;
+        bool authorized = false;
+        bool whitelisted = false;
+        std::optional<QDateTime> stopped;  // stopped receiving location then
+        std::optional<QDateTime> started;  // receiving location since then
+    };
+
+    // What the location daemon does on its own (the owner's tools, the demo seed, tests). Each
+    // returns false when the change was not made: the state cannot be read or written, a text
+    // holds control characters, or there is no such client.
+    bool setEnabled(bool enabled);
+    bool addClient(const Client& client);
+    // A client known by its bundle path (none when empty).
+    bool addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized);
+    bool setClientAuthorized(const QString& key, bool authorized);
+    bool removeClient(const QString& key);
+
+    // Test control: the next change is not taken.
+    void failNextWrite();
 
     static const QString kEnabledKey;
     static const QString kClientsKey;
-    static const QString kBundlePathKey;
     static const QString kEntityClassKey;
     static const QString kAuthorizedKey;
 
 private:
-    bool update(const std::function<bool(QVariantMap&, QString*)>& change, QString* error);
+    // The state; an empty one without a file, none when the file cannot be read.
+    std::optional<QVariantMap> load() const;
+    bool store(const QVariantMap& state);
+    // Reads, changes and writes the state under the lock; the change answers whether to write.
+    bool change(const std::function<bool(QVariantMap& state)>& apply);
+    bool setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,
+                                 const std::optional<QString>& bundleIdentifier);
+    // Sets the authorization of every client that matches; without one, adds the new client.
+    using ClientMatch = std::function<bool(const QString& key, const QVariantMap& info)>;
+    bool authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey, QVariantMap newClient);
 
-    StoreFile m_store;
-    QMutex m_mutex;
+    Machine m_machine;
+    std::shared_ptr<Platform::Clock> m_clock;
+    mutable QMutex m_mutex;
+    bool m_failNextWrite = false;
 };
 
 } // namespace Simulated

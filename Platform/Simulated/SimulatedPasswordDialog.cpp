@@ -67,8 +67,9 @@ SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& t
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(layout->sizeHint().expandedTo(QSize(360, 0)));
 
-    // Window-modal over the asking window, which need not be a widget.
-    setWindowModality(Qt::WindowModal);
+    // Window-modal over the asking window, which need not be a widget; a prompt of the system's
+    // own, over no window, holds the whole application.
+    setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
     winId();
     if (over && windowHandle())
         windowHandle()->setTransientParent(over);

@@ -10,7 +10,8 @@ class QWindow;
 namespace Simulated {
 
 // The password prompt the simulated platform shows: a user name and a password, window-modal over
-// the window it asks for. It only collects; whoever opened it checks what was typed.
+// the window it asks for (application-modal when it asks for none). It only collects; whoever
+// opened it checks what was typed.
 class SimulatedPasswordDialog final : public QDialog {
     Q_OBJECT
 

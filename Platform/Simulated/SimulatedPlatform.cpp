@@ -18,6 +18,21 @@
 #include "SimulatedNotificationCenter.h"
 #include "SimulatedPrivacyDisclosure.h"
 #include "SimulatedWorkspace.h"
+#include "SimulatedAccessorySecuritySettings.h"
+#include "SimulatedDiskEncryptionService.h"
+#include "SimulatedHardenedModeManager.h"
+#include "SimulatedPlatformPages.h"
+#include "SimulatedDeviceLocatingService.h"
+#include "SimulatedTelephonyCapabilities.h"
+#include "SimulatedDiagnosticsSubmission.h"
+#include "SimulatedVoiceAssistantSettings.h"
+#include "SimulatedAccessibilityAudioDonation.h"
+#include "SimulatedCloudAccounts.h"
+#include "SimulatedDiagnosticsSessionService.h"
+#include "SimulatedExtensionApprovalClient.h"
+#include "SimulatedExtensionStore.h"
+#include "SimulatedKernelExtensionPolicy.h"
+#include "SimulatedRestartService.h"
 
 namespace Simulated {
 
@@ -30,15 +45,25 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_actions(std::make_shared<SimulatedActionLog>(m_machine))
     , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
     , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
-    , m_location(std::make_shared<SimulatedLocationService>(m_machine))
+    , m_location(std::make_shared<SimulatedLocationService>(m_machine, m_clock))
     , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
     , m_prompts(std::make_shared<SimulatedPrompts>())
-    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts))
+    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
-    , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_prompts))
+    , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace))
     , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
+    , m_deviceLocating(std::make_shared<SimulatedDeviceLocatingService>(m_machine))
+    , m_telephony(std::make_shared<SimulatedTelephonyCapabilities>(m_deviceFacts))
+    , m_diagnosticsSubmission(std::make_shared<SimulatedDiagnosticsSubmission>(m_defaults))
+    , m_voiceAssistantSettings(std::make_shared<SimulatedVoiceAssistantSettings>(m_machine))
+    , m_cloudAccounts(std::make_shared<SimulatedCloudAccounts>(m_machine))
+    , m_diagnosticsSession(std::make_shared<SimulatedDiagnosticsSessionService>(m_machine, m_actions, m_icons))
+    , m_extensionStore(std::make_shared<SimulatedExtensionStore>(m_machine))
+    , m_kernelExtensionPolicy(std::make_shared<SimulatedKernelExtensionPolicy>(m_extensionStore, m_localAuthentication))
+    , m_extensionApprovalClient(std::make_shared<SimulatedExtensionApprovalClient>(m_extensionStore))
+    , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -46,6 +71,11 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
+    m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
+    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
+    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
+    m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
+    m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform() = default;
@@ -72,6 +102,22 @@ Platform::Services SimulatedPlatform::services() const
     s.privacyDisclosure = m_privacyDisclosure;
     s.appLaunch = m_appLaunch;
     s.bookmarks = m_bookmarks;
+    s.accessorySecurity = m_accessorySecurity;
+    s.diskEncryption = m_diskEncryption;
+    s.hardenedMode = m_hardenedMode;
+    s.pages = m_pages;
+    s.deviceLocating = m_deviceLocating;
+    s.telephony = m_telephony;
+    s.diagnosticsSubmission = m_diagnosticsSubmission;
+    s.diagnosticsPreferenceWriter = m_diagnosticsSubmission;
+    s.voiceAssistantSettings = m_voiceAssistantSettings;
+    s.audioDonation = m_audioDonation;
+    s.accountStore = m_cloudAccounts;
+    s.accountAuthentication = m_cloudAccounts;
+    s.diagnosticsSession = m_diagnosticsSession;
+    s.kernelExtensionPolicy = m_kernelExtensionPolicy;
+    s.extensionApprovalClient = m_extensionApprovalClient;
+    s.restart = m_restart;
     return s;
 }
 

@@ -25,6 +25,21 @@ class SimulatedPrompts;
 class SimulatedPrivacyDisclosure;
 class SimulatedAppLaunchService;
 class SimulatedRevocableBookmarkService;
+class SimulatedAccessorySecuritySettings;
+class SimulatedDiskEncryptionService;
+class SimulatedHardenedModeManager;
+class SimulatedPlatformPages;
+class SimulatedDeviceLocatingService;
+class SimulatedTelephonyCapabilities;
+class SimulatedDiagnosticsSubmission;
+class SimulatedVoiceAssistantSettings;
+class SimulatedAccessibilityAudioDonation;
+class SimulatedCloudAccounts;
+class SimulatedDiagnosticsSessionService;
+class SimulatedExtensionStore;
+class SimulatedKernelExtensionPolicy;
+class SimulatedExtensionApprovalClient;
+class SimulatedRestartService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -64,6 +79,24 @@ public:
     SimulatedPrompts& prompts() const { return *m_prompts; }
     SimulatedAppLaunchService& appLaunch() const { return *m_appLaunch; }
     SimulatedRevocableBookmarkService& bookmarks() const { return *m_bookmarks; }
+    SimulatedAccessorySecuritySettings& accessorySecurity() const { return *m_accessorySecurity; }
+    SimulatedDiskEncryptionService& diskEncryption() const { return *m_diskEncryption; }
+    SimulatedHardenedModeManager& hardenedMode() const { return *m_hardenedMode; }
+    SimulatedDeviceLocatingService& deviceLocating() const { return *m_deviceLocating; }
+    SimulatedTelephonyCapabilities& telephony() const { return *m_telephony; }
+    SimulatedPrivacyDisclosure& privacyDisclosure() const { return *m_privacyDisclosure; }
+    // The diagnostics-submission library and its machine-wide preference writer.
+    SimulatedDiagnosticsSubmission& diagnosticsSubmission() const { return *m_diagnosticsSubmission; }
+    SimulatedVoiceAssistantSettings& voiceAssistantSettings() const { return *m_voiceAssistantSettings; }
+    SimulatedAccessibilityAudioDonation& audioDonation() const { return *m_audioDonation; }
+    // The account store and the account server.
+    SimulatedCloudAccounts& cloudAccounts() const { return *m_cloudAccounts; }
+    SimulatedDiagnosticsSessionService& diagnosticsSession() const { return *m_diagnosticsSession; }
+    // The kernel- and system-extension records and the policy's settings, with the hold on updates.
+    SimulatedExtensionStore& extensionStore() const { return *m_extensionStore; }
+    SimulatedKernelExtensionPolicy& kernelExtensionPolicy() const { return *m_kernelExtensionPolicy; }
+    SimulatedExtensionApprovalClient& extensionApprovalClient() const { return *m_extensionApprovalClient; }
+    SimulatedRestartService& restart() const { return *m_restart; }
 
 private:
     Machine m_machine;
@@ -87,6 +120,21 @@ private:
     std::shared_ptr<SimulatedPrivacyDisclosure> m_privacyDisclosure;
     std::shared_ptr<SimulatedAppLaunchService> m_appLaunch;
     std::shared_ptr<SimulatedRevocableBookmarkService> m_bookmarks;
+    std::shared_ptr<SimulatedAccessorySecuritySettings> m_accessorySecurity;
+    std::shared_ptr<SimulatedDiskEncryptionService> m_diskEncryption;
+    std::shared_ptr<SimulatedHardenedModeManager> m_hardenedMode;
+    std::shared_ptr<SimulatedPlatformPages> m_pages;
+    std::shared_ptr<SimulatedDeviceLocatingService> m_deviceLocating;
+    std::shared_ptr<SimulatedTelephonyCapabilities> m_telephony;
+    std::shared_ptr<SimulatedDiagnosticsSubmission> m_diagnosticsSubmission;
+    std::shared_ptr<SimulatedVoiceAssistantSettings> m_voiceAssistantSettings;
+    std::shared_ptr<SimulatedAccessibilityAudioDonation> m_audioDonation;
+    std::shared_ptr<SimulatedCloudAccounts> m_cloudAccounts;
+    std::shared_ptr<SimulatedDiagnosticsSessionService> m_diagnosticsSession;
+    std::shared_ptr<SimulatedExtensionStore> m_extensionStore;
+    std::shared_ptr<SimulatedKernelExtensionPolicy> m_kernelExtensionPolicy;
+    std::shared_ptr<SimulatedExtensionApprovalClient> m_extensionApprovalClient;
+    std::shared_ptr<SimulatedRestartService> m_restart;
 };
 
 } // namespace Simulated

@@ -2,12 +2,29 @@
 
 #include "SimulatedActionLog.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWindow>
 
 namespace Simulated {
 
 namespace {
+
+// The disclosures the platform has, by identifier: the button title of each one's privacy flow.
+const QHash<QString, QString>& disclosureTitles()
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("com.orvane.onboarding.analyticsdevice"), QStringLiteral("About Dovra Analytics & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.analyticsnimbra"), QStringLiteral("About Nimbra Analytics & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.analyticsapp"), QStringLiteral("About App Analytics & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.improvevelnadictation"),
+         QStringLiteral("About Improve Velna & Dictation & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.improveastvoice"),
+         QStringLiteral("About Improve Assistive Voice Features & Privacy…")},
+    };
+    return titles;
+}
+
 class Presenter final : public Platform::PrivacyDisclosurePresenter {
 public:
     Presenter(std::shared_ptr<SimulatedActionLog> actions, QStringList identifiers)
@@ -33,6 +50,24 @@ std::unique_ptr<Platform::PrivacyDisclosurePresenter> SimulatedPrivacyDisclosure
     const QStringList& identifiers)
 {
     return std::make_unique<Presenter>(m_actions, identifiers);
+}
+
+std::optional<QString> SimulatedPrivacyDisclosure::linkButtonTitle(const QStringList& identifiers) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (identifiers.isEmpty())
+        return std::nullopt;
+    for (const QString& identifier : identifiers) {
+        if (!disclosureTitles().contains(identifier) || m_withdrawn.contains(identifier))
+            return std::nullopt;
+    }
+    return disclosureTitles().value(identifiers.first());
+}
+
+void SimulatedPrivacyDisclosure::withdraw(const QString& identifier)
+{
+    QMutexLocker lock(&m_mutex);
+    m_withdrawn.insert(identifier);
 }
 
 } // namespace Simulated

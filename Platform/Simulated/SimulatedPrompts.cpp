@@ -29,6 +29,23 @@ bool SimulatedPrompts::begin(QWindow* window, Request request)
     auto prompt = std::make_shared<Prompt>();
     prompt->window = window;
     prompt->request = std::move(request);
+    start(std::move(prompt));
+    return true;
+}
+
+bool SimulatedPrompts::beginFreeStanding(Request request)
+{
+    if (isShowing(nullptr))
+        return false;
+    auto prompt = std::make_shared<Prompt>();
+    prompt->freeStanding = true;
+    prompt->request = std::move(request);
+    start(std::move(prompt));
+    return true;
+}
+
+void SimulatedPrompts::start(std::shared_ptr<Prompt> prompt)
+{
     m_prompts.append(prompt);
     ++m_begun;
     m_lastTitle = prompt->request.title;
@@ -36,19 +53,18 @@ bool SimulatedPrompts::begin(QWindow* window, Request request)
         showDialog(prompt);
     else
         scheduleAnswers();
-    return true;
 }
 
 bool SimulatedPrompts::isShowing(const QWindow* window) const
 {
     return std::any_of(m_prompts.begin(), m_prompts.end(),
-                       [window](const auto& prompt) { return prompt->window == window; });
+                       [window](const auto& prompt) { return prompt->isOver(window); });
 }
 
 SimulatedPasswordDialog* SimulatedPrompts::dialog(const QWindow* window) const
 {
     for (const auto& prompt : m_prompts) {
-        if (prompt->window == window)
+        if (prompt->isOver(window))
             return prompt->dialog;
     }
     return nullptr;

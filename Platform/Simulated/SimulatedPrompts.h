@@ -41,6 +41,10 @@ public:
     // Starts a prompt over the window. False (and nothing started) when the window is null or a
     // prompt is already showing over it.
     bool begin(QWindow* window, Request request);
+    // Starts a prompt of the system's own, over no window (application-modal). False (and nothing
+    // started) when another such prompt is showing.
+    bool beginFreeStanding(Request request);
+    // Whether a prompt is showing over the window (null: a free-standing prompt).
     bool isShowing(const QWindow* window) const;
 
     // Test controls. An answer goes to the oldest prompt waiting for one, now or when the next
@@ -50,7 +54,7 @@ public:
     // How many prompts were begun, and the title of the last one.
     int promptsBegun() const { return m_begun; }
     QString lastTitle() const { return m_lastTitle; }
-    // The dialog showing over the window, if a real one is shown.
+    // The dialog showing over the window (null: the free-standing one), if a real one is shown.
     SimulatedPasswordDialog* dialog(const QWindow* window) const;
 
 private:
@@ -61,11 +65,15 @@ private:
     };
     struct Prompt {
         QPointer<QWindow> window;
+        bool freeStanding = false;
         Request request;
         QPointer<SimulatedPasswordDialog> dialog;
         bool busy = false;
+
+        bool isOver(const QWindow* over) const { return over ? window == over : freeStanding; }
     };
 
+    void start(std::shared_ptr<Prompt> prompt);
     void scheduleAnswers();
     void applyAnswers();
     void submit(const std::shared_ptr<Prompt>& prompt, const QString& userName, const QByteArray& password);

@@ -249,6 +249,14 @@ std::optional<QVariantMap> SimulatedWorkspace::bundleInfo(const QString& path) c
     return Bundles::info(path);
 }
 
+std::optional<QString> SimulatedWorkspace::systemLibraryDirectory() const
+{
+    const QString dir = m_machine.systemLibraryDir();
+    if (!QFileInfo(dir).isDir())
+        return std::nullopt;
+    return dir;
+}
+
 QString SimulatedWorkspace::installApplication(const QString& bundleIdentifier, const QString& name, QString* error)
 {
     QString reason;

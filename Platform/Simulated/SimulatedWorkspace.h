@@ -35,6 +35,8 @@ public:
     std::optional<bool> isApplication(const QString& path) const override;
     bool isExecutableFile(const QString& path) const override;
     std::optional<QVariantMap> bundleInfo(const QString& path) const override;
+    // The machine's system Library folder, when it has one.
+    std::optional<QString> systemLibraryDirectory() const override;
 
     // What the machine's own tools do. Each fails with the reason: a bad identifier or name, an
     // app that is not installed, a file that cannot be read or written.

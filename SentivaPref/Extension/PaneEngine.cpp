@@ -3,6 +3,7 @@
 #include "Support/AppIconProvider.h"
 #include "Support/Localization.h"
 #include "Privacy/Framework/ServiceIconProvider.h"
+#include "Security/Sections/Advanced/DiagnosticsModeIconProvider.h"
 
 #include <QQmlEngine>
 
@@ -16,6 +17,8 @@ void preparePaneEngine(QQmlEngine* engine)
         engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
     if (!engine->imageProvider(QStringLiteral("serviceicon")))
         engine->addImageProvider(QStringLiteral("serviceicon"), new ServiceIconProvider);
+    if (!engine->imageProvider(QStringLiteral("diagnosticsmode")))
+        engine->addImageProvider(QStringLiteral("diagnosticsmode"), new DiagnosticsModeIconProvider);
 }
 
 QUrl viewUrl(const QString& file)

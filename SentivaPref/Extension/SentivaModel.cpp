@@ -7,7 +7,6 @@
 #include "Platform/SafeText.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
@@ -111,7 +110,8 @@ void Model::privateRevealElement(const QString& key)
     qCInfo(lcSharedLog).noquote() << logged;
     setNavigationPath({});
 
-    auto& items = SecurityItemsManager::shared();
+    // The security records' types are constants: the router names them without making the
+    // records' manager.
     if (key == QLatin1String("Security")) {
         qCInfo(lcSharedLog).noquote() << "Will present Security";
         setScrollToPublisher(ScrollNavKey::securitySection());
@@ -122,19 +122,19 @@ void Model::privateRevealElement(const QString& key)
         qCInfo(lcSharedLog).noquote() << "Will go through Ostrem enrollment";
         setScrollToPublisher(ScrollNavKey::securitySection());
         Ostrem::shared().setEnableOstrem(true);
-        appendToNavigationPath(QVariant::fromValue(items.ostremItem()->type()));
+        appendToNavigationPath(QVariant::fromValue(SecurityItemType::ostrem));
     } else if (key == QLatin1String("Ostrem")) {
         qCInfo(lcSharedLog).noquote() << "Will open Ostrem";
         setScrollToPublisher(ScrollNavKey::securitySection());
-        appendToNavigationPath(QVariant::fromValue(items.ostremItem()->type()));
+        appendToNavigationPath(QVariant::fromValue(SecurityItemType::ostrem));
     } else if (key == QLatin1String("Accessories")) {
         qCInfo(lcSharedLog).noquote() << "Will open Accessories";
         setScrollToPublisher(ScrollNavKey::securitySection());
-        appendToNavigationPath(QVariant::fromValue(items.inputAccessoriesItem()->type()));
+        appendToNavigationPath(QVariant::fromValue(SecurityItemType::inputAccessories));
     } else if (key == QLatin1String("BastraMode")) {
         qCInfo(lcSharedLog).noquote() << "Will open Bastra Mode";
         setScrollToPublisher(ScrollNavKey::securitySection());
-        appendToNavigationPath(QVariant::fromValue(items.bastraModeItem()->type()));
+        appendToNavigationPath(QVariant::fromValue(SecurityItemType::bastraMode));
     } else if (key == QLatin1String("Advanced")) {
         qCInfo(lcSharedLog).noquote() << "Will present Advanced";
         setScrollToPublisher(ScrollNavKey::securitySection());
@@ -142,7 +142,7 @@ void Model::privateRevealElement(const QString& key)
     } else if (key == QLatin1String("Ferrolet")) {
         qCInfo(lcSharedLog).noquote() << "Will open Ferrolet";
         setScrollToPublisher(ScrollNavKey::securitySection());
-        setSwitchToSubpaneExtensionID(extensionIdentifier(items.ferroletItem()->type()));
+        setSwitchToSubpaneExtensionID(extensionIdentifier(SecurityItemType::ferrolet));
     } else if (key.startsWith(QLatin1String("Privacy_Domvik"))) {
         qCInfo(lcSharedLog).noquote() << "Will switch to Domvik extension";
         setSwitchToSubpaneExtensionID(QStringLiteral("com.orvane.Home.PrivacySettingsExtension"));

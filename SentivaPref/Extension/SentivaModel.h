@@ -2,7 +2,7 @@
 
 #include "Platform/SettingsHost.h"
 #include "Support/ScrollNavKey.h"
-#include "Security/Sections/Apps/SecurityItemType.h"
+#include "Security/SecurityItemType.h"
 
 #include <QObject>
 #include <QVariantList>

@@ -61,6 +61,17 @@ Run zemvar(const QString& machine, const QString& treeFile, const QStringList& a
     return run;
 }
 
+// The names of the visible items named "<title>_Navigator" under the node, in tree order.
+QStringList shownRows(const QJsonObject& node)
+{
+    QStringList rows;
+    if (node.value(u"name"_qs).toString().endsWith(u"_Navigator"_qs) && node.value(u"visible"_qs).toBool())
+        rows.append(node.value(u"name"_qs).toString());
+    for (const QJsonValue& child : node.value(u"children"_qs).toArray())
+        rows += shownRows(child.toObject());
+    return rows;
+}
+
 } // namespace
 
 class TestHost : public QObject {
@@ -110,6 +121,48 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
+    // The analytics page shows the five settings as the machine holds them; the cloud one only
+    // for an account that may share.
+    void revealOpensTheAnalyticsPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        for (const QStringList& change : QList<QStringList>{
+                 {u"analytics"_qs, u"auto-submit"_qs, u"on"_qs},
+                 {u"analytics"_qs, u"voice-status"_qs, u"1"_qs},
+                 {u"analytics"_qs, u"assistive-voice"_qs, u"on"_qs},
+                 {u"account"_qs, u"add"_qs, u"morgan@example.org"_qs, u"--alt-id"_qs, u"ALT-1"_qs, u"--primary"_qs},
+                 {u"account"_qs, u"config"_qs, u"morgan@example.org"_qs, u"1"_qs}})
+            QCOMPARE(dovractl(machine, change), 0);
+
+        // The host captures once no frame was drawn for a while, which a loaded machine may reach
+        // before the page's reads answered (the voice switch is usable once read): capture again.
+        Run run;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+            QCOMPARE(run.exitCode, 0);
+            if (findNamed(run.tree, u"Improve_Velna_Dictation_Toggle"_qs).value(u"enabled"_qs).toBool()
+                && findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool())
+                break;
+        }
+        const auto switchState = [&](const QString& name) { return findNamed(run.tree, name).value(u"checked"_qs); };
+        QCOMPARE(switchState(u"Share_Analytics_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Velna_Dictation_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Improve_Assistive_Voices_Features_Toggle"_qs), QJsonValue(true));
+        QCOMPARE(switchState(u"Hexlume_Optin_Toggle"_qs), QJsonValue(false));
+        QCOMPARE(switchState(u"Nimbra_Analytics_Toggle"_qs), QJsonValue(true));
+        QVERIFY(findNamed(run.tree, u"Nimbra_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"add"_qs, u"young@example.org"_qs, u"--alt-id"_qs, u"ALT-2"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"account"_qs, u"remove"_qs, u"morgan@example.org"_qs}), 0);
+        const Run without = zemvar(machine, dir.filePath(u"w.json"_qs), {u"--reveal"_qs, u"Privacy_Analytics"_qs});
+        QCOMPARE(without.exitCode, 0);
+        const QJsonObject cloud = findNamed(without.tree, u"Nimbra_Analytics_Toggle"_qs);
+        QVERIFY(cloud.isEmpty() || !cloud.value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(without.tree, u"Share_Analytics_Toggle"_qs).value(u"visible"_qs).toBool());
+    }
+
     void revealedRequestsReachTheHost()
     {
         QTemporaryDir dir;
@@ -123,6 +176,37 @@ private slots:
         QCOMPARE(advanced.exitCode, 0);
         QVERIFY(findNamed(advanced.tree, u"AdvancedSheetDone"_qs).value(u"visible"_qs).toBool());
         QVERIFY(findNamed(advanced.tree, u"SecuritySection"_qs).value(u"visible"_qs).toBool());
+    }
+
+    void securityRows()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        // The Ferrolet reveal switches the host and pushes nothing.
+        const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Ferrolet"_qs});
+        QCOMPARE(demo.exitCode, 0);
+        QVERIFY2(demo.output.contains(u"switch-to-extension: com.orvane.Ferrolet-Settings.extension"_qs),
+                 qPrintable(demo.output));
+        QVERIFY(!findNamed(demo.tree, u"BackButton"_qs).value(u"visible"_qs).toBool());
+        const QJsonObject rows = findNamed(demo.tree, u"SecurityItemsSection"_qs);
+        QCOMPARE(shownRows(rows), (QStringList{u"Ostrem_Navigator"_qs, u"Accessories_Navigator"_qs, u"Bastra Mode_Navigator"_qs}));
+        QCOMPARE(findNamed(rows, u"Ostrem_Status"_qs).value(u"text"_qs).toString(), u"On"_qs);
+        QCOMPARE(findNamed(rows, u"Accessories_Status"_qs).value(u"text"_qs).toString(), u"Ask for new accessories"_qs);
+
+        // Read at the next start: the flag, and the encryption turned off.
+        QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Updrell"_qs, u"Ferrolet"_qs, u"on"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"encryption"_qs, u"off"_qs}), 0);
+        const Run next = zemvar(machine, dir.filePath(u"b.json"_qs), {});
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(shownRows(findNamed(next.tree, u"SecurityItemsSection"_qs)).value(3), u"Ferrolet_Navigator"_qs);
+        QCOMPARE(findNamed(next.tree, u"Ostrem_Status"_qs).value(u"text"_qs).toString(), u"Off"_qs);
+
+        const Run accessories = zemvar(machine, dir.filePath(u"c.json"_qs), {u"--reveal"_qs, u"Accessories"_qs});
+        QCOMPARE(accessories.exitCode, 0);
+        QCOMPARE(findNamed(accessories.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Accessories"_qs);
+        QCOMPARE(findNamed(accessories.tree, u"AccessorySecurityStatus"_qs).value(u"text"_qs).toString(),
+                 u"Ask for new accessories"_qs);
     }
 };
 

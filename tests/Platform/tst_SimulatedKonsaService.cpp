@@ -145,6 +145,74 @@ private slots:
         QCOMPARE(changes.count, 0);
     }
 
+    // A write sets the value and keeps the flags it does not name. A managed record that lets
+    // standard users change it takes the change, by bundle, by value or by the app's path.
+    void writesKeepTheFlagsTheyDoNotSet_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::addColumn<QString>("write");
+        for (const bool managed : {false, true}) {
+            for (const QString& write : {u"bundle"_qs, u"value"_qs, u"path"_qs})
+                QTest::addRow("%s, %s", managed ? "managed" : "unmanaged", qPrintable(write)) << managed << write;
+        }
+    }
+
+    void writesKeepTheFlagsTheyDoNotSet()
+    {
+        QFETCH(bool, managed);
+        QFETCH(QString, write);
+        TestMachine machine;
+        const QString path = machine.platform().workspace().installApplication(u"com.meetly.client"_qs, u"Meetly"_qs);
+        auto& sim = machine.platform().konsa();
+        auto record = SimulatedKonsaService::StoredRecord::make(u"kKonsaServiceCamera"_qs, {u"com.meetly.client"_qs, 0},
+                                                                Platform::kKonsaAuthorizationFull, managed);
+        record.allowStandardUser = true;
+        QCOMPARE(sim.put(record), SimulatedKonsaService::WriteResult::Done);
+
+        auto& konsa = Platform::konsa();
+        if (write == u"bundle"_qs) {
+            QVERIFY(konsa.setForBundle(u"kKonsaServiceCamera"_qs, u"com.meetly.client"_qs, false));
+        } else if (write == u"path"_qs) {
+            QVERIFY(konsa.setForPath(u"kKonsaServiceCamera"_qs, path, false));
+            const auto byPath = find(recordsOf({u"kKonsaServiceCamera"_qs}), path);
+            QVERIFY(byPath);
+            QVERIFY(!byPath->nonModifiable && !byPath->allowStandardUserToSetSystemService);  // a new record
+        } else {
+            std::optional<QString> replyError = u"no reply"_qs;
+            std::atomic_bool replied = false;
+            konsa.setAuthorizationValue({u"com.meetly.client"_qs, 0}, u"kKonsaServiceCamera"_qs,
+                                        Platform::kKonsaAuthorizationNone, [&](std::optional<QString> error) {
+                                            replyError = error;
+                                            replied = true;
+                                        });
+            QTRY_VERIFY(replied);
+            QVERIFY2(!replyError, qPrintable(replyError.value_or(QString())));
+        }
+
+        const auto byBundle = find(recordsOf({u"kKonsaServiceCamera"_qs}), u"com.meetly.client"_qs);
+        QCOMPARE(byBundle->authorizationValue,
+                 write == u"path"_qs ? int(Platform::kKonsaAuthorizationFull) : int(Platform::kKonsaAuthorizationNone));
+        QCOMPARE(byBundle->nonModifiable, managed);
+        QVERIFY(byBundle->allowStandardUserToSetSystemService);
+    }
+
+    // A grant may be written before its app is installed: it is attributed to the app, with no
+    // location until the app is there, and with the app's location from then on.
+    void bundleRecordsFindTheirAppWhenRead()
+    {
+        TestMachine machine;
+        auto& konsa = Platform::konsa();
+        QVERIFY(konsa.setForBundle(u"kKonsaServiceCamera"_qs, u"com.later.app"_qs, true));
+        auto record = find(recordsOf({u"kKonsaServiceCamera"_qs}), u"com.later.app"_qs);
+        QVERIFY(record->hasSubjectAttributedEntity);
+        QVERIFY(!record->subjectAttributedEntityPath);
+
+        const QString path = machine.platform().workspace().installApplication(u"com.later.app"_qs, u"Later"_qs);
+        record = find(recordsOf({u"kKonsaServiceCamera"_qs}), u"com.later.app"_qs);
+        QCOMPARE(record->subjectAttributedEntityPath, std::optional<QString>(path));
+        QCOMPARE(machine.platform().konsa().allRecords().value(0)->subjectAttributedEntityPath, std::optional<QString>(path));
+    }
+
     void invalidWritesAreRefused_data()
     {
         QTest::addColumn<QString>("service");
@@ -247,6 +315,9 @@ private slots:
                                      << u"unknown consent service"_qs;
         QTest::newRow("relative path") << QStringList{u"set"_qs, u"kKonsaServiceCamera"_qs, u"rec"_qs, u"full"_qs, u"--path"_qs}
                                        << 1 << u"absolute path"_qs;
+        QTest::newRow("set managed for standard users")
+            << QStringList{u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.a"_qs, u"full"_qs, u"--managed"_qs, u"--standard-user"_qs}
+            << 0 << u"kKonsaServiceCamera\tcom.a\tbundle\tfull\tmanaged,standard-user\t-"_qs;
         QTest::newRow("set managed") << QStringList{u"set"_qs, u"kKonsaServiceCalendar"_qs, u"com.managed"_qs, u"full"_qs} << 1
                                      << u"managed"_qs;
         QTest::newRow("reset managed") << QStringList{u"reset"_qs, u"kKonsaServiceCalendar"_qs, u"com.managed"_qs} << 1

@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("unknown verb") << QStringList{u"frobnicate"_qs};
         QTest::newRow("flag value") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs, u"F"_qs, u"maybe"_qs};
         QTest::newRow("flag arity") << QStringList{u"flag"_qs, u"set"_qs, u"D"_qs};
-        QTest::newRow("pref verb") << QStringList{u"pref"_qs, u"set"_qs, u"D"_qs, u"K"_qs, u"1"_qs};
+        QTest::newRow("pref verb") << QStringList{u"pref"_qs, u"reset"_qs, u"D"_qs, u"K"_qs};
         QTest::newRow("launch missing app") << QStringList{u"app"_qs, u"launch"_qs, u"com.nowhere"_qs};
         QTest::newRow("app name with slash") << QStringList{u"app"_qs, u"install"_qs, u"com.x"_qs, u"../x"_qs};
         QTest::newRow("seed twice") << QStringList{u"seed"_qs};

@@ -56,7 +56,7 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
         {"bookmarks", u"bookmarks.plist"_qs, false, plist("<dict><key>com.orvane.Notiva</key><string>/x</string></dict>"),
          {{u"bookmark"_qs, u"add"_qs, u"com.a"_qs, u"/p"_qs}, {u"bookmark"_qs, u"list"_qs}, {u"bookmark"_qs, u"revoke"_qs, u"com.orvane.Notiva"_qs}},
          {}, [] { return Platform::bookmarks().revokeAllBookmarks(u"com.orvane.Notiva"_qs); }},
-        {"location", u"location.plist"_qs, false, plist("<dict><key>Clients</key><dict><key>k</key><string>v</string></dict></dict>"),
+        {"location", u"location.plist"_qs, false, plist("<dict><key>Clients</key><string>v</string></dict>"),
          {{u"location"_qs, u"disable"_qs},
           {u"location"_qs, u"client"_qs, u"add"_qs, u"k"_qs, u"/p"_qs, u"1"_qs},
           {u"location"_qs, u"client"_qs, u"remove"_qs, u"com.meetly.client"_qs}},

@@ -40,6 +40,18 @@ QmlTestView::~QmlTestView()
 QQuickItem* QmlTestView::load(const QString& file, const QVariantMap& initialProperties)
 {
     QQmlComponent component(m_engine.get(), Sentiva::viewUrl(file));
+    return create(component, initialProperties);
+}
+
+QQuickItem* QmlTestView::loadInline(const QByteArray& qml, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Sentiva/Inline.qml")));
+    return create(component, initialProperties);
+}
+
+QQuickItem* QmlTestView::create(QQmlComponent& component, const QVariantMap& initialProperties)
+{
     QObject* object = component.createWithInitialProperties(initialProperties);
     if (!object) {
         qWarning().noquote() << component.errorString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,6 +17,8 @@ public:
 
     // Loads "Extension/MainView.qml" etc.; null (and the errors logged as warnings) on failure.
     QQuickItem* load(const QString& file, const QVariantMap& initialProperties = {});
+    // Loads QML text as the root, e.g. an item that holds a view which is no item (a dialog).
+    QQuickItem* loadInline(const QByteArray& qml, const QVariantMap& initialProperties = {});
     QQuickItem* root() const { return m_root; }
     QQuickWindow* window() const { return m_window.get(); }
     QQmlEngine* engine() const { return m_engine.get(); }
@@ -27,6 +30,8 @@ public:
     static void click(QQuickItem* item);
 
 private:
+    QQuickItem* create(QQmlComponent& component, const QVariantMap& initialProperties);
+
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem* m_root = nullptr;

@@ -10,7 +10,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "konsa list [SERVICE] | konsa set SERVICE SUBJECT none|full|limited|addonly [--path] [--indirect BUNDLE_ID] "
-    "[--managed] | konsa reset SERVICE SUBJECT [--path]");
+    "[--managed] [--standard-user] | konsa reset SERVICE SUBJECT [--path]");
 
 [[noreturn]] void usage()
 {
@@ -123,6 +123,8 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
             byPath = true;
         } else if (arg == QLatin1String("--managed")) {
             record.managed = true;
+        } else if (arg == QLatin1String("--standard-user")) {
+            record.allowStandardUser = true;
         } else if (arg == QLatin1String("--indirect")) {
             if (args.isEmpty())
                 usage();

@@ -1,54 +1,194 @@
 #include "Verbs.h"
 
+#include "../SimulatedAdministrationLibrary.h"
+#include "../SimulatedClock.h"
+#include "../SimulatedDefaults.h"
 #include "../SimulatedLocationService.h"
 #include "../SimulatedNotificationCenter.h"
-
-#include "Platform/SafeText.h"
+#include "../StateFile.h"
 
 namespace Dovractl {
 
 namespace {
 
-// The location menu re-reads the clients on this notification, and so does the pane.
+using Simulated::SimulatedLocationService;
+
+// The location menu and the pane recount the clients on this notification.
 const QString kLocationPrefsChanged = QStringLiteral("com.orvane.locationmenu.prefschanged");
+// The location menu's own switch changed (distributed).
+const QString kLocationMenuChanged = QStringLiteral("com.orvane.locationmenu.menuchanged");
+const QString kLocationMenuDomain = QStringLiteral("com.orvane.locationmenu");
+const QString kShowSystemServices = QStringLiteral("ShowSystemServices");
+
+const QString kUsage = QStringLiteral(
+    "location enable|disable | location show | location menubar on|off | "
+    "location client add KEY BUNDLE_PATH|- CLASS [--authorized] [--bundle-id ID] [--executable PATH] [--whitelisted] "
+    "[--stopped SECONDS_AGO | --started] | location client authorize KEY on|off | location client remove KEY | "
+    "location client list");
+
+[[noreturn]] void usage()
+{
+    throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+}
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+qint64 nonNegative(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0)
+        throw Failure(QStringLiteral("%1 must be a non-negative number, got '%2'").arg(what, text));
+    return value;
+}
+
+SimulatedLocationService::Client parseClient(const QStringList& args, const QDateTime& now)
+{
+    // args: KEY BUNDLE_PATH|- CLASS [options…]
+    if (args.size() < 3)
+        usage();
+    SimulatedLocationService::Client client;
+    client.key = checkedName(args.at(0), QStringLiteral("KEY"));
+    if (args.at(1) != QLatin1String("-"))
+        client.bundlePath = checkedName(args.at(1), QStringLiteral("BUNDLE_PATH"));
+    client.entityClass = int(nonNegative(args.at(2), QStringLiteral("CLASS")));
+    for (qsizetype i = 3; i < args.size(); ++i) {
+        const QString& option = args.at(i);
+        const auto value = [&] {
+            if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+                throw Failure(QStringLiteral("%1 needs a value").arg(option));
+            return args.at(++i);
+        };
+        if (option == QLatin1String("--authorized")) {
+            client.authorized = true;
+        } else if (option == QLatin1String("--whitelisted")) {
+            client.whitelisted = true;
+        } else if (option == QLatin1String("--bundle-id")) {
+            client.bundleIdentifier = checkedName(value(), option);
+        } else if (option == QLatin1String("--executable")) {
+            client.executable = checkedName(value(), option);
+        } else if (option == QLatin1String("--started")) {
+            client.started = now;
+        } else if (option == QLatin1String("--stopped")) {
+            client.stopped = now.addSecs(-nonNegative(value(), QStringLiteral("SECONDS_AGO")));
+        } else {
+            throw Failure(QStringLiteral("unknown option '%1'").arg(option));
+        }
+    }
+    if (client.started && client.stopped)
+        throw Failure(QStringLiteral("--stopped and --started exclude each other"));
+    if (!client.bundlePath && !client.bundleIdentifier && !client.executable && !client.key.startsWith(
+            Platform::LocationService::kBundleClientKeyPrefix))
+        throw Failure(QStringLiteral("a client without BUNDLE_PATH needs --bundle-id or --executable"));
+    return client;
+}
+
+// Refuses a location state that cannot be read, or whose client list is not a dictionary, with
+// the file and the reason: the daemon would take no change to it.
+void requireReadableState(Simulated::SimulatedPlatform& platform)
+{
+    const QString file = platform.machine().locationFile();
+    requireReadable(file);
+    const QVariant clients = Simulated::StateFile(file).read().values.value(SimulatedLocationService::kClientsKey);
+    if (clients.isValid() && clients.typeId() != QMetaType::QVariantMap)
+        throw Failure(QStringLiteral("cannot read %1: the client list is not a dictionary").arg(file));
+}
+
+QString orDash(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString && !value.toString().isEmpty() ? value.toString() : QStringLiteral("-");
+}
+
+// One client a line: key, bundle path, class, authorized or denied, bundle identifier,
+// executable, whitelisted, last use (UTC), tab-separated; "-" for what it does not have.
+void listClients(const SimulatedLocationService& service)
+{
+    const std::optional<QVariantMap> clients = service.clients();
+    if (!clients)
+        return;
+    for (auto it = clients->cbegin(); it != clients->cend(); ++it) {
+        const QVariantMap info = it.value().toMap();
+        const std::optional<QDateTime> lastUse = service.lastUseDate(info);
+        const QVariant whitelisted = info.value(Platform::LocationService::kWhitelistedKey);
+        print(QStringList{it.key(), orDash(info.value(Platform::LocationService::kBundlePathKey)),
+                          QString::number(service.primaryEntityClass(info)),
+                          service.isAuthorized(info) ? QStringLiteral("authorized") : QStringLiteral("denied"),
+                          orDash(info.value(Platform::LocationService::kBundleIdKey)),
+                          orDash(info.value(Platform::LocationService::kExecutableKey)),
+                          whitelisted.toDouble() != 0.0 ? QStringLiteral("whitelisted") : QStringLiteral("-"),
+                          lastUse ? lastUse->toUTC().toString(Qt::ISODate) : QStringLiteral("-")});
+    }
+}
+
+void client(Context& context, const QStringList& args)
+{
+    auto& platform = context.platform();
+    auto& service = platform.location();
+    requireReadableState(platform);
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("list") && args.size() == 1) {
+        listClients(service);
+        return;
+    }
+    bool ok = false;
+    if (sub == QLatin1String("add")) {
+        ok = service.addClient(parseClient(args.mid(1), platform.clock().now()));
+    } else if ((sub == QLatin1String("authorize") && args.size() == 3) || (sub == QLatin1String("remove") && args.size() == 2)) {
+        const std::optional<QVariantMap> clients = service.clients();
+        if (!clients || !clients->contains(args.at(1)))
+            throw Failure(QStringLiteral("no location client %1").arg(args.at(1)));
+        ok = sub == QLatin1String("remove") ? service.removeClient(args.at(1))
+                                            : service.setClientAuthorized(args.at(1), parseOnOff(args.at(2)));
+    } else {
+        usage();
+    }
+    if (!ok)
+        throw Failure(QStringLiteral("the location daemon did not take the change"));
+    platform.systemCenter().post(Platform::LocationService::kAppStatusNotification);
+    platform.systemCenter().post(kLocationPrefsChanged);
+}
 
 void location(Context& context, const QStringList& args)
 {
-    const QString usage = QStringLiteral(
-        "location enable|disable | location client add ID BUNDLE_PATH CLASS [--authorized] | location client remove ID");
-    const auto fail = [&] { throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage); };
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("client"))
+        return client(context, args.mid(1));
+
     auto& platform = context.platform();
     auto& service = platform.location();
-    const QString sub = args.value(0);
-    bool ok = false;
-    QString error;
-    if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && args.size() == 1) {
-        ok = service.setEnabled(sub == QLatin1String("enable"), &error);
-    } else if (sub == QLatin1String("client") && args.value(1) == QLatin1String("add")
-               && (args.size() == 5 || (args.size() == 6 && args.at(5) == QLatin1String("--authorized")))) {
-        bool isNumber = false;
-        const int entityClass = args.at(4).toInt(&isNumber);
-        if (!isNumber || entityClass < 0)
-            throw Failure(QStringLiteral("CLASS must be a non-negative number, got %1").arg(Platform::SafeText::quoted(args.at(4))));
-        ok = service.addClient(args.at(2), args.at(3), entityClass, args.size() == 6, &error);
-    } else if (sub == QLatin1String("client") && args.value(1) == QLatin1String("remove") && args.size() == 3) {
-        ok = service.removeClient(args.at(2), &error);
-    } else {
-        fail();
+    if (sub != QLatin1String("menubar"))
+        requireReadableState(platform);
+    if (sub == QLatin1String("show") && args.size() == 1) {
+        const QVariant show = platform.defaults().value(kLocationMenuDomain, kShowSystemServices);
+        const std::optional<QVariantMap> clients = service.clients();
+        print(QStringLiteral("enabled\t") + onOff(service.locationServicesEnabled()));
+        print(QStringLiteral("menubar\t") + (show.isValid() ? onOff(show.toBool()) : QStringLiteral("unset")));
+        print(QStringLiteral("clients\t") + QString::number(clients ? clients->size() : 0));
+        return;
     }
-    if (!ok)
-        throw Failure(error);
-    post(platform.systemCenter(), kLocationPrefsChanged);
+    if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && args.size() == 1) {
+        if (!service.setEnabled(sub == QLatin1String("enable")))
+            throw Failure(QStringLiteral("the location daemon did not take the change"));
+        platform.distributedCenter().post(kLocationMenuChanged);
+    } else if (sub == QLatin1String("menubar") && args.size() == 2) {
+        if (!platform.administration().writeMachineWideBooleanPreference(parseOnOff(args.at(1)), kShowSystemServices,
+                                                                          kLocationMenuDomain))
+            throw Failure(QStringLiteral("%1 %2 cannot be written (forced by a profile?)").arg(kLocationMenuDomain,
+                                                                                              kShowSystemServices));
+    } else {
+        usage();
+    }
+    platform.systemCenter().post(kLocationPrefsChanged);
 }
 
 } // namespace
 
 void addLocationVerbs(VerbTable& table)
 {
-    table.push_back({QStringLiteral("location"),
-                     QStringLiteral("location enable|disable | location client add ID BUNDLE_PATH CLASS [--authorized] | "
-                                    "location client remove ID"),
-                     location});
+    table.push_back({QStringLiteral("location"), kUsage, location});
 }
 
 } // namespace Dovractl

@@ -27,6 +27,9 @@ struct Verb {
     QString group;   // "flag", "pref", ...
     QString usage;   // one usage line (without "dovractl --machine DIR")
     std::function<void(Context&, const QStringList& args)> run;  // args after the group word
+    // The words after the group that this verb takes; empty: every word the group's other verbs
+    // do not name.
+    QStringList subverbs = {};
 };
 
 using VerbTable = std::vector<Verb>;
@@ -36,6 +39,13 @@ void addLocationVerbs(VerbTable& table);
 void addKonsaVerbs(VerbTable& table);
 void addUserVerbs(VerbTable& table);
 void addBookmarkVerbs(VerbTable& table);
+void addSecurityVerbs(VerbTable& table);
+void addDeviceVerbs(VerbTable& table);
+void addAnalyticsVerbs(VerbTable& table);
+void addAccountVerbs(VerbTable& table);
+void addDiagnosticsVerbs(VerbTable& table);
+void addExtensionVerbs(VerbTable& table);
+void addPrefVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);
@@ -48,5 +58,10 @@ void print(const QStringList& fields);
 // Prints one line as it stands, its tabs kept; a field with any other control character is
 // escaped, so that nothing in it can start a line of its own.
 void print(const QString& line);
+// The text as a name for the machine's state, refused with the reason unless it is a valid
+// identifier (Platform::SafeText::isValidIdentifier).
+QString checkedName(const QString& text, const QString& what);
+// Refuses (naming the file and the reason) a state file that exists but cannot be read.
+void requireReadable(const QString& file);
 
 } // namespace Dovractl

@@ -3,10 +3,13 @@
 #include "Verbs.h"
 
 #include "../SimulatedNotificationCenter.h"
+#include "../StateFile.h"
 #include "Platform/SafeText.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -63,9 +66,34 @@ void print(const QStringList& fields)
     std::fputc('\n', stdout);
 }
 
+QString checkedName(const QString& text, const QString& what)
+{
+    QString reason;
+    if (!Platform::SafeText::isValidIdentifier(text, what, &reason))
+        throw Failure(reason);
+    return text;
+}
+
+void requireReadable(const QString& file)
+{
+    const Simulated::StateFile::Contents contents = Simulated::StateFile(file).read();
+    if (contents.error)
+        throw Failure(*contents.error);
+}
+
 } // namespace Dovractl
 
 namespace {
+
+// What the services warn of while a verb runs. A failing verb says it on its own line; a verb
+// that goes on says each on one line of its own.
+QStringList warnings;
+
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings.append(Platform::SafeText::oneLine(message));
+}
 
 void printUsage(const Dovractl::VerbTable& table)
 {
@@ -89,6 +117,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The services log what they cannot read; the verbs report it themselves, in one line.
     QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared*=false"));
+    qInstallMessageHandler(collectWarning);
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
@@ -96,6 +125,13 @@ int main(int argc, char** argv)
     Dovractl::addKonsaVerbs(table);
     Dovractl::addUserVerbs(table);
     Dovractl::addBookmarkVerbs(table);
+    Dovractl::addSecurityVerbs(table);
+    Dovractl::addDeviceVerbs(table);
+    Dovractl::addAnalyticsVerbs(table);
+    Dovractl::addAccountVerbs(table);
+    Dovractl::addDiagnosticsVerbs(table);
+    Dovractl::addExtensionVerbs(table);
+    Dovractl::addPrefVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
@@ -109,20 +145,32 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString group = args.takeFirst();
-    bool known = false;
-    try {
-        for (const auto& verb : table) {
-            if (verb.group != group)
-                continue;
-            known = true;
-            verb.run(context, args);
+    // The verb of the group that names the next word, else the one that takes the rest.
+    const Dovractl::Verb* chosen = nullptr;
+    for (const auto& verb : table) {
+        if (verb.group != group)
+            continue;
+        if (verb.subverbs.contains(args.value(0))) {
+            chosen = &verb;
             break;
         }
+        if (verb.subverbs.isEmpty() && !chosen)
+            chosen = &verb;
+    }
+    const bool known = chosen != nullptr;
+    try {
+        if (chosen)
+            chosen->run(context, args);
     } catch (const Dovractl::Failure& failure) {
-        const QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
+        QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
+        // The service's own reason (a file it could not read) goes on the same line.
+        if (!warnings.isEmpty() && !reason.contains(warnings.first()))
+            reason += QStringLiteral(": ") + warnings.first();
         std::fprintf(stderr, "dovractl: %s\n", reason.toUtf8().constData());
         return 1;
     }
+    for (const QString& warning : std::as_const(warnings))
+        std::fprintf(stderr, "dovractl: %s\n", warning.toUtf8().constData());
     if (!known) {
         std::fprintf(stderr, "dovractl: unknown verb %s\n", Platform::SafeText::quoted(group).toUtf8().constData());
         printUsage(table);

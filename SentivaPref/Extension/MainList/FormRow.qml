@@ -10,6 +10,8 @@ AbstractButton {
     property url iconSource: ""
     property string subtitle: ""
     property string trailingText: ""
+    // The objectName of the trailing text, so that a check can read it (none by default).
+    property string trailingTextName: ""
     property bool showsChevron: true
     property bool showsSeparator: false
     property string tooltip: ""
@@ -87,6 +89,7 @@ AbstractButton {
         }
 
         Label {
+            objectName: row.trailingTextName
             visible: row.trailingText !== ""
             text: row.trailingText
             textFormat: Text.PlainText

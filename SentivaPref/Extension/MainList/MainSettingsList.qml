@@ -10,6 +10,8 @@ Page {
     id: root
 
     required property QtObject model  // the pane model
+    // The security rows' manager; none: the shared one.
+    property QtObject securityItemsManager: null
 
     objectName: "MainSettingsList"
     background: Rectangle { color: "#f5f5f7" }
@@ -17,6 +19,7 @@ Page {
     MainSettingsListModel {
         id: list
         sharedModel: root.model
+        securityItemsManager: root.securityItemsManager
         scrollProxy: form
     }
     readonly property alias list: list

@@ -6,6 +6,7 @@
 #include "Support/Logging.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
+#include "Platform/PlatformPages.h"
 #include "Platform/PrivacyDisclosure.h"
 #include "Platform/SettingsHost.h"
 #include "Platform/Workspace.h"
@@ -16,7 +17,7 @@
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/SecurityItemsManager.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
 
@@ -149,14 +150,6 @@ void MainSettingsListModel::rebuildContent()
         m_subtitledSectionServices = subtitled;
         emit sectionServicesChanged();
     }
-    auto& items = SecurityItemsManager::shared();
-    QList<SecurityItem*> security{items.ostremItem(), items.inputAccessoriesItem(), items.bastraModeItem()};
-    if (FeatureFlag::isEnabled(FeatureFlags::ferrolet))
-        security.append(items.ferroletItem());
-    if (security != m_securityItems) {
-        m_securityItems = security;
-        emit securityItemsChanged();
-    }
     emit contentChanged();
 }
 
@@ -172,7 +165,17 @@ AlertManager* MainSettingsListModel::alertManager() const
 
 SecurityItemsManager* MainSettingsListModel::securityItemsManager() const
 {
-    return &SecurityItemsManager::shared();
+    if (!m_securityItemsManager)
+        m_securityItemsManager = &SecurityItemsManager::shared();
+    return m_securityItemsManager;
+}
+
+void MainSettingsListModel::setSecurityItemsManager(SecurityItemsManager* manager)
+{
+    if (!manager || m_securityItemsManager == manager)
+        return;
+    m_securityItemsManager = manager;
+    emit securityItemsManagerChanged();
 }
 
 void MainSettingsListModel::setScrollProxy(QObject* proxy)
@@ -278,7 +281,7 @@ void MainSettingsListModel::activateSecurityItem(SecurityItem* item)
     if (!item || !m_model)
         return;
     if (const std::optional<QString> extensionID = extensionIdentifier(item->type())) {
-        requestSwitch(*extensionID);
+        m_model->setSwitchToSubpaneExtensionID(extensionID);
         return;
     }
     QVariantList path = m_model->navigationPath();
@@ -307,18 +310,27 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
 {
     MainListDestination destination;
     if (value.metaType() == QMetaType::fromType<SecurityItemType>()) {
-        auto& items = SecurityItemsManager::shared();
+        SecurityItemsManager* items = securityItemsManager();
         SecurityItem* item = nullptr;
         switch (value.value<SecurityItemType>()) {
-        case SecurityItemType::ostrem: item = items.ostremItem(); break;
-        case SecurityItemType::inputAccessories: item = items.inputAccessoriesItem(); break;
-        case SecurityItemType::bastraMode: item = items.bastraModeItem(); break;
+        case SecurityItemType::ostrem: item = items->ostremItem(); break;
+        case SecurityItemType::inputAccessories: item = items->inputAccessoriesItem(); break;
+        case SecurityItemType::bastraMode: item = items->bastraModeItem(); break;
         case SecurityItemType::ferrolet: return destination;
         }
-        destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/Apps/SecurityItemPage.qml"));
-        destination.model = item;
         destination.title = item->title();
         destination.historyType = item->iconIdentifier();
+        if (item->type() == SecurityItemType::inputAccessories) {
+            // The platform's own page; without one the page stays empty.
+            if (const std::optional<Platform::PlatformPage> page =
+                    Platform::platformPages().page(Platform::PlatformPages::kAccessorySecurity)) {
+                destination.source = page->source;
+                destination.model = page->model;
+            }
+            return destination;
+        }
+        destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/SecurityItemPage.qml"));
+        destination.model = item;
         return destination;
     }
     if (value.typeId() != QMetaType::QString)
@@ -417,14 +429,6 @@ void MainSettingsListModel::switchToSubpane()
     if (Platform::SettingsHost* host = m_model->settingsHost())
         host->switchToExtension(id);
     m_model->setSwitchToSubpaneExtensionID(std::nullopt);
-}
-
-void MainSettingsListModel::requestSwitch(const QString& extensionID)
-{
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Switching to ") + extensionID;
-    if (m_model)
-        if (Platform::SettingsHost* host = m_model->settingsHost())
-            host->switchToExtension(extensionID);
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 #include "Privacy/OtherSettings/PrivacyNudityDetectionService.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Security/Sections/Apps/SecurityItemsManager.h"
+#include "Security/SecurityItemsManager.h"
 #include "SentivaModel.h"
 
 #include <QQuickItem>
@@ -43,7 +43,9 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(CloudSearchReportService* cloudSearchReport READ cloudSearchReport NOTIFY sharedModelChanged)
     Q_PROPERTY(LocationAccessReportService* locationAccessReport READ locationAccessReport NOTIFY sharedModelChanged)
     Q_PROPERTY(AlertManager* alertManager READ alertManager CONSTANT)
-    Q_PROPERTY(SecurityItemsManager* securityItemsManager READ securityItemsManager CONSTANT)
+    // The security rows' manager: the shared one unless another was given.
+    Q_PROPERTY(SecurityItemsManager* securityItemsManager READ securityItemsManager WRITE setSecurityItemsManager
+                   NOTIFY securityItemsManagerChanged)
     Q_PROPERTY(AuthenticationWindowHost* authenticationWindowHost READ authenticationWindowHost CONSTANT)
     Q_PROPERTY(QString regionCode READ regionCode NOTIFY sharedModelChanged)
     // The scroll reader of the form: an object with a function scrollToIdentity(identity).
@@ -64,7 +66,6 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString cloudSearchState READ cloudSearchState NOTIFY contentChanged)
     Q_PROPERTY(bool showsLocationAccessReportRow READ showsLocationAccessReportRow NOTIFY contentChanged)
     Q_PROPERTY(QString locationAccessReportState READ locationAccessReportState NOTIFY contentChanged)
-    Q_PROPERTY(QList<SecurityItem*> securityItems READ securityItems NOTIFY securityItemsChanged)
     Q_PROPERTY(QString securityHelpUrl READ securityHelpUrl CONSTANT)
 
 public:
@@ -101,6 +102,7 @@ public:
     LocationAccessReportService* locationAccessReport() const { return m_locationAccessReport; }
     AlertManager* alertManager() const;
     SecurityItemsManager* securityItemsManager() const;
+    void setSecurityItemsManager(SecurityItemsManager* manager);
     AuthenticationWindowHost* authenticationWindowHost() const { return m_authenticationWindowHost; }
     const QString& regionCode() const { return m_regionCode; }
     QObject* scrollProxy() const { return m_scrollProxy; }
@@ -120,7 +122,6 @@ public:
     QString cloudSearchState() const;
     bool showsLocationAccessReportRow() const;
     QString locationAccessReportState() const;
-    const QList<SecurityItem*>& securityItems() const { return m_securityItems; }
     QString securityHelpUrl() const { return helpUrl(kSecurityHelpAnchor); }
 
     // ---- rows ----
@@ -129,7 +130,8 @@ public:
     Q_INVOKABLE void activateServiceRow(PrivacyService* service);
     // A plain link or status row: always pushes the id.
     Q_INVOKABLE void pushServiceID(const QString& id);
-    // A security row: pushes its type, or switches the host to the extension it stands for.
+    // A security row: pushes its type, or asks the host (through the pane model) to switch to the
+    // settings extension it stands for.
     Q_INVOKABLE void activateSecurityItem(SecurityItem* item);
     // The stack's back button.
     Q_INVOKABLE void pop();
@@ -172,19 +174,18 @@ public:
 signals:
     void sharedModelChanged();
     void scrollProxyChanged();
+    void securityItemsManagerChanged();
     // Each list and flag announces only its own changes, so that the rows are remade only when
     // their list changed.
     void contentChanged();
     void vyndoEnabledChanged();
     void sectionServicesChanged();
-    void securityItemsChanged();
     // The load task finished.
     void loaded();
 
 private:
     void bind();
     void rebuildContent();
-    void requestSwitch(const QString& extensionID);
 
     QPointer<Sentiva::Model> m_model;
     bool m_complete = false;
@@ -200,6 +201,6 @@ private:
     bool m_vyndoEnabled = false;
     QList<PrivacyService*> m_locationSectionServices;
     QList<PrivacyService*> m_subtitledSectionServices;
-    QList<SecurityItem*> m_securityItems;
+    mutable QPointer<SecurityItemsManager> m_securityItemsManager;
     QVariantList m_shownPath;
 };

@@ -4,8 +4,10 @@
 #include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
+#include "TestSecurityItems.h"
 
 #include "Support/AlertManager.h"
+#include "Platform/Simulated/SimulatedAccessorySecuritySettings.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "SentivaModel.h"
@@ -28,7 +30,10 @@ struct ListFixture {
     {
         machine.platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"Vyndo"_qs, vyndo);
         model = std::make_unique<Sentiva::Model>();
-        view.load(u"Extension/MainList/MainSettingsList.qml"_qs, {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())}});
+        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
+                  {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},
+                   {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security->manager)}});
     }
     ~ListFixture() { view.root() ? void(view.root()->setVisible(false)) : void(); }
 
@@ -52,6 +57,7 @@ struct ListFixture {
     TestMachine machine{Simulated::DemoMachine::Content::Demo};
     DrainPool drain;
     std::unique_ptr<Sentiva::Model> model;
+    std::unique_ptr<TestSecurityItems> security;
     QmlTestView view;
 };
 
@@ -120,6 +126,22 @@ private slots:
         f.model->setNavigationPath({u"NO_SUCH_SERVICE"_qs});
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QCOMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), QString());
+    }
+
+    void accessoriesRowShowsThePlatformPage()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QVERIFY(f.showFooter());
+        QmlTestView::click(f.view.find(u"Accessories_Navigator"_qs));
+        QTRY_COMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Accessories"_qs);
+        QVERIFY(f.visible(u"AccessorySecurityPage"_qs));
+        QQuickItem* status = f.view.find(u"AccessorySecurityStatus"_qs);
+        QCOMPARE(status->property("text").toString(), u"Ask for new accessories"_qs);
+        // The page is the platform's, over its state.
+        QString error;
+        QVERIFY(f.machine.platform().accessorySecurity().setState({true, u"Always ask"_qs}, &error));
+        QTRY_COMPARE(status->property("text").toString(), u"Always ask"_qs);
     }
 
     void revealScrollsToTheSecuritySection()

@@ -2,12 +2,15 @@
 // appearance and links, against a simulated machine.
 
 #include "LogCapture.h"
+#include "RecordingHost.h"
 #include "TestMachine.h"
+#include "TestSecurityItems.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "MainList/MainSettingsListModel.h"
 #include "Platform/Defaults.h"
 #include "Platform/Platform.h"
+#include "Platform/PlatformPages.h"
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
@@ -23,13 +26,6 @@
 #include "Support/Localization.h"
 
 namespace {
-
-class RecordingHost : public Platform::SettingsHost {
-public:
-    void switchToExtension(const QString& id) override { switches.append(id); }
-    QWindow* window() const override { return nullptr; }
-    QStringList switches;
-};
 
 // A scroll reader that records what it was asked to show.
 class RecordingProxy : public QObject {
@@ -93,7 +89,9 @@ private slots:
         TestMachine machine(Simulated::DemoMachine::Content::Demo);
         DrainPool drain;
         Sentiva::Model model;
+        TestSecurityItems security(model.bastraMode());
         MainSettingsListModel list(&model);
+        list.setSecurityItemsManager(&security.manager);
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
 
         QVERIFY(list.destination(u"NO_SUCH_SERVICE"_qs).isEmpty());
@@ -104,7 +102,12 @@ private slots:
         const MainListDestination ostrem = list.destination(QVariant::fromValue(SecurityItemType::ostrem));
         QVERIFY(!ostrem.isEmpty());
         QCOMPARE(ostrem.title, u"Ostrem"_qs);
-        QCOMPARE(ostrem.historyType, SecurityItemsManager::shared().ostremItem()->iconIdentifier());
+        QCOMPARE(ostrem.historyType, security.manager.ostremItem()->iconIdentifier());
+        // The platform's own accessory-security page, over the platform's object.
+        const MainListDestination accessories = list.destination(QVariant::fromValue(SecurityItemType::inputAccessories));
+        QCOMPARE(accessories.title, u"Accessories"_qs);
+        QCOMPARE(accessories.source, Platform::platformPages().page(Platform::PlatformPages::kAccessorySecurity)->source);
+        QCOMPARE(accessories.model.data(), dynamic_cast<QObject*>(&Platform::accessorySecurity()));
         const MainListDestination camera = list.destination(u"CAMERA"_qs);
         QCOMPARE(camera.title, model.privacyProvider()->serviceWithID(u"CAMERA"_qs)->name());
 

@@ -18,10 +18,18 @@ namespace {
 [[maybe_unused]] const char* const kCalendarsSummary = QT_TRID_NOOP("CALENDARS_SUMMARY");
 //% "Applications that have requested access to your calendars will appear here."
 [[maybe_unused]] const char* const kCalendarsEmpty = QT_TRID_NOOP("CALENDARS_EMPTY_APP_LIST");
+//% "“%1” can use your calendars after it quits"
+[[maybe_unused]] const char* const kCalendarsQuitAllow = QT_TRID_NOOP("CALENDARS_QUIT_ALLOW_TITLE");
+//% "“%1” can keep using your calendars until it quits"
+[[maybe_unused]] const char* const kCalendarsQuitRevoke = QT_TRID_NOOP("CALENDARS_QUIT_REVOKE_TITLE");
 //% "Choose whether the applications below may read what you copy, or must ask first."
 [[maybe_unused]] const char* const kPasteboardSummary = QT_TRID_NOOP("PASTEBOARD_ACCESS_SUMMARY");
 //% "Applications that have requested to paste from other applications will appear here."
 [[maybe_unused]] const char* const kPasteboardEmpty = QT_TRID_NOOP("PASTEBOARD_ACCESS_EMPTY_APP_LIST");
+//% "“%1” can paste from other applications after it quits"
+[[maybe_unused]] const char* const kPasteboardQuitAllow = QT_TRID_NOOP("PASTEBOARD_ACCESS_QUIT_ALLOW_TITLE");
+//% "“%1” can keep pasting from other applications until it quits"
+[[maybe_unused]] const char* const kPasteboardQuitRevoke = QT_TRID_NOOP("PASTEBOARD_ACCESS_QUIT_REVOKE_TITLE");
 
 } // namespace
 
@@ -57,7 +65,7 @@ std::optional<QList<KonsaAuthService::PathRecord>> KonsaAuthService::readRecords
         konsa.recordsByService(konsaID, [&records](Platform::KonsaRecordPtr record, std::optional<QString> error) {
             if (error)
                 qCCritical(lcSharedLog).noquote() << *error;
-            if (!record || !record->subjectAttributedEntityPath)
+            if (!record || !record->hasSubjectAttributedEntity || !record->subjectAttributedEntityPath)
                 return;  // no attributed entity, or one without a path
             records.append({*record->subjectAttributedEntityPath, record});
         });

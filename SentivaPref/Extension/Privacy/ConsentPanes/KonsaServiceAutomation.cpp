@@ -28,6 +28,10 @@ namespace {
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("AUTOMATION_SUMMARY");
 //% "Applications that have requested to control other applications will appear here."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("AUTOMATION_EMPTY_APP_LIST");
+//% "“%1” can control other applications after it quits"
+[[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("AUTOMATION_QUIT_ALLOW_TITLE");
+//% "“%1” can keep controlling other applications until it quits"
+[[maybe_unused]] const char* const kQuitRevokeKey = QT_TRID_NOOP("AUTOMATION_QUIT_REVOKE_TITLE");
 
 // What the tree needs from outside the GUI thread: where each controlled app is, and the names
 // of the apps.

@@ -110,6 +110,17 @@ void KonsaRecord::merge(const KonsaRecord& other)
     else
         access = std::min(access, other.access);
     managed = managed || other.managed;
+    mergedAuthorizations += other.authorizations();
+}
+
+QList<Platform::KonsaRecordPtr> KonsaRecord::authorizations() const
+{
+    QList<Platform::KonsaRecordPtr> records;
+    records.reserve(1 + mergedAuthorizations.size());
+    if (konsaAuthorization)
+        records.append(konsaAuthorization);
+    records += mergedAuthorizations;
+    return records;
 }
 
 QString KonsaRecord::description() const

@@ -2,6 +2,7 @@
 
 #include "Platform/KonsaService.h"
 
+#include <QList>
 #include <QString>
 
 #include <compare>
@@ -28,6 +29,9 @@ struct KonsaRecord {
     std::optional<QString> indirectObjectIdentityBundleIdentifier;
     std::optional<QString> indirectObjectIdentityFileProviderIdentifier;
     Platform::KonsaRecordPtr konsaAuthorization;
+    // The records merged into this one (the same app by its other identity, or under a service
+    // shown with this one). A change of what this value shows reaches each of them too.
+    QList<Platform::KonsaRecordPtr> mergedAuthorizations;
 
     KonsaRecord() = default;
     KonsaRecord(const QString& service, Platform::KonsaRecordPtr record);
@@ -36,5 +40,7 @@ struct KonsaRecord {
     bool operator==(const KonsaRecord& other) const;
     // Merges another record of the same app into this one.
     void merge(const KonsaRecord& other);
+    // Every stored record this value shows: its own, then those merged into it.
+    QList<Platform::KonsaRecordPtr> authorizations() const;
     QString description() const;
 };

@@ -31,20 +31,36 @@ namespace {
 [[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
 //% "Full Disk Access"
 [[maybe_unused]] const char* const kFullDiskAccessHeader = QT_TRID_NOOP("FULL_DISK_ACCESS_HEADER");
+//% "“%1” can access all files after it quits"
+[[maybe_unused]] const char* const kFullDiskAccessQuitAllow = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_ALLOW_TITLE");
+//% "“%1” can keep accessing all files until it quits"
+[[maybe_unused]] const char* const kFullDiskAccessQuitRevoke = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_REVOKE_TITLE");
 //% "Applications that have requested access to your media and music library will appear here."
 [[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
 //% "No applications have requested access to your media and music library."
 [[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
+//% "“%1” can use your media library after it quits"
+[[maybe_unused]] const char* const kMediaLibraryQuitAllow = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_ALLOW_TITLE");
+//% "“%1” can keep using your media library until it quits"
+[[maybe_unused]] const char* const kMediaLibraryQuitRevoke = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_REVOKE_TITLE");
 //% "Applications that have requested access to Sarvine will appear here."
 [[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
 //% "No applications have requested access to Sarvine."
 [[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
+//% "“%1” can use Sarvine after it quits"
+[[maybe_unused]] const char* const kSarvineQuitAllow = QT_TRID_NOOP("SARVINE_QUIT_ALLOW_TITLE");
+//% "“%1” can keep using Sarvine until it quits"
+[[maybe_unused]] const char* const kSarvineQuitRevoke = QT_TRID_NOOP("SARVINE_QUIT_REVOKE_TITLE");
 //% "Allow the applications below to control this computer remotely."
 [[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
 //% "No applications have requested to control this computer remotely."
 [[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");
 //% "Remote Desktop"
 [[maybe_unused]] const char* const kRemoteDesktopHeader = QT_TRID_NOOP("REMOTE_DESKTOP_HEADER");
+//% "“%1” can control this computer remotely after it quits"
+[[maybe_unused]] const char* const kRemoteDesktopQuitAllow = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_ALLOW_TITLE");
+//% "“%1” can keep controlling this computer remotely until it quits"
+[[maybe_unused]] const char* const kRemoteDesktopQuitRevoke = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_REVOKE_TITLE");
 
 std::optional<QString> stringValue(const QVariantMap& entry, const QString& key)
 {
@@ -325,13 +341,27 @@ void KonsaService::toggle(const QString& konsaID, bool enabled, const QString& p
     applyToggle(konsaID, enabled, path, std::move(done));
 }
 
+KonsaWrites::ShownRecords KonsaService::shownRecords(const QString& konsaID, const QString& path) const
+{
+    // The records as last delivered are the ones the page shows.
+    const auto records = m_deliveredRecords.constFind(konsaID);
+    if (records == m_deliveredRecords.cend())
+        return {};
+    for (const KonsaRecord& record : *records) {
+        if (record.identifierType == KonsaIdentifierType::path && record.identifier == path)
+            return record.authorizations();
+    }
+    return {};
+}
+
 QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString path, ToggleDone done)
 {
     const std::optional<QString> locNameKey =
         promptToQuitRunningApps() ? std::optional<QString>(nameLocKey()) : std::nullopt;
-    QFuture<KonsaWrites::Outcome> writing = QtConcurrent::run([konsaID, enabled, path, locNameKey] {
-        return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey);
-    });
+    QFuture<KonsaWrites::Outcome> writing =
+        QtConcurrent::run([konsaID, enabled, path, locNameKey, shown = shownRecords(konsaID, path)] {
+            return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey, shown);
+        });
     KonsaWrites::Outcome outcome = co_await writing;
     // Quitting the app is offered only for a change the database took.
     if (outcome.succeeded && outcome.quitPrompt)
@@ -345,11 +375,17 @@ QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString p
 QCoro::Task<> KonsaService::forget(QString path)
 {
     QPointer<KonsaService> self(this);
-    QFuture<bool> forgetting =
-        QtConcurrent::run([konsaID = m_konsaID, path] { return KonsaWrites::forgetApplication(konsaID, path); });
-    const bool forgotten = co_await forgetting;
-    if (!forgotten) {
+    QFuture<std::optional<AlertDescription>> forgetting =
+        QtConcurrent::run([konsaID = m_konsaID, path, shown = shownRecords(m_konsaID, path)] {
+            return KonsaWrites::forgetApplication(konsaID, path, shown)
+                       ? std::nullopt
+                       : std::optional<AlertDescription>(KonsaWrites::removalFailedAlert(path));
+        });
+    std::optional<AlertDescription> failure = co_await forgetting;
+    if (failure) {
+        // The row stays, and the user learns why it did.
         qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForPath failed";
+        AlertManager::shared().enqueue(std::move(*failure));
         co_return;
     }
     // The row itself goes when the database's change reaches the record map.

@@ -3,6 +3,7 @@
 #include "DropItemProvider.h"
 #include "KonsaRecord.h"
 #include "KonsaServiceBase.h"
+#include "KonsaWrites.h"
 #include "PrivacyServicesProvider.h"
 
 #include <QHash>
@@ -111,6 +112,9 @@ protected:
     // A row for one path record, with its switch action and (when rows can be removed) its
     // forget action installed, after augmentAppItem; null when augmentAppItem dropped it.
     ApplicationItem* makeAppItem(const KonsaRecord& record, const QString& displayName);
+    // The stored records behind the row of an app, as the page shows them: a change of the row
+    // reaches each of them. None for an app the page does not show.
+    KonsaWrites::ShownRecords shownRecords(const QString& konsaID, const QString& path) const;
 
 private:
     void deliverRecords();

@@ -72,32 +72,96 @@ std::function<void()> quitAndReopen(const QString& bundleIdentifier, const std::
     };
 }
 
+void logSetForBundle(const QString& konsaID, const Bundle& bundle, bool enabled)
+{
+    qCInfo(lcSharedLog).noquote() << "KonsaAccessSetForBundle(" + konsaID + ", " + bundle.description() + ", " +
+                                         (enabled ? "true" : "false") + ")";
+}
+
+// Grants or revokes the shown records the first write did not reach, each under its own
+// service and subject, in order; stops at the first one refused.
+bool setOtherShownRecords(const ShownRecords& shown, const QString& konsaID, const Platform::KonsaIdentity& written,
+                          bool enabled, const QString& path)
+{
+    auto& konsa = Platform::konsa();
+    for (const Platform::KonsaRecordPtr& record : shown) {
+        if (!record || !record->subject || (record->service == konsaID && *record->subject == written))
+            continue;
+        const Platform::KonsaIdentity& subject = *record->subject;
+        if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
+            logSetForBundle(record->service, Bundle{path, subject.identifier}, enabled);
+            if (!konsa.setForBundle(record->service, subject.identifier, enabled)) {
+                qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForBundle failed (" + path + ")";
+                return false;
+            }
+        } else if (subject.type == Platform::kKonsaIdentityPath) {
+            if (!konsa.setForPath(record->service, subject.identifier, enabled)) {
+                qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + path + ")";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool resetShownRecords(const ShownRecords& shown, const QString& path)
+{
+    auto& konsa = Platform::konsa();
+    bool removed = true;
+    for (const Platform::KonsaRecordPtr& record : shown) {
+        if (!record || !record->subject)
+            continue;
+        const Platform::KonsaIdentity& subject = *record->subject;
+        if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
+            if (!konsa.resetForBundle(record->service, subject.identifier)) {
+                qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForBundle failed (" + record->service + ", " + path + ")";
+                removed = false;
+            }
+        } else if (subject.type == Platform::kKonsaIdentityPath) {
+            if (!konsa.resetForPath(record->service, subject.identifier)) {
+                qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForPath failed (" + record->service + ", " + path + ")";
+                removed = false;
+            }
+        }
+    }
+    return removed;
+}
+
 } // namespace
 
 Outcome setApplicationEnabled(const QString& konsaID, bool enabled, const QString& path,
-                              const std::optional<QString>& locNameKey)
+                              const std::optional<QString>& locNameKey, const ShownRecords& shown)
 {
     Outcome outcome;
     auto& konsa = Platform::konsa();
-    if (const std::optional<Bundle> bundle = bundleAt(path)) {
-        if (locNameKey && !bundle->identifier.isEmpty())
-            outcome.quitPrompt = quitRunningApplication(bundle->identifier, enabled, path, *locNameKey);
-        qCInfo(lcSharedLog).noquote() << "KonsaAccessSetForBundle(" + konsaID + ", " + bundle->description() + ", " +
-                                             (enabled ? "true" : "false") + ")";
-        if (!bundle->identifier.isEmpty() && konsa.setForBundle(konsaID, bundle->identifier, enabled)) {
-            outcome.succeeded = true;
+    const std::optional<Bundle> bundle = bundleAt(path);
+    if (bundle && locNameKey && !bundle->identifier.isEmpty())
+        outcome.quitPrompt = quitRunningApplication(bundle->identifier, enabled, path, *locNameKey);
+    // The app by its bundle first, by its path when that fails.
+    std::optional<Platform::KonsaIdentity> written;
+    if (bundle) {
+        logSetForBundle(konsaID, *bundle, enabled);
+        if (!bundle->identifier.isEmpty() && konsa.setForBundle(konsaID, bundle->identifier, enabled))
+            written = Platform::KonsaIdentity{bundle->identifier, Platform::kKonsaIdentityBundleIdentifier};
+        else
+            qCCritical(lcSharedLog).noquote() << "Error. Fall back to path " + path;
+    }
+    if (!written) {
+        if (!konsa.setForPath(konsaID, path, enabled)) {
+            qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + path + ")";
             return outcome;
         }
-        qCCritical(lcSharedLog).noquote() << "Error. Fall back to path " + path;
+        written = Platform::KonsaIdentity{path, Platform::kKonsaIdentityPath};
     }
-    outcome.succeeded = konsa.setForPath(konsaID, path, enabled);
-    if (!outcome.succeeded)
-        qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForPath failed (" + path + ")";
+    // Then every other record the row shows, or the row would go on showing the old value.
+    outcome.succeeded = setOtherShownRecords(shown, konsaID, *written, enabled, path);
     return outcome;
 }
 
-bool forgetApplication(const QString& konsaID, const QString& path)
+bool forgetApplication(const QString& konsaID, const QString& path, const ShownRecords& shown)
 {
+    if (!shown.isEmpty())
+        return resetShownRecords(shown, path);
     auto& konsa = Platform::konsa();
     if (const std::optional<Bundle> bundle = bundleAt(path)) {
         if (!bundle->identifier.isEmpty() && konsa.resetForBundle(konsaID, bundle->identifier))
@@ -105,6 +169,20 @@ bool forgetApplication(const QString& konsaID, const QString& path)
         qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForBundle failed, trying path...";
     }
     return konsa.resetForPath(konsaID, path);
+}
+
+AlertDescription removalFailedAlert(const QString& path)
+{
+    const QString name = Platform::workspace().displayName(path);
+    AlertDescription alert;
+    alert.id = QStringLiteral("REMOVE_APP_FAILED ") + path;
+    //% "“%1” could not be removed"
+    alert.localizedTitle = fillPlaceholders(qtTrId("REMOVE_APP_FAILED_TITLE %@"), {name});
+    //% "The system did not accept the change, so the application keeps its access. Try again, or ask the administrator of this computer."
+    alert.message = QStringLiteral(QT_TRID_NOOP("REMOVE_APP_FAILED_MESSAGE"));
+    //% "OK"
+    alert.primaryButtonTitle = QStringLiteral(QT_TRID_NOOP("OK"));
+    return alert;
 }
 
 std::optional<AlertDescription> quitRunningApplication(const QString& bundleIdentifier, bool enabled,

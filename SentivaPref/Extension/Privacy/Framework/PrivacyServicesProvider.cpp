@@ -3,6 +3,7 @@
 #include "KonsaService.h"
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/Logging.h"
+#include "Support/PreferenceValue.h"
 #include "Privacy/OtherSettings/BlocklistService.h"
 #include "Privacy/OtherSettings/CloudSearchReportService.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
@@ -196,10 +197,8 @@ QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
         if (!r.enabled)
             return r;
         r.counts = locationClientCounts();
-        const QVariant show = Platform::defaults().value(kLocationMenuDomain, kShowSystemServices);
-        const bool isNumber = show.typeId() == QMetaType::Bool || show.typeId() == QMetaType::LongLong
-                              || show.typeId() == QMetaType::Int || show.typeId() == QMetaType::Double;
-        r.showSystemServices = isNumber && show.toDouble() != 0.0;
+        r.showSystemServices =
+            booleanFromNumber(Platform::defaults().value(kLocationMenuDomain, kShowSystemServices)).value_or(false);
         return r;
     });
     const Reading reading = co_await future;

@@ -153,7 +153,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                     << "Failed konsa failed with error " + Platform::SafeText::escaped(error.value_or(QStringLiteral("nil"))) + ".";
                 return;
             }
-            if (!record->subject || !record->subjectAttributedEntityPath || !record->hasServiceObject)
+            if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
                 return;
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;

@@ -143,9 +143,13 @@ private slots:
         QFETCH(bool, standard);
         KonsaRecord a = record(accessA, managedA, standardA);
         a.subjectIdentityBundleIdentifier = u"com.a"_qs;
+        a.konsaAuthorization = platformRecord(KonsaServiceID::kKonsaServiceCamera, 2);
         KonsaRecord b = record(accessB, managedB, standardB);
         b.identifierType = KonsaIdentifierType::bundleID;
+        b.konsaAuthorization = platformRecord(KonsaServiceID::kKonsaServiceCamera, 0);
         a.merge(b);
+        // The merged value keeps every stored record it shows, for changes to reach them all.
+        QCOMPARE(a.authorizations(), (QList<Platform::KonsaRecordPtr>{a.konsaAuthorization, b.konsaAuthorization}));
         QCOMPARE(a.access, access);
         QCOMPARE(a.managed, managed);
         QCOMPARE(a.allowStandardUserToSetSystemService, standard);

@@ -164,7 +164,8 @@ private slots:
         QCOMPARE(provider.records(kKonsaServiceOrvaneEvents).size(), 2);  // one per pair
 
         QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.gone.app\""_qs).size(), 1);
-        QVERIFY(log.messages().filter(u"com.never.installed"_qs).filter(u"No path"_qs).isEmpty());  // no attributed entity: silent
+        // A grant for an app not installed (yet) is attributed to it, but has no path to show.
+        QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.never.installed\""_qs).size(), 1);
         QVERIFY(log.contains(u"new entry: kKonsaServiceAccessibility com.meetly.client full"_qs, QtCriticalMsg));
 
         // A record filed by hand goes the same way.

@@ -214,9 +214,10 @@ QCoro::Task<bool> KonsaServiceEntry::applyBookmark()
 
 QCoro::Task<bool> KonsaServiceEntry::applyPlain(bool value)
 {
-    QFuture<KonsaWrites::Outcome> writing =
-        QtConcurrent::run([service = m_konsaService, value, path = m_applicationPath, name = m_name] {
-            return KonsaWrites::setApplicationEnabled(service, value, path, name);
+    QFuture<KonsaWrites::Outcome> writing = QtConcurrent::run(
+        [service = m_konsaService, value, path = m_applicationPath, name = m_name,
+         shown = m_konsaRecord ? m_konsaRecord->authorizations() : KonsaWrites::ShownRecords()] {
+            return KonsaWrites::setApplicationEnabled(service, value, path, name, shown);
         });
     KonsaWrites::Outcome outcome = co_await writing;
     // The write logs its own failure; quitting the app is offered only for a change it took.

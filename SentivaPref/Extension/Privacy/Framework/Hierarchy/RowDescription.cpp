@@ -1,6 +1,7 @@
 #include "RowDescription.h"
 
 #include "KonsaServiceEntry.h"
+#include "Support/AlertManager.h"
 #include "Platform/Platform.h"
 #include "Platform/RevocableBookmarkService.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
@@ -103,6 +104,7 @@ QCoro::Task<> RowDescription::removeRecursively()
         bool bookmark;
         QString konsaService;
         QString applicationPath;
+        KonsaWrites::ShownRecords shown;
     };
     QList<Removal> removals;
     std::function<void(const RowDescription&)> gather = [&](const RowDescription& row) {
@@ -110,8 +112,10 @@ QCoro::Task<> RowDescription::removeRecursively()
             for (const RowDescription* child : *row.m_children)
                 gather(*child);
         }
-        if (row.m_service)
-            removals.append({row.m_service->isBookmark(), row.m_service->konsaService(), row.m_service->applicationPath()});
+        if (const KonsaServiceEntry* entry = row.m_service) {
+            removals.append({entry->isBookmark(), entry->konsaService(), entry->applicationPath(),
+                             entry->konsaRecord() ? entry->konsaRecord()->authorizations() : KonsaWrites::ShownRecords()});
+        }
     };
     gather(*this);
     if (removals.isEmpty())
@@ -121,8 +125,8 @@ QCoro::Task<> RowDescription::removeRecursively()
         for (const Removal& removal : removals) {
             if (removal.bookmark)
                 Platform::bookmarks().revokeAllBookmarks(removal.konsaService);
-            else
-                KonsaWrites::forgetApplication(removal.konsaService, removal.applicationPath);
+            else if (!KonsaWrites::forgetApplication(removal.konsaService, removal.applicationPath, removal.shown))
+                AlertManager::shared().enqueue(KonsaWrites::removalFailedAlert(removal.applicationPath));
         }
     });
     co_await removing;

@@ -89,7 +89,15 @@ ApplicationKonsaAuthItem::ApplicationKonsaAuthItem(const QString& konsaService, 
 {
     if (m_wantsStatus)
         setStatus(localizedAccessText(*this));
+    takeRecordFlags();
     qCInfo(lcSharedLog).noquote() << "status: " + optionalText(status()) + " accessLevel: " + QString::number(m_accessLevel);
+}
+
+void ApplicationKonsaAuthItem::takeRecordFlags()
+{
+    // Locked and marked exactly as a switch row of the same record.
+    setIsManaged(m_authRecord && m_authRecord->nonModifiable);
+    setAllowStandardUserToSetSystemService(m_authRecord && m_authRecord->allowStandardUserToSetSystemService);
 }
 
 // ---- record functions ------------------------------------------------------------------------
@@ -239,13 +247,18 @@ void ApplicationKonsaAuthItem::accessWriteFinished(quint64 generation, int level
 
 void ApplicationKonsaAuthItem::setAuthRecord(Platform::KonsaRecordPtr record)
 {
+    // Every control takes what the database holds now; nothing is written back.
     m_authRecord = std::move(record);
     if (m_wantsStatus)
         setStatus(localizedAccessText(*this));
+    set_enabled(recordGrantsAccess(m_authRecord));
+    if (controlType() == PrivacyControlType::triState)
+        storePrivacyState(privacyStateForRecord(m_authRecord));
     if (const std::optional<int> level = accessLevelForRecord(m_authRecord)) {
         m_storedAccessLevel = *level;
-        storeAccessLevel(*level);  // read from the database: nothing to write back
+        storeAccessLevel(*level);
     }
+    takeRecordFlags();
     qCInfo(lcSharedLog).noquote() << "accessLevel: " + QString::number(m_accessLevel);
 }
 
@@ -339,7 +352,8 @@ ApplicationKonsaAuthItem::WriteOutcome ApplicationKonsaAuthItem::olderRoadWrite(
 void ApplicationKonsaAuthItem::revertControl(bool enabled)
 {
     if (controlType() == PrivacyControlType::triState) {
-        storePrivacyState(privacyStateBeforeChange());
+        // The record last read is what the database holds; it may be newer than the change.
+        storePrivacyState(m_authRecord ? privacyStateForRecord(m_authRecord) : privacyStateBeforeChange());
         return;
     }
     // Someone may have put the switch back already.

@@ -40,7 +40,8 @@ public:
     // fails puts the level back to the one last stored, without writing again.
     void applyAccessChanges();
 
-    // The records were read again: takes the new record, its status text and its level. Writes nothing.
+    // The records were read again: takes the new record, and shows it in every control (status
+    // text, switch, picker, level, managed mark and lock). Writes nothing.
     void setAuthRecord(Platform::KonsaRecordPtr record);
 
     // The write road of the switch and picker callbacks. Returns at once; `completion` runs once
@@ -70,6 +71,8 @@ private:
     // Puts the switch or picker back to what the database holds, without calling a handler.
     void revertControl(bool enabled);
     void storeAccessLevel(int level);
+    // The record's managed flag and standard-user flag, as the row's lock and notice.
+    void takeRecordFlags();
     void accessWriteFinished(quint64 generation, int level, bool succeeded);
 
     const bool m_hasPicker;

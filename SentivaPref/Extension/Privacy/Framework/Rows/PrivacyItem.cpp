@@ -39,6 +39,15 @@ void PrivacyItem::setIsManaged(bool managed)
     emit locksChanged();
 }
 
+void PrivacyItem::setAllowStandardUserToSetSystemService(bool allow)
+{
+    if (m_allowStandardUserToSetSystemService == allow)
+        return;
+    m_allowStandardUserToSetSystemService = allow;
+    emit allowStandardUserToSetSystemServiceChanged();
+    emit locksChanged();
+}
+
 void PrivacyItem::setRecentlyAccessed(bool recentlyAccessed)
 {
     if (m_recentlyAccessed == recentlyAccessed)

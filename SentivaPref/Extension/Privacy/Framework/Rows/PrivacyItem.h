@@ -24,7 +24,8 @@ class PrivacyItem : public QObject {
     Q_PROPERTY(bool missing READ missing CONSTANT)
     Q_PROPERTY(bool hasDetailsButton READ hasDetailsButton CONSTANT)
     Q_PROPERTY(QString detailsButtonTitle READ detailsButtonTitleText CONSTANT)
-    Q_PROPERTY(bool allowStandardUserToSetSystemService READ allowStandardUserToSetSystemService CONSTANT)
+    Q_PROPERTY(bool allowStandardUserToSetSystemService READ allowStandardUserToSetSystemService
+                   NOTIFY allowStandardUserToSetSystemServiceChanged)
     Q_PROPERTY(bool hideControl READ hideControl CONSTANT)
     Q_PROPERTY(bool triState READ isTriState CONSTANT)
 
@@ -98,6 +99,8 @@ public:
     bool hasDetailsButton() const { return m_detailsButtonTitle.has_value(); }
     QString detailsButtonTitleText() const { return m_detailsButtonTitle.value_or(QString()); }
     bool allowStandardUserToSetSystemService() const { return m_allowStandardUserToSetSystemService; }
+    // A row that follows its record takes the record's flag again when the record is read again.
+    void setAllowStandardUserToSetSystemService(bool allow);
     bool hideControl() const { return m_hideControl; }
     PrivacyControlType controlType() const { return m_controlType; }
     bool isTriState() const { return m_controlType == PrivacyControlType::triState; }
@@ -155,6 +158,7 @@ public:
     friend bool operator>=(const PrivacyItem& a, const PrivacyItem& b) { return !(a < b); }
 
 signals:
+    void allowStandardUserToSetSystemServiceChanged();
     void isManagedChanged();
     void recentlyAccessedChanged();
     void statusChanged();
@@ -179,7 +183,7 @@ private:
     const bool m_missing;
     const QUrl m_image;
     const std::optional<QString> m_detailsButtonTitle;
-    const bool m_allowStandardUserToSetSystemService;
+    bool m_allowStandardUserToSetSystemService;
     const bool m_hideControl;
     const PrivacyControlType m_controlType;
     bool m_isManaged = false;

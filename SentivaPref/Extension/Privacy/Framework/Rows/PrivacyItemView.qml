@@ -54,6 +54,7 @@ Item {
                 Layout.fillWidth: true
             }
             Loader {
+                objectName: root.item.name + "_Managed"
                 active: root.item.isManaged
                 visible: active
                 sourceComponent: ManagedByProfileNotice {}
@@ -141,6 +142,8 @@ Item {
                 //% "Deny"
                 { value: 0, key: QT_TRID_NOOP("Deny"), comment: "Picker label for denied" }
             ]
+            // The chosen option's key is the picker's current text, the same in every language.
+            textRole: "key"
             currentIndex: indexOf(root.item.privacyState)
             displayText: currentIndex >= 0 ? qsTrId(model[currentIndex].key) : ""
             delegate: ItemDelegate {

@@ -315,7 +315,8 @@ private slots:
         service.appListIsReady = true;
         emit service.changed();
         QTRY_VERIFY(view.find(u"emptyAppList"_qs));
-        QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(), u"PHOTOS_EMPTY_APP_LIST"_qs);
+        QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(),
+                 u"Applications that have requested access to your photos will appear here."_qs);
 
         service.rows.setRows({&row});
         QTRY_VERIFY(view.find(u"Pixo_Toggle"_qs));

@@ -4,6 +4,49 @@
 
 #include <QUrl>
 
+SecurityItem::SecurityItem(SecurityItemType type, bool state, QObject* parent)
+    : QObject(parent), m_type(type), m_state(state)
+{
+}
+
+void SecurityItem::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    emit visibleChanged();
+}
+
+void SecurityItem::setState(bool state)
+{
+    if (m_state != state) {
+        m_state = state;
+        emit stateChanged();
+    }
+    updateStatusText();
+}
+
+void SecurityItem::setStatus(const QString& status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void SecurityItem::updateStatusText()
+{
+    if (m_state) {
+        //: Item's toggle is on
+        //% "On"
+        setStatus(qtTrId("On"));
+    } else {
+        //: Item's toggle is off
+        //% "Off"
+        setStatus(qtTrId("Off"));
+    }
+}
+
 QString SecurityItem::title() const
 {
     switch (m_type) {

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "PlatformError.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+// ---- the shared account store ----------------------------------------------------------------
+
+// An account type of the account store, named by its identifier.
+struct AccountType {
+    QString identifier;
+    bool operator==(const AccountType&) const = default;
+};
+
+// Identifiers of the platform's account types.
+inline constexpr auto kAccountTypeNimbra = "com.orvane.account.nimbra";  // the maker's cloud account
+
+// One account of the store: its type and its properties by name (texts, Booleans, integers).
+// Properties the platform does not give are absent.
+struct Account {
+    // Property names.
+    static constexpr auto primaryAccountProperty = "primaryAccount";
+    static constexpr auto alternateDirectoryIDProperty = "alternateDirectoryID";
+    static constexpr auto managedAccountProperty = "managedAccount";
+
+    QString identifier;  // the store's own identifier of the account
+    QString accountTypeIdentifier;
+    QString username;
+    QVariantMap properties;
+
+    QVariant property(const QString& name) const { return properties.value(name); }
+    bool isPrimaryAccount() const { return property(QLatin1String(primaryAccountProperty)).toBool(); }
+    // The account's alternate directory identifier; none when it has none.
+    std::optional<QString> alternateDirectoryID() const
+    {
+        const QVariant id = property(QLatin1String(alternateDirectoryIDProperty));
+        if (id.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return id.toString();
+    }
+    // Whether an organization manages the account.
+    bool isManagedAccount() const { return property(QLatin1String(managedAccountProperty)).toBool(); }
+};
+
+// The shared account store. Look-ups may block on the accounts daemon: call them off the GUI
+// thread. Each answers a value, an error, or neither (nothing found).
+//
+// Errors (domain "AccountStore"):
+//   -1 unavailable: the store cannot be read
+class AccountStore {
+public:
+    static constexpr auto errorDomain = "AccountStore";
+    enum ErrorCode { unavailable = -1 };
+
+    template <typename T>
+    struct Answer {
+        std::optional<T> value;
+        std::optional<Error> error;
+    };
+
+    virtual ~AccountStore() = default;
+    virtual Answer<AccountType> accountTypeWithIdentifier(const QString& identifier) const = 0;
+    virtual Answer<QList<Account>> accountsWithAccountType(const AccountType& type) const = 0;
+};
+
+// ---- account authentication ------------------------------------------------------------------
+
+// The network's error domain, and its code for a computer without an internet connection.
+inline constexpr auto kURLLoadingErrorDomain = "URLLoading";
+inline constexpr int kURLErrorNotConnectedToInternet = -1009;
+
+// An error of the account-authentication service, with the error underneath it when another
+// layer (such as the network) caused it.
+struct AccountAuthenticationError {
+    Error error;
+    std::optional<Error> underlying;
+
+    bool isNotConnectedToInternet() const
+    {
+        return underlying && underlying->domain == QLatin1String(kURLLoadingErrorDomain)
+            && underlying->code == kURLErrorNotConnectedToInternet;
+    }
+    // The error's printed form, with the underlying one after it.
+    QString description() const
+    {
+        return underlying ? error.description() + QStringLiteral(" (underlying: ") + underlying->description()
+                                + QLatin1Char(')')
+                          : error.description();
+    }
+    bool operator==(const AccountAuthenticationError&) const = default;
+};
+
+// What the account server knows about the account's user.
+struct AccountUserInformation {
+    std::optional<bool> isUnderage;
+    std::optional<bool> isLegacyStudent;
+    qint64 securityLevel = 0;
+    bool operator==(const AccountUserInformation&) const = default;
+};
+
+// The account-authentication controller: the user's information and the account's
+// configuration values, asked of the account server by the account's alternate directory
+// identifier. Every call blocks until the server answered: call them off the GUI thread.
+//
+// Errors (domain "AccountAuthentication"):
+//   -1 no account: no account has that alternate directory identifier
+//   -2 unreachable: the server could not be reached (the underlying error says why)
+//   -3 refused: the server refused the request
+class AccountAuthenticationController {
+public:
+    static constexpr auto errorDomain = "AccountAuthentication";
+    enum ErrorCode { noAccount = -1, unreachable = -2, refused = -3 };
+
+    struct UserInformationAnswer {
+        std::optional<AccountUserInformation> information;
+        std::optional<AccountAuthenticationError> error;
+    };
+    struct ConfigurationAnswer {
+        std::optional<QVariantMap> values;  // by configuration identifier
+        std::optional<AccountAuthenticationError> error;
+    };
+    struct SetAnswer {
+        bool succeeded = false;
+        std::optional<AccountAuthenticationError> error;
+    };
+
+    virtual ~AccountAuthenticationController() = default;
+    virtual UserInformationAnswer userInformation(const QString& alternateDirectoryID) = 0;
+    virtual ConfigurationAnswer configurationValues(const QStringList& identifiers,
+                                                    const std::optional<QString>& alternateDirectoryID) = 0;
+    virtual SetAnswer setConfigurationValue(const QString& value, const QString& identifier,
+                                            const std::optional<QString>& alternateDirectoryID) = 0;
+};
+
+// Makes account-authentication controllers.
+class AccountAuthentication {
+public:
+    virtual ~AccountAuthentication() = default;
+    virtual std::shared_ptr<AccountAuthenticationController> makeController() = 0;
+};
+
+} // namespace Platform

@@ -1,0 +1,45 @@
+#include "DemoMachineAnalytics.h"
+
+#include "SimulatedAccessibilityAudioDonation.h"
+#include "SimulatedCloudAccounts.h"
+#include "SimulatedDiagnosticsSessionService.h"
+#include "SimulatedDiagnosticsSubmission.h"
+#include "SimulatedPlatform.h"
+#include "SimulatedVoiceAssistantSettings.h"
+
+#include "Platform/VoiceAssistantSettings.h"
+
+namespace Simulated::DemoMachine {
+
+bool seedAnalytics(SimulatedPlatform& platform, QString* error)
+{
+    using Diagnostics = SimulatedDiagnosticsSubmission;
+    auto& diagnostics = platform.diagnosticsSubmission();
+    if (!diagnostics.store(Diagnostics::kAutoSubmitKey, true) || !diagnostics.store(Diagnostics::kAppDeveloperSubmitKey, false)
+        || !platform.voiceAssistantSettings().storeStatus(Platform::VoiceAssistantSettingsConnection::optedIn)
+        || !platform.audioDonation().setEnabled(false)) {
+        *error = QStringLiteral("cannot write the data-sharing settings");
+        return false;
+    }
+    if (std::optional<QString> failure = platform.diagnosticsSession().setState(
+            Platform::DiagnosticsSessionService::enhancedLoggingAvailable, Platform::DiagnosticsSessionService::unenrolled)) {
+        *error = *failure;
+        return false;
+    }
+
+    SimulatedCloudAccounts::NewAccount account;
+    account.name = QStringLiteral("morgan.lee@example.org");
+    account.alternateDirectoryID = QStringLiteral("001742.d6c1e0a9b3f24c58");
+    account.primary = true;
+    std::optional<QString> failure = platform.cloudAccounts().addAccount(account);
+    if (!failure)
+        failure = platform.cloudAccounts().setConfigurationValue(
+            account.name, QStringLiteral("com.orvane.yendo.config.privacy.nimbra.data"), QStringLiteral("1"));
+    if (failure) {
+        *error = *failure;
+        return false;
+    }
+    return true;
+}
+
+} // namespace Simulated::DemoMachine

@@ -1,0 +1,188 @@
+#include "DemoMachineSystemServices.h"
+
+#include "Bundles.h"
+#include "SimulatedClock.h"
+#include "SimulatedDeviceFacts.h"
+#include "SimulatedDeviceLocatingService.h"
+#include "SimulatedLocationService.h"
+#include "SimulatedPlatform.h"
+#include "SimulatedTelephonyCapabilities.h"
+
+#include "Platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Simulated::DemoMachine {
+
+namespace {
+
+const QString kBundlePrefix = Platform::LocationService::kBundleClientKeyPrefix;
+
+// The significant-locations settings: a sheet with the list of places and a Done button.
+const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>SignificantLocationsSettings</class>
+ <widget class="QDialog" name="SignificantLocationsSettings">
+  <property name="windowTitle"><string>Significant Locations</string></property>
+  <layout class="QVBoxLayout" name="layout">
+   <item>
+    <widget class="QLabel" name="explanation">
+     <property name="text"><string>Your device keeps track of places you have recently been, so that it can offer useful location-related information.</string></property>
+     <property name="wordWrap"><bool>true</bool></property>
+    </widget>
+   </item>
+   <item>
+    <widget class="QCheckBox" name="SignificantLocations_Toggle">
+     <property name="text"><string>Significant Locations</string></property>
+     <property name="checked"><bool>true</bool></property>
+    </widget>
+   </item>
+   <item>
+    <widget class="QListWidget" name="places">
+     <item><property name="text"><string>Home</string></property></item>
+     <item><property name="text"><string>Work</string></property></item>
+     <item><property name="text"><string>Harbour Market</string></property></item>
+    </widget>
+   </item>
+   <item>
+    <widget class="QDialogButtonBox" name="buttons">
+     <property name="standardButtons"><set>QDialogButtonBox::Ok</set></property>
+    </widget>
+   </item>
+  </layout>
+ </widget>
+ <connections>
+  <connection><sender>buttons</sender><signal>accepted()</signal><receiver>SignificantLocationsSettings</receiver><slot>accept()</slot></connection>
+ </connections>
+</ui>
+)";
+
+bool createBundle(const QString& path, const QVariantMap& info)
+{
+    return QDir().mkpath(path + QStringLiteral("/Contents/Resources"))
+           && Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info);
+}
+
+bool writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions extra = {})
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    return !extra || file.setPermissions(file.permissions() | extra);
+}
+
+} // namespace
+
+bool seedSystemServices(SimulatedPlatform& platform, QString* error)
+{
+    const QString library = platform.machine().systemLibraryDir();
+    const auto at = [&](const char* relative) { return library + QLatin1Char('/') + QLatin1String(relative); };
+
+    // The components, with their bundle identifier and, for the one without a row name, a display name.
+    struct Component {
+        const char* path;
+        const char* identifier;
+        const char* displayName;
+    };
+    static const Component components[] = {
+        {"LocationBundles/FocusAutomation.bundle", "com.orvane.location.focus", nullptr},
+        {"PrivateFrameworks/Suggestra.framework", "com.orvane.Suggestra", nullptr},
+        {"PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle", "com.orvane.Suggestra.location",
+         "Suggestions & Search"},
+        {"LocationBundles/TimeZone.bundle", "com.orvane.location.timezone", nullptr},
+        {"PrivateFrameworks/Widgetry.framework", "com.orvane.Widgetry", nullptr},
+        {"LocationBundles/CountryTracking.bundle", "com.orvane.location.country", nullptr},
+        {"LocationBundles/SignificantLocations.bundle", "com.orvane.location.significant", nullptr},
+        {"PrivateFrameworks/Locari.framework", "com.orvane.Locari", nullptr},
+        {"PrivateFrameworks/DomvikDaemon.framework", "com.orvane.DomvikDaemon", nullptr},
+        {"PrivateFrameworks/Wireless.framework", "com.orvane.Wireless", nullptr},
+        {"PrivateFrameworks/NetworkProxy.framework", "com.orvane.NetworkProxy", nullptr},
+        {"PrivateFrameworks/WirelessDiagnostics.framework", "com.orvane.WirelessDiagnostics", nullptr},
+        {"LocationBundles/Analytics.bundle", "com.orvane.location.analytics", nullptr},
+        {"LocationBundles/SafetyMonitor.bundle", "com.orvane.location.safety", nullptr},
+        {"LocationBundles/Destinations.bundle", "com.orvane.location.destinations", nullptr},
+        {"PrivateFrameworks/AdPlatform.framework", "com.orvane.AdPlatform", nullptr},
+        {"LocationBundles/PellumCalling.bundle", "com.orvane.location.pellum", nullptr},
+        {"PrivateFrameworks/Telephony.framework", "com.orvane.Telephony", nullptr},
+    };
+    for (const Component& component : components) {
+        QVariantMap info{{Bundles::kIdentifier, QString::fromLatin1(component.identifier)},
+                         {Bundles::kPackageType, QStringLiteral("BNDL")}};
+        if (component.displayName)
+            info.insert(QStringLiteral("BasivaBundleDisplayName"), QString::fromUtf8(component.displayName));
+        if (!createBundle(at(component.path), info)) {
+            *error = QStringLiteral("cannot create %1").arg(at(component.path));
+            return false;
+        }
+    }
+
+    const QString telephonyDaemon = at("PrivateFrameworks/Telephony.framework/Support/pellumd");
+    const QString settings = at("PreferenceBundles/MeridexSettingsDovraOS.bundle");
+    if (!writeFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
+        || !Bundles::createApplication(at("CoreServices/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
+                                       QStringLiteral("Zemvar"))
+        || !createBundle(settings, {{Bundles::kIdentifier, QStringLiteral("com.orvane.MeridexSettings")},
+                                    {Bundles::kPackageType, QStringLiteral("BNDL")}})
+        || !writeFile(settings + QStringLiteral("/Contents/Resources/Main.ui"), kSignificantLocationsForm)) {
+        *error = QStringLiteral("cannot lay out the system Library folder");
+        return false;
+    }
+
+    // The location daemon's system clients: by bundle path, or by a key that names the bundle.
+    const QDateTime now = platform.clock().now();
+    const auto client = [](QString key, std::optional<QString> bundlePath, int entityClass, bool authorized) {
+        SimulatedLocationService::Client c;
+        c.key = std::move(key);
+        c.bundlePath = std::move(bundlePath);
+        c.entityClass = entityClass;
+        c.authorized = authorized;
+        return c;
+    };
+    using L = Platform::LocationService;
+    QList<SimulatedLocationService::Client> clients{
+        client(kBundlePrefix + at("LocationBundles/FocusAutomation.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(QStringLiteral("com.orvane.Suggestra.location"),
+               at("PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle"), L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("LocationBundles/TimeZone.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(QStringLiteral("com.orvane.Widgetry"), at("PrivateFrameworks/Widgetry.framework"), L::kEntityClassSystemDaemon, false),
+        client(kBundlePrefix + at("LocationBundles/CountryTracking.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("LocationBundles/SignificantLocations.bundle"), std::nullopt, L::kEntityClassSystemService, false),
+        client(QStringLiteral("com.orvane.Locari"), at("PrivateFrameworks/Locari.framework"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.DomvikDaemon"), at("PrivateFrameworks/DomvikDaemon.framework"), L::kEntityClassSystemDaemon, false),
+        client(QStringLiteral("com.orvane.Wireless"), at("PrivateFrameworks/Wireless.framework"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.NetworkProxy"), at("PrivateFrameworks/NetworkProxy.framework"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.WirelessDiagnostics"), at("PrivateFrameworks/WirelessDiagnostics.framework"),
+               L::kEntityClassSystemDaemon, false),
+        client(kBundlePrefix + at("LocationBundles/Analytics.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("LocationBundles/PellumCalling.bundle"), at("LocationBundles/PellumCalling.bundle"),
+               L::kEntityClassSystemService, true),
+    };
+    clients[2].started = now;                     // time zone: receiving now
+    clients[0].stopped = now.addSecs(-2 * 3600);  // focus: two hours ago
+    clients[6].stopped = now.addDays(-30);        // device locating: a month ago
+    clients[8].stopped = now.addSecs(-600);       // wireless: ten minutes ago
+    SimulatedLocationService::Client telephony;
+    telephony.key = QStringLiteral("com.orvane.pellumd");
+    telephony.executable = telephonyDaemon;
+    telephony.entityClass = L::kEntityClassSystemDaemon;
+    telephony.authorized = true;
+    clients.append(telephony);
+    for (const SimulatedLocationService::Client& c : std::as_const(clients)) {
+        if (!platform.location().addClient(c)) {
+            *error = QStringLiteral("cannot write the location client %1").arg(c.key);
+            return false;
+        }
+    }
+
+    if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true)
+        || !platform.deviceLocating().setEnabled(true)) {
+        *error = QStringLiteral("cannot write the device's state");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Simulated::DemoMachine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Machine.h"
+#include "StateFile.h"
+#include "Platform/AccessibilityAudioDonation.h"
+
+#include <QMutex>
+#include <QObject>
+
+#include <memory>
+
+namespace Simulated {
+
+class SimulatedNotificationCenter;
+
+// The audio-donation setting in accessibility.plist ("AudioDonation", missing means off). A
+// write that changes it posts the change notification on the machine-wide system center; the
+// setting passes every such post, from this process or another, on to the in-process center.
+class SimulatedAccessibilityAudioDonation final : public Platform::AccessibilityAudioDonation {
+public:
+    static const QString kAudioDonationKey;
+
+    SimulatedAccessibilityAudioDonation(const Machine& machine, std::shared_ptr<SimulatedNotificationCenter> systemCenter,
+                                        std::shared_ptr<SimulatedNotificationCenter> localCenter);
+    ~SimulatedAccessibilityAudioDonation() override;
+
+    bool isEnabled() const override;
+    bool setEnabled(bool enabled) override;
+
+    // Test controls: writes of an unchanged value announce it too; how many writes were stored.
+    void setNotifiesUnchangedWrites(bool notifies);
+    int writeCount() const;
+
+private:
+    StateFile m_file;
+    std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+    std::unique_ptr<QObject> m_context;  // the relay's registration ends with the setting
+    mutable QMutex m_mutex;
+    bool m_notifiesUnchangedWrites = false;
+    int m_writes = 0;
+};
+
+} // namespace Simulated

@@ -1,0 +1,338 @@
+#include "SimulatedCloudAccounts.h"
+
+#include <QUuid>
+
+namespace Simulated {
+
+const QString SimulatedCloudAccounts::kAccountsKey = QStringLiteral("Accounts");
+const QString SimulatedCloudAccounts::kOfflineKey = QStringLiteral("Offline");
+const QString SimulatedCloudAccounts::kNameKey = QStringLiteral("Name");
+const QString SimulatedCloudAccounts::kIdentifierKey = QStringLiteral("Identifier");
+const QString SimulatedCloudAccounts::kTypeKey = QStringLiteral("Type");
+const QString SimulatedCloudAccounts::kPropertiesKey = QStringLiteral("Properties");
+const QString SimulatedCloudAccounts::kUserInformationKey = QStringLiteral("UserInformation");
+const QString SimulatedCloudAccounts::kUnderageKey = QStringLiteral("Underage");
+const QString SimulatedCloudAccounts::kLegacyStudentKey = QStringLiteral("LegacyStudent");
+const QString SimulatedCloudAccounts::kSecurityLevelKey = QStringLiteral("SecurityLevel");
+const QString SimulatedCloudAccounts::kConfigurationKey = QStringLiteral("Configuration");
+
+namespace {
+
+using Platform::AccountAuthenticationController;
+using Platform::AccountAuthenticationError;
+
+// The account types this store knows.
+const QStringList& knownAccountTypes()
+{
+    static const QStringList types{QString::fromLatin1(Platform::kAccountTypeNimbra)};
+    return types;
+}
+
+AccountAuthenticationError serverError(int code, const QString& message)
+{
+    return {{QString::fromLatin1(AccountAuthenticationController::errorDomain), code, message}, std::nullopt};
+}
+
+AccountAuthenticationError offlineError()
+{
+    AccountAuthenticationError error = serverError(AccountAuthenticationController::unreachable,
+                                                   QStringLiteral("The account server could not be reached."));
+    error.underlying = Platform::Error{QString::fromLatin1(Platform::kURLLoadingErrorDomain),
+                                       Platform::kURLErrorNotConnectedToInternet,
+                                       QStringLiteral("The Internet connection appears to be offline.")};
+    return error;
+}
+
+Platform::Account toAccount(const QVariantMap& entry)
+{
+    Platform::Account account;
+    account.identifier = entry.value(SimulatedCloudAccounts::kIdentifierKey).toString();
+    account.accountTypeIdentifier = entry.value(SimulatedCloudAccounts::kTypeKey).toString();
+    account.username = entry.value(SimulatedCloudAccounts::kNameKey).toString();
+    account.properties = entry.value(SimulatedCloudAccounts::kPropertiesKey).toMap();
+    return account;
+}
+
+QVariantList accountsOf(const QVariantMap& state)
+{
+    return state.value(SimulatedCloudAccounts::kAccountsKey).toList();
+}
+
+qsizetype indexOf(const QVariantList& accounts, const QString& key, const QString& value, bool inProperties)
+{
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const QVariantMap entry = accounts.at(i).toMap();
+        const QVariantMap holder = inProperties ? entry.value(SimulatedCloudAccounts::kPropertiesKey).toMap() : entry;
+        const QVariant found = holder.value(key);
+        if (found.typeId() == QMetaType::QString && found.toString() == value)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& alternateDirectoryID)
+{
+    return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
+}
+
+} // namespace
+
+struct SimulatedCloudAccounts::Shared {
+    explicit Shared(QString path) : file(std::move(path)) {}
+
+    StateFile file;
+    mutable QMutex mutex;
+    std::optional<AccountAuthenticationError> failUserInformation;
+    std::optional<AccountAuthenticationError> failConfigurationRead;
+    std::optional<AccountAuthenticationError> failConfigurationWrite;
+    bool nothingForUserInformation = false;
+
+    // The state for a call of the account server, or the error it answers. Call with the lock.
+    std::optional<AccountAuthenticationError> serverState(std::optional<AccountAuthenticationError>& injected,
+                                                          QVariantMap* state) const
+    {
+        if (injected)
+            return std::exchange(injected, std::nullopt);
+        const StateFile::Contents contents = file.read();
+        if (contents.error)
+            return serverError(AccountAuthenticationController::refused, *contents.error);
+        if (contents.values.value(kOfflineKey).toBool())
+            return offlineError();
+        *state = contents.values;
+        return std::nullopt;
+    }
+};
+
+namespace {
+
+class Controller final : public AccountAuthenticationController {
+public:
+    explicit Controller(std::shared_ptr<SimulatedCloudAccounts::Shared> shared) : m_shared(std::move(shared)) {}
+
+    UserInformationAnswer userInformation(const QString& alternateDirectoryID) override
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        QVariantMap state;
+        if (auto error = m_shared->serverState(m_shared->failUserInformation, &state))
+            return {std::nullopt, error};
+        if (std::exchange(m_shared->nothingForUserInformation, false))
+            return {};
+        const QVariantList accounts = accountsOf(state);
+        const qsizetype index = indexOfDirectoryID(accounts, alternateDirectoryID);
+        if (index < 0)
+            return {std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+        const QVariantMap information =
+            accounts.at(index).toMap().value(SimulatedCloudAccounts::kUserInformationKey).toMap();
+        Platform::AccountUserInformation answer;
+        const auto flag = [&](const QString& key) -> std::optional<bool> {
+            const QVariant value = information.value(key);
+            return value.typeId() == QMetaType::Bool ? std::optional(value.toBool()) : std::nullopt;
+        };
+        answer.isUnderage = flag(SimulatedCloudAccounts::kUnderageKey);
+        answer.isLegacyStudent = flag(SimulatedCloudAccounts::kLegacyStudentKey);
+        answer.securityLevel = information.value(SimulatedCloudAccounts::kSecurityLevelKey).toLongLong();
+        return {answer, std::nullopt};
+    }
+
+    ConfigurationAnswer configurationValues(const QStringList& identifiers,
+                                            const std::optional<QString>& alternateDirectoryID) override
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        QVariantMap state;
+        if (auto error = m_shared->serverState(m_shared->failConfigurationRead, &state))
+            return {std::nullopt, error};
+        const QVariantList accounts = accountsOf(state);
+        const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
+        if (index < 0)
+            return {std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+        const QVariantMap configuration =
+            accounts.at(index).toMap().value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+        QVariantMap values;
+        for (const QString& identifier : identifiers) {
+            if (configuration.contains(identifier))
+                values.insert(identifier, configuration.value(identifier));
+        }
+        return {values, std::nullopt};
+    }
+
+    SetAnswer setConfigurationValue(const QString& value, const QString& identifier,
+                                    const std::optional<QString>& alternateDirectoryID) override
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        QVariantMap state;
+        if (auto error = m_shared->serverState(m_shared->failConfigurationWrite, &state))
+            return {false, error};
+        QVariantList accounts = accountsOf(state);
+        const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
+        if (index < 0)
+            return {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+        QVariantMap entry = accounts.at(index).toMap();
+        QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+        configuration.insert(identifier, value);
+        entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
+        accounts[index] = entry;
+        state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
+        if (const std::optional<QString> error = m_shared->file.write(state))
+            return {false, serverError(refused, *error)};
+        return {true, std::nullopt};
+    }
+
+private:
+    std::shared_ptr<SimulatedCloudAccounts::Shared> m_shared;
+};
+
+} // namespace
+
+SimulatedCloudAccounts::SimulatedCloudAccounts(const Machine& machine)
+    : m_shared(std::make_shared<Shared>(machine.path(QStringLiteral("accounts.plist"))))
+{
+}
+
+Platform::AccountStore::Answer<Platform::AccountType> SimulatedCloudAccounts::accountTypeWithIdentifier(
+    const QString& identifier) const
+{
+    if (!knownAccountTypes().contains(identifier))
+        return {};
+    return {Platform::AccountType{identifier}, std::nullopt};
+}
+
+Platform::AccountStore::Answer<QList<Platform::Account>> SimulatedCloudAccounts::accountsWithAccountType(
+    const Platform::AccountType& type) const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    const StateFile::Contents contents = m_shared->file.read();
+    if (contents.error)
+        return {std::nullopt, Platform::Error{QString::fromLatin1(errorDomain), unavailable, *contents.error}};
+    QList<Platform::Account> accounts;
+    for (const QVariant& entry : accountsOf(contents.values)) {
+        Platform::Account account = toAccount(entry.toMap());
+        if (account.accountTypeIdentifier == type.identifier)
+            accounts.append(std::move(account));
+    }
+    return {accounts, std::nullopt};
+}
+
+std::shared_ptr<Platform::AccountAuthenticationController> SimulatedCloudAccounts::makeController()
+{
+    return std::make_shared<Controller>(m_shared);
+}
+
+std::optional<QString> SimulatedCloudAccounts::addAccount(const NewAccount& account)
+{
+    if (!isUsableIdentifier(account.name) || !isUsableIdentifier(account.type)
+        || (account.alternateDirectoryID && !isUsableIdentifier(*account.alternateDirectoryID)))
+        return QStringLiteral("account names and identifiers must be non-empty and free of control characters");
+    QMutexLocker lock(&m_shared->mutex);
+    std::optional<QString> refusal;
+    const std::optional<QString> error = m_shared->file.update([&](QVariantMap& state) {
+        QVariantList accounts = accountsOf(state);
+        if (indexOf(accounts, kNameKey, account.name, false) >= 0) {
+            refusal = QStringLiteral("an account named %1 exists already").arg(account.name);
+            return false;
+        }
+        if (account.alternateDirectoryID && indexOfDirectoryID(accounts, *account.alternateDirectoryID) >= 0) {
+            refusal = QStringLiteral("an account with the identifier %1 exists already").arg(*account.alternateDirectoryID);
+            return false;
+        }
+        QVariantMap properties{{QString::fromLatin1(Platform::Account::primaryAccountProperty), account.primary},
+                               {QString::fromLatin1(Platform::Account::managedAccountProperty), account.managed}};
+        if (account.alternateDirectoryID)
+            properties.insert(QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty),
+                              *account.alternateDirectoryID);
+        accounts.append(QVariantMap{
+            {kNameKey, account.name},
+            {kIdentifierKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+            {kTypeKey, account.type},
+            {kPropertiesKey, properties},
+            {kUserInformationKey, QVariantMap{{kUnderageKey, account.underage},
+                                              {kLegacyStudentKey, account.legacyStudent},
+                                              {kSecurityLevelKey, account.securityLevel}}},
+            {kConfigurationKey, QVariantMap{}},
+        });
+        state.insert(kAccountsKey, accounts);
+        return true;
+    });
+    return refusal ? refusal : error;
+}
+
+std::optional<QString> SimulatedCloudAccounts::updateAccount(const QString& name,
+                                                             const std::function<void(QVariantList&, qsizetype)>& change)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    std::optional<QString> refusal;
+    const std::optional<QString> error = m_shared->file.update([&](QVariantMap& state) {
+        QVariantList accounts = accountsOf(state);
+        const qsizetype index = indexOf(accounts, kNameKey, name, false);
+        if (index < 0) {
+            refusal = QStringLiteral("no account named %1").arg(name);
+            return false;
+        }
+        change(accounts, index);
+        state.insert(kAccountsKey, accounts);
+        return true;
+    });
+    return refusal ? refusal : error;
+}
+
+std::optional<QString> SimulatedCloudAccounts::removeAccount(const QString& name)
+{
+    return updateAccount(name, [](QVariantList& accounts, qsizetype index) { accounts.removeAt(index); });
+}
+
+std::optional<QString> SimulatedCloudAccounts::setConfigurationValue(const QString& name, const QString& identifier,
+                                                                     const QVariant& value)
+{
+    if (!isUsableIdentifier(identifier))
+        return QStringLiteral("configuration identifiers must be non-empty and free of control characters");
+    return updateAccount(name, [&](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        QVariantMap configuration = entry.value(kConfigurationKey).toMap();
+        configuration.insert(identifier, value);
+        entry.insert(kConfigurationKey, configuration);
+        accounts[index] = entry;
+    });
+}
+
+std::optional<QString> SimulatedCloudAccounts::setOffline(bool offline)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->file.update([offline](QVariantMap& state) {
+        state.insert(kOfflineKey, offline);
+        return true;
+    });
+}
+
+std::optional<QVariantMap> SimulatedCloudAccounts::state() const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    const StateFile::Contents contents = m_shared->file.read();
+    if (contents.error)
+        return std::nullopt;
+    return contents.values;
+}
+
+void SimulatedCloudAccounts::failNextUserInformation(Platform::AccountAuthenticationError error)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->failUserInformation = std::move(error);
+}
+
+void SimulatedCloudAccounts::failNextConfigurationRead(Platform::AccountAuthenticationError error)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->failConfigurationRead = std::move(error);
+}
+
+void SimulatedCloudAccounts::failNextConfigurationWrite(Platform::AccountAuthenticationError error)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->failConfigurationWrite = std::move(error);
+}
+
+void SimulatedCloudAccounts::answerNextUserInformationWithNothing()
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->nothingForUserInformation = true;
+}
+
+} // namespace Simulated

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Machine.h"
+#include "StateFile.h"
+#include "Platform/CloudAccounts.h"
+
+#include <QMutex>
+
+#include <functional>
+
+#include <memory>
+
+namespace Simulated {
+
+// The account store and the account server, over accounts.plist:
+//   { "Offline": bool,
+//     "Accounts": [ { "Name", "Identifier", "Type", "Properties": { name: value },
+//                     "UserInformation": { "Underage", "LegacyStudent", "SecurityLevel" },
+//                     "Configuration": { identifier: value } } ] }
+// Accounts keep their order. While "Offline" is true every call of the account server fails
+// with an unreachable-server error over the network's no-connection error.
+class SimulatedCloudAccounts final : public Platform::AccountStore, public Platform::AccountAuthentication {
+public:
+    struct NewAccount {
+        QString name;
+        QString type = QString::fromLatin1(Platform::kAccountTypeNimbra);
+        std::optional<QString> alternateDirectoryID;
+        bool primary = false;
+        bool managed = false;
+        bool underage = false;
+        bool legacyStudent = false;
+        qint64 securityLevel = 2;
+    };
+
+    explicit SimulatedCloudAccounts(const Machine& machine);
+
+    Answer<Platform::AccountType> accountTypeWithIdentifier(const QString& identifier) const override;
+    Answer<QList<Platform::Account>> accountsWithAccountType(const Platform::AccountType& type) const override;
+    std::shared_ptr<Platform::AccountAuthenticationController> makeController() override;
+
+    // What the account daemon and the server do. Each returns why the change was refused, or none.
+    std::optional<QString> addAccount(const NewAccount& account);
+    std::optional<QString> removeAccount(const QString& name);
+    std::optional<QString> setConfigurationValue(const QString& name, const QString& identifier, const QVariant& value);
+    std::optional<QString> setOffline(bool offline);
+    // The stored state; none when it cannot be read.
+    std::optional<QVariantMap> state() const;
+
+    // Test controls: the next call of that kind to the account server fails with the error.
+    void failNextUserInformation(Platform::AccountAuthenticationError error);
+    void failNextConfigurationRead(Platform::AccountAuthenticationError error);
+    void failNextConfigurationWrite(Platform::AccountAuthenticationError error);
+    // The user information the server answers next: none at all.
+    void answerNextUserInformationWithNothing();
+
+    // Keys of the state file.
+    static const QString kAccountsKey, kOfflineKey, kNameKey, kIdentifierKey, kTypeKey, kPropertiesKey,
+        kUserInformationKey, kUnderageKey, kLegacyStudentKey, kSecurityLevelKey, kConfigurationKey;
+
+    struct Shared;
+
+private:
+    // Changes the account with that name (its index in the list), or refuses without one.
+    std::optional<QString> updateAccount(const QString& name, const std::function<void(QVariantList&, qsizetype)>& change);
+
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace Simulated

@@ -1,0 +1,28 @@
+#include "SimulatedDeviceLocatingService.h"
+
+#include "StateFile.h"
+
+namespace Simulated {
+
+namespace {
+const QString kEnabledKey = QStringLiteral("Enabled");
+} // namespace
+
+bool SimulatedDeviceLocatingService::isEnabled() const
+{
+    QMutexLocker lock(&m_mutex);
+    const StateFile::Contents state = StateFile(m_machine.deviceLocatingFile()).read();
+    const QVariant enabled = state.values.value(kEnabledKey);
+    return enabled.typeId() == QMetaType::Bool && enabled.toBool();
+}
+
+bool SimulatedDeviceLocatingService::setEnabled(bool enabled)
+{
+    QMutexLocker lock(&m_mutex);
+    return StateFile(m_machine.deviceLocatingFile()).updateOrWarn([enabled](QVariantMap& state) {
+        state.insert(kEnabledKey, enabled);
+        return true;
+    });
+}
+
+} // namespace Simulated

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Machine.h"
+#include "Platform/DeviceLocatingService.h"
+
+#include <QMutex>
+
+namespace Simulated {
+
+// The device-locating service's switch in devicelocating.plist ({ "Enabled": bool }); off when
+// there is no file or it cannot be read.
+class SimulatedDeviceLocatingService final : public Platform::DeviceLocatingService {
+public:
+    explicit SimulatedDeviceLocatingService(Machine machine) : m_machine(std::move(machine)) {}
+
+    bool isEnabled() const override;
+    // The owner's switch. False when the state cannot be read or written.
+    bool setEnabled(bool enabled);
+
+private:
+    Machine m_machine;
+    mutable QMutex m_mutex;
+};
+
+} // namespace Simulated

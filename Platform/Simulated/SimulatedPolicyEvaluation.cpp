@@ -1,0 +1,161 @@
+#include "SimulatedPolicyEvaluation.h"
+
+#include "SimulatedPrompts.h"
+
+#include "Platform/Secret.h"
+
+#include <QFutureWatcher>
+#include <QMetaObject>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace Simulated {
+
+namespace {
+
+using Context = Platform::LocalAuthenticationContext;
+
+Platform::Error localError(Context::ErrorCode code, const QString& message)
+{
+    return {QString::fromLatin1(Context::errorDomain), code, message};
+}
+
+const QString kConsoleUserFact = QStringLiteral("ConsoleUser");
+
+} // namespace
+
+SimulatedPolicyEvaluation::SimulatedPolicyEvaluation(std::shared_ptr<Platform::DirectoryService> directory,
+                                                     std::shared_ptr<Platform::DeviceFacts> deviceFacts,
+                                                     std::weak_ptr<SimulatedPrompts> prompts)
+    : m_directory(std::move(directory)), m_deviceFacts(std::move(deviceFacts)), m_prompts(std::move(prompts))
+{
+}
+
+QByteArray SimulatedPolicyEvaluation::newToken()
+{
+    QByteArray token(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
+    return token;
+}
+
+bool SimulatedPolicyEvaluation::hasPassed(const QByteArray& token, Policy policy) const
+{
+    QMutexLocker lock(&m_mutex);
+    return !token.isEmpty() && m_passed.value(token).contains(int(policy));
+}
+
+void SimulatedPolicyEvaluation::pass(const QByteArray& token, Policy policy)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passed[token].insert(int(policy));
+}
+
+void SimulatedPolicyEvaluation::forget(const QByteArray& token)
+{
+    QMutexLocker lock(&m_mutex);
+    m_passed.remove(token);
+}
+
+void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy, const QString& localizedReason,
+                                         Context::EvaluationReply reply)
+{
+    const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock();
+    if (!prompts) {
+        reply(false, localError(Context::failed, QStringLiteral("No one can be asked on this machine.")));
+        return;
+    }
+    // Prompts live on the GUI thread; the caller may not.
+    QMetaObject::invokeMethod(
+        prompts.get(),
+        [self = shared_from_this(), token, policy, localizedReason, reply = std::move(reply)]() mutable {
+            self->ask(token, policy, localizedReason, std::move(reply));
+        },
+        Qt::QueuedConnection);
+}
+
+void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, const QString& localizedReason,
+                                    Context::EvaluationReply reply)
+{
+    if (hasPassed(token, policy)) {
+        reply(true, std::nullopt);
+        return;
+    }
+    const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock();
+    if (!prompts) {
+        reply(false, localError(Context::failed, QStringLiteral("No one can be asked on this machine.")));
+        return;
+    }
+
+    SimulatedPrompts::Request request;
+    QString owner;
+    if (policy == Policy::deviceOwnerAuthentication) {
+        owner = m_deviceFacts->fact(kConsoleUserFact).toString();
+        if (owner.isEmpty()) {
+            reply(false, localError(Context::failed, QStringLiteral("This machine has no device owner.")));
+            return;
+        }
+        request.title = QStringLiteral("Zemvar wants to confirm that it is you.");
+        request.showsUserName = false;
+    } else {
+        request.title = QStringLiteral("Zemvar wants to make a protected change.");
+        request.showsUserName = true;
+    }
+    request.message = !localizedReason.isEmpty() ? localizedReason
+                      : owner.isEmpty()          ? QStringLiteral("Enter an administrator's name and password to allow this.")
+                                                 : QStringLiteral("Enter your password to allow this.");
+
+    auto once = std::make_shared<Context::EvaluationReply>(std::move(reply));
+    auto answer = [once](bool success, std::optional<Platform::Error> error) {
+        if (auto r = std::exchange(*once, nullptr))
+            r(success, std::move(error));
+    };
+    const std::weak_ptr<SimulatedPolicyEvaluation> weakSelf = weak_from_this();
+    QObject* watcherParent = prompts.get();
+    request.submit = [weakSelf, watcherParent, token, policy, owner, answer](
+                         const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
+        const auto self = weakSelf.lock();
+        if (!self) {
+            verdict(true, {});
+            answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
+            return;
+        }
+        const QString name = owner.isEmpty() ? userName : owner;
+        const bool needsAdministrator = owner.isEmpty();
+        // Checking a password is slow by design: off the GUI thread. The watcher ends with the
+        // prompts, and an answer after that goes nowhere.
+        auto* watcher = new QFutureWatcher<bool>(watcherParent);
+        QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher,
+                         [watcher, weakSelf, token, policy, answer, verdict] {
+                             const bool passed = watcher->result();
+                             watcher->deleteLater();
+                             const auto self = weakSelf.lock();
+                             if (!self) {
+                                 verdict(true, {});
+                                 answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
+                                 return;
+                             }
+                             if (!passed) {
+                                 verdict(false, QStringLiteral("The user name or password is incorrect."));
+                                 return;
+                             }
+                             self->pass(token, policy);
+                             verdict(true, {});
+                             answer(true, std::nullopt);
+                         });
+        watcher->setFuture(QtConcurrent::run(
+            [directory = self->m_directory, name, needsAdministrator, password = Platform::copySecret(password)]() mutable {
+                const std::optional<Platform::UserRecord> user = directory->user(name);
+                const bool passed = user && (!needsAdministrator || user->isAdministrator)
+                                    && directory->verifyPassword(name, password);
+                Platform::wipe(password);
+                return passed;
+            }));
+    };
+    request.cancel = [answer] {
+        answer(false, localError(Context::userCancel, QStringLiteral("The user cancelled the authentication.")));
+    };
+    if (!prompts->beginFreeStanding(std::move(request)))
+        answer(false, localError(Context::failed, QStringLiteral("Another authentication is showing.")));
+}
+
+} // namespace Simulated

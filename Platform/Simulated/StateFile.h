@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace Simulated {
+
+// One property-list file holding a simulated service's state, a dictionary at the top.
+// Reading never changes the file. A file that exists but cannot be read (unreadable, malformed,
+// not a dictionary) is reported and never overwritten: updates are refused until someone mends
+// or removes it. Writes replace the file atomically and leave it readable by its owner only.
+// Not locked: a service serializes its own updates.
+class StateFile {
+public:
+    explicit StateFile(QString path) : m_path(std::move(path)) {}
+
+    struct Contents {
+        QString path;
+        QVariantMap values;           // empty when there is no file
+        std::optional<QString> error; // why an existing file could not be read
+
+        // A Boolean value; none when it is missing or (logged) of another kind.
+        std::optional<bool> boolean(const QString& key) const;
+        // A text value; none when it is missing or (logged) of another kind.
+        std::optional<QString> text(const QString& key) const;
+
+    private:
+        QVariant valueOfKind(const QString& key, QMetaType kind, const char* kindName) const;
+    };
+
+    const QString& path() const { return m_path; }
+    // Reads the state; a file that cannot be read is logged.
+    Contents read() const;
+    // Reads the state, lets `change` edit it and writes it back, unless `change` returns false.
+    // Returns why it could not be read or written, or none.
+    std::optional<QString> update(const std::function<bool(QVariantMap& values)>& change) const;
+    // The same for callers that only need to know whether it worked: the failure is logged.
+    bool updateOrWarn(const std::function<bool(QVariantMap& values)>& change) const;
+    std::optional<QString> write(const QVariantMap& values) const;
+
+private:
+    Contents load() const;
+
+    QString m_path;
+};
+
+// For callers that report through an out-parameter: true when there is no failure, else false
+// with the reason in `error`.
+inline bool succeeded(const std::optional<QString>& failure, QString* error)
+{
+    if (failure && error)
+        *error = *failure;
+    return !failure;
+}
+
+// Whether a text may name something in a machine's state (an account, an identifier):
+// Platform::SafeText::isValidIdentifier.
+bool isUsableIdentifier(const QString& text);
+// Whether a text holds control characters (never allowed in identifiers, keys or paths).
+bool hasControlCharacters(const QString& text);
+
+} // namespace Simulated

@@ -1,0 +1,96 @@
+#include "Verbs.h"
+
+#include "../SimulatedAccessibilityAudioDonation.h"
+#include "../SimulatedCloudAccounts.h"
+#include "../SimulatedDefaults.h"
+#include "../SimulatedDiagnosticsSubmission.h"
+#include "../SimulatedVoiceAssistantSettings.h"
+
+namespace Dovractl {
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "analytics auto-submit|app-developer|assistive-voice on|off | analytics voice-status N | analytics show");
+
+// The cloud account's configuration value for sharing its analytics.
+const QString kNimbraAnalyticsIdentifier = QStringLiteral("com.orvane.yendo.config.privacy.nimbra.data");
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+// The data-sharing settings, one a line: name, a tab, the value (and "forced" when a profile
+// forces it).
+void show(Simulated::SimulatedPlatform& platform)
+{
+    using Diagnostics = Simulated::SimulatedDiagnosticsSubmission;
+    auto& diagnostics = platform.diagnosticsSubmission();
+    const auto forced = [&](const QString& key) {
+        return platform.defaults().isForced(Diagnostics::kDomain, key) ? QStringLiteral("\tforced") : QString();
+    };
+    print(QStringLiteral("auto-submit\t") + onOff(diagnostics.autoSubmitEnabled()) + forced(Diagnostics::kAutoSubmitKey));
+    print(QStringLiteral("app-developer\t") + onOff(diagnostics.appDeveloperSubmissionEnabled())
+          + forced(Diagnostics::kAppDeveloperSubmitKey));
+
+    const std::optional<QVariantMap> assistant = platform.voiceAssistantSettings().state();
+    if (!assistant)
+        throw Failure(QStringLiteral("cannot read the voice assistant's settings"));
+    print(QStringLiteral("voice-status\t%1")
+              .arg(assistant->value(Simulated::SimulatedVoiceAssistantSettings::kStatusKey).toLongLong()));
+    print(QStringLiteral("assistive-voice\t") + onOff(platform.audioDonation().isEnabled()));
+
+    // The primary cloud account's value: "none" without such an account, "unset" when it has none.
+    using Accounts = Simulated::SimulatedCloudAccounts;
+    const std::optional<QVariantMap> accounts = platform.cloudAccounts().state();
+    if (!accounts)
+        throw Failure(QStringLiteral("cannot read the accounts"));
+    QString cloud = QStringLiteral("none");
+    for (const QVariant& value : accounts->value(Accounts::kAccountsKey).toList()) {
+        const QVariantMap entry = value.toMap();
+        const bool primary =
+            entry.value(Accounts::kPropertiesKey).toMap().value(QString::fromLatin1(Platform::Account::primaryAccountProperty)).toBool();
+        if (entry.value(Accounts::kTypeKey) != QLatin1String(Platform::kAccountTypeNimbra) || !primary)
+            continue;
+        const QVariant setting = entry.value(Accounts::kConfigurationKey).toMap().value(kNimbraAnalyticsIdentifier);
+        cloud = setting.isValid() ? setting.toString() : QStringLiteral("unset");
+        break;
+    }
+    print(QStringLiteral("cloud-analytics\t") + cloud);
+}
+
+void analytics(Context& context, const QStringList& args)
+{
+    auto& platform = context.platform();
+    const QString sub = args.value(0);
+    using Diagnostics = Simulated::SimulatedDiagnosticsSubmission;
+    if ((sub == QLatin1String("auto-submit") || sub == QLatin1String("app-developer")) && args.size() == 2) {
+        const QString key = sub == QLatin1String("auto-submit") ? Diagnostics::kAutoSubmitKey : Diagnostics::kAppDeveloperSubmitKey;
+        if (!platform.diagnosticsSubmission().store(key, parseOnOff(args.at(1))))
+            throw Failure(QStringLiteral("cannot write the diagnostics-submission preferences"));
+    } else if (sub == QLatin1String("assistive-voice") && args.size() == 2) {
+        if (!platform.audioDonation().setEnabled(parseOnOff(args.at(1))))
+            throw Failure(QStringLiteral("cannot write the accessibility settings"));
+    } else if (sub == QLatin1String("voice-status") && args.size() == 2) {
+        bool isNumber = false;
+        const int status = args.at(1).toInt(&isNumber);
+        if (!isNumber)
+            throw Failure(QStringLiteral("N must be a number, got '%1'").arg(args.at(1)));
+        if (!platform.voiceAssistantSettings().storeStatus(status))
+            throw Failure(QStringLiteral("cannot write the voice assistant's settings"));
+    } else if (sub == QLatin1String("show") && args.size() == 1) {
+        show(platform);
+    } else {
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+    }
+}
+
+} // namespace
+
+void addAnalyticsVerbs(VerbTable& table)
+{
+    table.push_back({QStringLiteral("analytics"), kUsage, analytics});
+}
+
+} // namespace Dovractl

@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The System Services sheet: a switch per system service, the menu-bar icon switch and Done.
+// It is open while the model's showSystemServices is true. While it is on screen it presents
+// administrator authorization itself, so that prompts for its switches come over the sheet.
+Dialog {
+    id: root
+
+    required property QtObject service  // a PrivacyLocationSystemService
+
+    objectName: "SystemServicesSheet"
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 80 : 520, 560)
+    padding: 20
+
+    // A host of its own each time the sheet is shown, living only while it is.
+    property QtObject authenticationHost: null
+    Component {
+        id: hostComponent
+        AuthenticationWindowHost {}
+    }
+
+    function follow() {
+        if (root.service.showSystemServices && !root.opened)
+            root.open()
+        else if (!root.service.showSystemServices && root.visible)
+            root.close()
+    }
+    Connections {
+        target: root.service
+        function onShowSystemServicesChanged() { root.follow() }
+    }
+    Component.onCompleted: follow()
+
+    onOpened: {
+        root.service.refresh()
+        authenticationHost = hostComponent.createObject(root.contentItem)
+        authenticationHost.registerHost()
+    }
+    onClosed: {
+        if (!authenticationHost)
+            return
+        authenticationHost.unregisterHost()
+        authenticationHost.destroy()
+        authenticationHost = null
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        Label {
+            objectName: "SystemServicesHeader"
+            //% "System Services"
+            text: qsTrId("SYSTEM_SERVICES_HEADER")
+            font.bold: true
+            Layout.fillWidth: true
+        }
+
+        Rectangle {
+            color: "white"
+            radius: 8
+            border.color: "#e0e0e5"
+            Layout.fillWidth: true
+            Layout.preferredHeight: rows.height + 8
+
+            ListView {
+                id: rows
+                objectName: "SystemServicesList"
+                x: 4
+                y: 4
+                width: parent.width - 8
+                height: Math.min(contentHeight, 440)
+                clip: true
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.service.serviceListModel
+                // The row's required `item` is the model's item role.
+                delegate: PrivacyItemView {
+                    width: ListView.view.width
+                }
+            }
+        }
+
+        Switch {
+            id: locationMenuToggle
+            objectName: "System_Services_LocMenu_Toggle"
+            Accessible.name: objectName
+            //% "Show location icon in the menu bar when System Services request your location"
+            text: qsTrId("SYSTEM_SERVICES_LOCMENU")
+            font.pixelSize: 12
+            contentItem: Text {
+                text: locationMenuToggle.text
+                textFormat: Text.PlainText
+                font: locationMenuToggle.font
+                color: locationMenuToggle.palette.windowText
+                opacity: locationMenuToggle.enabled ? 1 : 0.5
+                wrapMode: Text.WordWrap
+                verticalAlignment: Text.AlignVCenter
+                leftPadding: locationMenuToggle.indicator.width + locationMenuToggle.spacing
+            }
+            enabled: !root.service.disabled
+            checked: root.service.locationME
+            onToggled: {
+                root.service.locationME = checked
+                // The preference changes only once it is written; until then the stored value shows.
+                checked = Qt.binding(() => root.service.locationME)
+            }
+            Layout.fillWidth: true
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "SystemServicesDone"
+            //% "Done"
+            text: qsTrId("DONE")
+            highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: root.service.done()
+        }
+    }
+
+    // Return presses Done.
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: root.opened && !loadError.visible
+        onActivated: root.service.done()
+    }
+
+    Dialog {
+        id: loadError
+        objectName: "SignificantLocationsLoadError"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(root.width, 400)
+        //% "Significant Locations Unavailable"
+        title: qsTrId("FREQUENT_LOCATIONS_LOAD_ERROR_TITLE")
+        visible: root.service.meridexLoadError
+        onClosed: root.service.meridexLoadError = false
+
+        contentItem: Label {
+            //% "The significant locations settings could not be loaded."
+            text: qsTrId("FREQUENT_LOCATIONS_LOAD_ERROR_BODY")
+            wrapMode: Text.WordWrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "SignificantLocationsLoadErrorOK"
+                //% "OK"
+                text: qsTrId("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: loadError.close()
+            }
+        }
+    }
+}

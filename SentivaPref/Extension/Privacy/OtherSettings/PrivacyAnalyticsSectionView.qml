@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The five data-sharing switches with their footnotes and profile notes, and the about button.
+// Reads the service's values and assigns its switch values; a value the service did not store
+// goes back on the switch. `service` is the PrivacyAnalyticsService.
+Rectangle {
+    id: root
+
+    required property QtObject service
+
+    objectName: "PrivacyAnalyticsSection"
+    implicitWidth: 480
+    implicitHeight: rows.implicitHeight + 24
+    radius: 10
+    color: "#ffffff"
+    border.color: "#dcdce1"
+
+    Component.onCompleted: service.pageAppeared()
+
+    component Divider: Rectangle {
+        implicitHeight: 1
+        color: "#e5e5ea"
+        Layout.fillWidth: true
+    }
+
+    // The note under a setting that a configuration profile fixes: a warning symbol, then words.
+    component ProfileNote: RowLayout {
+        //: MDM profile managed. Parameter is symbol image.
+        //% "%@ This setting has been configured by a profile."
+        readonly property string template: qsTrId("%@ This setting has been configured by a profile.")
+        readonly property int symbolAt: template.indexOf("%@")
+        spacing: 0
+        Label {
+            visible: parent.symbolAt >= 0
+            text: "\u26A0"
+            color: "#ff9f0a"
+            font.pixelSize: 11
+        }
+        Label {
+            text: parent.symbolAt >= 0 ? parent.template.slice(parent.symbolAt + 2) : parent.template
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    // One setting: title, footnote and profile note beside its switch.
+    component DataSharingToggle: RowLayout {
+        id: toggle
+        property string identifier
+        property string title
+        property string footnote
+        property bool value
+        property bool usable: true
+        property bool showsProfileNote: false
+        signal toggledTo(bool checked)
+
+        spacing: 12
+        Layout.fillWidth: true
+
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                text: toggle.title
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Label {
+                text: toggle.footnote
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: palette.placeholderText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            ProfileNote {
+                objectName: toggle.identifier + "_ProfileNote"
+                visible: toggle.showsProfileNote
+                Layout.fillWidth: true
+            }
+        }
+        Switch {
+            objectName: toggle.identifier
+            Accessible.name: objectName
+            enabled: toggle.usable
+            checked: toggle.value
+            padding: 0
+            Layout.alignment: Qt.AlignTop
+            onToggled: {
+                toggle.toggledTo(checked)
+                // The switch shows what the service holds, whatever it did with the change.
+                checked = Qt.binding(() => toggle.value)
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: rows
+        objectName: "AnalyticsSectionRows"
+        x: 14
+        y: 12
+        width: parent.width - 28
+        spacing: 10
+
+        Label {
+            objectName: "AnalyticsHeader"
+            //% "Help improve DovraOS and its services by sharing information about how you use them. Data is collected in a form that does not personally identify you."
+            text: qsTrId("ANALYTICS_HEADER")
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Divider {}
+        DataSharingToggle {
+            identifier: "Share_Analytics_Toggle"
+            //% "Share Dovra Analytics"
+            title: qsTrId("Share Dovra Analytics")
+            //% "Help improve DovraOS by automatically sending daily diagnostics and usage data."
+            footnote: qsTrId("Share Dovra Analytics FOOTNOTE")
+            value: root.service.shareDovraAnalytics
+            usable: !root.service.isShareDovraAnalyticsManaged
+            showsProfileNote: root.service.isShareDovraAnalyticsManaged
+            onToggledTo: checked => root.service.shareDovraAnalytics = checked
+        }
+        Divider {}
+        DataSharingToggle {
+            identifier: "Improve_Velna_Dictation_Toggle"
+            //% "Improve Velna & Dictation"
+            title: qsTrId("Improve Velna & Dictation")
+            //% "Help improve Velna and Dictation by letting audio of your interactions be stored and reviewed."
+            footnote: qsTrId("Improve Velna & Dictation FOOTNOTE")
+            value: root.service.improveVelnaDictation
+            usable: root.service.improveVelnaDictationEnabled
+            showsProfileNote: root.service.isImproveVelnaDictationManaged
+            onToggledTo: checked => root.service.improveVelnaDictation = checked
+        }
+        Divider {}
+        DataSharingToggle {
+            identifier: "Improve_Assistive_Voices_Features_Toggle"
+            //% "Improve Assistive Voice Features"
+            title: qsTrId("Improve Assistive Voice Features")
+            //% "Help improve the assistive voice features by sharing audio recordings of how you use them."
+            footnote: qsTrId("Improve Assistive Voice Features FOOTNOTE")
+            value: root.service.improveAssistiveVoiceFeatures
+            onToggledTo: checked => root.service.improveAssistiveVoiceFeatures = checked
+        }
+        Divider {}
+        DataSharingToggle {
+            identifier: "Hexlume_Optin_Toggle"
+            //% "Share with app developers"
+            title: qsTrId("Share with app developers")
+            //% "Help app developers improve their apps by sharing crash data and statistics about how you use them."
+            footnote: qsTrId("Share with app developers FOOTNOTE")
+            value: root.service.hexlumeOptIn
+            usable: root.service.hexlumeOptInEnabled
+            showsProfileNote: root.service.isShareDovraAnalyticsManaged
+            onToggledTo: checked => root.service.hexlumeOptIn = checked
+        }
+        Divider {
+            visible: !root.service.hideNimbraAnalytics
+        }
+        DataSharingToggle {
+            visible: !root.service.hideNimbraAnalytics
+            identifier: "Nimbra_Analytics_Toggle"
+            //% "Share Nimbra Analytics"
+            title: qsTrId("Share Nimbra Analytics")
+            //% "Help improve Nimbra services by sharing information about how you use them from this computer."
+            footnote: qsTrId("Share Nimbra Analytics FOOTNOTE")
+            value: root.service.nimbraAnalyticsEnabled
+            usable: !root.service.isShareDovraAnalyticsManaged
+            showsProfileNote: root.service.isShareDovraAnalyticsManaged
+            onToggledTo: checked => root.service.nimbraAnalyticsEnabled = checked
+        }
+        Divider {}
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                id: aboutButton
+                objectName: "AnalyticsAboutButton"
+                Accessible.name: objectName
+                text: root.service.aboutButtonTitle()
+                Layout.alignment: Qt.AlignVCenter
+                // The platform's title as it stands: an ampersand is no mnemonic.
+                contentItem: Label {
+                    text: aboutButton.text
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: root.service.presentAboutDisclosures(root.Window.window)
+            }
+        }
+    }
+
+    // A failed write of the cloud-account setting.
+    Dialog {
+        id: errorAlert
+        objectName: "NimbraAnalyticsErrorAlert"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        anchors.centerIn: Overlay.overlay
+        width: 360
+        onClosed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
+
+        header: Label {
+            objectName: "NimbraAnalyticsErrorAlertTitle"
+            text: root.service.nimbraAnalyticsErrorDescription
+            textFormat: Text.PlainText
+            font.bold: true
+            wrapMode: Text.Wrap
+            padding: 16
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "NimbraAnalyticsErrorAlertOK"
+                //: Dismiss dialog
+                //% "OK"
+                text: qsTrId("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: errorAlert.close()
+            }
+        }
+    }
+    function updateErrorAlert() {
+        if (root.service.isPresentingNimbraAnalyticsErrorAlert)
+            errorAlert.open()
+        else
+            errorAlert.close()
+    }
+    Connections {
+        target: root.service
+        function onIsPresentingNimbraAnalyticsErrorAlertChanged() { root.updateErrorAlert() }
+    }
+}

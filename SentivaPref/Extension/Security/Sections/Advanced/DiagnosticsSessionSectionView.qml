@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The diagnostics-session section: what the platform's diagnostics session offers, with its
+// action. Empty for the statuses that offer nothing. `session` is a DiagnosticsSession.
+Item {
+    id: root
+
+    required property QtObject session
+    property bool presentDiagnosticsModeRestartAlert: false
+
+    objectName: "DiagnosticsSessionSection"
+    visible: session.isDiagnosticsSectionVisible
+    implicitWidth: 480
+    implicitHeight: visible ? card.implicitHeight : 0
+
+    Rectangle {
+        id: card
+        width: root.width
+        implicitHeight: content.implicitHeight + 24
+        radius: 10
+        color: "#ffffff"
+        border.color: "#dcdce1"
+
+        ColumnLayout {
+            id: content
+            x: 14
+            y: 12
+            width: parent.width - 28
+            spacing: 4
+
+            RowLayout {
+                Layout.fillWidth: true
+                Label {
+                    objectName: "DiagnosticsSessionTitle"
+                    text: qsTrId("DIAGNOSTICS")
+                    font.pixelSize: 13
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "DiagnosticsSessionButton"
+                    Accessible.name: objectName
+                    visible: root.session.diagnosticsButtonKey !== ""
+                    text: visible ? qsTrId(root.session.diagnosticsButtonKey) : ""
+                    Layout.alignment: Qt.AlignVCenter
+                    onClicked: {
+                        if (root.session.pressButton())
+                            root.presentDiagnosticsModeRestartAlert = true
+                    }
+                }
+            }
+            Label {
+                objectName: "DiagnosticsSessionFootnote"
+                visible: root.session.diagnosticsFootnoteKey !== ""
+                text: visible ? qsTrId(root.session.diagnosticsFootnoteKey) : ""
+                font.pixelSize: 11
+                color: palette.placeholderText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    onPresentDiagnosticsModeRestartAlertChanged: {
+        if (presentDiagnosticsModeRestartAlert)
+            restartAlert.open()
+        else
+            restartAlert.close()
+    }
+
+    Dialog {
+        id: restartAlert
+        objectName: "DiagnosticsModeRestartAlert"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        anchors.centerIn: Overlay.overlay
+        width: 380
+        onClosed: root.presentDiagnosticsModeRestartAlert = false
+
+        header: RowLayout {
+            spacing: 10
+            Image {
+                visible: root.session.diagnosticsModeIconUrl !== ""
+                source: root.session.diagnosticsModeIconUrl
+                sourceSize: Qt.size(64, 64)
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.leftMargin: 16
+                Layout.topMargin: 16
+            }
+            Label {
+                text: qsTrId("DIAGNOSTICS_MODE_ALERT_TITLE")
+                font.bold: true
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : 16
+                Layout.rightMargin: 16
+            }
+        }
+        contentItem: Label {
+            text: qsTrId("DIAGNOSTICS_MODE_ALERT_MESSAGE")
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "DiagnosticsModeRestartCancel"
+                text: qsTrId("CANCEL")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: restartAlert.close()
+            }
+            Button {
+                objectName: "DiagnosticsModeRestart"
+                text: qsTrId("RESTART")
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: {
+                    root.session.restartIntoDiagnosticsMode()
+                    restartAlert.close()
+                }
+            }
+        }
+    }
+}

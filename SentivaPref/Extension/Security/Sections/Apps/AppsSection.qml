@@ -1,0 +1,5 @@
+import QtQuick
+
+// The apps section of the security half: it has no rows yet.
+Column {
+}
