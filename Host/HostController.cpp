@@ -1,9 +1,12 @@
 #include "HostController.h"
 
+#include "Platform/SafeText.h"
+
 #include <cstdio>
 
 void HostController::switchToExtension(const QString& extensionIdentifier)
 {
-    std::printf("switch-to-extension: %s\n", extensionIdentifier.toUtf8().constData());
+    const QString line = Platform::SafeText::escaped(extensionIdentifier);
+    std::printf("switch-to-extension: %s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }

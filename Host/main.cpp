@@ -8,6 +8,7 @@
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -167,7 +168,15 @@ int main(int argc, char** argv)
     const int status = app.exec();
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Background reads use the platform: let them end before it goes away.
+    // Background reads use the platform: let them end before it goes away. What they hand back
+    // to this thread is delivered too, so that the tasks waiting on it finish instead of staying
+    // suspended for good (a load still running at quit); each round may start the next step.
+    constexpr int kMaxRounds = 1000;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            break;
+    }
     QThreadPool::globalInstance()->waitForDone();
     return status;
 }

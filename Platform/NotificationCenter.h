@@ -29,7 +29,9 @@ public:
     // post returned. The registration ends when the context is destroyed or removeObserver is called.
     virtual Token addObserver(const QString& name, QObject* context, Handler handler) = 0;
     virtual void removeObserver(Token token) = 0;
-    virtual void post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) = 0;
+    // Delivers the notification to this process's observers and, for a machine-wide center, to
+    // every other process. False when it could not reach the other processes.
+    virtual bool post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) = 0;
 };
 
 } // namespace Platform

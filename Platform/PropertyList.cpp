@@ -2,12 +2,16 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Platform::PropertyList {
 namespace {
@@ -20,71 +24,308 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-QVariant toVariant(plist_t node)
+// ---- binary lists, checked before they are parsed ------------------------------------------
+//
+// The binary parser follows object references recursively and unfolds shared objects, so a list
+// nested too deep exhausts the stack and one that shares an object many times over exhausts the
+// memory. This walk measures both without recursion and without unfolding anything: each object
+// is visited once, its depth and unfolded size remembered.
+
+constexpr QByteArrayView kBinaryMagic("bplist00");
+constexpr qsizetype kTrailerSize = 32;
+
+class BinaryCheck {
+public:
+    explicit BinaryCheck(QByteArrayView bytes) : m_data(reinterpret_cast<const uchar*>(bytes.data())), m_size(bytes.size()) {}
+
+    // The reason the list cannot be parsed safely, or none.
+    std::optional<QString> problem()
+    {
+        if (m_size < kBinaryMagic.size() + kTrailerSize)
+            return damaged();
+        const qsizetype trailer = m_size - kTrailerSize;
+        m_offsetSize = m_data[trailer + 6];
+        m_refSize = m_data[trailer + 7];
+        const quint64 objects = number(trailer + 8, 8);
+        const quint64 root = number(trailer + 16, 8);
+        const quint64 table = number(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 || objects == 0 || root >= objects
+            || table < quint64(kBinaryMagic.size()) || table > quint64(trailer)
+            || objects > (quint64(trailer) - table) / m_offsetSize)
+            return damaged();
+        m_table = qsizetype(table);
+        m_objects = qsizetype(objects);
+        return walk(qsizetype(root));
+    }
+
+private:
+    struct Object {
+        bool container = false;
+        qsizetype refs = 0;       // where its references start
+        quint64 refCount = 0;
+    };
+    struct Frame {
+        qsizetype index;
+        Object object;
+        quint64 next = 0;         // the next reference to follow
+        int depth = 0;            // deepest nesting below it
+        qint64 elements = 1;      // values it unfolds into, itself included
+    };
+    enum State : uchar { Unseen, Open, Done };
+
+    static std::optional<QString> damaged() { return QStringLiteral("a damaged binary property list"); }
+
+    quint64 number(qsizetype at, int width) const
+    {
+        quint64 value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | m_data[at + i];
+        return value;
+    }
+
+    // The object's references, or none when its bytes lie outside the object area or it is a
+    // string with a NUL character.
+    std::optional<Object> object(qsizetype index) const
+    {
+        const quint64 offset = number(m_table + index * m_offsetSize, m_offsetSize);
+        if (offset < quint64(kBinaryMagic.size()) || offset >= quint64(m_table))
+            return std::nullopt;
+        qsizetype at = qsizetype(offset);
+        const uchar marker = m_data[at++];
+        const uchar kind = marker >> 4;
+        Object result;
+        const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;  // arrays, sets, dictionaries
+        const bool text = kind == 0x5 || kind == 0x6;  // ASCII and UTF-16 strings
+        if (!container && !text)
+            return result;
+        quint64 count = marker & 0xF;
+        if (count == 0xF) {
+            if (at >= m_table || (m_data[at] & 0xF0) != 0x10 || (m_data[at] & 0x0F) > 3)
+                return std::nullopt;
+            const int width = 1 << (m_data[at] & 0x0F);
+            ++at;
+            if (m_table - at < width)
+                return std::nullopt;
+            count = number(at, width);
+            at += width;
+        }
+        if (text) {
+            // The parser keeps strings as C strings: one with a NUL character would be cut short.
+            const int unit = kind == 0x6 ? 2 : 1;
+            if (count > quint64(m_table - at) / unit)
+                return std::nullopt;
+            for (qsizetype i = 0; i < qsizetype(count); ++i) {
+                if (number(at + i * unit, unit) == 0)
+                    return std::nullopt;
+            }
+            return result;
+        }
+        result.container = true;
+        const quint64 available = quint64(m_table - at) / m_refSize;
+        if (count > available || (kind == 0xD && count > available / 2))
+            return std::nullopt;
+        result.refs = at;
+        result.refCount = kind == 0xD ? count * 2 : count;
+        return result;
+    }
+
+    std::optional<QString> walk(qsizetype root)
+    {
+        std::vector<State> state(size_t(m_objects), Unseen);
+        std::vector<int> depths(size_t(m_objects), 0);
+        std::vector<qint64> elements(size_t(m_objects), 1);
+        std::vector<Frame> stack;
+
+        const auto enter = [&](qsizetype index) -> std::optional<QString> {
+            const std::optional<Object> found = object(index);
+            if (!found)
+                return damaged();
+            if (!found->container) {
+                state[size_t(index)] = Done;
+                return std::nullopt;
+            }
+            if (stack.size() >= size_t(kMaxNesting))
+                return QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting);
+            state[size_t(index)] = Open;
+            stack.push_back(Frame{index, *found});
+            return std::nullopt;
+        };
+        if (auto problem = enter(root))
+            return problem;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.object.refCount) {
+                const quint64 child = number(top.object.refs + qsizetype(top.next++) * m_refSize, m_refSize);
+                if (child >= quint64(m_objects))
+                    return damaged();
+                const size_t c = size_t(child);
+                if (state[c] == Open)
+                    return QStringLiteral("a property list that contains itself");
+                if (state[c] == Unseen) {
+                    if (auto problem = enter(qsizetype(child)))
+                        return problem;
+                    if (state[c] == Open)
+                        continue;
+                }
+                top.depth = std::max(top.depth, depths[c]);
+                top.elements = std::min(top.elements + elements[c], kMaxElements + 1);
+                continue;
+            }
+            const size_t done = size_t(top.index);
+            depths[done] = top.depth + 1;
+            elements[done] = top.elements;
+            state[done] = Done;
+            stack.pop_back();
+            if (!stack.empty()) {
+                Frame& parent = stack.back();
+                parent.depth = std::max(parent.depth, depths[done]);
+                parent.elements = std::min(parent.elements + elements[done], kMaxElements + 1);
+            }
+        }
+        if (elements[size_t(root)] > kMaxElements)
+            return QStringLiteral("a property list of more than %1 values").arg(kMaxElements);
+        return std::nullopt;
+    }
+
+    const uchar* m_data;
+    qsizetype m_size;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    qsizetype m_table = 0;
+    qsizetype m_objects = 0;
+};
+
+// ---- conversion ----------------------------------------------------------------------------
+
+// Frees a tree of any depth without recursion: the library's own free recurses once per level.
+// Takes off childless nodes from the bottom up, so each removal frees one node alone.
+void freeDeepTree(plist_t root)
+{
+    std::vector<plist_t> path{root};
+    while (!path.empty()) {
+        plist_t node = path.back();
+        plist_t child = nullptr;
+        std::unique_ptr<char, decltype(&free)> key(nullptr, &free);
+        uint32_t index = 0;
+        if (plist_get_node_type(node) == PLIST_ARRAY) {
+            const uint32_t size = plist_array_get_size(node);
+            if (size > 0) {
+                index = size - 1;
+                child = plist_array_get_item(node, index);
+            }
+        } else if (plist_get_node_type(node) == PLIST_DICT) {
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            char* first = nullptr;
+            plist_dict_next_item(node, it, &first, &child);
+            free(it);
+            key.reset(first);
+            if (!first)
+                child = nullptr;
+        }
+        if (!child) {
+            path.pop_back();
+            if (path.empty())
+                plist_free(node);
+            continue;
+        }
+        const plist_type type = plist_get_node_type(child);
+        const bool hasChildren = (type == PLIST_ARRAY && plist_array_get_size(child) > 0)
+                                 || (type == PLIST_DICT && plist_dict_get_size(child) > 0);
+        if (hasChildren)
+            path.push_back(child);
+        else if (key)
+            plist_dict_remove_item(node, key.get());
+        else
+            plist_array_remove_item(node, index);
+    }
+}
+
+// Converts a node at the given nesting (the root container is at 1); false when a container
+// lies deeper than kMaxNesting.
+bool toVariant(plist_t node, int depth, QVariant* out)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
         plist_get_bool_val(node, &b);
-        return bool(b);
+        *out = bool(b);
+        return true;
     }
     case PLIST_UINT: {
         uint64_t v = 0;
         plist_get_uint_val(node, &v);
-        return qint64(v);
+        *out = qint64(v);
+        return true;
     }
     case PLIST_REAL: {
         double v = 0;
         plist_get_real_val(node, &v);
-        return v;
+        *out = v;
+        return true;
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString out = QString::fromUtf8(s);
-        free(s);
-        return out;
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        *out = QString::fromUtf8(s, qsizetype(len));
+        return true;
     }
     case PLIST_DATA: {
-        char* d = nullptr;
         uint64_t len = 0;
-        plist_get_data_val(node, &d, &len);
-        QByteArray out(d, qsizetype(len));
-        free(d);
-        return out;
+        const char* d = plist_get_data_ptr(node, &len);
+        *out = QByteArray(d, qsizetype(len));
+        return true;
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return QDateTime::fromMSecsSinceEpoch((qint64(sec) + kPlistEpochOffset) * 1000 + usec / 1000,
-                                              QTimeZone::utc());
+        *out = QDateTime::fromMSecsSinceEpoch((qint64(sec) + kPlistEpochOffset) * 1000 + usec / 1000, QTimeZone::utc());
+        return true;
     }
     case PLIST_ARRAY: {
+        if (depth > kMaxNesting)
+            return false;
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
-        return list;
+        for (uint32_t i = 0; i < n; ++i) {
+            QVariant item;
+            if (!toVariant(plist_array_get_item(node, i), depth + 1, &item))
+                return false;
+            list.append(std::move(item));
+        }
+        *out = std::move(list);
+        return true;
     }
     case PLIST_DICT: {
+        if (depth > kMaxNesting)
+            return false;
         QVariantMap map;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
+        bool ok = true;
         for (;;) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, it, &key, &value);
             if (!key)
                 break;
-            map.insert(QString::fromUtf8(key), toVariant(value));
+            QVariant item;
+            ok = toVariant(value, depth + 1, &item);
+            if (ok)
+                map.insert(QString::fromUtf8(key), std::move(item));
             free(key);
+            if (!ok)
+                break;
         }
         free(it);
-        return map;
+        if (ok)
+            *out = std::move(map);
+        return ok;
     }
     default:
-        return {};
+        *out = QVariant();
+        return true;
     }
 }
 
@@ -134,16 +375,32 @@ plist_t fromVariant(const QVariant& v)
 
 QVariant fromData(const QByteArray& bytes, QString* error)
 {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return QVariant();
+    };
+    if (bytes.startsWith(kBinaryMagic)) {
+        if (const std::optional<QString> problem = BinaryCheck(bytes).problem())
+            return fail(*problem);
+    } else if (bytes.contains('\0')) {
+        // Text never holds one; the parser would keep it inside a string or key it cannot measure.
+        return fail(QStringLiteral("not a property list"));
+    }
+    if (bytes.size() > qsizetype(UINT32_MAX))
+        return fail(QStringLiteral("a property list larger than 4 GB"));
     plist_t root = nullptr;
     if (!bytes.isEmpty())
         plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root) {
-        if (error)
-            *error = QStringLiteral("not a property list");
-        return {};
+    if (!root)
+        return fail(QStringLiteral("not a property list"));
+    QVariant value;
+    if (!toVariant(root, 1, &value)) {
+        freeDeepTree(root);
+        return fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting));
     }
-    PlistPtr guard(root);
-    return toVariant(root);
+    plist_free(root);
+    return value;
 }
 
 QByteArray toXml(const QVariant& value)
@@ -160,18 +417,31 @@ QByteArray toXml(const QVariant& value)
 QVariant readFile(const QString& path, QString* error)
 {
     QFile file(path);
+    if (QFileInfo(path).isDir()) {
+        if (error)
+            *error = QStringLiteral("a folder, not a file");
+        return {};
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return {};
     }
-    return fromData(file.readAll(), error);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    return fromData(bytes, error);
 }
 
 bool writeFile(const QString& path, const QVariant& value, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toXml(value)) < 0 || !file.commit()) {
+    const QByteArray bytes = toXml(value);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;

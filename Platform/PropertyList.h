@@ -8,12 +8,18 @@ namespace Platform::PropertyList {
 
 // Property lists (XML or binary) as QVariant trees: dictionaries are QVariantMap, arrays
 // QVariantList, strings QString, integers qint64, reals double, dates QDateTime, data QByteArray.
+//
+// Input is trusted in nothing: a list nested deeper than kMaxNesting arrays and dictionaries,
+// a binary list whose objects refer to themselves, or one whose shared objects would unfold into
+// more than kMaxElements values is refused with a reason, like one that is not a property list.
+inline constexpr int kMaxNesting = 512;
+inline constexpr qint64 kMaxElements = qint64(1) << 20;
 QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
 QByteArray toXml(const QVariant& value);
 
-// Reads a file; an invalid QVariant and the reason when it is missing or malformed.
+// Reads a file; an invalid QVariant and the reason when it is missing, a folder or malformed.
 QVariant readFile(const QString& path, QString* error = nullptr);
-// Writes atomically as XML.
+// Writes atomically as XML, readable and writable by its owner only.
 bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace Platform::PropertyList

@@ -1,5 +1,6 @@
 #include "Bundles.h"
 
+#include "StoreFile.h"
 #include "Platform/PropertyList.h"
 
 #include <QColor>
@@ -20,7 +21,17 @@ std::optional<QVariantMap> info(const QString& bundlePath)
 {
     if (!QFileInfo(bundlePath).isDir())
         return std::nullopt;
-    return Platform::PropertyList::readFile(infoPlistPath(bundlePath)).toMap();
+    return StoreFile(infoPlistPath(bundlePath), StoreFile::Root::Dictionary).readOrEmpty().toMap();
+}
+
+std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error)
+{
+    if (!QFileInfo(bundlePath).isDir()) {
+        *error = QStringLiteral("%1 is not an application bundle").arg(bundlePath);
+        return std::nullopt;
+    }
+    const std::optional<QVariant> value = StoreFile(infoPlistPath(bundlePath), StoreFile::Root::Dictionary).read(error);
+    return value ? std::optional<QVariantMap>(value->toMap()) : std::nullopt;
 }
 
 namespace {

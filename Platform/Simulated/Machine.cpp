@@ -11,10 +11,12 @@ bool Machine::create() const
         if (!dir.mkpath(sub))
             return false;
     }
-    if (!exists())
-        return Platform::PropertyList::writeFile(path(QStringLiteral("machine.plist")),
-                                                 QVariantMap{{QStringLiteral("version"), 1}});
-    return true;
+    if (exists())
+        return true;
+    // The machine holds password hashes and the consent records: its owner's alone.
+    return QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+           && Platform::PropertyList::writeFile(path(QStringLiteral("machine.plist")),
+                                                QVariantMap{{QStringLiteral("version"), 1}});
 }
 
 } // namespace Simulated

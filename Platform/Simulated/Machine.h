@@ -30,7 +30,8 @@ public:
     QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
     bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
-    // Creates the folders of an empty machine. Returns false when the root cannot be written.
+    // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns
+    // false when the root cannot be written.
     bool create() const;
 
 private:

@@ -1,30 +1,42 @@
 #include "SimulatedActionLog.h"
 
-#include <QFile>
+#include "LineJournal.h"
+#include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
 
 namespace Simulated {
 
 void SimulatedActionLog::record(const QString& action)
 {
+    // One line per action, whatever the paths and names in it hold.
+    const QString line = Platform::SafeText::escaped(action);
     std::function<void(const QString&)> observer;
     {
         QMutexLocker lock(&m_mutex);
-        QFile file(m_machine.actionsFile());
-        if (file.open(QIODevice::Append))
-            file.write(action.toUtf8() + '\n');
+        QString error;
+        if (!LineJournal(m_machine.actionsFile()).append(line.toUtf8(), &error))
+            qCWarning(lcSharedLog).noquote() << QStringLiteral("cannot record the action %1: %2")
+                                                    .arg(Platform::SafeText::quoted(line), error);
         observer = m_observer;
     }
     if (observer)
-        observer(action);
+        observer(line);
 }
 
 QStringList SimulatedActionLog::recorded() const
 {
     QMutexLocker lock(&m_mutex);
-    QFile file(m_machine.actionsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QString error;
+    const std::optional<QList<QByteArray>> lines = LineJournal(m_machine.actionsFile()).readAll(&error);
+    if (!lines) {
+        qCWarning(lcSharedLog).noquote() << error;
         return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList actions;
+    actions.reserve(lines->size());
+    for (const QByteArray& line : *lines)
+        actions.append(QString::fromUtf8(line));
+    return actions;
 }
 
 void SimulatedActionLog::setObserver(std::function<void(const QString&)> observer)

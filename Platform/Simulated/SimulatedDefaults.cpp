@@ -1,6 +1,7 @@
 #include "SimulatedDefaults.h"
 
-#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
 
 #include <QRegularExpression>
 
@@ -17,51 +18,69 @@ QString SimulatedDefaults::fileFor(const QString& dir, const QString& domain)
     return dir + QLatin1Char('/') + name + QStringLiteral(".plist");
 }
 
+StoreFile SimulatedDefaults::domainFile(const QString& dir, const QString& domain)
+{
+    return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary);
+}
+
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    const QVariantMap forced = Platform::PropertyList::readFile(fileFor(m_machine.managedDir(), domain)).toMap();
+    const QVariantMap forced = domainFile(m_machine.managedDir(), domain).readOrEmpty().toMap();
     if (forced.contains(key))
         return forced.value(key);
-    return Platform::PropertyList::readFile(fileFor(m_machine.defaultsDir(), domain)).toMap().value(key);
+    return domainFile(m_machine.defaultsDir(), domain).readOrEmpty().toMap().value(key);
 }
 
 bool SimulatedDefaults::isForced(const QString& domain, const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return Platform::PropertyList::readFile(fileFor(m_machine.managedDir(), domain)).toMap().contains(key);
+    return domainFile(m_machine.managedDir(), domain).readOrEmpty().toMap().contains(key);
 }
 
-bool SimulatedDefaults::update(const QString& dir, const QString& domain, const QString& key, const QVariant& value)
+bool SimulatedDefaults::update(const QString& dir, const QString& domain, const QString& key, const QVariant& value,
+                               QString* error)
 {
+    using Platform::SafeText::isValidIdentifier;
+    if (!isValidIdentifier(domain, u"preference domain", error) || !isValidIdentifier(key, u"preference key", error))
+        return false;
     QMutexLocker lock(&m_mutex);
     if (m_failNextWrite) {
         m_failNextWrite = false;
+        if (error)
+            *error = QStringLiteral("the preferences refused the write");
         return false;
     }
-    const QString file = fileFor(dir, domain);
-    QVariantMap map = Platform::PropertyList::readFile(file).toMap();
-    if (value.isValid())
-        map.insert(key, value);
-    else
-        map.remove(key);
-    QDir().mkpath(dir);
-    return Platform::PropertyList::writeFile(file, map);
+    return domainFile(dir, domain).update(
+        [&](QVariant& stored, QString*) {
+            QVariantMap map = stored.toMap();
+            if (value.isValid())
+                map.insert(key, value);
+            else
+                map.remove(key);
+            stored = map;
+            return true;
+        },
+        error);
 }
 
 bool SimulatedDefaults::setValue(const QString& domain, const QString& key, const QVariant& value)
 {
-    return update(m_machine.defaultsDir(), domain, key, value);
+    QString error;
+    if (update(m_machine.defaultsDir(), domain, key, value, &error))
+        return true;
+    qCWarning(lcSharedLog).noquote() << error;
+    return false;
 }
 
-bool SimulatedDefaults::force(const QString& domain, const QString& key, const QVariant& value)
+bool SimulatedDefaults::force(const QString& domain, const QString& key, const QVariant& value, QString* error)
 {
-    return update(m_machine.managedDir(), domain, key, value);
+    return update(m_machine.managedDir(), domain, key, value, error);
 }
 
-bool SimulatedDefaults::unforce(const QString& domain, const QString& key)
+bool SimulatedDefaults::unforce(const QString& domain, const QString& key, QString* error)
 {
-    return update(m_machine.managedDir(), domain, key, QVariant());
+    return update(m_machine.managedDir(), domain, key, QVariant(), error);
 }
 
 QVariant parsePreferenceValue(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StoreFile.h"
 #include "Platform/Defaults.h"
 
 #include <QMutex>
@@ -12,20 +13,25 @@ class SimulatedDefaults final : public Platform::Defaults {
 public:
     explicit SimulatedDefaults(Machine machine) : m_machine(std::move(machine)) {}
 
+    // A domain whose file cannot be read counts as empty for the queries (and the failure is
+    // logged); a write to it is refused.
+
     QVariant value(const QString& domain, const QString& key) const override;
     bool setValue(const QString& domain, const QString& key, const QVariant& value) override;
     bool isForced(const QString& domain, const QString& key) const override;
 
-    // What a configuration profile does: force or release a key.
-    bool force(const QString& domain, const QString& key, const QVariant& value);
-    bool unforce(const QString& domain, const QString& key);
+    // What a configuration profile does: force or release a key. False, with the reason, for a
+    // bad domain or key or a domain file that cannot be read or written.
+    bool force(const QString& domain, const QString& key, const QVariant& value, QString* error = nullptr);
+    bool unforce(const QString& domain, const QString& key, QString* error = nullptr);
 
     // Test control: the next write fails.
     void failNextWrite() { m_failNextWrite = true; }
 
 private:
     static QString fileFor(const QString& dir, const QString& domain);
-    bool update(const QString& dir, const QString& domain, const QString& key, const QVariant& value);
+    static StoreFile domainFile(const QString& dir, const QString& domain);
+    bool update(const QString& dir, const QString& domain, const QString& key, const QVariant& value, QString* error);
 
     Machine m_machine;
     mutable QMutex m_mutex;

@@ -1,19 +1,31 @@
 #include "SimulatedDeviceFacts.h"
 
-#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
 
 namespace Simulated {
 
-QVariant SimulatedDeviceFacts::fact(const QString& name) const
+SimulatedDeviceFacts::SimulatedDeviceFacts(const Machine& machine)
+    : m_store(machine.deviceFile(), StoreFile::Root::Dictionary)
 {
-    return Platform::PropertyList::readFile(m_machine.deviceFile()).toMap().value(name);
 }
 
-bool SimulatedDeviceFacts::setFact(const QString& name, const QVariant& value)
+QVariant SimulatedDeviceFacts::fact(const QString& name) const
 {
-    QVariantMap facts = Platform::PropertyList::readFile(m_machine.deviceFile()).toMap();
-    facts.insert(name, value);
-    return Platform::PropertyList::writeFile(m_machine.deviceFile(), facts);
+    return m_store.readOrEmpty().toMap().value(name);
+}
+
+bool SimulatedDeviceFacts::setFact(const QString& name, const QVariant& value, QString* error)
+{
+    if (!Platform::SafeText::isValidIdentifier(name, u"device fact", error))
+        return false;
+    return m_store.update(
+        [&](QVariant& stored, QString*) {
+            QVariantMap facts = stored.toMap();
+            facts.insert(name, value);
+            stored = facts;
+            return true;
+        },
+        error);
 }
 
 } // namespace Simulated

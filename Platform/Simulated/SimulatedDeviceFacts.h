@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StoreFile.h"
 #include "Platform/DeviceFacts.h"
 
 namespace Simulated {
@@ -8,12 +9,13 @@ namespace Simulated {
 // Device facts in device.plist.
 class SimulatedDeviceFacts final : public Platform::DeviceFacts {
 public:
-    explicit SimulatedDeviceFacts(Machine machine) : m_machine(std::move(machine)) {}
+    explicit SimulatedDeviceFacts(const Machine& machine);
     QVariant fact(const QString& name) const override;
-    bool setFact(const QString& name, const QVariant& value);
+    // False, with the reason, for a bad name or a store that cannot be read or written.
+    bool setFact(const QString& name, const QVariant& value, QString* error = nullptr);
 
 private:
-    Machine m_machine;
+    StoreFile m_store;
 };
 
 } // namespace Simulated

@@ -1,6 +1,6 @@
 #include "SimulatedDirectoryService.h"
 
-#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
 
 #include <QRegularExpression>
 
@@ -50,7 +50,13 @@ std::optional<QByteArray> hashNewPassword(QByteArrayView password, QString* erro
 
 } // namespace
 
-SimulatedDirectoryService::SimulatedDirectoryService(Machine machine) : m_machine(std::move(machine))
+SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine)
+    : m_store(machine.usersFile(), StoreFile::Root::Dictionary, [](const QVariant& value) -> std::optional<QString> {
+        const QVariantMap root = value.toMap();
+        if (!root.contains(kUsers))
+            return std::nullopt;
+        return StoreFile::isListOfDictionaries(root.value(kUsers), u"the user list"_qs);
+    })
 {
     if (sodium_init() < 0)
         qFatal("libsodium cannot be initialised");
@@ -58,22 +64,40 @@ SimulatedDirectoryService::SimulatedDirectoryService(Machine machine) : m_machin
 
 QVariantList SimulatedDirectoryService::readUsers() const
 {
-    return Platform::PropertyList::readFile(m_machine.usersFile()).toMap().value(kUsers).toList();
+    return m_store.readOrEmpty().toMap().value(kUsers).toList();
 }
 
-bool SimulatedDirectoryService::writeUsers(const QVariantList& users, QString* error)
+bool SimulatedDirectoryService::updateUsers(const std::function<bool(QVariantList&, QString*)>& change, QString* error)
 {
-    QString reason;
-    if (Platform::PropertyList::writeFile(m_machine.usersFile(), QVariantMap{{kUsers, users}}, &reason))
-        return true;
-    *error = QStringLiteral("cannot write the users: %1").arg(reason);
-    return false;
+    QMutexLocker lock(&m_writeMutex);
+    return m_store.update(
+        [&](QVariant& value, QString* reason) {
+            QVariantList users = value.toMap().value(kUsers).toList();
+            if (!change(users, reason))
+                return false;
+            QVariantMap root = value.toMap();
+            root.insert(kUsers, users);
+            value = root;
+            return true;
+        },
+        error);
 }
 
 QList<Platform::UserRecord> SimulatedDirectoryService::users() const
 {
     QList<Platform::UserRecord> out;
     for (const QVariant& entry : readUsers())
+        out.append(recordOf(entry.toMap()));
+    return out;
+}
+
+std::optional<QList<Platform::UserRecord>> SimulatedDirectoryService::listUsers(QString* error) const
+{
+    const std::optional<QVariant> value = m_store.read(error);
+    if (!value)
+        return std::nullopt;
+    QList<Platform::UserRecord> out;
+    for (const QVariant& entry : value->toMap().value(kUsers).toList())
         out.append(recordOf(entry.toMap()));
     return out;
 }
@@ -114,7 +138,7 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
 
 bool SimulatedDirectoryService::isValidUserName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z_][a-z0-9_.-]{0,31}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z_][a-z0-9_.-]{0,31}")));
     return pattern.match(name).hasMatch();
 }
 
@@ -122,31 +146,36 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
                                         bool administrator, QString* error)
 {
     if (!isValidUserName(name)) {
-        *error = QStringLiteral("'%1' is not a valid user name (lower-case letters, digits, '_', '.', '-')").arg(name);
+        *error = QStringLiteral("%1 is not a valid user name (lower-case letters, digits, '_', '.', '-')")
+                     .arg(Platform::SafeText::quoted(name));
         return false;
     }
+    if (!fullName.isEmpty() && !Platform::SafeText::isValidIdentifier(fullName, u"full name", error))
+        return false;
     const std::optional<QByteArray> hash = hashNewPassword(password, error);
     if (!hash)
         return false;
-    QMutexLocker lock(&m_writeMutex);
-    QVariantList users = readUsers();
-    uint nextID = kFirstUserID;
-    for (const QVariant& entry : users) {
-        if (entry.toMap().value(kName).toString() == name) {
-            *error = QStringLiteral("the user %1 already exists").arg(name);
-            return false;
-        }
-        nextID = std::max(nextID, entry.toMap().value(kUID).toUInt() + 1);
-    }
-    QStringList groups{QStringLiteral("members")};
-    if (administrator)
-        groups.append(kAdminGroup);
-    users.append(QVariantMap{{kName, name},
-                             {kFullName, fullName.isEmpty() ? name : fullName},
-                             {kUID, qint64(nextID)},
-                             {kGroups, groups},
-                             {kPasswordHash, QString::fromLatin1(*hash)}});
-    return writeUsers(users, error);
+    return updateUsers(
+        [&](QVariantList& users, QString* reason) {
+            uint nextID = kFirstUserID;
+            for (const QVariant& entry : std::as_const(users)) {
+                if (entry.toMap().value(kName).toString() == name) {
+                    *reason = QStringLiteral("the user %1 already exists").arg(name);
+                    return false;
+                }
+                nextID = std::max(nextID, entry.toMap().value(kUID).toUInt() + 1);
+            }
+            QStringList groups{QStringLiteral("members")};
+            if (administrator)
+                groups.append(kAdminGroup);
+            users.append(QVariantMap{{kName, name},
+                                     {kFullName, fullName.isEmpty() ? name : fullName},
+                                     {kUID, qint64(nextID)},
+                                     {kGroups, groups},
+                                     {kPasswordHash, QString::fromLatin1(*hash)}});
+            return true;
+        },
+        error);
 }
 
 bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
@@ -154,18 +183,20 @@ bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView 
     const std::optional<QByteArray> hash = hashNewPassword(password, error);
     if (!hash)
         return false;
-    QMutexLocker lock(&m_writeMutex);
-    QVariantList users = readUsers();
-    for (QVariant& entry : users) {
-        QVariantMap user = entry.toMap();
-        if (user.value(kName).toString() != name)
-            continue;
-        user.insert(kPasswordHash, QString::fromLatin1(*hash));
-        entry = user;
-        return writeUsers(users, error);
-    }
-    *error = QStringLiteral("no user named %1").arg(name);
-    return false;
+    return updateUsers(
+        [&](QVariantList& users, QString* reason) {
+            for (QVariant& entry : users) {
+                QVariantMap user = entry.toMap();
+                if (user.value(kName).toString() != name)
+                    continue;
+                user.insert(kPasswordHash, QString::fromLatin1(*hash));
+                entry = user;
+                return true;
+            }
+            *reason = QStringLiteral("no user named %1").arg(name);
+            return false;
+        },
+        error);
 }
 
 } // namespace Simulated

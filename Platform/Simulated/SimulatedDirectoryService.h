@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StoreFile.h"
 #include "Platform/DirectoryService.h"
 
 #include <QMutex>
@@ -8,10 +9,11 @@
 namespace Simulated {
 
 // The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash } ] }.
-// Passwords are stored only as argon2id hashes. Administrators are the members of "admin".
+// Passwords are stored only as argon2id hashes. Administrators are the members of "admin". A file
+// that cannot be read has no users for the queries (the failure is logged) and refuses changes.
 class SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
-    explicit SimulatedDirectoryService(Machine machine);
+    explicit SimulatedDirectoryService(const Machine& machine);
 
     QList<Platform::UserRecord> users() const override;
     std::optional<Platform::UserRecord> user(uint userID, bool searchParentNodes) const override;
@@ -23,15 +25,17 @@ public:
     bool addUser(const QString& name, const QString& fullName, QByteArrayView password, bool administrator,
                  QString* error);
     bool setPassword(const QString& name, QByteArrayView password, QString* error);
+    // Every user; none, with the reason, when the directory cannot be read.
+    std::optional<QList<Platform::UserRecord>> listUsers(QString* error) const;
 
     static bool isValidUserName(const QString& name);
 
 private:
     QVariantList readUsers() const;
-    bool writeUsers(const QVariantList& users, QString* error);
+    bool updateUsers(const std::function<bool(QVariantList& users, QString* error)>& change, QString* error);
 
-    Machine m_machine;
-    mutable QMutex m_writeMutex;
+    StoreFile m_store;
+    QMutex m_writeMutex;
 };
 
 } // namespace Simulated

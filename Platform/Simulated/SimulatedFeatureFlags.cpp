@@ -1,22 +1,35 @@
 #include "SimulatedFeatureFlags.h"
 
-#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
 
 namespace Simulated {
 
-bool SimulatedFeatureFlags::isEnabled(const QString& domain, const QString& feature) const
+SimulatedFeatureFlags::SimulatedFeatureFlags(const Machine& machine)
+    : m_store(machine.featureFlagsFile(), StoreFile::Root::Dictionary,
+              [](const QVariant& flags) { return StoreFile::isDictionaryOfDictionaries(flags, u"the domain"_qs); })
 {
-    const QVariantMap flags = Platform::PropertyList::readFile(m_machine.featureFlagsFile()).toMap();
-    return flags.value(domain).toMap().value(feature).toBool();
 }
 
-bool SimulatedFeatureFlags::setEnabled(const QString& domain, const QString& feature, bool enabled)
+bool SimulatedFeatureFlags::isEnabled(const QString& domain, const QString& feature) const
 {
-    QVariantMap flags = Platform::PropertyList::readFile(m_machine.featureFlagsFile()).toMap();
-    QVariantMap features = flags.value(domain).toMap();
-    features.insert(feature, enabled);
-    flags.insert(domain, features);
-    return Platform::PropertyList::writeFile(m_machine.featureFlagsFile(), flags);
+    return m_store.readOrEmpty().toMap().value(domain).toMap().value(feature).toBool();
+}
+
+bool SimulatedFeatureFlags::setEnabled(const QString& domain, const QString& feature, bool enabled, QString* error)
+{
+    using Platform::SafeText::isValidIdentifier;
+    if (!isValidIdentifier(domain, u"feature domain", error) || !isValidIdentifier(feature, u"feature", error))
+        return false;
+    return m_store.update(
+        [&](QVariant& value, QString*) {
+            QVariantMap flags = value.toMap();
+            QVariantMap features = flags.value(domain).toMap();
+            features.insert(feature, enabled);
+            flags.insert(domain, features);
+            value = flags;
+            return true;
+        },
+        error);
 }
 
 } // namespace Simulated

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StoreFile.h"
 #include "Platform/FeatureFlagService.h"
 
 namespace Simulated {
@@ -8,12 +9,13 @@ namespace Simulated {
 // Feature flags in featureflags.plist: { domain: { feature: bool } }, read on every question.
 class SimulatedFeatureFlags final : public Platform::FeatureFlagService {
 public:
-    explicit SimulatedFeatureFlags(Machine machine) : m_machine(std::move(machine)) {}
+    explicit SimulatedFeatureFlags(const Machine& machine);
     bool isEnabled(const QString& domain, const QString& feature) const override;
-    bool setEnabled(const QString& domain, const QString& feature, bool enabled);
+    // False, with the reason, for a bad domain or feature name or a store that cannot be read or written.
+    bool setEnabled(const QString& domain, const QString& feature, bool enabled, QString* error = nullptr);
 
 private:
-    Machine m_machine;
+    StoreFile m_store;
 };
 
 } // namespace Simulated

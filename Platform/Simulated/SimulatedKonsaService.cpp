@@ -5,6 +5,8 @@
 #include "Platform/Workspace.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,42 +31,90 @@ SimulatedKonsaService::~SimulatedKonsaService()
         sqlite3_close(m_db);
 }
 
+namespace {
+
+// Makes a new, empty consent database at the path, owner-only: built aside under a temporary
+// name and moved into place whole, so that another process opening the machine at the same time
+// finds either no file or a complete database. Another process's new database wins over ours.
+bool createDatabase(const QString& file, QString* error)
+{
+    QTemporaryFile aside(file + QStringLiteral(".XXXXXX"));  // owner-only
+    if (!aside.open()) {
+        *error = QStringLiteral("cannot create %1: %2").arg(file, aside.errorString());
+        return false;
+    }
+    aside.close();
+    sqlite3* db = nullptr;
+    char* message = nullptr;
+    const bool built = sqlite3_open_v2(QFile::encodeName(aside.fileName()).constData(), &db, SQLITE_OPEN_READWRITE,
+                                       nullptr) == SQLITE_OK
+                       && sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &message) == SQLITE_OK
+                       && sqlite3_exec(db, kSchema, nullptr, nullptr, &message) == SQLITE_OK;
+    if (!built)
+        *error = QStringLiteral("cannot create %1: %2").arg(file, QString::fromUtf8(message ? message : sqlite3_errmsg(db)));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (built && !QFile::rename(aside.fileName(), file) && !QFileInfo::exists(file)) {
+        *error = QStringLiteral("cannot create %1").arg(file);
+        return false;
+    }
+    return built;
+}
+
+} // namespace
+
 bool SimulatedKonsaService::open()
 {
     if (m_db)
         return true;
+    // A database is made only where there is none. One that exists is read as it is: a damaged
+    // or foreign file is reported, never given a table of ours or a journal mode.
+    const QString file = m_machine.konsaDatabase();
+    if (!QFileInfo::exists(file) && !createDatabase(file, &m_lastError))
+        return false;
     sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(m_machine.konsaDatabase());
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        m_lastError = QStringLiteral("cannot open the consent database: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    const auto fail = [&](const QString& reason) {
+        m_lastError = QStringLiteral("cannot read %1: %2").arg(file, reason);
         sqlite3_close(db);
         return false;
-    }
+    };
+    const QByteArray path = QFile::encodeName(file);
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
-    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message) != SQLITE_OK ||
-        sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-        m_lastError = QStringLiteral("cannot prepare the consent database: %1").arg(QString::fromUtf8(message));
+    const auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        fail(QString::fromUtf8(message));
         sqlite3_free(message);
-        sqlite3_close(db);
         return false;
-    }
+    };
+    // Preparing the statements reads the schema: a file that is not a consent database fails here.
     QList<sqlite3_stmt*> statements;
     for (const char* sql : kStatements) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-            m_lastError = QStringLiteral("cannot prepare a statement: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+            const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
             for (sqlite3_stmt* prepared : std::as_const(statements))
                 sqlite3_finalize(prepared);
-            sqlite3_close(db);
-            return false;
+            return fail(reason);
         }
         statements.append(s);
+    }
+    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+        for (sqlite3_stmt* prepared : std::as_const(statements))
+            sqlite3_finalize(prepared);
+        return false;
     }
     m_db = db;
     m_statements = statements;
     return true;
+}
+
+QString SimulatedKonsaService::databaseError() const
+{
+    return QStringLiteral("cannot change %1: %2").arg(m_machine.konsaDatabase(), QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 sqlite3_stmt* SimulatedKonsaService::statement(int which)
@@ -84,7 +134,7 @@ bool SimulatedKonsaService::takeConnectionFailure()
 
 bool SimulatedKonsaService::isValidServiceName(const QString& service)
 {
-    static const QRegularExpression pattern(QStringLiteral("^kKonsaService[A-Za-z0-9]+$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("kKonsaService[A-Za-z0-9]+")));
     return pattern.match(service).hasMatch();
 }
 
@@ -157,9 +207,9 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
     std::optional<QString> error;
     {
         QMutexLocker lock(&m_mutex);
-        if (!open())
-            return false;
-        if (m_failNextQuery) {
+        if (!open()) {
+            error = m_lastError;
+        } else if (m_failNextQuery) {
             error = *m_failNextQuery;
             m_failNextQuery.reset();
         } else {
@@ -181,7 +231,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
                 records.append(recordFromRow(s, *name));
             }
             if (rc != SQLITE_DONE)
-                error = QStringLiteral("consent database query failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+                error = QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), QString::fromUtf8(sqlite3_errmsg(m_db)));
             sqlite3_reset(s);
             sqlite3_clear_bindings(s);
         }
@@ -204,32 +254,49 @@ bool SimulatedKonsaService::recordsByService(const QString& service, const Recor
     return query(QStringList{service}, handler);
 }
 
-QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::optional<QString>& service)
+QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::optional<QString>& service, QString* error)
 {
+    QList<Platform::KonsaRecordPtr> records;
     if (service) {
-        QList<Platform::KonsaRecordPtr> records;
-        query(QStringList{*service}, [&records](Platform::KonsaRecordPtr record, std::optional<QString>) {
-            if (record)
-                records.append(record);
-        });
+        std::optional<QString> failure;
+        if (!query(QStringList{*service}, [&](Platform::KonsaRecordPtr record, std::optional<QString> problem) {
+                if (record)
+                    records.append(record);
+                if (problem)
+                    failure = problem;
+            }))
+            failure = lastError();
+        if (failure) {
+            if (error)
+                *error = *failure;
+            return {};
+        }
         std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
             return std::tie(a->subject->identifier, a->subject->type) < std::tie(b->subject->identifier, b->subject->type);
         });
         return records;
     }
-    QList<MutableRecord> records;
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return QList<Platform::KonsaRecordPtr>();
+    };
+    QList<MutableRecord> all;
     {
         QMutexLocker lock(&m_mutex);
         if (!open())
-            return {};
+            return fail(m_lastError);
         sqlite3_stmt* s = statement(SelectAll);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            records.append(recordFromRow(s, columnText(s, 0)));
-        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            all.append(recordFromRow(s, columnText(s, 0)));
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
     }
-    resolveAttributedPaths(records);
-    return {records.cbegin(), records.cend()};
+    resolveAttributedPaths(all);
+    return {all.cbegin(), all.cend()};
 }
 
 // ---- test controls -------------------------------------------------------------------------

@@ -21,7 +21,9 @@ namespace Simulated {
 
 // The consent database, kept in the machine's konsa.db (SQLite, WAL). One connection, guarded by
 // a mutex, serves every thread; record handlers run after the lock is released. Every committed
-// change posts the access-changed notification on the system center.
+// change posts the access-changed notification on the system center. The database is created
+// (owner-only) where there is none; an existing file that is not a consent database, or that
+// cannot be read, is reported by every query and write and never changed.
 class SimulatedKonsaService final : public Platform::KonsaService,
                                     public std::enable_shared_from_this<SimulatedKonsaService> {
 public:
@@ -73,7 +75,9 @@ public:
             return record;
         }
     };
-    enum class WriteResult { Done, Managed, NotFound, Invalid, Failed };
+    // Unannounced: stored, but the change notification could not be posted.
+    enum class WriteResult { Done, Managed, NotFound, Invalid, Failed, Unannounced };
+    static bool isStored(WriteResult result);
     // Inserts or replaces one record. A managed record is refused unless it allows a standard
     // user to change it.
     WriteResult put(const StoredRecord& record);
@@ -82,8 +86,10 @@ public:
     WriteResult putAll(const QList<StoredRecord>& records);
     // Removes every record of the subject for the service (refused when one of them is managed).
     WriteResult remove(const QString& service, const Platform::KonsaIdentity& subject);
-    // Every record, or those of one service, ordered by service and subject.
-    QList<Platform::KonsaRecordPtr> allRecords(const std::optional<QString>& service = std::nullopt);
+    // Every record, or those of one service, ordered by service and subject. None, with the
+    // reason in *error, when the database cannot be read.
+    QList<Platform::KonsaRecordPtr> allRecords(const std::optional<QString>& service = std::nullopt,
+                                               QString* error = nullptr);
     // The reason of the last refused or failed write (for the tools' one-line messages).
     QString lastError() const;
 
@@ -100,6 +106,7 @@ private:
     bool takeConnectionFailure();
     bool open();  // with m_mutex held
     sqlite3_stmt* statement(int which);
+    QString databaseError() const;  // the last database error, naming the file; with m_mutex held
     WriteResult putLocked(const StoredRecord& record);
     WriteResult finishWrite(WriteResult result);
     bool query(const QStringList& services, const RecordHandler& handler);
@@ -110,7 +117,8 @@ private:
                              int indirectType, bool* failed);
     // Gives each record of a bundle subject the installed app's location as it is now.
     void resolveAttributedPaths(QList<std::shared_ptr<Platform::KonsaAuthorizationRecord>>& records) const;
-    void postChanged();
+    WriteResult postChanged();
+    bool isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what);  // with m_mutex held
 
     Machine m_machine;
     std::shared_ptr<Platform::Workspace> m_workspace;

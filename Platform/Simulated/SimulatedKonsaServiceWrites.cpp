@@ -6,6 +6,7 @@
 #include "Bundles.h"
 #include "KonsaSql.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     const bool refused = refusesWritesLocked(record.service, subject, indirect, indirectType, &failed) ||
                          (record.alias && refusesWritesLocked(record.service, *record.alias, indirect, indirectType, &failed));
     if (failed) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_lastError = databaseError();
         return WriteResult::Failed;
     }
     if (refused) {
@@ -108,7 +109,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
         bindText(s, 9, record.attributedPath);
     sqlite3_bind_int64(s, 10, QDateTime::currentSecsSinceEpoch());
     if (!run(s)) {
-        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_lastError = databaseError();
         return WriteResult::Failed;
     }
     return WriteResult::Done;
@@ -133,10 +134,15 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
             m_lastError = QStringLiteral("the consent database refused the write");
             return WriteResult::Failed;
         }
+        for (const StoredRecord& record : std::as_const(resolved)) {
+            if (!isValidIdentity(record.subject, u"subject")
+                || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
+                return WriteResult::Invalid;
+        }
         if (!open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             return WriteResult::Failed;
         }
         for (const StoredRecord& record : std::as_const(resolved)) {
@@ -146,15 +152,14 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
         }
         if (result != WriteResult::Done || !run(statement(Commit))) {
             if (result == WriteResult::Done) {
-                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                m_lastError = databaseError();
                 result = WriteResult::Failed;
             }
             run(statement(Rollback));
             return result;
         }
     }
-    postChanged();
-    return WriteResult::Done;
+    return postChanged();
 }
 
 SimulatedKonsaService::WriteResult SimulatedKonsaService::put(const StoredRecord& record)
@@ -174,14 +179,16 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = QStringLiteral("the consent database refused the write");
             return WriteResult::Failed;
         }
-        if (!isValidServiceName(service) || subject.identifier.isEmpty()) {
+        if (!isValidIdentity(subject, u"subject"))
+            return WriteResult::Invalid;
+        if (!isValidServiceName(service)) {
             m_lastError = QStringLiteral("invalid record for %1").arg(service);
             return WriteResult::Invalid;
         }
         if (!open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             return WriteResult::Failed;
         }
         sqlite3_stmt* s = statement(SubjectRecords);
@@ -195,7 +202,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
         sqlite3_clear_bindings(s);
         WriteResult result = WriteResult::Done;
         if (!read) {
-            m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_lastError = databaseError();
             result = WriteResult::Failed;
         } else if (count == 0) {
             m_lastError = QStringLiteral("no record of %1 for %2").arg(subject.identifier, service);
@@ -210,7 +217,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             bindText(d, 2, subject.identifier);
             sqlite3_bind_int(d, 3, subject.type);
             if (!run(d)) {
-                m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+                m_lastError = databaseError();
                 result = WriteResult::Failed;
             }
         }
@@ -219,14 +226,30 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             return result == WriteResult::Done ? WriteResult::Failed : result;
         }
     }
-    postChanged();
-    return WriteResult::Done;
+    return postChanged();
 }
 
-void SimulatedKonsaService::postChanged()
+bool SimulatedKonsaService::isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what)
 {
-    if (m_systemCenter)
-        m_systemCenter->post(kAccessChangedNotification);
+    QString reason;
+    if (Platform::SafeText::isValidIdentifier(identity.identifier, what, &reason))
+        return true;
+    m_lastError = reason;
+    return false;
+}
+
+SimulatedKonsaService::WriteResult SimulatedKonsaService::postChanged()
+{
+    if (!m_systemCenter || m_systemCenter->post(kAccessChangedNotification))
+        return WriteResult::Done;
+    QMutexLocker lock(&m_mutex);
+    m_lastError = QStringLiteral("the change was stored, but %1 could not be posted").arg(kAccessChangedNotification);
+    return WriteResult::Unannounced;
+}
+
+bool SimulatedKonsaService::isStored(WriteResult result)
+{
+    return result == WriteResult::Done || result == WriteResult::Unannounced;
 }
 
 QString SimulatedKonsaService::lastError() const
@@ -239,24 +262,24 @@ QString SimulatedKonsaService::lastError() const
 
 bool SimulatedKonsaService::setForBundle(const QString& service, const QString& bundleIdentifier, bool granted)
 {
-    return put(StoredRecord::make(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier},
-                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+    return isStored(put(StoredRecord::make(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)));
 }
 
 bool SimulatedKonsaService::setForPath(const QString& service, const QString& path, bool granted)
 {
-    return put(StoredRecord::make(service, {path, Platform::kKonsaIdentityPath},
-                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)) == WriteResult::Done;
+    return isStored(put(StoredRecord::make(service, {path, Platform::kKonsaIdentityPath},
+                                  granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone)));
 }
 
 bool SimulatedKonsaService::resetForBundle(const QString& service, const QString& bundleIdentifier)
 {
-    return remove(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier}) == WriteResult::Done;
+    return isStored(remove(service, {bundleIdentifier, Platform::kKonsaIdentityBundleIdentifier}));
 }
 
 bool SimulatedKonsaService::resetForPath(const QString& service, const QString& path)
 {
-    return remove(service, {path, Platform::kKonsaIdentityPath}) == WriteResult::Done;
+    return isStored(remove(service, {path, Platform::kKonsaIdentityPath}));
 }
 
 void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service,
@@ -266,7 +289,7 @@ void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity&
         std::optional<QString> error;
         if (!isValidValue(value))
             error = QStringLiteral("invalid authorization value %1").arg(value);
-        else if (self->put(StoredRecord::make(service, subject, value)) != WriteResult::Done)
+        else if (!isStored(self->put(StoredRecord::make(service, subject, value))))
             error = self->lastError();
         if (reply)
             reply(error);
@@ -287,7 +310,7 @@ bool SimulatedKonsaService::setForIndirectObject(const QString& service, const P
     StoredRecord record = StoredRecord::make(service, subject,
                                              granted ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone);
     record.indirectObject = indirectObject;
-    return put(record) == WriteResult::Done;
+    return isStored(put(record));
 }
 
 } // namespace Simulated

@@ -99,8 +99,11 @@ std::optional<QVariantMap> SimulatedLocationService::clients() const
     if (!state)
         return std::nullopt;
     const QVariant clients = state->value(kClientsKey);
-    if (clients.typeId() != QMetaType::QVariantMap)
+    if (clients.typeId() != QMetaType::QVariantMap) {
+        if (clients.isValid())
+            qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
         return std::nullopt;
+    }
     return clients.toMap();
 }
 
@@ -189,7 +192,7 @@ bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMa
 
 bool SimulatedLocationService::setAuthorizationForBundleIdentifier(bool authorized, const QString& bundleIdentifier)
 {
-    if (bundleIdentifier.isEmpty() || hasControlCharacters(bundleIdentifier))
+    if (!isUsableIdentifier(bundleIdentifier))
         return false;
     return authorizeMatching(
         authorized, [&](const QString&, const QVariantMap& info) { return text(info, kBundleIdKey) == bundleIdentifier; },
@@ -212,7 +215,7 @@ bool SimulatedLocationService::setAuthorizationForBundle(bool authorized, const 
 bool SimulatedLocationService::setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,
                                                        const std::optional<QString>& bundleIdentifier)
 {
-    if (path.isEmpty() || hasControlCharacters(path))
+    if (!isUsableIdentifier(path))
         return false;
     QVariantMap newClient{{kBundlePathKey, path}, {kEntityClassKey, qint64(newClientClass)}};
     if (bundleIdentifier && !hasControlCharacters(*bundleIdentifier))
@@ -226,7 +229,7 @@ bool SimulatedLocationService::addClient(const Client& client)
 {
     const QStringList texts{client.key, client.bundlePath.value_or(QString()), client.bundleIdentifier.value_or(QString()),
                             client.executable.value_or(QString())};
-    if (client.key.isEmpty() || std::any_of(texts.begin(), texts.end(), hasControlCharacters))
+    if (!isUsableIdentifier(client.key) || std::any_of(texts.begin(), texts.end(), hasControlCharacters))
         return false;
     QVariantMap info{{kEntityClassKey, qint64(client.entityClass)}, {kAuthorizedKey, client.authorized}};
     if (client.bundlePath)

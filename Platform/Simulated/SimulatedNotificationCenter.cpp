@@ -1,5 +1,8 @@
 #include "SimulatedNotificationCenter.h"
 
+#include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QJsonDocument>
@@ -15,9 +18,10 @@ SimulatedNotificationCenter::SimulatedNotificationCenter(const QString& journalP
 {
     if (m_journalPath.isEmpty())
         return;
-    QFile journal(m_journalPath);
-    if (journal.open(QIODevice::Append))
-        m_journalOffset = journal.size();
+    QString error;
+    if (!LineJournal(m_journalPath).create(&error))
+        qCWarning(lcSharedLog).noquote() << error;
+    m_reader.emplace(m_journalPath);
     m_watcher = new QFileSystemWatcher(this);
     m_watcher->addPath(m_journalPath);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
@@ -47,18 +51,30 @@ void SimulatedNotificationCenter::removeObserver(Token token)
     m_observers.remove(token);
 }
 
-void SimulatedNotificationCenter::post(const QString& name, const QVariantMap& userInfo, PostOptions options)
+bool SimulatedNotificationCenter::post(const QString& name, const QVariantMap& userInfo, PostOptions options)
 {
+    return post(name, userInfo, options, nullptr);
+}
+
+bool SimulatedNotificationCenter::post(const QString& name, const QVariantMap& userInfo, PostOptions options,
+                                       QString* failure)
+{
+    bool posted = true;
     if (!m_journalPath.isEmpty()) {
         QJsonObject line{{QStringLiteral("from"), QString::fromLatin1(m_instanceId)},
                          {QStringLiteral("name"), name},
                          {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(userInfo)},
                          {QStringLiteral("options"), qint64(options)}};
-        QFile journal(m_journalPath);
-        if (journal.open(QIODevice::Append))
-            journal.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        QString error;
+        posted = LineJournal(m_journalPath).append(QJsonDocument(line).toJson(QJsonDocument::Compact), &error);
+        if (!posted) {
+            qCWarning(lcSharedLog).noquote() << QStringLiteral("cannot post %1: %2").arg(Platform::SafeText::quoted(name), error);
+            if (failure)
+                *failure = error;
+        }
     }
     deliver(name, userInfo);
+    return posted;
 }
 
 void SimulatedNotificationCenter::deliver(const QString& name, const QVariantMap& userInfo)
@@ -104,20 +120,10 @@ QList<SimulatedNotificationCenter::JournalEntry> SimulatedNotificationCenter::jo
 
 void SimulatedNotificationCenter::pollJournal()
 {
-    QFile journal(m_journalPath);
-    if (!journal.open(QIODevice::ReadOnly))
+    if (!m_reader)
         return;
-    if (journal.size() < m_journalOffset)
-        m_journalOffset = 0;  // the journal was replaced
-    journal.seek(m_journalOffset);
-    QByteArray bytes = m_partialLine + journal.readAll();
-    m_journalOffset = journal.pos();
-    const qsizetype end = bytes.lastIndexOf('\n');
-    m_partialLine = bytes.mid(end + 1);
-    bytes.truncate(end + 1);
-    for (const QByteArray& raw : bytes.split('\n')) {
-        if (raw.isEmpty())
-            continue;
+    for (const QByteArray& raw : m_reader->readNew()) {
+        // A line that is not a whole post (a writer stopped halfway) is passed over.
         const QJsonObject line = QJsonDocument::fromJson(raw).object();
         if (line.value(QStringLiteral("from")).toString().toLatin1() == m_instanceId)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineJournal.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QFile>
@@ -14,7 +15,9 @@ class QFileSystemWatcher;
 namespace Simulated {
 
 // A notification center. With a journal file it reaches every process of the machine: posts are
-// appended to the journal, and each center delivers the lines that other centers appended.
+// appended to the journal, one JSON line each, and each center delivers the lines that other
+// centers appended. A post that cannot be appended is logged and reported, and still reaches the
+// observers of this process.
 class SimulatedNotificationCenter final : public QObject, public Platform::NotificationCenter {
     Q_OBJECT
 public:
@@ -24,7 +27,9 @@ public:
 
     Token addObserver(const QString& name, QObject* context, Handler handler) override;
     void removeObserver(Token token) override;
-    void post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) override;
+    bool post(const QString& name, const QVariantMap& userInfo = {}, PostOptions options = 0) override;
+    // As post(), with the reason when the journal could not be written.
+    bool post(const QString& name, const QVariantMap& userInfo, PostOptions options, QString* error);
 
     // One post as the journal keeps it.
     struct JournalEntry {
@@ -48,8 +53,7 @@ private:
 
     QString m_journalPath;
     QByteArray m_instanceId;
-    qint64 m_journalOffset = 0;
-    QByteArray m_partialLine;
+    std::optional<LineJournal::Reader> m_reader;
     QFileSystemWatcher* m_watcher = nullptr;
     QMutex m_mutex;
     QHash<Token, Observer> m_observers;

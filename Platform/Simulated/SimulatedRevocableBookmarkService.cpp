@@ -1,36 +1,67 @@
 #include "SimulatedRevocableBookmarkService.h"
 
 #include "Platform/ActionLog.h"
-#include "Platform/PropertyList.h"
-
-#include <QFileInfo>
+#include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
 
 namespace Simulated {
 
-SimulatedRevocableBookmarkService::SimulatedRevocableBookmarkService(Machine machine,
+namespace {
+
+// { bundle identifier: [ path, … ] }: every value a list of strings.
+std::optional<QString> checkBookmarks(const QVariant& value)
+{
+    const QVariantMap all = value.toMap();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        bool strings = it.value().typeId() == QMetaType::QVariantList;
+        for (const QVariant& path : it.value().toList())
+            strings = strings && path.typeId() == QMetaType::QString;
+        if (!strings)
+            return QStringLiteral("the bookmarks of %1 are not a list of paths").arg(Platform::SafeText::quoted(it.key()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+SimulatedRevocableBookmarkService::SimulatedRevocableBookmarkService(const Machine& machine,
                                                                      std::shared_ptr<Platform::ActionLog> actions)
-    : m_machine(std::move(machine))
+    : m_store(machine.bookmarksFile(), StoreFile::Root::Dictionary, checkBookmarks)
     , m_actions(std::move(actions))
 {
 }
 
-QVariantMap SimulatedRevocableBookmarkService::read() const
-{
-    if (!QFileInfo::exists(m_machine.bookmarksFile()))
-        return {};
-    return Platform::PropertyList::readFile(m_machine.bookmarksFile()).toMap();
-}
-
 bool SimulatedRevocableBookmarkService::revokeAllBookmarks(const QString& bundleIdentifier)
 {
+    QString error;
+    if (!revoke(bundleIdentifier, &error)) {
+        qCWarning(lcSharedLog).noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+bool SimulatedRevocableBookmarkService::revoke(const QString& bundleIdentifier, QString* error)
+{
+    if (!Platform::SafeText::isValidIdentifier(bundleIdentifier, u"bundle identifier", error))
+        return false;
     QStringList revoked;
     {
         QMutexLocker lock(&m_mutex);
-        if (std::exchange(m_failNextRevocation, false) || bundleIdentifier.isEmpty())
+        if (std::exchange(m_failNextRevocation, false)) {
+            if (error)
+                *error = QStringLiteral("the bookmark store refused the revocation");
             return false;
-        QVariantMap all = read();
-        revoked = all.take(bundleIdentifier).toStringList();
-        if (!revoked.isEmpty() && !Platform::PropertyList::writeFile(m_machine.bookmarksFile(), all))
+        }
+        const bool changed = m_store.update(
+            [&](QVariant& value, QString*) {
+                QVariantMap all = value.toMap();
+                revoked = all.take(bundleIdentifier).toStringList();
+                value = all;
+                return true;
+            },
+            error);
+        if (!changed)
             return false;
     }
     m_actions->record(QStringLiteral("revoke bookmarks of %1: %2")
@@ -38,27 +69,41 @@ bool SimulatedRevocableBookmarkService::revokeAllBookmarks(const QString& bundle
     return true;
 }
 
-bool SimulatedRevocableBookmarkService::addBookmark(const QString& bundleIdentifier, const QString& path)
+bool SimulatedRevocableBookmarkService::addBookmark(const QString& bundleIdentifier, const QString& path, QString* error)
+{
+    using Platform::SafeText::isValidIdentifier;
+    if (!isValidIdentifier(bundleIdentifier, u"bundle identifier", error) || !isValidIdentifier(path, u"path", error))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return m_store.update(
+        [&](QVariant& value, QString*) {
+            QVariantMap all = value.toMap();
+            QStringList paths = all.value(bundleIdentifier).toStringList();
+            if (!paths.contains(path))
+                paths.append(path);
+            all.insert(bundleIdentifier, paths);
+            value = all;
+            return true;
+        },
+        error);
+}
+
+std::optional<QMap<QString, QStringList>> SimulatedRevocableBookmarkService::allBookmarks(QString* error) const
 {
     QMutexLocker lock(&m_mutex);
-    QVariantMap all = read();
-    QStringList paths = all.value(bundleIdentifier).toStringList();
-    if (!paths.contains(path))
-        paths.append(path);
-    all.insert(bundleIdentifier, paths);
-    return Platform::PropertyList::writeFile(m_machine.bookmarksFile(), all);
+    const std::optional<QVariant> value = m_store.read(error);
+    if (!value)
+        return std::nullopt;
+    QMap<QString, QStringList> all;
+    const QVariantMap stored = value->toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        all.insert(it.key(), it.value().toStringList());
+    return all;
 }
 
 QStringList SimulatedRevocableBookmarkService::bookmarks(const QString& bundleIdentifier) const
 {
-    QMutexLocker lock(&m_mutex);
-    return read().value(bundleIdentifier).toStringList();
-}
-
-QStringList SimulatedRevocableBookmarkService::applications() const
-{
-    QMutexLocker lock(&m_mutex);
-    return read().keys();
+    return allBookmarks().value_or(QMap<QString, QStringList>()).value(bundleIdentifier);
 }
 
 void SimulatedRevocableBookmarkService::failNextRevocation()

@@ -1,7 +1,8 @@
 #include "SimulatedWorkspace.h"
 
 #include "Bundles.h"
-#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,26 +16,39 @@ const QString kPathKey = QStringLiteral("path");
 } // namespace
 
 SimulatedWorkspace::SimulatedWorkspace(Machine machine, std::shared_ptr<Platform::ActionLog> actions)
-    : m_machine(std::move(machine)), m_actions(std::move(actions))
+    : m_machine(std::move(machine))
+    , m_actions(std::move(actions))
+    , m_running(m_machine.runningAppsFile(), StoreFile::Root::List,
+                [](const QVariant& value) { return StoreFile::isListOfDictionaries(value, u"the list"_qs); })
 {
 }
 
-QHash<QString, QString> SimulatedWorkspace::installedApplications() const
+QHash<QString, QString> SimulatedWorkspace::installedApplications(QStringList* problems) const
 {
     QMutexLocker lock(&m_mutex);
     // The index is rebuilt only when the Applications folder itself changed.
     const QDateTime stamp = QFileInfo(m_machine.applicationsDir()).lastModified();
     if (stamp != m_indexStamp || m_index.isEmpty()) {
         m_index.clear();
+        m_indexProblems.clear();
         const QDir dir(m_machine.applicationsDir());
         for (const QString& entry : dir.entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString path = dir.filePath(entry);
-            const QString id = Bundles::info(path).value_or(QVariantMap()).value(Bundles::kIdentifier).toString();
+            QString error;
+            const std::optional<QVariantMap> info = Bundles::readInfo(path, &error);
+            if (!info) {
+                qCWarning(lcSharedLog).noquote() << error;
+                m_indexProblems.append(error);
+                continue;
+            }
+            const QString id = info->value(Bundles::kIdentifier).toString();
             if (!id.isEmpty())
                 m_index.insert(id, path);
         }
         m_indexStamp = stamp;
     }
+    if (problems)
+        *problems = m_indexProblems;
     return m_index;
 }
 
@@ -59,10 +73,12 @@ QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>
     return paths;
 }
 
-QList<Platform::RunningApplication> SimulatedWorkspace::readRunning() const
+namespace {
+
+QList<Platform::RunningApplication> runningFrom(const QVariant& value)
 {
     QList<Platform::RunningApplication> apps;
-    for (const QVariant& v : Platform::PropertyList::readFile(m_machine.runningAppsFile()).toList()) {
+    for (const QVariant& v : value.toList()) {
         const QVariantMap m = v.toMap();
         apps.append({m.value(kBundleIdentifierKey).toString(), m.value(kPidKey).toLongLong(),
                      m.value(kPathKey).toString()});
@@ -70,20 +86,42 @@ QList<Platform::RunningApplication> SimulatedWorkspace::readRunning() const
     return apps;
 }
 
-bool SimulatedWorkspace::writeRunning(const QList<Platform::RunningApplication>& apps)
+QVariant runningValue(const QList<Platform::RunningApplication>& apps)
 {
     QVariantList list;
     for (const auto& app : apps)
         list.append(QVariantMap{{kBundleIdentifierKey, app.bundleIdentifier},
                                 {kPidKey, app.processIdentifier},
                                 {kPathKey, app.path}});
-    return Platform::PropertyList::writeFile(m_machine.runningAppsFile(), list);
+    return list;
+}
+
+} // namespace
+
+bool SimulatedWorkspace::updateRunning(const std::function<bool(QList<Platform::RunningApplication>&, QString*)>& change,
+                                       QString* error)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_running.update(
+        [&](QVariant& value, QString* reason) {
+            QList<Platform::RunningApplication> apps = runningFrom(value);
+            if (!change(apps, reason))
+                return false;
+            value = runningValue(apps);
+            return true;
+        },
+        error);
 }
 
 QList<Platform::RunningApplication> SimulatedWorkspace::allRunningApplications() const
 {
-    QMutexLocker lock(&m_mutex);
-    return readRunning();
+    return runningFrom(m_running.readOrEmpty());
+}
+
+std::optional<QList<Platform::RunningApplication>> SimulatedWorkspace::readRunningApplications(QString* error) const
+{
+    const std::optional<QVariant> value = m_running.read(error);
+    return value ? std::optional(runningFrom(*value)) : std::nullopt;
 }
 
 QList<Platform::RunningApplication> SimulatedWorkspace::runningApplications(const QString& bundleIdentifier) const
@@ -97,12 +135,19 @@ QList<Platform::RunningApplication> SimulatedWorkspace::runningApplications(cons
 
 bool SimulatedWorkspace::quitApplication(const Platform::RunningApplication& app)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        QList<Platform::RunningApplication> apps = readRunning();
-        if (!apps.removeOne(app))
+    QString error;
+    const bool quit = updateRunning(
+        [&](QList<Platform::RunningApplication>& apps, QString* reason) {
+            if (apps.removeOne(app))
+                return true;
+            *reason = QString();  // not running: nothing to report
             return false;
-        writeRunning(apps);
+        },
+        &error);
+    if (!quit) {
+        if (!error.isEmpty())
+            qCWarning(lcSharedLog).noquote() << error;
+        return false;
     }
     m_actions->record(QStringLiteral("quit application %1 (pid %2)").arg(app.bundleIdentifier).arg(app.processIdentifier));
     return true;
@@ -110,37 +155,56 @@ bool SimulatedWorkspace::quitApplication(const Platform::RunningApplication& app
 
 bool SimulatedWorkspace::openApplication(const QString& path)
 {
-    if (isApplication(path) != true)
+    QString error;
+    if (openApplication(path, &error))
+        return true;
+    qCWarning(lcSharedLog).noquote() << error;
+    return false;
+}
+
+bool SimulatedWorkspace::openApplication(const QString& path, QString* error)
+{
+    if (isApplication(path) != true) {
+        *error = QStringLiteral("%1 is not an application").arg(Platform::SafeText::quoted(path));
         return false;
-    const QString id = Bundles::info(path).value_or(QVariantMap()).value(Bundles::kIdentifier).toString();
-    {
-        QMutexLocker lock(&m_mutex);
-        QList<Platform::RunningApplication> apps = readRunning();
-        qint64 pid = 500;
-        for (const auto& app : apps)
-            pid = std::max(pid, app.processIdentifier + 1);
-        apps.append({id, pid, path});
-        writeRunning(apps);
     }
+    const std::optional<QVariantMap> info = Bundles::readInfo(path, error);
+    if (!info)
+        return false;
+    const QString id = info->value(Bundles::kIdentifier).toString();
+    const bool opened = updateRunning(
+        [&](QList<Platform::RunningApplication>& apps, QString*) {
+            qint64 pid = 500;
+            for (const auto& app : std::as_const(apps))
+                pid = std::max(pid, app.processIdentifier + 1);
+            apps.append({id, pid, path});
+            return true;
+        },
+        error);
+    if (!opened)
+        return false;
     m_actions->record(QStringLiteral("open application %1").arg(path));
     return true;
 }
 
 bool SimulatedWorkspace::activateApplication(const Platform::RunningApplication& app)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!readRunning().contains(app))
-            return false;
-    }
+    if (!allRunningApplications().contains(app))
+        return false;
     m_actions->record(QStringLiteral("activate application %1 (pid %2)").arg(app.bundleIdentifier).arg(app.processIdentifier));
     return true;
 }
 
-bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier)
+bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier, QString* error)
 {
+    QString reason;
+    QString* out = error ? error : &reason;
     const QString path = applicationPath(bundleIdentifier);
-    return !path.isEmpty() && openApplication(path);
+    if (path.isEmpty()) {
+        *out = QStringLiteral("%1 is not installed").arg(Platform::SafeText::quoted(bundleIdentifier));
+        return false;
+    }
+    return openApplication(path, out);
 }
 
 void SimulatedWorkspace::revealInFileBrowser(const QString& path)
@@ -201,11 +265,22 @@ std::optional<QString> SimulatedWorkspace::systemLibraryDirectory() const
     return dir;
 }
 
-QString SimulatedWorkspace::installApplication(const QString& bundleIdentifier, const QString& name)
+QString SimulatedWorkspace::installApplication(const QString& bundleIdentifier, const QString& name, QString* error)
 {
-    const QString path = m_machine.applicationsDir() + QLatin1Char('/') + name + QStringLiteral(".app");
-    if (!Bundles::createApplication(path, bundleIdentifier, name))
+    QString reason;
+    QString* out = error ? error : &reason;
+    using Platform::SafeText::isValidIdentifier;
+    if (!isValidIdentifier(bundleIdentifier, u"bundle identifier", out) || !isValidIdentifier(name, u"app name", out))
         return {};
+    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
+        *out = QStringLiteral("an app name cannot contain '/' or start with '.'");
+        return {};
+    }
+    const QString path = m_machine.applicationsDir() + QLatin1Char('/') + name + QStringLiteral(".app");
+    if (!Bundles::createApplication(path, bundleIdentifier, name)) {
+        *out = QStringLiteral("cannot write %1").arg(path);
+        return {};
+    }
     QMutexLocker lock(&m_mutex);
     m_indexStamp = {};
     return path;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StoreFile.h"
 #include "Platform/ActionLog.h"
 #include "Platform/Workspace.h"
 
@@ -14,7 +15,9 @@
 namespace Simulated {
 
 // Installed applications are bundles under Applications/; running applications are listed in
-// running.plist. Quitting, opening and revealing are recorded in the action log.
+// running.plist. Quitting, opening and revealing are recorded in the action log. A bundle whose
+// information cannot be read is left out of the installed apps (the failure is logged); a list of
+// running apps that cannot be read counts as empty and refuses changes.
 class SimulatedWorkspace final : public Platform::Workspace {
 public:
     SimulatedWorkspace(Machine machine, std::shared_ptr<Platform::ActionLog> actions);
@@ -37,24 +40,31 @@ public:
     // The machine's system Library folder, when it has one.
     std::optional<QString> systemLibraryDirectory() const override;
 
-    // What the machine's own tools do.
-    QString installApplication(const QString& bundleIdentifier, const QString& name);
-    bool launchApplication(const QString& bundleIdentifier);
+    // What the machine's own tools do. Each fails with the reason: a bad identifier or name, an
+    // app that is not installed, a file that cannot be read or written.
+    // The new bundle's path, or empty.
+    QString installApplication(const QString& bundleIdentifier, const QString& name, QString* error = nullptr);
+    bool launchApplication(const QString& bundleIdentifier, QString* error = nullptr);
+    bool openApplication(const QString& path, QString* error);
     QList<Platform::RunningApplication> allRunningApplications() const;
-    // bundle identifier -> path of every installed application
-    QHash<QString, QString> installedApplications() const;
+    std::optional<QList<Platform::RunningApplication>> readRunningApplications(QString* error) const;
+    // bundle identifier -> path of every installed application; with the reasons for the
+    // bundles left out in *problems.
+    QHash<QString, QString> installedApplications(QStringList* problems = nullptr) const;
 
     // Test control: no application opens the next URL.
     void failNextOpenUrl() { m_failNextOpenUrl = true; }
 
 private:
-    QList<Platform::RunningApplication> readRunning() const;
-    bool writeRunning(const QList<Platform::RunningApplication>& apps);
+    bool updateRunning(const std::function<bool(QList<Platform::RunningApplication>&, QString*)>& change,
+                       QString* error);
 
     Machine m_machine;
     std::shared_ptr<Platform::ActionLog> m_actions;
+    StoreFile m_running;
     mutable QMutex m_mutex;
     mutable QHash<QString, QString> m_index;  // bundle identifier -> path
+    mutable QStringList m_indexProblems;
     mutable QDateTime m_indexStamp;
     std::atomic_bool m_failNextOpenUrl = false;
 };

@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -131,7 +132,7 @@ bool hasControlCharacters(const QString& text)
 
 bool isUsableIdentifier(const QString& text)
 {
-    return !text.isEmpty() && !hasControlCharacters(text);
+    return Platform::SafeText::isValidIdentifier(text);
 }
 
 } // namespace Simulated

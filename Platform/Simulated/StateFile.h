@@ -69,8 +69,8 @@ inline bool succeeded(const std::optional<QString>& failure, QString* error)
     return !failure;
 }
 
-// Whether a text may name something in a machine's state (an account, an identifier): not
-// empty, and free of control characters.
+// Whether a text may name something in a machine's state (an account, an identifier):
+// Platform::SafeText::isValidIdentifier.
 bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
 bool hasControlCharacters(const QString& text);

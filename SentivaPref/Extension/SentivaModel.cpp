@@ -4,6 +4,7 @@
 #include "Support/Logging.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/Sections/BastraMode/BastraMode.h"
@@ -105,7 +106,9 @@ void Model::scheduleReveal(const QString& key)
 
 void Model::privateRevealElement(const QString& key)
 {
-    qCInfo(lcSharedLog).noquote() << key;
+    // The key comes from the host's caller: escaped, it stays one line of the log.
+    const QString logged = Platform::SafeText::escaped(key);
+    qCInfo(lcSharedLog).noquote() << logged;
     setNavigationPath({});
 
     // The security records' types are constants: the router names them without making the
@@ -145,10 +148,10 @@ void Model::privateRevealElement(const QString& key)
         qCInfo(lcSharedLog).noquote() << "Will switch to Domvik extension";
         setSwitchToSubpaneExtensionID(QStringLiteral("com.orvane.Home.PrivacySettingsExtension"));
     } else if (key.startsWith(QLatin1String("Privacy_"))) {
-        qCInfo(lcSharedLog).noquote() << "Will present privacy: " + key;
+        qCInfo(lcSharedLog).noquote() << "Will present privacy: " + logged;
         PrivacyService* service = m_privacyProvider->serviceForElementKey(key);
         if (!service) {
-            qCCritical(lcSharedLog).noquote() << "No service for " + key;
+            qCCritical(lcSharedLog).noquote() << "No service for " + logged;
             return;
         }
         qCInfo(lcSharedLog).noquote() << "Opening " + service->id() + QStringLiteral("…");
@@ -156,7 +159,7 @@ void Model::privateRevealElement(const QString& key)
         service->setScrollToService(key);
         appendToNavigationPath(service->id());
     } else {
-        qCInfo(lcSharedLog).noquote() << "invalid key: " + key;
+        qCInfo(lcSharedLog).noquote() << "invalid key: " + logged;
     }
 }
 
@@ -176,7 +179,7 @@ void Model::handleOpenParameter(const Platform::EventDescriptor& descriptor)
 
 void Model::openDocument(const QUrl& url)
 {
-    qCInfo(lcSharedLog).noquote() << (url.path().isEmpty() ? url.toString() : url.path());
+    qCInfo(lcSharedLog).noquote() << Platform::SafeText::escaped(url.path().isEmpty() ? url.toString() : url.path());
 }
 
 void Model::willSelect()

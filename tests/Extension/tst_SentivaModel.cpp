@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("no trailing zero") << QByteArray("Privacy_Microphone") << u"Privacy_Microphone"_qs;
         QTest::newRow("zero in the middle") << QByteArray("Privacy_Camera\0junk", 19) << u"Privacy_Camera"_qs;
         QTest::newRow("ill-formed") << QByteArray("Sec\xffurity") << u"Sec\ufffdurity"_qs;
+        // From outside: it cannot add a line of its own to the log.
+        QTest::newRow("line break") << QByteArray("Privacy_Camera\nWill present Security")
+                                    << u"Will present privacy: Privacy_Camera\\nWill present Security"_qs;
     }
 
     void openParameter()
@@ -158,6 +161,8 @@ private slots:
         model.handleOpenParameter(Platform::EventDescriptor{data});
         QTRY_VERIFY(log.contains(revealed));
         QCOMPARE(log.entries().first().message, QString());
+        for (const QString& message : log.messages())
+            QVERIFY2(!message.contains(u'\n'), qPrintable(message));
     }
 
     void openParameterCopyFails()

@@ -266,7 +266,7 @@ private slots:
         QTest::newRow("nothing to name the client") << QStringList{u"location"_qs, u"client"_qs, u"add"_qs, u"k"_qs, u"-"_qs, u"1"_qs}
                                                     << u"needs --bundle-id or --executable"_qs;
         QTest::newRow("control character") << QStringList{u"location"_qs, u"client"_qs, u"add"_qs, u"k\u0007"_qs, u"/K.app"_qs, u"1"_qs}
-                                           << u"did not take the change"_qs;
+                                           << u"holds a control character"_qs;
         QTest::newRow("unknown option") << add + QStringList{u"1"_qs, u"--loud"_qs} << u"unknown option"_qs;
         QTest::newRow("menubar maybe") << QStringList{u"location"_qs, u"menubar"_qs, u"maybe"_qs} << u"expected on or off"_qs;
         QTest::newRow("device set without value") << QStringList{u"device"_qs, u"set"_qs, u"RegionCode"_qs}

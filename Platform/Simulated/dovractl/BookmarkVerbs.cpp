@@ -13,20 +13,23 @@ void bookmark(Context& context, const QStringList& args)
 {
     auto& store = context.platform().bookmarks();
     const QString sub = args.value(0);
+    QString error;
     if (sub == QLatin1String("add") && args.size() == 3) {
-        if (args.at(1).isEmpty() || args.at(2).isEmpty())
-            throw Failure(QStringLiteral("BUNDLE_ID and PATH cannot be empty"));
-        if (!store.addBookmark(args.at(1), args.at(2)))
-            throw Failure(QStringLiteral("cannot write the bookmark store"));
+        if (!store.addBookmark(args.at(1), args.at(2), &error))
+            throw Failure(error);
     } else if (sub == QLatin1String("list") && args.size() <= 2) {
-        const QStringList apps = args.size() == 2 ? QStringList{args.at(1)} : store.applications();
-        for (const QString& app : apps) {
-            for (const QString& path : store.bookmarks(app))
-                print(app + QLatin1Char('\t') + path);
+        const auto all = store.allBookmarks(&error);
+        if (!all)
+            throw Failure(error);
+        for (auto it = all->cbegin(); it != all->cend(); ++it) {
+            if (args.size() == 2 && it.key() != args.at(1))
+                continue;
+            for (const QString& path : it.value())
+                print({it.key(), path});
         }
     } else if (sub == QLatin1String("revoke") && args.size() == 2) {
-        if (!store.revokeAllBookmarks(args.at(1)))
-            throw Failure(QStringLiteral("cannot revoke the bookmarks of %1").arg(args.at(1)));
+        if (!store.revoke(args.at(1), &error))
+            throw Failure(error);
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
     }

@@ -6,6 +6,10 @@
 #include "../SimulatedNotificationCenter.h"
 #include "../SimulatedWorkspace.h"
 
+#include "Platform/SafeText.h"
+
+#include <QSet>
+
 namespace Dovractl {
 
 namespace {
@@ -39,8 +43,9 @@ void flag(Context& context, const QStringList& args)
     expectArgs(args, 4, 4, usage);
     if (args.at(0) != QLatin1String("set"))
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
-    if (!context.platform().featureFlags().setEnabled(args.at(1), args.at(2), parseOnOff(args.at(3))))
-        throw Failure(QStringLiteral("cannot write the feature flags"));
+    QString error;
+    if (!context.platform().featureFlags().setEnabled(args.at(1), args.at(2), parseOnOff(args.at(3)), &error))
+        throw Failure(error);
 }
 
 void pref(Context& context, const QStringList& args)
@@ -48,15 +53,16 @@ void pref(Context& context, const QStringList& args)
     const QString usage = QStringLiteral("pref force DOMAIN KEY VALUE | pref unforce DOMAIN KEY");
     auto& platform = context.platform();
     bool ok = false;
+    QString error;
     if (args.value(0) == QLatin1String("force") && args.size() == 4)
-        ok = platform.defaults().force(args.at(1), args.at(2), Simulated::parsePreferenceValue(args.at(3)));
+        ok = platform.defaults().force(args.at(1), args.at(2), Simulated::parsePreferenceValue(args.at(3)), &error);
     else if (args.value(0) == QLatin1String("unforce") && args.size() == 3)
-        ok = platform.defaults().unforce(args.at(1), args.at(2));
+        ok = platform.defaults().unforce(args.at(1), args.at(2), &error);
     else
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     if (!ok)
-        throw Failure(QStringLiteral("cannot write the managed preferences of %1").arg(args.at(1)));
-    platform.distributedCenter().post(kProfilesChanged);
+        throw Failure(error);
+    post(platform.distributedCenter(), kProfilesChanged);
 }
 
 void app(Context& context, const QStringList& args)
@@ -64,26 +70,39 @@ void app(Context& context, const QStringList& args)
     const QString usage = QStringLiteral("app install BUNDLE_ID NAME | app launch BUNDLE_ID | app list");
     auto& workspace = context.platform().workspace();
     const QString sub = args.value(0);
+    QString error;
     if (sub == QLatin1String("install") && args.size() == 3) {
-        if (!workspace.applicationPath(args.at(1)).isEmpty())
+        QStringList problems;
+        if (workspace.installedApplications(&problems).contains(args.at(1)))
             throw Failure(QStringLiteral("%1 is already installed").arg(args.at(1)));
-        if (args.at(2).contains(QLatin1Char('/')) || args.at(2).startsWith(QLatin1Char('.')))
-            throw Failure(QStringLiteral("an app name cannot contain '/' or start with '.'"));
-        const QString path = workspace.installApplication(args.at(1), args.at(2));
+        const QString path = workspace.installApplication(args.at(1), args.at(2), &error);
         if (path.isEmpty())
-            throw Failure(QStringLiteral("cannot install %1").arg(args.at(1)));
-        print(path);
+            throw Failure(error);
+        print(QStringList{path});
     } else if (sub == QLatin1String("launch") && args.size() == 2) {
-        if (!workspace.launchApplication(args.at(1)))
-            throw Failure(QStringLiteral("%1 is not installed").arg(args.at(1)));
+        if (!workspace.launchApplication(args.at(1), &error))
+            throw Failure(error);
     } else if (sub == QLatin1String("list") && args.size() == 1) {
-        const auto installed = workspace.installedApplications();
+        // The apps that can be read are listed; a bundle or a list that cannot is a failure.
+        const auto running = workspace.readRunningApplications(&error);
+        if (!running)
+            throw Failure(error);
+        QSet<QString> runningIDs;
+        for (const auto& app : *running)
+            runningIDs.insert(app.bundleIdentifier);
+        QStringList problems;
+        const auto installed = workspace.installedApplications(&problems);
         QStringList ids = installed.keys();
         ids.sort();
         for (const QString& id : ids) {
-            const bool running = !workspace.runningApplications(id).isEmpty();
-            print(id + QLatin1Char('\t') + installed.value(id) + (running ? QStringLiteral("\trunning") : QString()));
+            QStringList fields{id, installed.value(id)};
+            if (runningIDs.contains(id))
+                fields.append(QStringLiteral("running"));
+            print(fields);
         }
+        if (!problems.isEmpty())
+            throw Failure(problems.size() == 1 ? problems.first()
+                                               : QStringLiteral("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     }
@@ -95,9 +114,11 @@ void notify(Context& context, const QStringList& args)
     if (args.value(0) != QLatin1String("post") || args.size() < 2 || args.size() > 3 ||
         (args.size() == 3 && args.at(2) != QLatin1String("--distributed")))
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
+    QString error;
+    if (!Platform::SafeText::isValidIdentifier(args.at(1), u"notification name", &error))
+        throw Failure(error);
     auto& platform = context.platform();
-    auto& center = args.size() == 3 ? platform.distributedCenter() : platform.systemCenter();
-    center.post(args.at(1));
+    post(args.size() == 3 ? platform.distributedCenter() : platform.systemCenter(), args.at(1));
 }
 
 } // namespace

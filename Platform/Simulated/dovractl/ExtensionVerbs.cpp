@@ -143,7 +143,7 @@ void list(Context& context)
             fields << QStringLiteral("upgrade");
         if (item.restartRequired)
             fields << QStringLiteral("restart");
-        print(fields.join(QLatin1Char('\t')));
+        print(fields);
     }
     for (const auto& item : state->system) {
         QStringList fields{QStringLiteral("system"), item.identifier, item.applicationName, item.developerName,
@@ -151,14 +151,13 @@ void list(Context& context)
                            item.enabled ? QStringLiteral("enabled") : QStringLiteral("pending")};
         if (item.restartRequired)
             fields << QStringLiteral("restart");
-        print(fields.join(QLatin1Char('\t')));
+        print(fields);
     }
     const auto& p = state->policy;
     print(QStringList{QStringLiteral("policy"), QStringLiteral("downgrade ") + onOff(p.requiresSecurityDowngrade),
                       QStringLiteral("reboot ") + onOff(p.requiresRebootForInstallation),
                       QStringLiteral("admin-approves-updates ") + onOff(p.requiresAdministratorToApproveUpdates),
-                      QStringLiteral("updates-need-auth ") + onOff(p.updatesRequireAuthentication)}
-              .join(QLatin1Char('\t')));
+                      QStringLiteral("updates-need-auth ") + onOff(p.updatesRequireAuthentication)});
 }
 
 void policy(Context& context, const QStringList& args)

@@ -2,6 +2,8 @@
 
 #include "../SimulatedKonsaService.h"
 
+#include "Platform/SafeText.h"
+
 namespace Dovractl {
 
 namespace {
@@ -31,7 +33,7 @@ int parseValue(const QString& word)
     for (const auto& v : kValueWords)
         if (word == QLatin1String(v.word))
             return v.value;
-    throw Failure(QStringLiteral("unknown value '%1' (expected none, full, limited or addonly)").arg(word));
+    throw Failure(QStringLiteral("unknown value %1 (expected none, full, limited or addonly)").arg(Platform::SafeText::quoted(word)));
 }
 
 QString valueWord(int value)
@@ -61,21 +63,23 @@ QString typeWord(int type)
 void checkService(const QString& service)
 {
     if (!Simulated::SimulatedKonsaService::isValidServiceName(service))
-        throw Failure(QStringLiteral("unknown consent service '%1'").arg(service));
+        throw Failure(QStringLiteral("unknown consent service %1").arg(Platform::SafeText::quoted(service)));
 }
 
 Platform::KonsaIdentity subjectOf(const QString& subject, bool byPath)
 {
     if (byPath) {
         if (!subject.startsWith(QLatin1Char('/')))
-            throw Failure(QStringLiteral("a path subject must be an absolute path, got '%1'").arg(subject));
+            throw Failure(QStringLiteral("a path subject must be an absolute path, got %1").arg(Platform::SafeText::quoted(subject)));
         return {subject, Platform::kKonsaIdentityPath};
     }
     if (subject.isEmpty() || subject.contains(QLatin1Char('/')) || subject.contains(QLatin1Char(' ')))
-        throw Failure(QStringLiteral("'%1' is not a bundle identifier (use --path for a path)").arg(subject));
+        throw Failure(QStringLiteral("%1 is not a bundle identifier (use --path for a path)").arg(Platform::SafeText::quoted(subject)));
     return {subject, Platform::kKonsaIdentityBundleIdentifier};
 }
 
+// Anything short of a stored and announced change is a failure (a change that was stored but
+// not announced says so).
 void checkResult(Simulated::SimulatedKonsaService& konsa, Simulated::SimulatedKonsaService::WriteResult result)
 {
     if (result != Simulated::SimulatedKonsaService::WriteResult::Done)
@@ -91,17 +95,20 @@ void list(Simulated::SimulatedKonsaService& konsa, const QStringList& args)
         checkService(args.first());
         service = args.first();
     }
-    for (const auto& record : konsa.allRecords(service)) {
+    QString error;
+    const auto records = konsa.allRecords(service, &error);
+    if (!error.isEmpty())
+        throw Failure(error);
+    for (const auto& record : records) {
         QStringList flags;
         if (record->nonModifiable)
             flags << QStringLiteral("managed");
         if (record->allowStandardUserToSetSystemService)
             flags << QStringLiteral("standard-user");
         const auto& subject = record->subject.value_or(Platform::KonsaIdentity{});
-        print(QStringList{record->service, subject.identifier, typeWord(subject.type), valueWord(record->authorizationValue),
-                          flags.isEmpty() ? QStringLiteral("-") : flags.join(QLatin1Char(',')),
-                          record->indirectObject ? record->indirectObject->identifier : QStringLiteral("-")}
-                  .join(QLatin1Char('\t')));
+        print({record->service, subject.identifier, typeWord(subject.type), valueWord(record->authorizationValue),
+               flags.isEmpty() ? QStringLiteral("-") : flags.join(QLatin1Char(',')),
+               record->indirectObject ? record->indirectObject->identifier : QStringLiteral("-")});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "../SimulatedDefaults.h"
 #include "../SimulatedLocationService.h"
 #include "../SimulatedNotificationCenter.h"
+#include "../StateFile.h"
 
 namespace Dovractl {
 
@@ -50,11 +51,9 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
     if (args.size() < 3)
         usage();
     SimulatedLocationService::Client client;
-    client.key = args.at(0);
-    if (client.key.isEmpty() || args.at(1).isEmpty())
-        throw Failure(QStringLiteral("KEY and BUNDLE_PATH cannot be empty"));
+    client.key = checkedName(args.at(0), QStringLiteral("KEY"));
     if (args.at(1) != QLatin1String("-"))
-        client.bundlePath = args.at(1);
+        client.bundlePath = checkedName(args.at(1), QStringLiteral("BUNDLE_PATH"));
     client.entityClass = int(nonNegative(args.at(2), QStringLiteral("CLASS")));
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString& option = args.at(i);
@@ -68,9 +67,9 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
         } else if (option == QLatin1String("--whitelisted")) {
             client.whitelisted = true;
         } else if (option == QLatin1String("--bundle-id")) {
-            client.bundleIdentifier = value();
+            client.bundleIdentifier = checkedName(value(), option);
         } else if (option == QLatin1String("--executable")) {
-            client.executable = value();
+            client.executable = checkedName(value(), option);
         } else if (option == QLatin1String("--started")) {
             client.started = now;
         } else if (option == QLatin1String("--stopped")) {
@@ -85,6 +84,17 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
             Platform::LocationService::kBundleClientKeyPrefix))
         throw Failure(QStringLiteral("a client without BUNDLE_PATH needs --bundle-id or --executable"));
     return client;
+}
+
+// Refuses a location state that cannot be read, or whose client list is not a dictionary, with
+// the file and the reason: the daemon would take no change to it.
+void requireReadableState(Simulated::SimulatedPlatform& platform)
+{
+    const QString file = platform.machine().locationFile();
+    requireReadable(file);
+    const QVariant clients = Simulated::StateFile(file).read().values.value(SimulatedLocationService::kClientsKey);
+    if (clients.isValid() && clients.typeId() != QMetaType::QVariantMap)
+        throw Failure(QStringLiteral("cannot read %1: the client list is not a dictionary").arg(file));
 }
 
 QString orDash(const QVariant& value)
@@ -109,8 +119,7 @@ void listClients(const SimulatedLocationService& service)
                           orDash(info.value(Platform::LocationService::kBundleIdKey)),
                           orDash(info.value(Platform::LocationService::kExecutableKey)),
                           whitelisted.toDouble() != 0.0 ? QStringLiteral("whitelisted") : QStringLiteral("-"),
-                          lastUse ? lastUse->toUTC().toString(Qt::ISODate) : QStringLiteral("-")}
-                  .join(QLatin1Char('\t')));
+                          lastUse ? lastUse->toUTC().toString(Qt::ISODate) : QStringLiteral("-")});
     }
 }
 
@@ -118,6 +127,7 @@ void client(Context& context, const QStringList& args)
 {
     auto& platform = context.platform();
     auto& service = platform.location();
+    requireReadableState(platform);
     const QString sub = args.value(0);
     if (sub == QLatin1String("list") && args.size() == 1) {
         listClients(service);
@@ -149,6 +159,8 @@ void location(Context& context, const QStringList& args)
 
     auto& platform = context.platform();
     auto& service = platform.location();
+    if (sub != QLatin1String("menubar"))
+        requireReadableState(platform);
     if (sub == QLatin1String("show") && args.size() == 1) {
         const QVariant show = platform.defaults().value(kLocationMenuDomain, kShowSystemServices);
         const std::optional<QVariantMap> clients = service.clients();

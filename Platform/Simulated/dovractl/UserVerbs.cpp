@@ -44,11 +44,12 @@ void user(Context& context, const QStringList& args)
         if (!changed)
             throw Failure(error);
     } else if (sub == QLatin1String("list") && args.size() == 1) {
-        for (const Platform::UserRecord& user : directory.users())
-            print(QStringLiteral("%1\t%2\t%3\t%4")
-                      .arg(user.name)
-                      .arg(user.userID)
-                      .arg(user.isAdministrator ? QStringLiteral("admin") : QStringLiteral("standard"), user.fullName));
+        const auto users = directory.listUsers(&error);
+        if (!users)
+            throw Failure(error);
+        for (const Platform::UserRecord& user : *users)
+            print({user.name, QString::number(user.userID),
+                   user.isAdministrator ? QStringLiteral("admin") : QStringLiteral("standard"), user.fullName});
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     }

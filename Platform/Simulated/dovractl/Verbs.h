@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../SimulatedNotificationCenter.h"
 #include "../SimulatedPlatform.h"
 
 #include <QStringList>
@@ -55,8 +56,18 @@ void addAppSourcesVerbs(VerbTable& table);
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);
 bool parseOnOff(const QString& text);
+// Posts a notification; a post that reaches no other process is a failure.
+void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
+// Prints one line of tab-separated fields, each escaped (Platform::SafeText::escaped), so that no
+// value can end the line or add a field. Use it for every value read from the machine.
+void print(const QStringList& fields);
+// Prints one line as it stands, its tabs kept; a field with any other control character is
+// escaped, so that nothing in it can start a line of its own.
 void print(const QString& line);
-// The text as a name for the machine's state; refused when empty or holding control characters.
+// The text as a name for the machine's state, refused with the reason unless it is a valid
+// identifier (Platform::SafeText::isValidIdentifier).
 QString checkedName(const QString& text, const QString& what);
+// Refuses (naming the file and the reason) a state file that exists but cannot be read.
+void requireReadable(const QString& file);
 
 } // namespace Dovractl

@@ -2,7 +2,12 @@
 
 #include "Verbs.h"
 
+#include "../SimulatedNotificationCenter.h"
+#include "../StateFile.h"
+#include "Platform/SafeText.h"
+
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <algorithm>
 
@@ -35,23 +40,60 @@ bool parseOnOff(const QString& text)
     throw Failure(QStringLiteral("expected on or off, got '%1'").arg(text));
 }
 
+void post(Simulated::SimulatedNotificationCenter& center, const QString& name)
+{
+    QString error;
+    if (!center.post(name, {}, 0, &error))
+        throw Failure(QStringLiteral("cannot post %1: %2").arg(name, error));
+}
+
 void print(const QString& line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
+    QStringList fields = line.split(QLatin1Char('\t'));
+    for (QString& field : fields)
+        field = Platform::SafeText::oneLine(field);
+    std::fputs(fields.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void print(const QStringList& fields)
+{
+    QStringList escaped;
+    escaped.reserve(fields.size());
+    for (const QString& field : fields)
+        escaped.append(Platform::SafeText::escaped(field));
+    std::fputs(escaped.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
 }
 
 QString checkedName(const QString& text, const QString& what)
 {
-    const bool control = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (text.isEmpty() || control)
-        throw Failure(QStringLiteral("%1 cannot be empty or hold control characters").arg(what));
+    QString reason;
+    if (!Platform::SafeText::isValidIdentifier(text, what, &reason))
+        throw Failure(reason);
     return text;
+}
+
+void requireReadable(const QString& file)
+{
+    const Simulated::StateFile::Contents contents = Simulated::StateFile(file).read();
+    if (contents.error)
+        throw Failure(*contents.error);
 }
 
 } // namespace Dovractl
 
 namespace {
+
+// What the services warn of while a verb runs. A failing verb says it on its own line; a verb
+// that goes on says each on one line of its own.
+QStringList warnings;
+
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings.append(Platform::SafeText::oneLine(message));
+}
 
 void printUsage(const Dovractl::VerbTable& table)
 {
@@ -64,7 +106,18 @@ void printUsage(const Dovractl::VerbTable& table)
 
 int main(int argc, char** argv)
 {
+    // Arguments are decoded as UTF-8; bytes that are not would all become U+FFFD, and two
+    // different identifiers one.
+    for (int i = 1; i < argc; ++i) {
+        if (!Platform::SafeText::isWellFormedUtf8(argv[i])) {
+            std::fprintf(stderr, "dovractl: argument %d is not well-formed UTF-8\n", i);
+            return 2;
+        }
+    }
     QCoreApplication app(argc, argv);
+    // The services log what they cannot read; the verbs report it themselves, in one line.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared*=false"));
+    qInstallMessageHandler(collectWarning);
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);
@@ -115,11 +168,17 @@ int main(int argc, char** argv)
         if (chosen)
             chosen->run(context, args);
     } catch (const Dovractl::Failure& failure) {
-        std::fprintf(stderr, "dovractl: %s\n", failure.what());
+        QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
+        // The service's own reason (a file it could not read) goes on the same line.
+        if (!warnings.isEmpty() && !reason.contains(warnings.first()))
+            reason += QStringLiteral(": ") + warnings.first();
+        std::fprintf(stderr, "dovractl: %s\n", reason.toUtf8().constData());
         return 1;
     }
+    for (const QString& warning : std::as_const(warnings))
+        std::fprintf(stderr, "dovractl: %s\n", warning.toUtf8().constData());
     if (!known) {
-        std::fprintf(stderr, "dovractl: unknown verb '%s'\n", group.toUtf8().constData());
+        std::fprintf(stderr, "dovractl: unknown verb %s\n", Platform::SafeText::quoted(group).toUtf8().constData());
         printUsage(table);
         return 2;
     }

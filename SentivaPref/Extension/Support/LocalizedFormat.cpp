@@ -2,6 +2,8 @@
 
 #include "Localization.h"
 
+#include <QLocale>
+
 QString fillPlaceholders(const QString& format, const QStringList& arguments)
 {
     QString result;
@@ -42,6 +44,11 @@ QString fillPlaceholders(const QString& format, const QStringList& arguments)
         result.append(c);
     }
     return result;
+}
+
+QString formattedCount(qint64 count)
+{
+    return QLocale().toString(count);
 }
 
 QString localizedFormat(const QString& key, const QStringList& arguments)

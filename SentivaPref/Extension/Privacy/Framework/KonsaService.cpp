@@ -10,6 +10,7 @@
 #include "OpenPanelPresenter.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 
@@ -92,7 +93,7 @@ QString describe(const QVariantMap& entry)
 {
     QString text;
     QDebug(&text).nospace().noquote() << entry;
-    return text;
+    return Platform::SafeText::escaped(text);  // the bundle's file may hold anything
 }
 
 } // namespace

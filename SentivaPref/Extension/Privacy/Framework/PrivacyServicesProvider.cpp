@@ -14,9 +14,9 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "KonsaServiceIDs.h"
+#include "Support/LocalizedFormat.h"
 #include "Support/PendingLoads.h"
 
-#include <QLocale>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -152,7 +152,7 @@ QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
         const auto konsaID = m_serviceIDToKonsaDictionary.constFind(service->id());
         if (konsaID == m_serviceIDToKonsaDictionary.cend())
             continue;
-        service->setLabeledContent(QLocale().toString(appsWithAccessCount(*konsaID)));
+        service->setLabeledContent(formattedCount(appsWithAccessCount(*konsaID)));
     }
 }
 
@@ -214,9 +214,9 @@ QCoro::Task<> PrivacyServicesProvider::reloadLocationCounts()
         //% "Off"
         text = qtTrId("Off");
     } else if (reading.showSystemServices) {
-        text = QLocale().toString(reading.counts.apps + reading.counts.systemServices);
+        text = formattedCount(reading.counts.apps + reading.counts.systemServices);
     } else {
-        text = QLocale().toString(reading.counts.apps);
+        text = formattedCount(reading.counts.apps);
     }
     for (const QString& id : std::as_const(m_locationServices)) {
         if (PrivacyService* service = serviceWithID(id))

@@ -13,7 +13,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -112,7 +114,8 @@ public:
     // Asks the consent database (off the GUI thread) for the records of queriedServiceIDs(),
     // then, on the GUI thread, empties the lists of `ids` and files the records in order.
     // Finishes when every record is filed. No connection: nothing changes. A later query
-    // supersedes an earlier one: records of the superseded query not yet filed are dropped.
+    // supersedes an earlier one: records of the superseded query not yet filed are dropped, and
+    // so are those of a query still running when the application quits.
     QCoro::Task<> loadAuthorizationStates(QStringList ids);
     // Files one record under a consent identifier (GUI thread).
     void add(const KonsaRecord& record, const QString& konsaID);
@@ -194,4 +197,8 @@ private:
     };
     qsizetype firstPosition(const QString& konsaID, const QString& identifier);
     QHash<QString, PathIndex> m_recordPositions;
+    // Tells the reading thread of the current query that its records are no longer wanted.
+    std::shared_ptr<std::atomic_bool> m_recordQueryStop;
+    QMetaObject::Connection m_quitWatch;
+    void stopRecordQuery();
 };

@@ -7,6 +7,7 @@
 #include "Support/Logging.h"
 #include "Platform/KonsaService.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -68,9 +69,23 @@ namespace {
 constexpr qsizetype kBatchSize = 512;
 } // namespace
 
+void PrivacyServicesProvider::stopRecordQuery()
+{
+    ++m_recordQueryGeneration;
+    if (m_recordQueryStop)
+        m_recordQueryStop->store(true);
+}
+
 QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
 {
-    const quint64 generation = ++m_recordQueryGeneration;
+    stopRecordQuery();  // the query this one supersedes need not read on
+    // A load still running at quit is dropped, so that it ends at once.
+    if (!m_quitWatch)
+        m_quitWatch = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                              &PrivacyServicesProvider::stopRecordQuery);
+    const quint64 generation = m_recordQueryGeneration;
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    m_recordQueryStop = stop;
     const QStringList services = queriedServiceIDs();
     const QPointer<PrivacyServicesProvider> self(this);
 
@@ -96,7 +111,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     };
     const auto current = [self, generation] { return self && generation == self->m_recordQueryGeneration; };
 
-    QThreadPool::globalInstance()->start([self, current, resetLists, finished, konsa = Platform::services().konsa,
+    QThreadPool::globalInstance()->start([self, current, resetLists, finished, stop, konsa = Platform::services().konsa,
                                           workspace = Platform::services().workspace, services] {
         QList<PendingRecord> batch;
         QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
@@ -131,8 +146,11 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         };
         batch.reserve(kBatchSize);
         const bool connected = konsa->recordsByServices(services, [&](Platform::KonsaRecordPtr record, std::optional<QString> error) {
+            if (stop->load(std::memory_order_relaxed))
+                return;
             if (error || !record) {
-                qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + error.value_or(QStringLiteral("nil")) + ".";
+                qCCritical(lcSharedLog).noquote()
+                    << "Failed konsa failed with error " + Platform::SafeText::escaped(error.value_or(QStringLiteral("nil"))) + ".";
                 return;
             }
             if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
@@ -140,7 +158,8 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
             KonsaRecord entry(name, record);
-            qCCritical(lcSharedLog).noquote() << "new entry: " + name + u' ' + entry.identifier + u' ' + caseName(entry.access);
+            qCCritical(lcSharedLog).noquote() << "new entry: " + name + u' ' + Platform::SafeText::escaped(entry.identifier) + u' '
+                                                     + caseName(entry.access);
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
                 if (!bundlePaths.contains(entry.identifier))
@@ -190,7 +209,7 @@ void PrivacyServicesProvider::file(PendingRecord pending)
     switch (record.identifierType) {
     case KonsaIdentifierType::bundleID:
         if (!pending.path) {
-            qCWarning(lcSharedLog).noquote() << "No path found for record " + record.description();
+            qCWarning(lcSharedLog).noquote() << "No path found for record " + Platform::SafeText::escaped(record.description());
             return;
         }
         fileAt(std::move(record), pending.konsaID, *pending.path);
@@ -294,9 +313,9 @@ PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(cons
 
 QString PrivacyServicesProvider::accessSummaryText(int full, int limited, int addOnly, const QString& konsaID)
 {
-    const QString f = QString::number(qint64(full));
-    const QString l = QString::number(qint64(limited));
-    const QString a = QString::number(qint64(addOnly));
+    const QString f = formattedCount(full);
+    const QString l = formattedCount(limited);
+    const QString a = formattedCount(addOnly);
     if (full == 0) {
         if (limited == 0 && addOnly == 0)
             //: Descriptive Text, indicating no apps
@@ -331,7 +350,7 @@ QString PrivacyServicesProvider::accessSummaryText(int full, int limited, int ad
         if (full == 1)
             //: Descriptive Text, single app with full access.
             //% "%1 app"
-            return fillPlaceholders(qtTrId("%lld app"), {QStringLiteral("1")});
+            return fillPlaceholders(qtTrId("%lld app"), {formattedCount(1)});
         //: Descriptive Text, first variable number of apps with full access.
         //% "%1 apps"
         return fillPlaceholders(qtTrId("%lld apps"), {f});

@@ -248,6 +248,27 @@ private slots:
         QCOMPARE(provider.queriedServiceIDs().size(), 8);
     }
 
+    // A list nested far too deep is refused with the file and the reason, and the pane goes on
+    // without it.
+    void listTooDeep()
+    {
+        TestMachine machine;
+        FixtureBundle bundle;
+        QVariant deep = QVariantList();
+        for (int i = 0; i < 2000; ++i)
+            deep = QVariantList{deep};
+        bundle.writeServices({ofClass(u"KonsaServiceCamera"_qs), deep});
+        LogCapture log;
+        PrivacyServicesProvider provider;
+        QTRY_VERIFY(log.contains(u"KonsaServiceList not found!"_qs, QtCriticalMsg));
+        const QStringList lines = log.messages();
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+                     return line.contains(u"KonsaServiceList.plist: nested deeper than 512 levels"_qs);
+                 }),
+                 qPrintable(lines.join(u'\n')));
+        QVERIFY(provider.services().isEmpty());
+    }
+
     void sectionsMissing()
     {
         TestMachine machine;

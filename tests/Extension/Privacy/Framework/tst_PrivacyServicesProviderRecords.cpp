@@ -7,6 +7,7 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Support/LocalizedFormat.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -192,6 +193,39 @@ private slots:
         QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
     }
 
+    // A database that cannot be read is an error that names it, not an empty list.
+    void damagedDatabaseIsSaid()
+    {
+        TestMachine machine;
+        const QString database = machine.path() + u"/konsa.db"_qs;
+        QFile garbage(database);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        LogCapture log;
+        provider.reload();
+        QVERIFY2(log.contains(u"Failed konsa failed with error cannot read %1: file is not a database."_qs.arg(database),
+                              QtCriticalMsg),
+                 qPrintable(log.messages().join(u'\n')));
+    }
+
+    // Quitting while records are on their way: the query drops them and ends at once.
+    void aLoadRunningAtQuitIsDropped()
+    {
+        TestMachine machine;
+        QList<Record> records;
+        for (int i = 0; i < 20000; ++i)
+            records << Record::make(kKonsaServiceCamera, {u"/opt/app%1"_qs.arg(i), Platform::kKonsaIdentityPath},
+                                    Platform::kKonsaAuthorizationFull);
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        auto load = provider.loadAuthorizationStates(provider.queriedServiceIDs());
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        QCoro::waitFor(load);
+        QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
+    }
+
     void queryRunsOffTheGuiThread()
     {
         TestMachine machine;
@@ -326,6 +360,19 @@ private slots:
         QFETCH(int, addOnly);
         QFETCH(QString, text);
         QCOMPARE(PrivacyServicesProvider::accessSummaryText(full, limited, addOnly, kKonsaServiceCamera), text);
+    }
+
+    // Every count reads alike, whichever row shows it.
+    void countsHaveOneFormat()
+    {
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(PrivacyServicesProvider::accessSummaryText(16000, 0, 0, kKonsaServiceSystemPolicyDocumentsFolder),
+                 u"16,000 apps"_qs);
+        QCOMPARE(PrivacyServicesProvider::accessSummaryText(16000, 1200, 0, kKonsaServiceCamera),
+                 u"16,000 full access, 1,200 limited"_qs);
+        QCOMPARE(formattedCount(16000), u"16,000"_qs);
+        QLocale::setDefault(previous);
     }
 
     void appsWithAccess()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace Simulated {
+
+// An append-only file of lines that several processes write and read at once: the machine-wide
+// notification journals and the action log. A line is written whole, in one append, so lines of
+// different writers never interleave; a reader skips what is not a whole line of bounded length.
+class LineJournal {
+public:
+    // The longest line written or read, without its newline.
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+    explicit LineJournal(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+
+    // Makes the journal, readable and writable by its owner only, when it does not exist yet.
+    bool create(QString* error = nullptr) const;
+    // Appends one line (it must not hold a newline) in a single write. When the journal ends in a
+    // line that a writer left unfinished, the new line starts on a line of its own. False, with
+    // the reason, when the line is too long or the journal cannot be written.
+    bool append(QByteArrayView line, QString* error = nullptr) const;
+    // Every whole line from the start; none, with the reason, when the journal cannot be read. A
+    // missing journal has no lines.
+    std::optional<QList<QByteArray>> readAll(QString* error = nullptr) const;
+
+    // Follows a journal: each call returns the whole lines appended since the previous one.
+    class Reader {
+    public:
+        // Starts at the journal's current end, or at its start.
+        enum class From { End, Start };
+        explicit Reader(QString path, From from = From::End);
+
+        // The lines that were completed since the last call, in order. An unfinished last line
+        // waits for its newline; a line longer than kMaxLineBytes is dropped up to its newline.
+        // A journal that became shorter was replaced and is read again from its start.
+        QList<QByteArray> readNew(QString* error = nullptr);
+
+    private:
+        QString m_path;
+        qint64 m_offset = 0;
+        QByteArray m_partial;     // the start of a line whose newline has not arrived
+        bool m_skipping = false;  // inside a line that is too long
+    };
+
+private:
+    QString m_path;
+};
+
+} // namespace Simulated

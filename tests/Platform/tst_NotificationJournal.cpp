@@ -1,0 +1,137 @@
+// The machine-wide notification journals under broken lines, endless lines, a journal that
+// cannot be written and many writers at once.
+
+#include "TestMachine.h"
+
+#include "Platform/KonsaService.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Simulated/LineJournal.h"
+#include "Platform/Simulated/SimulatedKonsaService.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
+
+#include <QTest>
+#include <QtConcurrent>
+
+using Simulated::LineJournal;
+
+namespace {
+
+void appendRaw(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The names this process's observers receive from the system center.
+struct Received {
+    QObject context;
+    QStringList names;
+    explicit Received(const QStringList& watched)
+    {
+        for (const QString& name : watched)
+            Platform::systemCenter().addObserver(name, &context, [this](const QString& n, const QVariantMap&) { names << n; });
+    }
+};
+
+} // namespace
+
+class TestNotificationJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aBrokenLineLosesNoPost()
+    {
+        TestMachine machine;
+        const QString journal = machine.path() + u"/notifications/system.journal"_qs;
+        Received received({u"com.orvane.test.after"_qs});
+        // A writer that stopped halfway through its line.
+        appendRaw(journal, "{\"from\":\"gone\",\"name\":\"com.orvane.test.ha");
+        QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.after"_qs}), 0);
+        QTRY_COMPARE(received.names, QStringList{u"com.orvane.test.after"_qs});
+    }
+
+    void anEndlessLineIsSkipped()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"j"_qs);
+        LineJournal journal(path);
+        QVERIFY(journal.create());
+        LineJournal::Reader reader(path);
+        appendRaw(path, QByteArray(3 * LineJournal::kMaxLineBytes, 'x'));
+        QVERIFY(reader.readNew().isEmpty());  // the line is dropped as it grows, not kept
+        appendRaw(path, QByteArray(LineJournal::kMaxLineBytes, 'x'));
+        QVERIFY(journal.append("first"));     // ends the endless line first
+        QVERIFY(journal.append("second"));
+        QCOMPARE(reader.readNew(), (QList<QByteArray>{"first", "second"}));
+        QString error;
+        QVERIFY(!journal.append("two\nlines", &error));
+        QVERIFY(!journal.append(QByteArray(LineJournal::kMaxLineBytes + 1, 'x'), &error));
+        QVERIFY(error.contains(u"longer than"_qs));
+    }
+
+    void aJournalThatCannotBeWrittenFailsThePost()
+    {
+        TestMachine machine;
+        const QString journal = machine.path() + u"/notifications/system.journal"_qs;
+        QVERIFY(QFile::remove(journal));
+        QVERIFY(QDir().mkpath(journal));  // no longer a file
+        QVERIFY(!Platform::systemCenter().post(u"com.orvane.test.lost"_qs));
+
+        QString err;
+        QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.lost"_qs}, nullptr, &err), 1);
+        QVERIFY2(err.contains(journal) && err.count(u'\n') == 1, qPrintable(err));
+        // The record is stored; that no pane hears of it is said.
+        QCOMPARE(machine.dovractl({u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.a"_qs, u"full"_qs}, nullptr, &err), 1);
+        QVERIFY2(err.contains(u"could not be posted"_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QString list;
+        QCOMPARE(machine.dovractl({u"konsa"_qs, u"list"_qs}, &list), 0);
+        QVERIFY(list.contains(u"com.a"_qs));
+    }
+
+    void fourWritersAgainstARunningPaneLoseNothing()
+    {
+        constexpr int kWriters = 4;
+        constexpr int kWrites = 200;
+        TestMachine machine;
+        PrivacyServicesProvider pane;
+        QTRY_VERIFY(pane.didLoadKonsaServices());
+
+        // Each writer is its own connection and its own journal writer, as another process would be.
+        const Simulated::Machine layout(machine.path());
+        const QString journal = machine.path() + u"/notifications/system.journal"_qs;
+        std::vector<std::shared_ptr<Simulated::SimulatedNotificationCenter>> centers;
+        std::vector<std::shared_ptr<Simulated::SimulatedKonsaService>> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            centers.push_back(std::make_shared<Simulated::SimulatedNotificationCenter>(journal));
+            writers.push_back(std::make_shared<Simulated::SimulatedKonsaService>(layout, nullptr, centers.back()));
+        }
+        QList<QFuture<QStringList>> runs;
+        for (int w = 0; w < kWriters; ++w) {
+            runs << QtConcurrent::run([writer = writers[size_t(w)], w] {
+                QStringList failures;
+                for (int i = 0; i < kWrites; ++i) {
+                    const Platform::KonsaIdentity app{u"/Apps/w%1-%2.app"_qs.arg(w).arg(i), Platform::kKonsaIdentityPath};
+                    if (writer->put(Simulated::SimulatedKonsaService::StoredRecord::make(KonsaServiceID::kKonsaServiceCamera, app,
+                                                                                        Platform::kKonsaAuthorizationFull))
+                        != Simulated::SimulatedKonsaService::WriteResult::Done)
+                        failures << writer->lastError();
+                }
+                return failures;
+            });
+        }
+        for (QFuture<QStringList>& run : runs) {
+            while (!run.isFinished())
+                QTest::qWait(20);  // the pane keeps running meanwhile
+            QVERIFY2(run.result().isEmpty(), qPrintable(run.result().join(u'\n')));
+        }
+        QCOMPARE(machine.platform().konsa().allRecords(KonsaServiceID::kKonsaServiceCamera).size(), kWriters * kWrites);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.konsaIDToAppRecords().value(KonsaServiceID::kKonsaServiceCamera).size(),
+                                  kWriters * kWrites, 60000);
+    }
+};
+
+QTEST_MAIN(TestNotificationJournal)
+#include "tst_NotificationJournal.moc"
