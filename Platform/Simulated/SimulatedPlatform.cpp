@@ -33,6 +33,7 @@
 #include "SimulatedExtensionStore.h"
 #include "SimulatedKernelExtensionPolicy.h"
 #include "SimulatedRestartService.h"
+#include "SimulatedPhotoLibrary.h"
 
 namespace Simulated {
 
@@ -76,6 +77,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
+    m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform() = default;
@@ -118,6 +120,7 @@ Platform::Services SimulatedPlatform::services() const
     s.kernelExtensionPolicy = m_kernelExtensionPolicy;
     s.extensionApprovalClient = m_extensionApprovalClient;
     s.restart = m_restart;
+    s.photoLibrary = m_photoLibrary;
     return s;
 }
 

@@ -45,6 +45,7 @@ void addAccountVerbs(VerbTable& table);
 void addDiagnosticsVerbs(VerbTable& table);
 void addExtensionVerbs(VerbTable& table);
 void addPrefVerbs(VerbTable& table);
+void addPhotosVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -79,6 +79,7 @@ int main(int argc, char** argv)
     Dovractl::addDiagnosticsVerbs(table);
     Dovractl::addExtensionVerbs(table);
     Dovractl::addPrefVerbs(table);
+    Dovractl::addPhotosVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
