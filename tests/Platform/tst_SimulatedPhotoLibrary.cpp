@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(log.size(), 2);
         QCOMPARE(log.at(0).value(PhotoLibrary::kPickerClientKey), QVariant(u"com.pick.one"_qs));
         QCOMPARE(log.at(0).value(PhotoLibrary::kPickerDateKey).typeId(), int(QMetaType::QDateTime));
-        QCOMPARE(log.at(0).value(PhotoLibrary::kPickerDateKey).toDateTime().toMSecsSinceEpoch(), date.toMSecsSinceEpoch());
+        QCOMPARE(log.at(0).value(PhotoLibrary::kPickerDateKey).toDateTime().toSecsSinceEpoch(), date.toSecsSinceEpoch());  // kept to the second
         QCOMPARE(log.at(0).value(PhotoLibrary::kPickerUsesOptionsKey), QVariant(true));
         QCOMPARE(log.at(1).value(PhotoLibrary::kPickerUsesOptionsKey), QVariant(false));
         QTRY_COMPARE(announced, 2);

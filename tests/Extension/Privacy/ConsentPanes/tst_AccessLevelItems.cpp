@@ -37,9 +37,9 @@ class TestAccessLevelItems : public QObject {
 
     Platform::KonsaRecordPtr put(const QString& service, int value, int version)
     {
-        auto stored = SimulatedKonsaService::StoredRecord::make(service, {kApp, Platform::kKonsaIdentityBundleIdentifier}, value);
-        stored.version = version;
-        if (machine->platform().konsa().put(stored) != SimulatedKonsaService::WriteResult::Done)
+        auto written = SimulatedKonsaService::StoredRecord::make(service, {kApp, Platform::kKonsaIdentityBundleIdentifier}, value);
+        written.version = version;
+        if (machine->platform().konsa().put(written) != SimulatedKonsaService::WriteResult::Done)
             return nullptr;
         return stored(service);
     }

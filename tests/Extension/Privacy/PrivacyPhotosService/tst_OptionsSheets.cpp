@@ -42,9 +42,9 @@ class TestOptionsSheets : public QObject {
 
     Platform::KonsaRecordPtr put(const QString& service, int value, int version)
     {
-        auto stored = SimulatedKonsaService::StoredRecord::make(service, {kApp, Platform::kKonsaIdentityBundleIdentifier}, value);
-        stored.version = version;
-        machine->platform().konsa().put(stored);
+        auto written = SimulatedKonsaService::StoredRecord::make(service, {kApp, Platform::kKonsaIdentityBundleIdentifier}, value);
+        written.version = version;
+        machine->platform().konsa().put(written);
         return stored(service);
     }
     Platform::KonsaRecordPtr stored(const QString& service)
