@@ -108,7 +108,7 @@ private slots:
         item.showOptions();
         QmlTestView view;
         QVERIFY(view.load(kPhotosSheet, with(&item)));
-        QCOMPARE(view.find(u"photosOptionsTitle"_qs)->property("text").toString(), u"Pixo PHOTOS_OPTIONS_VIEW"_qs);
+        QCOMPARE(view.find(u"photosOptionsTitle"_qs)->property("text").toString(), u"Photos access of “Pixo”"_qs);
         QVERIFY(view.find(u"photosLevel_0"_qs)->property("checked").toBool());
         QVERIFY(!view.find(u"pickerSection"_qs)->isVisible());
 
@@ -142,7 +142,7 @@ private slots:
         item.showCalendarOptions();
         QmlTestView view;
         QVERIFY(view.load(kCalendarSheet, with(&item)));
-        QCOMPARE(view.find(u"calendarOptionsTitle"_qs)->property("text").toString(), u"Pixo CALENDARS_OPTIONS_VIEW"_qs);
+        QCOMPARE(view.find(u"calendarOptionsTitle"_qs)->property("text").toString(), u"Calendar access of “Pixo”"_qs);
         QVERIFY(!view.find(u"calendarLevel_0"_qs)->property("checked").toBool());
         QVERIFY(!view.find(u"calendarLevel_2"_qs)->property("checked").toBool());
 

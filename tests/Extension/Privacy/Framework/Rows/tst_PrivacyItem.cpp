@@ -168,8 +168,8 @@ private slots:
         Calls calls;
         calls.install(*item);
         item->setEnabled(true);
-        item->setPrivacyState(PrivacyStateValue::allowed);
-        QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
+        item->setPrivacyState(PrivacyStateValue::allowed);  // not taken while the switch's change is in flight
+        QCOMPARE(item->privacyState(), PrivacyStateValue::ask);
         QVERIFY(calls.changes.isEmpty());
     }
 
