@@ -46,6 +46,7 @@ class AssessmentService;
 class ExecutionPolicyService;
 class DiagnosticMessages;
 class FileBookmarks;
+class PhotoLibrary;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -94,6 +95,7 @@ struct Services {
     std::shared_ptr<ExecutionPolicyService> executionPolicy;
     std::shared_ptr<DiagnosticMessages> diagnosticMessages;
     std::shared_ptr<FileBookmarks> fileBookmarks;
+    std::shared_ptr<PhotoLibrary> photoLibrary;             // the picker log and limited-library resets
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -146,5 +148,6 @@ inline AssessmentService& assessment() { return *services().assessment; }
 inline ExecutionPolicyService& executionPolicy() { return *services().executionPolicy; }
 inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticMessages; }
 inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
+inline PhotoLibrary& photoLibrary() { return *services().photoLibrary; }
 
 } // namespace Platform

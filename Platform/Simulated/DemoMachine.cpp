@@ -4,6 +4,7 @@
 
 #include "DemoMachineSecurity.h"
 #include "DemoMachineAnalytics.h"
+#include "DemoMachinePhotos.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -248,6 +249,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedContactsAndBlockList(platform, error))
             return false;
         if (!seedConsentPaneSettings(platform, error))
+            return false;
+        if (!seedPhotosAndCalendars(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -51,13 +51,14 @@ inline const char* const kStatements[StatementCount] = {
     "SELECT " KONSA_COLUMNS " FROM access ORDER BY service, subject, indirect_object",
     "SELECT managed, allow_standard_user FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
     "AND indirect_object = ?4 AND indirect_object_type = ?5",
-    // The two flags bound as NULL keep what is stored (a new record starts without them).
+    // The two flags and the format version bound as NULL keep what is stored (a new record
+    // starts without the flags, in format 1).
     "INSERT INTO access (service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
     "indirect_object, indirect_object_type, attributed_path, last_modified) "
-    "VALUES (?1, ?2, ?3, ?4, coalesce(?5, 0), coalesce(?6, 0), 1, ?7, ?8, ?9, ?10) "
+    "VALUES (?1, ?2, ?3, ?4, coalesce(?5, 0), coalesce(?6, 0), coalesce(?11, 1), ?7, ?8, ?9, ?10) "
     "ON CONFLICT (service, subject, subject_type, indirect_object, indirect_object_type) DO UPDATE SET "
     "auth_value = excluded.auth_value, managed = coalesce(?5, managed), "
-    "allow_standard_user = coalesce(?6, allow_standard_user), version = version + 1, "
+    "allow_standard_user = coalesce(?6, allow_standard_user), version = coalesce(?11, version), "
     "attributed_path = excluded.attributed_path, last_modified = excluded.last_modified",
     "SELECT count(*), coalesce(sum(managed), 0) FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",
     "DELETE FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",

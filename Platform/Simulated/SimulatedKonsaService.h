@@ -59,6 +59,8 @@ public:
         std::optional<bool> managed;
         std::optional<bool> allowStandardUser;
         std::optional<Platform::KonsaIdentity> indirectObject;
+        // The record's format; unset keeps the stored one (a new record is of format 1).
+        std::optional<int> version;
         QString attributedPath;
         // The same app under its other identity (its path for a bundle identifier and the
         // other way round); a managed record there refuses the write too. Worked out on write.

@@ -67,7 +67,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
 {
     const auto& subject = record.subject;
     if (!isValidServiceName(record.service) || subject.identifier.isEmpty() || subject.type < 0 ||
-        !isValidValue(record.value) || (subject.type == Platform::kKonsaIdentityPath && !subject.identifier.startsWith(u'/')) ||
+        !isValidValue(record.value) || (record.version && *record.version < 1) || (subject.type == Platform::kKonsaIdentityPath && !subject.identifier.startsWith(u'/')) ||
         (record.indirectObject && (record.indirectObject->identifier.isEmpty() || record.indirectObject->type < 0))) {
         m_lastError = QStringLiteral("invalid record for %1").arg(record.service);
         return WriteResult::Invalid;
@@ -108,6 +108,10 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     else
         bindText(s, 9, record.attributedPath);
     sqlite3_bind_int64(s, 10, QDateTime::currentSecsSinceEpoch());
+    if (record.version)
+        sqlite3_bind_int(s, 11, *record.version);
+    else
+        sqlite3_bind_null(s, 11);  // keeps the stored format
     if (!run(s)) {
         m_lastError = databaseError();
         return WriteResult::Failed;

@@ -42,6 +42,7 @@
 #include "SimulatedExecutionPolicyService.h"
 #include "SimulatedDiagnosticMessages.h"
 #include "SimulatedFileBookmarks.h"
+#include "SimulatedPhotoLibrary.h"
 
 namespace Simulated {
 
@@ -95,6 +96,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_configurationProfiles = std::make_shared<SimulatedConfigurationProfiles>(m_machine, m_distributedCenter);
     m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
+    m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -155,6 +157,7 @@ Platform::Services SimulatedPlatform::services() const
     s.executionPolicy = m_executionPolicy;
     s.diagnosticMessages = m_diagnosticMessages;
     s.fileBookmarks = m_fileBookmarks;
+    s.photoLibrary = m_photoLibrary;
     return s;
 }
 

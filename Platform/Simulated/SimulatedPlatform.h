@@ -49,6 +49,7 @@ class SimulatedAssessmentService;
 class SimulatedExecutionPolicyService;
 class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
+class SimulatedPhotoLibrary;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -117,6 +118,8 @@ public:
     SimulatedAssessmentService& assessment() const { return *m_assessment; }
     SimulatedExecutionPolicyService& executionPolicy() const { return *m_executionPolicy; }
     SimulatedDiagnosticMessages& diagnosticMessages() const { return *m_diagnosticMessages; }
+    // The photo picker's log and limited-library resets.
+    SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
 
 private:
     Machine m_machine;
@@ -164,6 +167,7 @@ private:
     std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
     std::shared_ptr<SimulatedDiagnosticMessages> m_diagnosticMessages;
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
+    std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
 };
 
 } // namespace Simulated

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(byPath->authorizationValue, int(Platform::kKonsaAuthorizationNone));
         QCOMPARE(byPath->subject->type, int(Platform::kKonsaIdentityPath));
 
-        // Several services in one request; a second write of the same record bumps its version.
+        // Several services in one request; a second write of the same record keeps its format.
         QVERIFY(konsa.setForBundle(u"kKonsaServiceCamera"_qs, u"com.meetly.client"_qs, false));
         const auto both = recordsOf({u"kKonsaServiceCamera"_qs, u"kKonsaServiceOrvaneEvents"_qs, u"kKonsaServiceCamera"_qs});
         QCOMPARE(both.size(), 3);
@@ -90,7 +90,7 @@ private slots:
             if (r->service == u"kKonsaServiceOrvaneEvents"_qs)
                 QCOMPARE(r->indirectObject, std::optional<KonsaIdentity>(KonsaIdentity{u"com.orvane.Notiva"_qs, 0}));
             else if (r->subject->identifier == u"com.meetly.client"_qs)
-                QCOMPARE(r->version, 2);
+                QCOMPARE(r->version, 1);
         }
 
         QVERIFY(konsa.resetForPath(u"kKonsaServiceCamera"_qs, u"/opt/tool"_qs));

@@ -10,7 +10,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "konsa list [SERVICE] | konsa set SERVICE SUBJECT none|full|limited|addonly [--path] [--indirect BUNDLE_ID] "
-    "[--managed] [--standard-user] | konsa reset SERVICE SUBJECT [--path]");
+    "[--managed] [--standard-user] [--version N] | konsa reset SERVICE SUBJECT [--path]");
 
 [[noreturn]] void usage()
 {
@@ -125,6 +125,12 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
             record.managed = true;
         } else if (arg == QLatin1String("--standard-user")) {
             record.allowStandardUser = true;
+        } else if (arg == QLatin1String("--version")) {
+            bool isNumber = false;
+            const int version = args.isEmpty() ? 0 : args.takeFirst().toInt(&isNumber);
+            if (!isNumber || version < 1)
+                throw Failure(QStringLiteral("--version takes a record format of 1 or more"));
+            record.version = version;
         } else if (arg == QLatin1String("--indirect")) {
             if (args.isEmpty())
                 usage();

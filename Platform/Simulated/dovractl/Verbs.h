@@ -52,6 +52,7 @@ void addPrivacyIndicatorVerbs(VerbTable& table);
 void addOverrideVerbs(VerbTable& table);
 void addProfileVerbs(VerbTable& table);
 void addAppSourcesVerbs(VerbTable& table);
+void addPhotosVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

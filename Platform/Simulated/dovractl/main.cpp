@@ -138,6 +138,7 @@ int main(int argc, char** argv)
     Dovractl::addOverrideVerbs(table);
     Dovractl::addProfileVerbs(table);
     Dovractl::addAppSourcesVerbs(table);
+    Dovractl::addPhotosVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -95,12 +95,14 @@ QList<ApplicationItem*> KonsaAuthService::rowsFor(const QList<PathRecord>& recor
         if (listed.contains(entry.path))
             continue;  // one row per app
         listed.insert(entry.path);
-        if (ApplicationKonsaAuthItem* row = m_appDict.value(entry.path)) {
+        ApplicationKonsaAuthItem* row = m_appDict.value(entry.path);
+        // A record of another format gives the row other controls: it is made anew.
+        if (row && row->authRecord() && row->authRecord()->version == entry.record->version) {
             row->setAuthRecord(entry.record);
             rows.append(row);
             continue;
         }
-        ApplicationKonsaAuthItem* row = m_itemFactory(entry.path, entry.record);
+        row = m_itemFactory(entry.path, entry.record);
         if (!row)
             continue;
         row->setParent(this);

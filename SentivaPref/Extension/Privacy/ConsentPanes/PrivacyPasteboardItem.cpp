@@ -11,6 +11,14 @@ PrivacyPasteboardItem::PrivacyPasteboardItem(const QString& path, Platform::Kons
 {
     setOnPrivacyChange([this](PrivacyStateValue state, Completion completion) {
         qCInfo(lcSharedLog).noquote() << description(state);
+        const Platform::KonsaRecordPtr& record = this->authRecord();
+        if (state == PrivacyStateValue::ask && record && record->version == 1) {
+            // A record of the older format can only be granted or revoked: asking cannot be stored.
+            qCWarning(lcSharedLog).noquote() << "ask cannot be stored for a record of format 1: " + this->path();
+            storePrivacyState(privacyStateForRecord(record));
+            completion();
+            return;
+        }
         onAction(state != PrivacyStateValue::denied, authorizationValue(state), {}, std::move(completion));
     });
 }

@@ -297,8 +297,6 @@ QCoro::Task<> ApplicationKonsaAuthItem::runAction(bool enabled, int authorizatio
                                              promise->addResult(error);
                                              promise->finish();
                                          });
-            if (enabled && detailsView)
-                detailsView();
             const std::optional<QString> error = co_await reply;
             if (error) {
                 qCCritical(lcSharedLog).noquote() << "konsa_server_message_set_authorization_value " + *error;
@@ -310,6 +308,9 @@ QCoro::Task<> ApplicationKonsaAuthItem::runAction(bool enabled, int authorizatio
                 QFuture<void> quitStep = QtConcurrent::run(quit);
                 co_await quitStep;
                 outcome = WriteOutcome::written;
+                // The options of a grant are offered once the grant was taken.
+                if (enabled && detailsView && self)
+                    detailsView();
             }
         }
     } else {

@@ -46,8 +46,9 @@ public:
 
     // The write road of the switch and picker callbacks. Returns at once; `completion` runs once
     // when the write is over. On the server road the value written is `authorizationValue`; on
-    // the older road (record version 1) it is `enabled`. `detailsView` runs right after a grant is
-    // sent. When nothing could be stored, the control goes back to its stored value.
+    // the older road (record version 1) it is `enabled`. `detailsView` runs on the GUI thread once
+    // the server took a grant. When nothing could be stored, the control goes back to its stored
+    // value.
     void onAction(bool enabled, int authorizationValue, std::function<void()> detailsView, Completion completion);
 
     static std::optional<int> accessLevelForRecord(const Platform::KonsaRecordPtr& record);

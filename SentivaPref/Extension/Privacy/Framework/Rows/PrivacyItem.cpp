@@ -130,9 +130,15 @@ void PrivacyItem::set_enabled(bool enabled)
 
 void PrivacyItem::setPrivacyState(PrivacyStateValue state)
 {
+    if (m_processing) {
+        // A choice made while a change is in flight is not written: the picker shows the value
+        // in flight again.
+        emit privacyStateChanged();
+        return;
+    }
     const PrivacyStateValue old = m_privacyState;
     storePrivacyState(state);
-    if (m_processing || state == old)
+    if (state == old)
         return;
     m_processing = true;
     m_privacyStateBeforeChange = old;

@@ -133,8 +133,8 @@ public:
     bool _enabled() const { return m_enabled; }
     void set_enabled(bool enabled);
 
-    // The user's picker: the value is always stored; onPrivacyChange runs unless a change is in
-    // flight or the value did not change.
+    // The user's picker: a new value is stored and handed to onPrivacyChange. While a change is
+    // in flight nothing is stored: the picker keeps showing the value in flight.
     PrivacyStateValue privacyState() const { return m_privacyState; }
     void setPrivacyState(PrivacyStateValue state);
     // Puts the picker back to a stored value without calling onPrivacyChange.

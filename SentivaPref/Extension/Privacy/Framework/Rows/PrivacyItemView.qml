@@ -44,6 +44,8 @@ Item {
                 Layout.fillWidth: true
             }
             Label {
+                objectName: root.item.name + "_Status"
+                Accessible.name: objectName
                 visible: root.item.hasStatus
                 text: root.item.status
                 textFormat: Text.PlainText

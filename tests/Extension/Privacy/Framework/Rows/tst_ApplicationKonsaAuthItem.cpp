@@ -69,12 +69,13 @@ struct Fixture {
 
     Fixture() { path = machine.platform().workspace().installApplication(kBundleID, u"Pixo"_qs); }
 
-    // Stores a record; `writes` times, so that its version is `writes`.
+    // Stores a record of that format.
     Platform::KonsaRecordPtr record(const QString& service, const Platform::KonsaIdentity& subject, int value,
-                                    int writes = 1, bool managed = false)
+                                    int version = 1, bool managed = false)
     {
-        for (int i = 0; i < writes; ++i)
-            konsa().put(SimulatedKonsaService::StoredRecord::make(service, subject, value, managed && i == writes - 1));
+        auto stored_ = SimulatedKonsaService::StoredRecord::make(service, subject, value, managed);
+        stored_.version = version;
+        konsa().put(stored_);
         return stored(service, subject.identifier);
     }
 };

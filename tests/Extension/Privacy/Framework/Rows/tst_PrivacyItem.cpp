@@ -145,9 +145,10 @@ private slots:
         QCOMPARE(calls.changes, QList<PrivacyStateValue>{PrivacyStateValue::denied});
         QCOMPARE(item->privacyStateBeforeChange(), PrivacyStateValue::ask);
 
-        // Stored and shown while a change is in flight, but not handed on; the switch is refused too.
+        // Neither stored nor handed on while a change is in flight: the picker shows the value in
+        // flight again. The switch is refused too.
         item->setPrivacyState(PrivacyStateValue::allowed);
-        QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
+        QCOMPARE(item->privacyState(), PrivacyStateValue::denied);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(calls.changes.size(), 1);
         item->setEnabled(true);
@@ -167,8 +168,8 @@ private slots:
         Calls calls;
         calls.install(*item);
         item->setEnabled(true);
-        item->setPrivacyState(PrivacyStateValue::allowed);
-        QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
+        item->setPrivacyState(PrivacyStateValue::allowed);  // not taken while the switch's change is in flight
+        QCOMPARE(item->privacyState(), PrivacyStateValue::ask);
         QVERIFY(calls.changes.isEmpty());
     }
 

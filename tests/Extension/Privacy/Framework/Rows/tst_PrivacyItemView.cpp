@@ -219,10 +219,10 @@ private slots:
         pending();
         QCOMPARE(picker->property("displayText").toString(), u"Ask"_qs);
         QTest::keyClick(view.window(), Qt::Key_Down);
-        QTest::keyClick(view.window(), Qt::Key_Down);  // refused while in flight, but shown
+        QTest::keyClick(view.window(), Qt::Key_Down);  // refused while in flight: the value in flight shows
         QCOMPARE(asked, QList<PrivacyStateValue>({PrivacyStateValue::allowed, PrivacyStateValue::allowed}));
-        QCOMPARE(item.privacyState(), PrivacyStateValue::denied);
-        QCOMPARE(picker->property("displayText").toString(), u"Deny"_qs);
+        QCOMPARE(item.privacyState(), PrivacyStateValue::allowed);
+        QCOMPARE(picker->property("displayText").toString(), u"Allow"_qs);
     }
 
     void detailsSheet()

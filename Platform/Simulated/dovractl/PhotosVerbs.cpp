@@ -1,0 +1,97 @@
+#include "Verbs.h"
+
+#include "../SimulatedPhotoLibrary.h"
+
+#include <QDateTime>
+
+namespace Dovractl {
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "photos picker add BUNDLE_ID [--ago SECONDS] [--options] | photos picker clear | photos picker list");
+
+[[noreturn]] void usage()
+{
+    throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+}
+
+void add(Simulated::SimulatedPhotoLibrary& photos, QStringList args)
+{
+    QString bundleIdentifier;
+    qint64 ago = 0;
+    bool usesOptions = false;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("--options")) {
+            usesOptions = true;
+        } else if (arg == QLatin1String("--ago")) {
+            bool isNumber = false;
+            ago = args.isEmpty() ? -1 : args.takeFirst().toLongLong(&isNumber);
+            if (!isNumber || ago < 0)
+                throw Failure(QStringLiteral("--ago takes a number of seconds, 0 or more"));
+        } else if (arg.startsWith(QLatin1String("--")) || !bundleIdentifier.isEmpty()) {
+            usage();
+        } else {
+            bundleIdentifier = arg;
+        }
+    }
+    if (bundleIdentifier.isEmpty())
+        usage();
+    if (!Simulated::SimulatedPhotoLibrary::isValidBundleIdentifier(bundleIdentifier))
+        throw Failure(QStringLiteral("'%1' is not a bundle identifier").arg(bundleIdentifier));
+    const QDateTime date = QDateTime::currentDateTimeUtc().addSecs(-ago);
+    if (const std::optional<QString> refusal = photos.addPresentation(bundleIdentifier, date, usesOptions))
+        throw Failure(*refusal);
+}
+
+QString text(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("-");
+    case QMetaType::QDateTime:
+        return value.toDateTime().toUTC().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("options") : QStringLiteral("-");
+    default:
+        return value.toString();
+    }
+}
+
+void list(const Simulated::SimulatedPhotoLibrary& photos)
+{
+    using Platform::PhotoLibrary;
+    for (const QVariantMap& entry : photos.pickerPresentationLog()) {
+        print(QStringList{text(entry.value(PhotoLibrary::kPickerClientKey)), text(entry.value(PhotoLibrary::kPickerDateKey)),
+                          text(entry.value(PhotoLibrary::kPickerUsesOptionsKey))}
+                  .join(QLatin1Char('\t')));
+    }
+}
+
+void photos(Context& context, const QStringList& args)
+{
+    if (args.value(0) != QLatin1String("picker"))
+        usage();
+    auto& library = context.platform().photoLibrary();
+    const QString sub = args.value(1);
+    if (sub == QLatin1String("add")) {
+        add(library, args.mid(2));
+    } else if (sub == QLatin1String("clear") && args.size() == 2) {
+        if (const std::optional<QString> refusal = library.clearPresentations())
+            throw Failure(*refusal);
+    } else if (sub == QLatin1String("list") && args.size() == 2) {
+        list(library);
+    } else {
+        usage();
+    }
+}
+
+} // namespace
+
+void addPhotosVerbs(VerbTable& table)
+{
+    table.push_back({QStringLiteral("photos"), kUsage, photos});
+}
+
+} // namespace Dovractl

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The calendar options of one app: full or add-only access, written as soon as it is chosen.
+// There is no Cancel; Done (or Return) closes the sheet. `model` is the PrivacyCalendarItem.
+FocusScope {
+    id: root
+
+    required property QtObject model
+    readonly property QtObject item: model
+
+    implicitWidth: 440
+    implicitHeight: content.implicitHeight + 2 * content.anchors.margins
+    focus: true
+    Keys.onReturnPressed: root.item.dismissDetails()
+    Keys.onEnterPressed: root.item.dismissDetails()
+    Component.onCompleted: forceActiveFocus()
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+
+        Label {
+            objectName: "calendarOptionsTitle"
+            Accessible.name: objectName
+            text: qsTrId("%1 CALENDARS_OPTIONS_VIEW").arg(root.item.name)
+            textFormat: Text.PlainText
+            font.bold: true
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Label {
+            text: qsTrId("CALENDARS_OPTIONS_VIEW_DESC")
+            textFormat: Text.PlainText
+            color: palette.placeholderText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        // Level 0 is full access, 2 add-only; any other level selects neither.
+        Repeater {
+            model: [
+                //: Picker label for full access
+                //% "Full Calendar access"
+                { value: 0, key: QT_TRID_NOOP("Full Calendar access") },
+                //: Picker label for add only access
+                //% "Add Only Access"
+                { value: 2, key: QT_TRID_NOOP("Add Only Access") }
+            ]
+            delegate: RadioButton {
+                required property var modelData
+                objectName: "calendarLevel_" + modelData.value
+                Accessible.name: objectName
+                text: qsTrId(modelData.key)
+                // The row's level decides which is chosen, never the other button.
+                autoExclusive: false
+                checked: root.item.accessLevel === modelData.value
+                onToggled: {
+                    root.item.accessLevel = modelData.value
+                    // A write that fails puts the level back, which the choice shows again.
+                    checked = Qt.binding(() => root.item.accessLevel === modelData.value)
+                }
+            }
+        }
+
+        Button {
+            objectName: "doneButton"
+            Accessible.name: objectName
+            text: qsTrId("DONE")
+            highlighted: true
+            Layout.alignment: Qt.AlignRight
+            onClicked: root.item.dismissDetails()
+        }
+    }
+}

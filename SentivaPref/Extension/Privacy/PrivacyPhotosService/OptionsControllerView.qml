@@ -1,0 +1,224 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The options of one app in the photos list. While access is on: the access level (full library
+// or limited, with the reset of the limited selection) for a record of the newer format, else a
+// note on library access. For an app that used the photo picker, without full access: what
+// picker access means and, when its picker uses them, the picker's options. Every change is
+// written as it is made; Done (or Return) closes the sheet. `model` is the PrivacyPhotoItem.
+FocusScope {
+    id: root
+
+    required property QtObject model
+    readonly property QtObject item: model
+    readonly property bool fullAccess: item.enabled && item.accessLevel === 0
+
+    implicitWidth: 460
+    implicitHeight: content.implicitHeight + 2 * content.anchors.margins
+    focus: true
+    Keys.onReturnPressed: root.item.dismissDetails()
+    Keys.onEnterPressed: root.item.dismissDetails()
+    Component.onCompleted: forceActiveFocus()
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+
+        // ---- access ----
+        ColumnLayout {
+            objectName: "accessSection"
+            visible: root.item.enabled
+            spacing: 6
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                objectName: "accessLevels"
+                visible: root.item.showImvaraOptions
+                spacing: 4
+                Layout.fillWidth: true
+
+                Label {
+                    objectName: "photosOptionsTitle"
+                    Accessible.name: objectName
+                    text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: qsTrId("PHOTOS_OPTIONS_VIEW_DESC")
+                    textFormat: Text.PlainText
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                    bottomPadding: 4
+                    Layout.fillWidth: true
+                }
+                RadioButton {
+                    objectName: "photosLevel_0"
+                    Accessible.name: objectName
+                    //% "Full Photo Library access"
+                    text: qsTrId("Full Photo Library access")
+                    autoExclusive: false  // the row's level decides which is chosen
+                    checked: root.item.accessLevel === 0
+                    onToggled: {
+                        root.item.accessLevel = 0
+                        checked = Qt.binding(() => root.item.accessLevel === 0)
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    RadioButton {
+                        objectName: "photosLevel_1"
+                        Accessible.name: objectName
+                        //% "Limited Access"
+                        text: qsTrId("Limited Access")
+                        autoExclusive: false  // the row's level decides which is chosen
+                        checked: root.item.accessLevel === 1
+                        onToggled: {
+                            root.item.accessLevel = 1
+                            checked = Qt.binding(() => root.item.accessLevel === 1)
+                        }
+                    }
+                    Button {
+                        objectName: "resetButton"
+                        Accessible.name: objectName
+                        text: qsTrId("RESET")
+                        onClicked: root.item.reset()
+                    }
+                }
+                Label {
+                    text: qsTrId("RESET_NOTE")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
+            ColumnLayout {
+                objectName: "libraryAccessNote"
+                visible: !root.item.showImvaraOptions
+                spacing: 2
+                Layout.fillWidth: true
+                Label {
+                    //% "Photo Library Access"
+                    text: qsTrId("Photo Library Access")
+                    textFormat: Text.PlainText
+                    font.bold: true
+                }
+                Label {
+                    //% "Access to your photos will give applications access to all associated metadata, such as location, depth information, and captions."
+                    text: qsTrId("Access to your photos will give applications access to all associated metadata, such as location, depth information, and captions.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        // ---- picker ----
+        ColumnLayout {
+            objectName: "pickerSection"
+            visible: root.item.hasPicker && !root.fullAccess
+            spacing: 6
+            Layout.fillWidth: true
+
+            Label {
+                //% "Private Access"
+                text: qsTrId("Private Access")
+                textFormat: Text.PlainText
+                font.bold: true
+            }
+            Label {
+                //% "This app can show your photo library, but can only access the items you select."
+                text: qsTrId("This app can show your photo library, but can only access the items you select.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+
+            ColumnLayout {
+                objectName: "pickerOptions"
+                visible: root.item.showPickerOptions
+                spacing: 4
+                Layout.fillWidth: true
+
+                Switch {
+                    objectName: "includeLocation"
+                    Accessible.name: objectName
+                    //% "Include Location"
+                    text: qsTrId("Include Location")
+                    checked: root.item.pickerIncludesLocation
+                    onToggled: root.item.pickerIncludesLocation = checked
+                }
+                Switch {
+                    objectName: "includeCaptions"
+                    Accessible.name: objectName
+                    //% "Include Captions"
+                    text: qsTrId("Include Captions")
+                    checked: root.item.pickerIncludesCaptions
+                    onToggled: root.item.pickerIncludesCaptions = checked
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        //% "Format"
+                        text: qsTrId("Format")
+                        textFormat: Text.PlainText
+                    }
+                    ComboBox {
+                        id: format
+                        objectName: "exportFormat"
+                        Accessible.name: objectName
+                        // In the order of the format's raw values.
+                        model: [
+                            //% "Automatic"
+                            QT_TRID_NOOP("Automatic"),
+                            //% "Current"
+                            QT_TRID_NOOP("Current"),
+                            //% "Most Compatible"
+                            QT_TRID_NOOP("Most Compatible")
+                        ]
+                        currentIndex: root.item.pickerExportFormat
+                        displayText: qsTrId(model[currentIndex])
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            width: format.width
+                            highlighted: format.highlightedIndex === index
+                            text: qsTrId(modelData)
+                        }
+                        onActivated: (index) => {
+                            root.item.pickerExportFormat = index
+                            currentIndex = Qt.binding(() => root.item.pickerExportFormat)
+                        }
+                    }
+                }
+                Label {
+                    //% "Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible."
+                    text: qsTrId("Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible.")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: palette.placeholderText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        Button {
+            objectName: "doneButton"
+            Accessible.name: objectName
+            text: qsTrId("DONE")
+            highlighted: true
+            Layout.alignment: Qt.AlignRight
+            onClicked: root.item.dismissDetails()
+        }
+    }
+}
