@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthorizationServices.h"
+#include "DirectoryService.h"
 #include "PlatformError.h"
 
 #include <QStringList>
@@ -62,6 +63,10 @@ public:
     // Writes a machine-wide Boolean preference (every user, this host). Returns false when it was
     // not written: the key is forced by a profile, or the store cannot be written.
     virtual bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) = 0;
+
+    // The user signed in at the console, with their administrator flag; none when the console has
+    // no user the directory knows. Reads the directory: call it off the GUI thread.
+    virtual std::optional<UserRecord> currentUser() const = 0;
 };
 
 } // namespace Platform

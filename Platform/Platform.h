@@ -37,6 +37,7 @@ class DiagnosticsSessionService;
 class KernelExtensionPolicy;
 class ExtensionApprovalClient;
 class RestartService;
+class IntegrityProtection;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -76,6 +77,7 @@ struct Services {
     std::shared_ptr<KernelExtensionPolicy> kernelExtensionPolicy;
     std::shared_ptr<ExtensionApprovalClient> extensionApprovalClient;
     std::shared_ptr<RestartService> restart;                // restart and shut down the computer
+    std::shared_ptr<IntegrityProtection> integrityProtection;  // Vernok's configuration
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -119,5 +121,6 @@ inline DiagnosticsSessionService& diagnosticsSession() { return *services().diag
 inline KernelExtensionPolicy& kernelExtensionPolicy() { return *services().kernelExtensionPolicy; }
 inline ExtensionApprovalClient& extensionApprovalClient() { return *services().extensionApprovalClient; }
 inline RestartService& restart() { return *services().restart; }
+inline IntegrityProtection& integrityProtection() { return *services().integrityProtection; }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 
 #include "DemoMachineSecurity.h"
 #include "DemoMachineAnalytics.h"
+#include "DemoMachineHardenedMode.h"
 
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
@@ -279,6 +280,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedSecurity(platform, error))
             return false;
         if (!seedAnalytics(platform, error))
+            return false;
+        if (!seedHardenedMode(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -1,5 +1,6 @@
 #include "SimulatedAdministrationLibrary.h"
 
+#include "ConsoleUser.h"
 #include "SimulatedAuthorization.h"
 #include "SimulatedPrompts.h"
 
@@ -56,10 +57,12 @@ Platform::Error adminError(Platform::AdministrationLibrary::ErrorCode code, cons
 
 SimulatedAdministrationLibrary::SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                                                std::shared_ptr<SimulatedPrompts> prompts,
-                                                               std::shared_ptr<Platform::Defaults> defaults)
+                                                               std::shared_ptr<Platform::Defaults> defaults,
+                                                               std::shared_ptr<Platform::DeviceFacts> deviceFacts)
     : m_directory(std::move(directory))
     , m_prompts(std::move(prompts))
     , m_defaults(std::move(defaults))
+    , m_deviceFacts(std::move(deviceFacts))
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -190,6 +193,11 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         answer(std::move(callback), nullptr,
                adminError(promptAlreadyShown,
                           QStringLiteral("An authorization prompt is already showing for this window.")));
+}
+
+std::optional<Platform::UserRecord> SimulatedAdministrationLibrary::currentUser() const
+{
+    return consoleUser(*m_deviceFacts, *m_directory);
 }
 
 } // namespace Simulated

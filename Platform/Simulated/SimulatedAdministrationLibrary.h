@@ -2,6 +2,7 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
+#include "Platform/DeviceFacts.h"
 #include "Platform/DirectoryService.h"
 
 #include <QMutex>
@@ -21,7 +22,8 @@ class SimulatedAdministrationLibrary final : public Platform::AdministrationLibr
 public:
     SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                    std::shared_ptr<SimulatedPrompts> prompts,
-                                   std::shared_ptr<Platform::Defaults> defaults);
+                                   std::shared_ptr<Platform::Defaults> defaults,
+                                   std::shared_ptr<Platform::DeviceFacts> deviceFacts);
     ~SimulatedAdministrationLibrary() override;
 
     std::shared_ptr<Platform::AuthenticationConfiguration> createSharedConfiguration(int option,
@@ -30,6 +32,8 @@ public:
     void authenticate(quintptr windowNumber, AuthenticationCallback callback) override;
     bool authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization) override;
     bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) override;
+    // The directory's user named by the device fact "ConsoleUser".
+    std::optional<Platform::UserRecord> currentUser() const override;
 
     // Test controls: the configuration made last, the credentials the shared authenticator holds.
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
@@ -46,6 +50,7 @@ private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
     std::shared_ptr<Platform::Defaults> m_defaults;
+    std::shared_ptr<Platform::DeviceFacts> m_deviceFacts;
     std::unique_ptr<QObject> m_context;  // continuations end with the library
     mutable QMutex m_mutex;
     std::shared_ptr<Platform::AuthenticationConfiguration> m_configuration;

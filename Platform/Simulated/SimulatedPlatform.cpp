@@ -33,6 +33,7 @@
 #include "SimulatedExtensionStore.h"
 #include "SimulatedKernelExtensionPolicy.h"
 #include "SimulatedRestartService.h"
+#include "SimulatedIntegrityProtection.h"
 
 namespace Simulated {
 
@@ -48,7 +49,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_location(std::make_shared<SimulatedLocationService>(m_machine, m_clock))
     , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
     , m_prompts(std::make_shared<SimulatedPrompts>())
-    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults))
+    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults, m_deviceFacts))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
@@ -64,6 +65,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_kernelExtensionPolicy(std::make_shared<SimulatedKernelExtensionPolicy>(m_extensionStore, m_localAuthentication))
     , m_extensionApprovalClient(std::make_shared<SimulatedExtensionApprovalClient>(m_extensionStore))
     , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
+    , m_integrityProtection(std::make_shared<SimulatedIntegrityProtection>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -73,7 +75,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
     m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
-    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
+    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
 }
@@ -118,6 +120,7 @@ Platform::Services SimulatedPlatform::services() const
     s.kernelExtensionPolicy = m_kernelExtensionPolicy;
     s.extensionApprovalClient = m_extensionApprovalClient;
     s.restart = m_restart;
+    s.integrityProtection = m_integrityProtection;
     return s;
 }
 

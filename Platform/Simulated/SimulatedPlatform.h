@@ -40,6 +40,7 @@ class SimulatedExtensionStore;
 class SimulatedKernelExtensionPolicy;
 class SimulatedExtensionApprovalClient;
 class SimulatedRestartService;
+class SimulatedIntegrityProtection;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -97,6 +98,7 @@ public:
     SimulatedKernelExtensionPolicy& kernelExtensionPolicy() const { return *m_kernelExtensionPolicy; }
     SimulatedExtensionApprovalClient& extensionApprovalClient() const { return *m_extensionApprovalClient; }
     SimulatedRestartService& restart() const { return *m_restart; }
+    SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
 
 private:
     Machine m_machine;
@@ -135,6 +137,7 @@ private:
     std::shared_ptr<SimulatedKernelExtensionPolicy> m_kernelExtensionPolicy;
     std::shared_ptr<SimulatedExtensionApprovalClient> m_extensionApprovalClient;
     std::shared_ptr<SimulatedRestartService> m_restart;
+    std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
 };
 
 } // namespace Simulated
