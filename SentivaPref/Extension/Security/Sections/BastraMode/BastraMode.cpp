@@ -204,11 +204,12 @@ void BastraMode::vernokWarningCancelled()
 void BastraMode::eligibleDevicesFetched(const std::optional<DeviceList>& devices)
 {
     setPendingStateChange(false);
-    setShowTurnOnOffAlert(true);
+    // Known before the confirmation is raised, which takes its words from it when it is built.
     if (devices && !devices->isEmpty() && !m_hasEligibleDevices) {
         m_hasEligibleDevices = true;  // never goes back
         emit hasEligibleDevicesChanged();
     }
+    setShowTurnOnOffAlert(true);
 }
 
 void BastraMode::openLearnMore()
