@@ -3,6 +3,7 @@
 #include "Platform/DiskEncryptionService.h"
 #include "Platform/Platform.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,6 +47,7 @@ QMetaObject::Connection Ostrem::observeIsOn(QObject* context, std::function<void
 
 QCoro::Task<> Ostrem::setUp()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("disk encryption status"));
     QPointer<Ostrem> self(this);
     co_await setUpOstremManager();
     if (!self)
