@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthorizationServices.h"
+#include "DirectoryService.h"
 #include "PlatformError.h"
 
 #include <QStringList>
@@ -84,6 +85,10 @@ public:
     // above, for noRestriction while the execution policy forbids apps from anywhere, and when
     // the system cannot store it.
     virtual bool setAppInstallationRestrictionLevel(int level, Error* error) = 0;
+
+    // The user signed in at the console, with their administrator flag; none when the console has
+    // no user the directory knows. Reads the directory: call it off the GUI thread.
+    virtual std::optional<UserRecord> currentUser() const = 0;
 };
 
 } // namespace Platform

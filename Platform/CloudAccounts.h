@@ -2,11 +2,13 @@
 
 #include "PlatformError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,14 @@ struct Account {
     bool isManagedAccount() const { return property(QLatin1String(managedAccountProperty)).toBool(); }
 };
 
+// The account-authentication library's view of an account, found by its alternate directory
+// identifier.
+struct AuthenticationAccount {
+    QString alternateDirectoryID;
+    bool needsToVerifyTerms = false;  // the user must accept new terms before the account is used
+    bool operator==(const AuthenticationAccount&) const = default;
+};
+
 // The shared account store. Look-ups may block on the accounts daemon: call them off the GUI
 // thread. Each answers a value, an error, or neither (nothing found).
 //
@@ -69,9 +79,34 @@ public:
     virtual ~AccountStore() = default;
     virtual Answer<AccountType> accountTypeWithIdentifier(const QString& identifier) const = 0;
     virtual Answer<QList<Account>> accountsWithAccountType(const AccountType& type) const = 0;
+    // The account-authentication account for an alternate directory identifier; none when the
+    // store has none (or cannot be read).
+    virtual std::optional<AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const = 0;
 };
 
 // ---- account authentication ------------------------------------------------------------------
+
+// The account-authentication library's service name of the maker's cloud account.
+inline constexpr auto kAccountAuthenticationNimbraService = "com.orvane.nimbra.service";
+
+// One device of an account as the account server describes it. Any field may be missing.
+struct AccountDevice {
+    std::optional<QString> serialNumber;
+    std::optional<QDateTime> lastUpdated;
+    std::optional<QString> operatingSystemName;
+    std::optional<QString> operatingSystemVersion;  // numbers separated by points, such as "17.2.1"
+    bool operator==(const AccountDevice&) const = default;
+};
+
+// What a device-list request asks for.
+struct DeviceListRequestContext {
+    QString alternateDirectoryID;
+    bool includeFamilyDevices = false;
+    bool includeUntrustedDevices = false;
+    QStringList services;          // service names of the library
+    QStringList operatingSystems;  // operating-system names
+    bool operator==(const DeviceListRequestContext&) const = default;
+};
 
 // The network's error domain, and its code for a computer without an internet connection.
 inline constexpr auto kURLLoadingErrorDomain = "URLLoading";
@@ -138,13 +173,24 @@ public:
                                                     const std::optional<QString>& alternateDirectoryID) = 0;
     virtual SetAnswer setConfigurationValue(const QString& value, const QString& identifier,
                                             const std::optional<QString>& alternateDirectoryID) = 0;
+
+    // Called once, on a thread of the library's own, with the account's devices or with an error;
+    // a server that never answers never calls it.
+    using DeviceListCallback =
+        std::function<void(std::optional<QList<AccountDevice>>, std::optional<AccountAuthenticationError>)>;
+    // Asks the account server for the devices of the context's account. Returns at once.
+    virtual void fetchDeviceList(const DeviceListRequestContext& context, DeviceListCallback callback) = 0;
 };
 
-// Makes account-authentication controllers.
+// The account-authentication library: makes controllers and, as its account manager, knows each
+// account's security level.
 class AccountAuthentication {
 public:
     virtual ~AccountAuthentication() = default;
+    // A new controller; none when the library cannot make one.
     virtual std::shared_ptr<AccountAuthenticationController> makeController() = 0;
+    // The account's security level (4: two-factor authentication); 0 when unknown.
+    virtual qint64 securityLevel(const AuthenticationAccount& account) const = 0;
 };
 
 } // namespace Platform

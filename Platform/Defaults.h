@@ -12,6 +12,8 @@ public:
     virtual ~Defaults() = default;
 
     // The effective value: the forced one if the key is forced, else the stored one, else invalid.
+    // Values keep the type they were stored with: the text "1" is not the number 1, and a
+    // Boolean is not a text.
     virtual QVariant value(const QString& domain, const QString& key) const = 0;
     // Writes the stored value (an invalid QVariant removes it). Returns false when the store
     // could not be written.

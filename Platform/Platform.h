@@ -47,6 +47,7 @@ class ExecutionPolicyService;
 class DiagnosticMessages;
 class FileBookmarks;
 class PhotoLibrary;
+class IntegrityProtection;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -96,6 +97,7 @@ struct Services {
     std::shared_ptr<DiagnosticMessages> diagnosticMessages;
     std::shared_ptr<FileBookmarks> fileBookmarks;
     std::shared_ptr<PhotoLibrary> photoLibrary;             // the picker log and limited-library resets
+    std::shared_ptr<IntegrityProtection> integrityProtection;  // Vernok's configuration
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -149,5 +151,6 @@ inline ExecutionPolicyService& executionPolicy() { return *services().executionP
 inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticMessages; }
 inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 inline PhotoLibrary& photoLibrary() { return *services().photoLibrary; }
+inline IntegrityProtection& integrityProtection() { return *services().integrityProtection; }
 
 } // namespace Platform

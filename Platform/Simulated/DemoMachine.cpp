@@ -5,6 +5,7 @@
 #include "DemoMachineSecurity.h"
 #include "DemoMachineAnalytics.h"
 #include "DemoMachinePhotos.h"
+#include "DemoMachineHardenedMode.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -251,6 +252,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedConsentPaneSettings(platform, error))
             return false;
         if (!seedPhotosAndCalendars(platform, error))
+            return false;
+        if (!seedHardenedMode(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -31,6 +31,7 @@ bool seedAnalytics(SimulatedPlatform& platform, QString* error)
     account.name = QStringLiteral("morgan.lee@example.org");
     account.alternateDirectoryID = QStringLiteral("001742.d6c1e0a9b3f24c58");
     account.primary = true;
+    account.securityLevel = 4;
     std::optional<QString> failure = platform.cloudAccounts().addAccount(account);
     if (!failure)
         failure = platform.cloudAccounts().setConfigurationValue(

@@ -1,6 +1,7 @@
 #include "SimulatedAdministrationLibrary.h"
 
 #include "SimulatedAssessmentService.h"
+#include "ConsoleUser.h"
 #include "SimulatedAuthorization.h"
 #include "SimulatedExecutionPolicyService.h"
 #include "SimulatedPrompts.h"
@@ -58,10 +59,12 @@ Platform::Error adminError(Platform::AdministrationLibrary::ErrorCode code, cons
 
 SimulatedAdministrationLibrary::SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                                                std::shared_ptr<SimulatedPrompts> prompts,
-                                                               std::shared_ptr<Platform::Defaults> defaults)
+                                                               std::shared_ptr<Platform::Defaults> defaults,
+                                                               std::shared_ptr<Platform::DeviceFacts> deviceFacts)
     : m_directory(std::move(directory))
     , m_prompts(std::move(prompts))
     , m_defaults(std::move(defaults))
+    , m_deviceFacts(std::move(deviceFacts))
     , m_context(std::make_unique<QObject>())
 {
 }
@@ -223,6 +226,11 @@ bool SimulatedAdministrationLibrary::setAppInstallationRestrictionLevel(int leve
     else if (m_assessment->setRestrictionLevel(level, &reason))
         return true;
     return fail(levelNotStored, QStringLiteral("The restriction level was not stored: %1").arg(reason));
+}
+
+std::optional<Platform::UserRecord> SimulatedAdministrationLibrary::currentUser() const
+{
+    return consoleUser(*m_deviceFacts, *m_directory);
 }
 
 } // namespace Simulated

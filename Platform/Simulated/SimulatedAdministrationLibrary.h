@@ -2,6 +2,7 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
+#include "Platform/DeviceFacts.h"
 #include "Platform/DirectoryService.h"
 
 #include <QMutex>
@@ -25,7 +26,8 @@ class SimulatedAdministrationLibrary final : public Platform::AdministrationLibr
 public:
     SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                    std::shared_ptr<SimulatedPrompts> prompts,
-                                   std::shared_ptr<Platform::Defaults> defaults);
+                                   std::shared_ptr<Platform::Defaults> defaults,
+                                   std::shared_ptr<Platform::DeviceFacts> deviceFacts);
     ~SimulatedAdministrationLibrary() override;
 
     std::shared_ptr<Platform::AuthenticationConfiguration> createSharedConfiguration(int option,
@@ -42,6 +44,8 @@ public:
                       std::shared_ptr<SimulatedExecutionPolicyService> executionPolicy);
     // Test control: the next restriction level is not stored.
     void failNextLevelWrite() { m_failNextLevelWrite = true; }
+    // The directory's user named by the device fact "ConsoleUser".
+    std::optional<Platform::UserRecord> currentUser() const override;
 
     // Test controls: the configuration made last, the credentials the shared authenticator holds.
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
@@ -58,6 +62,7 @@ private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
     std::shared_ptr<Platform::Defaults> m_defaults;
+    std::shared_ptr<Platform::DeviceFacts> m_deviceFacts;
     std::unique_ptr<QObject> m_context;  // continuations end with the library
     mutable QMutex m_mutex;
     std::shared_ptr<Platform::AuthenticationConfiguration> m_configuration;

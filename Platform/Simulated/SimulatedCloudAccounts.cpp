@@ -1,6 +1,9 @@
 #include "SimulatedCloudAccounts.h"
 
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 namespace Simulated {
 
@@ -15,6 +18,13 @@ const QString SimulatedCloudAccounts::kUnderageKey = QStringLiteral("Underage");
 const QString SimulatedCloudAccounts::kLegacyStudentKey = QStringLiteral("LegacyStudent");
 const QString SimulatedCloudAccounts::kSecurityLevelKey = QStringLiteral("SecurityLevel");
 const QString SimulatedCloudAccounts::kConfigurationKey = QStringLiteral("Configuration");
+const QString SimulatedCloudAccounts::kNeedsToVerifyTermsKey = QStringLiteral("NeedsToVerifyTerms");
+const QString SimulatedCloudAccounts::kDevicesKey = QStringLiteral("Devices");
+const QString SimulatedCloudAccounts::kSerialNumberKey = QStringLiteral("SerialNumber");
+const QString SimulatedCloudAccounts::kOSNameKey = QStringLiteral("OSName");
+const QString SimulatedCloudAccounts::kOSVersionKey = QStringLiteral("OSVersion");
+const QString SimulatedCloudAccounts::kLastUpdatedKey = QStringLiteral("LastUpdated");
+const QString SimulatedCloudAccounts::kDeviceListKey = QStringLiteral("DeviceList");
 
 namespace {
 
@@ -75,6 +85,45 @@ qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& altern
     return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
 }
 
+const QStringList& deviceListAnswerNames()
+{
+    static const QStringList names{QStringLiteral("answer"), QStringLiteral("error"), QStringLiteral("never"),
+                                   QStringLiteral("no-controller")};
+    return names;
+}
+
+SimulatedCloudAccounts::DeviceListAnswer deviceListAnswer(const QVariantMap& state)
+{
+    const qsizetype index = deviceListAnswerNames().indexOf(state.value(SimulatedCloudAccounts::kDeviceListKey).toString());
+    return index < 0 ? SimulatedCloudAccounts::DeviceListAnswer::answer : SimulatedCloudAccounts::DeviceListAnswer(index);
+}
+
+Platform::AccountDevice toDevice(const QVariantMap& entry)
+{
+    const auto text = [&](const QString& key) -> std::optional<QString> {
+        const QVariant value = entry.value(key);
+        return value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
+    };
+    const QVariant updated = entry.value(SimulatedCloudAccounts::kLastUpdatedKey);
+    return {text(SimulatedCloudAccounts::kSerialNumberKey),
+            updated.typeId() == QMetaType::QDateTime ? std::optional(updated.toDateTime()) : std::nullopt,
+            text(SimulatedCloudAccounts::kOSNameKey), text(SimulatedCloudAccounts::kOSVersionKey)};
+}
+
+QVariantMap fromDevice(const Platform::AccountDevice& device)
+{
+    QVariantMap entry;
+    if (device.serialNumber)
+        entry.insert(SimulatedCloudAccounts::kSerialNumberKey, *device.serialNumber);
+    if (device.operatingSystemName)
+        entry.insert(SimulatedCloudAccounts::kOSNameKey, *device.operatingSystemName);
+    if (device.operatingSystemVersion)
+        entry.insert(SimulatedCloudAccounts::kOSVersionKey, *device.operatingSystemVersion);
+    if (device.lastUpdated)
+        entry.insert(SimulatedCloudAccounts::kLastUpdatedKey, device.lastUpdated->toUTC());
+    return entry;
+}
+
 } // namespace
 
 struct SimulatedCloudAccounts::Shared {
@@ -86,6 +135,8 @@ struct SimulatedCloudAccounts::Shared {
     std::optional<AccountAuthenticationError> failConfigurationRead;
     std::optional<AccountAuthenticationError> failConfigurationWrite;
     bool nothingForUserInformation = false;
+    // Device-list requests the server leaves unanswered (kept, as a server would keep them open).
+    std::vector<AccountAuthenticationController::DeviceListCallback> unanswered;
 
     // The state for a call of the account server, or the error it answers. Call with the lock.
     std::optional<AccountAuthenticationError> serverState(std::optional<AccountAuthenticationError>& injected,
@@ -177,6 +228,43 @@ public:
         return {true, std::nullopt};
     }
 
+    void fetchDeviceList(const Platform::DeviceListRequestContext& context, DeviceListCallback callback) override
+    {
+        (void)QtConcurrent::run([shared = m_shared, id = context.alternateDirectoryID, callback = std::move(callback)] {
+            QMutexLocker lock(&shared->mutex);
+            std::optional<AccountAuthenticationError> none;
+            QVariantMap state;
+            if (auto error = shared->serverState(none, &state)) {
+                lock.unlock();
+                callback(std::nullopt, error);
+                return;
+            }
+            switch (deviceListAnswer(state)) {
+            case SimulatedCloudAccounts::DeviceListAnswer::never:
+                shared->unanswered.push_back(callback);
+                return;
+            case SimulatedCloudAccounts::DeviceListAnswer::error:
+                lock.unlock();
+                callback(std::nullopt, serverError(refused, QStringLiteral("The server refused the device list.")));
+                return;
+            case SimulatedCloudAccounts::DeviceListAnswer::answer:
+            case SimulatedCloudAccounts::DeviceListAnswer::noController:
+                break;
+            }
+            const QVariantList accounts = accountsOf(state);
+            const qsizetype index = indexOfDirectoryID(accounts, id);
+            lock.unlock();
+            if (index < 0) {
+                callback(std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier.")));
+                return;
+            }
+            QList<Platform::AccountDevice> devices;
+            for (const QVariant& entry : accounts.at(index).toMap().value(SimulatedCloudAccounts::kDevicesKey).toList())
+                devices.append(toDevice(entry.toMap()));
+            callback(devices, std::nullopt);
+        });
+    }
+
 private:
     std::shared_ptr<SimulatedCloudAccounts::Shared> m_shared;
 };
@@ -214,7 +302,77 @@ Platform::AccountStore::Answer<QList<Platform::Account>> SimulatedCloudAccounts:
 
 std::shared_ptr<Platform::AccountAuthenticationController> SimulatedCloudAccounts::makeController()
 {
+    if (const std::optional<QVariantMap> stored = state(); stored && deviceListAnswer(*stored) == DeviceListAnswer::noController)
+        return nullptr;
     return std::make_shared<Controller>(m_shared);
+}
+
+std::optional<Platform::AuthenticationAccount> SimulatedCloudAccounts::authenticationAccount(
+    const QString& alternateDirectoryID) const
+{
+    const std::optional<QVariantMap> stored = state();
+    if (!stored)
+        return std::nullopt;
+    const QVariantList accounts = accountsOf(*stored);
+    const qsizetype index = indexOfDirectoryID(accounts, alternateDirectoryID);
+    if (index < 0)
+        return std::nullopt;
+    return Platform::AuthenticationAccount{alternateDirectoryID,
+                                           accounts.at(index).toMap().value(kNeedsToVerifyTermsKey).toBool()};
+}
+
+qint64 SimulatedCloudAccounts::securityLevel(const Platform::AuthenticationAccount& account) const
+{
+    const std::optional<QVariantMap> stored = state();
+    if (!stored)
+        return 0;
+    const QVariantList accounts = accountsOf(*stored);
+    const qsizetype index = indexOfDirectoryID(accounts, account.alternateDirectoryID);
+    if (index < 0)
+        return 0;
+    return accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+}
+
+std::optional<QString> SimulatedCloudAccounts::setNeedsToVerifyTerms(const QString& name, bool needs)
+{
+    return updateAccount(name, [needs](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        entry.insert(kNeedsToVerifyTermsKey, needs);
+        accounts[index] = entry;
+    });
+}
+
+std::optional<QString> SimulatedCloudAccounts::addDevice(const QString& name, const Platform::AccountDevice& device)
+{
+    for (const std::optional<QString>& text : {device.serialNumber, device.operatingSystemName, device.operatingSystemVersion}) {
+        if (text && hasControlCharacters(*text))
+            return QStringLiteral("device fields cannot contain control characters");
+    }
+    return updateAccount(name, [&device](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        QVariantList devices = entry.value(kDevicesKey).toList();
+        devices.append(fromDevice(device));
+        entry.insert(kDevicesKey, devices);
+        accounts[index] = entry;
+    });
+}
+
+std::optional<QString> SimulatedCloudAccounts::clearDevices(const QString& name)
+{
+    return updateAccount(name, [](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        entry.remove(kDevicesKey);
+        accounts[index] = entry;
+    });
+}
+
+std::optional<QString> SimulatedCloudAccounts::setDeviceListAnswer(DeviceListAnswer answer)
+{
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->file.update([answer](QVariantMap& state) {
+        state.insert(kDeviceListKey, deviceListAnswerNames().at(qsizetype(answer)));
+        return true;
+    });
 }
 
 std::optional<QString> SimulatedCloudAccounts::addAccount(const NewAccount& account)

@@ -19,6 +19,12 @@ namespace Simulated {
 //                     "Configuration": { identifier: value } } ] }
 // Accounts keep their order. While "Offline" is true every call of the account server fails
 // with an unreachable-server error over the network's no-connection error.
+//
+// Devices: each account may hold "NeedsToVerifyTerms" (bool) and "Devices": [ { "SerialNumber",
+// "OSName", "OSVersion", "LastUpdated" (date) } ], every field optional. "DeviceList" says how the
+// server answers device-list requests: "answer" (the default: every device of the account, on a
+// thread of its own), "error", "never" (the request stays unanswered) or "no-controller" (the
+// library makes no controllers).
 class SimulatedCloudAccounts final : public Platform::AccountStore, public Platform::AccountAuthentication {
 public:
     struct NewAccount {
@@ -37,6 +43,15 @@ public:
     Answer<Platform::AccountType> accountTypeWithIdentifier(const QString& identifier) const override;
     Answer<QList<Platform::Account>> accountsWithAccountType(const Platform::AccountType& type) const override;
     std::shared_ptr<Platform::AccountAuthenticationController> makeController() override;
+    std::optional<Platform::AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const override;
+    qint64 securityLevel(const Platform::AuthenticationAccount& account) const override;
+
+    enum class DeviceListAnswer { answer, error, never, noController };
+    // What the account daemon and the server do with an account's devices and terms.
+    std::optional<QString> setNeedsToVerifyTerms(const QString& name, bool needs);
+    std::optional<QString> addDevice(const QString& name, const Platform::AccountDevice& device);
+    std::optional<QString> clearDevices(const QString& name);
+    std::optional<QString> setDeviceListAnswer(DeviceListAnswer answer);
 
     // What the account daemon and the server do. Each returns why the change was refused, or none.
     std::optional<QString> addAccount(const NewAccount& account);
@@ -55,7 +70,9 @@ public:
 
     // Keys of the state file.
     static const QString kAccountsKey, kOfflineKey, kNameKey, kIdentifierKey, kTypeKey, kPropertiesKey,
-        kUserInformationKey, kUnderageKey, kLegacyStudentKey, kSecurityLevelKey, kConfigurationKey;
+        kUserInformationKey, kUnderageKey, kLegacyStudentKey, kSecurityLevelKey, kConfigurationKey,
+        kNeedsToVerifyTermsKey, kDevicesKey, kSerialNumberKey, kOSNameKey, kOSVersionKey, kLastUpdatedKey,
+        kDeviceListKey;
 
     struct Shared;
 

@@ -43,6 +43,7 @@
 #include "SimulatedDiagnosticMessages.h"
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
+#include "SimulatedIntegrityProtection.h"
 
 namespace Simulated {
 
@@ -58,7 +59,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_location(std::make_shared<SimulatedLocationService>(m_machine, m_clock))
     , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
     , m_prompts(std::make_shared<SimulatedPrompts>())
-    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults))
+    , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults, m_deviceFacts))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
@@ -76,6 +77,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_restart(std::make_shared<SimulatedRestartService>(m_actions))
     , m_windowServer(std::make_shared<SimulatedWindowServer>(m_machine))
     , m_systemOverrides(std::make_shared<SimulatedSystemOverrides>(m_machine))
+    , m_integrityProtection(std::make_shared<SimulatedIntegrityProtection>(m_machine))
 {
     m_machine.create();
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
@@ -85,7 +87,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
     m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
-    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine);
+    m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
     m_contacts = std::make_shared<SimulatedContactStore>(m_machine);
@@ -158,6 +160,7 @@ Platform::Services SimulatedPlatform::services() const
     s.diagnosticMessages = m_diagnosticMessages;
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
+    s.integrityProtection = m_integrityProtection;
     return s;
 }
 

@@ -50,6 +50,7 @@ class SimulatedExecutionPolicyService;
 class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
+class SimulatedIntegrityProtection;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -120,6 +121,7 @@ public:
     SimulatedDiagnosticMessages& diagnosticMessages() const { return *m_diagnosticMessages; }
     // The photo picker's log and limited-library resets.
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
+    SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
 
 private:
     Machine m_machine;
@@ -168,6 +170,7 @@ private:
     std::shared_ptr<SimulatedDiagnosticMessages> m_diagnosticMessages;
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
+    std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
 };
 
 } // namespace Simulated

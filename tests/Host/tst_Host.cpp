@@ -370,6 +370,35 @@ private slots:
                  u"“fetch-updates.sh” was blocked from executing a script."_qs);
         QCOMPARE(findNamed(run.tree, u"LastDeniedAppAllowButton"_qs).value(u"text"_qs).toString(), u"Allow Anyway"_qs);
     }
+
+    void bastraModePage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        const QStringList reveal{u"--reveal"_qs, u"BastraMode"_qs};
+        const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), reveal);
+        QCOMPARE(demo.exitCode, 0);
+        QJsonObject toggle = findNamed(demo.tree, u"Bastra_Toggle"_qs);
+        QCOMPARE(toggle.value(u"text"_qs).toString(), u"Turn On\u2026"_qs);
+        QVERIFY(toggle.value(u"enabled"_qs).toBool());
+
+        // A standard user at the console may not use it; neither may anyone on a store demonstration unit.
+        QCOMPARE(dovractl(machine, {u"device"_qs, u"set"_qs, u"ConsoleUser"_qs, u"sam"_qs}), 0);
+        QVERIFY(!findNamed(zemvar(machine, dir.filePath(u"b.json"_qs), reveal).tree, u"Bastra_Toggle"_qs)
+                     .value(u"enabled"_qs).toBool());
+        QCOMPARE(dovractl(machine, {u"device"_qs, u"set"_qs, u"ConsoleUser"_qs, u"morgan"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"pref"_qs, u"set"_qs, u"com.orvane.demo-settings"_qs, u"StoreDemoMode"_qs, u"true"_qs}), 0);
+        QVERIFY(!findNamed(zemvar(machine, dir.filePath(u"c.json"_qs), reveal).tree, u"Bastra_Toggle"_qs)
+                     .value(u"enabled"_qs).toBool());
+
+        // The mode the machine starts with: "Turn Off…" and the restrictions.
+        QCOMPARE(dovractl(machine, {u"bastra"_qs, u"on"_qs}), 0);
+        const Run on = zemvar(machine, dir.filePath(u"d.json"_qs), reveal);
+        toggle = findNamed(on.tree, u"Bastra_Toggle"_qs);
+        QCOMPARE(toggle.value(u"text"_qs).toString(), u"Turn Off\u2026"_qs);
+        QVERIFY(findNamed(on.tree, u"BastraModeRestrictions"_qs).value(u"visible"_qs).toBool());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHost)

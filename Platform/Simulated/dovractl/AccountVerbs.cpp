@@ -1,5 +1,6 @@
 #include "Verbs.h"
 
+#include "../SimulatedClock.h"
 #include "../SimulatedCloudAccounts.h"
 
 namespace Dovractl {
@@ -8,7 +9,9 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "account add NAME [--alt-id ID] [--primary] [--managed] [--underage] [--legacy-student] [--level N] | "
-    "account config NAME VALUE | account offline on|off | account remove NAME");
+    "account config NAME VALUE | account offline on|off | account remove NAME | account terms NAME on|off | "
+    "account device add NAME SERIAL|- SYSTEM VERSION [--updated-ago SECONDS] | account device clear NAME | "
+    "account device-list answer|error|never|no-controller");
 
 // The cloud account's configuration value for sharing its analytics.
 const QString kNimbraAnalyticsIdentifier = QStringLiteral("com.orvane.yendo.config.privacy.nimbra.data");
@@ -41,6 +44,50 @@ Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList&
     return account;
 }
 
+[[noreturn]] void usage()
+{
+    throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+}
+
+// device add NAME SERIAL|- SYSTEM VERSION [--updated-ago SECONDS] | device clear NAME
+std::optional<QString> device(Context& context, const QStringList& args)
+{
+    auto& accounts = context.platform().cloudAccounts();
+    if (args.value(1) == QLatin1String("clear") && args.size() == 3)
+        return accounts.clearDevices(args.at(2));
+    const bool withAge = args.size() == 8 && args.at(6) == QLatin1String("--updated-ago");
+    if (args.value(1) != QLatin1String("add") || (args.size() != 6 && !withAge))
+        usage();
+    qint64 age = 0;
+    if (withAge) {
+        bool isNumber = false;
+        age = args.at(7).toLongLong(&isNumber);
+        if (!isNumber || age < 0)
+            throw Failure(QStringLiteral("--updated-ago needs a number of seconds, 0 or more, got '%1'").arg(args.at(7)));
+    }
+    Platform::AccountDevice added;
+    if (args.at(3) != QLatin1String("-"))
+        added.serialNumber = args.at(3);
+    added.operatingSystemName = args.at(4);
+    added.operatingSystemVersion = args.at(5);
+    added.lastUpdated = context.platform().clock().now().addSecs(-age);
+    return accounts.addDevice(args.at(2), added);
+}
+
+Simulated::SimulatedCloudAccounts::DeviceListAnswer parseDeviceListAnswer(const QString& text)
+{
+    using Answer = Simulated::SimulatedCloudAccounts::DeviceListAnswer;
+    if (text == QLatin1String("answer"))
+        return Answer::answer;
+    if (text == QLatin1String("error"))
+        return Answer::error;
+    if (text == QLatin1String("never"))
+        return Answer::never;
+    if (text == QLatin1String("no-controller"))
+        return Answer::noController;
+    throw Failure(QStringLiteral("expected answer, error, never or no-controller, got '%1'").arg(text));
+}
+
 void account(Context& context, const QStringList& args)
 {
     auto& accounts = context.platform().cloudAccounts();
@@ -54,6 +101,12 @@ void account(Context& context, const QStringList& args)
         refusal = accounts.setOffline(parseOnOff(args.at(1)));
     } else if (sub == QLatin1String("remove") && args.size() == 2) {
         refusal = accounts.removeAccount(args.at(1));
+    } else if (sub == QLatin1String("terms") && args.size() == 3) {
+        refusal = accounts.setNeedsToVerifyTerms(args.at(1), parseOnOff(args.at(2)));
+    } else if (sub == QLatin1String("device")) {
+        refusal = device(context, args);
+    } else if (sub == QLatin1String("device-list") && args.size() == 2) {
+        refusal = accounts.setDeviceListAnswer(parseDeviceListAnswer(args.at(1)));
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
     }

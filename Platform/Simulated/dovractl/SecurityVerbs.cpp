@@ -3,6 +3,7 @@
 #include "../SimulatedAccessorySecuritySettings.h"
 #include "../SimulatedDiskEncryptionService.h"
 #include "../SimulatedHardenedModeManager.h"
+#include "../SimulatedIntegrityProtection.h"
 
 #include <algorithm>
 
@@ -12,7 +13,8 @@ namespace {
 
 const QString kAccessoriesUsage = QStringLiteral("accessories available|unavailable [--status TEXT]");
 const QString kEncryptionUsage = QStringLiteral("encryption on|off");
-const QString kBastraUsage = QStringLiteral("bastra on|off");
+const QString kBastraUsage = QStringLiteral("bastra on|off | bastra show | bastra refuse on|off");
+const QString kIntegrityUsage = QStringLiteral("integrity on|off");
 
 [[noreturn]] void usage(const QString& line)
 {
@@ -49,11 +51,36 @@ void encryption(Context& context, const QStringList& args)
         throw Failure(error);
 }
 
+// on|off: the mode as the computer starts with it; show: the mode, a pending request and whether a
+// restart was requested; refuse: the manager refuses (or takes) the pane's requests.
 void bastra(Context& context, const QStringList& args)
 {
-    expectArgs(args, 1, 1, kBastraUsage);
+    auto& manager = context.platform().hardenedMode();
     QString error;
-    if (!context.platform().hardenedMode().setEnabled(parseOnOff(args.at(0)), &error))
+    if (args.size() == 1 && args.at(0) == QLatin1String("show")) {
+        const std::optional<QStringList> lines = manager.describe();
+        if (!lines)
+            throw Failure(QStringLiteral("cannot read the hardened-mode state"));
+        for (const QString& line : *lines)
+            print(line);
+        return;
+    }
+    if (args.size() == 2 && args.at(0) == QLatin1String("refuse")) {
+        if (!manager.setRefusingRequests(parseOnOff(args.at(1)), &error))
+            throw Failure(error);
+        return;
+    }
+    expectArgs(args, 1, 1, kBastraUsage);
+    if (!manager.setEnabled(parseOnOff(args.at(0)), &error))
+        throw Failure(error);
+}
+
+// Vernok: off allows every flag of the configuration.
+void integrity(Context& context, const QStringList& args)
+{
+    expectArgs(args, 1, 1, kIntegrityUsage);
+    QString error;
+    if (!context.platform().integrityProtection().setEnabled(parseOnOff(args.at(0)), &error))
         throw Failure(error);
 }
 
@@ -64,6 +91,7 @@ void addSecurityVerbs(VerbTable& table)
     table.push_back({QStringLiteral("accessories"), kAccessoriesUsage, accessories});
     table.push_back({QStringLiteral("encryption"), kEncryptionUsage, encryption});
     table.push_back({QStringLiteral("bastra"), kBastraUsage, bastra});
+    table.push_back({QStringLiteral("integrity"), kIntegrityUsage, integrity});
 }
 
 } // namespace Dovractl

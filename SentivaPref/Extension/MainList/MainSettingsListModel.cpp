@@ -19,6 +19,7 @@
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Security/SecurityItemsManager.h"
+#include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
 
@@ -349,6 +350,11 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
                 destination.source = page->source;
                 destination.model = page->model;
             }
+            return destination;
+        }
+        if (item->type() == SecurityItemType::bastraMode && m_model) {
+            destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/BastraMode/BastraModeSection.qml"));
+            destination.model = m_model->bastraMode();
             return destination;
         }
         destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/SecurityItemPage.qml"));

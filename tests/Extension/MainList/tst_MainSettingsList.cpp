@@ -145,6 +145,7 @@ private slots:
         f.model->privateRevealElement(u"BastraMode"_qs);
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QCOMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Bastra Mode"_qs);
+        QTRY_VERIFY(f.visible(u"Bastra_Toggle"_qs));
         f.model->privateRevealElement(u"Security"_qs);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
 

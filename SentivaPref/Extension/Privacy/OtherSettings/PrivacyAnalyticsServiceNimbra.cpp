@@ -92,6 +92,11 @@ QCoro::Task<> PrivacyAnalyticsService::updateNimbraAnalytics()
     }
 
     const std::shared_ptr<Platform::AccountAuthenticationController> controller = accountAuthController();
+    if (!controller) {
+        // The library cannot ask the server: nothing to show.
+        setHideNimbraAnalytics(true);
+        co_return;
+    }
     const QString accountID = *m_currentUserAccountID;
     QFuture<Platform::AccountAuthenticationController::UserInformationAnswer> asking =
         QtConcurrent::run(&m_queue, [controller, accountID] { return controller->userInformation(accountID); });
@@ -152,6 +157,8 @@ QCoro::Task<> PrivacyAnalyticsService::writeNimbraAnalyticsEnabled(bool value)
     const std::shared_ptr<Platform::AccountAuthenticationController> controller = accountAuthController();
     QFuture<Platform::AccountAuthenticationController::SetAnswer> writing =
         QtConcurrent::run(&m_queue, [controller, value, accountID = m_currentUserAccountID] {
+            if (!controller)
+                return Platform::AccountAuthenticationController::SetAnswer{};
             return controller->setConfigurationValue(value ? QStringLiteral("1") : QStringLiteral("0"), kNimbraPrivacyKey,
                                                      accountID);
         });
