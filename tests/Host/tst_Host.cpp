@@ -228,25 +228,26 @@ private slots:
         QVERIFY(findNamed(run.tree, u"App 00799_Toggle"_qs).isEmpty());
     }
 
-    // A page that cannot load (the consent database cannot be read) is named, and nothing is
-    // captured.
+    // A pane that has not loaded by the deadline says what it is still loading, and nothing is
+    // captured; a consent database that cannot be opened is said, and the page still loads.
     void namesWhatDidNotLoadByTheDeadline()
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
-        QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Snapper"_qs, u"Snapper"_qs}), 0);
-        QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.example.Snapper"_qs, u"full"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--large"_qs, u"800"_qs}), 0);
+        const QString tree = dir.filePath(u"t.json"_qs);
+        const Run run = zemvar(machine, tree, {u"--reveal"_qs, u"Privacy_Camera"_qs, u"--load-timeout"_qs, u"0.05"_qs});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(u"did not finish loading within 0.05 s"_qs), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(tree));
+
         for (const QString& file : QDir(machine).entryList({u"konsa.db*"_qs}))
             QVERIFY(QFile::remove(machine + u'/' + file));
         QVERIFY(QDir(machine).mkdir(u"konsa.db"_qs));  // a database that cannot be opened
-
-        const QString tree = dir.filePath(u"t.json"_qs);
-        const Run run = zemvar(machine, tree, {u"--reveal"_qs, u"Privacy_Camera"_qs, u"--load-timeout"_qs, u"1.5"_qs});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.errors.contains(u"did not finish loading within 1.5 s"_qs) && run.errors.contains(u"Camera page"_qs),
-                 qPrintable(run.errors));
-        QVERIFY(!QFile::exists(tree));
+        const Run damaged = zemvar(machine, tree, {u"--reveal"_qs, u"Privacy_Camera"_qs});
+        QCOMPARE(damaged.exitCode, 0);
+        QVERIFY2(damaged.errors.contains(u"konsa.db"_qs), qPrintable(damaged.errors));
+        QCOMPARE(findNamed(damaged.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Camera"_qs);
 
         const Run bad = zemvar(machine, tree, {u"--load-timeout"_qs, u"soon"_qs});
         QCOMPARE(bad.exitCode, 2);

@@ -68,8 +68,9 @@ struct Fixture {
     }
     void writeClients(const QVariantMap& clients)
     {
-        QVERIFY(Simulated::StateFile(machine.platform().machine().locationFile())
-                    .write({{u"Enabled"_qs, true}, {u"Clients"_qs, resolve(clients)}}));
+        const std::optional<QString> failure = Simulated::StateFile(machine.platform().machine().locationFile())
+                                                   .write({{u"Enabled"_qs, true}, {u"Clients"_qs, resolve(clients)}});
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
     }
     LocationAppList build()
     {

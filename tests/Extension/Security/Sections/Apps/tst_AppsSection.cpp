@@ -276,8 +276,8 @@ private slots:
         QTRY_VERIFY(!f.shown(u"AnywhereWarningAllowButton"_qs));
         QCOMPARE(f.pickerText(), u"Anywhere"_qs);
         QCOMPARE(prompts.promptsBegun(), 3);
+        QTRY_COMPARE(f.machine.platform().diagnosticMessages().messages().size(), 2);
         const auto messages = f.machine.platform().diagnosticMessages().messages();
-        QCOMPARE(messages.size(), 2);
         QCOMPARE(messages.at(0).pairs.last().second, u"choseCancel"_qs);
         QCOMPARE(messages.at(1).pairs.last().second, u"choseAnywhere"_qs);
     }
