@@ -159,7 +159,7 @@ private slots:
         MainSettingsListModel list(&model);
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
         list.refreshReportRows();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once
         QTEST(list.showsReportSection(), "section");
         QFETCH(QString, intelligence);
         QCOMPARE(list.showsIntelligenceReportRow(), !intelligence.isEmpty());
@@ -206,7 +206,7 @@ private slots:
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
         list.refreshReportRows();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once
         QTEST(list.showsLocationAccessReportRow(), "shown");
         QFETCH(QString, state);
         if (!state.isEmpty())
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(!list.showsSensitiveContent());
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
         list.refreshReportRows();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once
         QVERIFY(list.showsSensitiveContent());
         QVERIFY(!list.nudityDetectionService()->rowEnabled());
         QCOMPARE(list.sensitiveContentTooltip(), list.nudityDetectionService()->mainFooterText());
@@ -234,7 +234,7 @@ private slots:
         setDefault(domain, u"RowEnabled"_qs, true);
         setDefault(domain, u"FeatureEnabled"_qs, false);
         list.refreshReportRows();
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once
         QVERIFY(list.sensitiveContentTooltip().isEmpty());
         QVERIFY(!list.showsSensitiveContent());
     }
