@@ -233,6 +233,7 @@ private slots:
 
         setDefault(domain, u"RowEnabled"_qs, true);
         setDefault(domain, u"FeatureEnabled"_qs, false);
+        loaded.clear();
         list.refreshReportRows();
         QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once
         QVERIFY(list.sensitiveContentTooltip().isEmpty());
