@@ -84,6 +84,9 @@ public:
                                                                        const QString& bundleIdentifier) = 0;
     virtual bool setForIndirectObject(const QString& service, const KonsaIdentity& subject,
                                       const KonsaIdentity& indirectObject, bool granted) = 0;
+    // Forgets the subject's one record towards the indirect object; its other records stay.
+    virtual bool resetForIndirectObject(const QString& service, const KonsaIdentity& subject,
+                                        const KonsaIdentity& indirectObject) = 0;
 
     // Posted on the system notification center after every committed change.
     static inline const QString kAccessChangedNotification = QStringLiteral("com.orvane.konsa.access.changed");

@@ -9,6 +9,7 @@
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
+#include "DemoMachineFilesAndFolders.h"
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -254,6 +255,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedPhotosAndCalendars(platform, error))
             return false;
         if (!seedHardenedMode(platform, error))
+            return false;
+        if (!seedFilesAndFolders(platform, error))
             return false;
         break;
     case Content::Large: {

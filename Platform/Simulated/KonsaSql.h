@@ -60,8 +60,11 @@ inline const char* const kStatements[StatementCount] = {
     "auth_value = excluded.auth_value, managed = coalesce(?5, managed), "
     "allow_standard_user = coalesce(?6, allow_standard_user), version = coalesce(?11, version), "
     "attributed_path = excluded.attributed_path, last_modified = excluded.last_modified",
-    "SELECT count(*), coalesce(sum(managed), 0) FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",
-    "DELETE FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3",
+    // A NULL indirect object takes the subject's records towards any (or none).
+    "SELECT count(*), coalesce(sum(managed), 0) FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "AND (?4 IS NULL OR (indirect_object = ?4 AND indirect_object_type = ?5))",
+    "DELETE FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "AND (?4 IS NULL OR (indirect_object = ?4 AND indirect_object_type = ?5))",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",

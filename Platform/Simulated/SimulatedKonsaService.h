@@ -47,6 +47,8 @@ public:
                                                                          const QString& bundleIdentifier) override;
     bool setForIndirectObject(const QString& service, const Platform::KonsaIdentity& subject,
                               const Platform::KonsaIdentity& indirectObject, bool granted) override;
+    bool resetForIndirectObject(const QString& service, const Platform::KonsaIdentity& subject,
+                                const Platform::KonsaIdentity& indirectObject) override;
 
     // ---- what the machine's own tools do ------------------------------------------------
     // A record as stored. An empty attributedPath means "work it out from the subject". A flag
@@ -86,8 +88,10 @@ public:
     // Inserts or replaces many records in one transaction; one notification. All or nothing.
     // (A bulk write checks only the identities it is given for managed records.)
     WriteResult putAll(const QList<StoredRecord>& records);
-    // Removes every record of the subject for the service (refused when one of them is managed).
-    WriteResult remove(const QString& service, const Platform::KonsaIdentity& subject);
+    // Removes every record of the subject for the service, or only the one towards the indirect
+    // object when one is given (refused when one of them is managed).
+    WriteResult remove(const QString& service, const Platform::KonsaIdentity& subject,
+                       const std::optional<Platform::KonsaIdentity>& indirectObject = std::nullopt);
     // Every record, or those of one service, ordered by service and subject. None, with the
     // reason in *error, when the database cannot be read.
     QList<Platform::KonsaRecordPtr> allRecords(const std::optional<QString>& service = std::nullopt,

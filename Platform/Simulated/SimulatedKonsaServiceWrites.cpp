@@ -172,7 +172,8 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::put(const StoredRecord
 }
 
 SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& service,
-                                                                 const Platform::KonsaIdentity& subject)
+                                                                 const Platform::KonsaIdentity& subject,
+                                                                 const std::optional<Platform::KonsaIdentity>& indirectObject)
 {
     if (takeConnectionFailure())
         return WriteResult::Failed;
@@ -183,7 +184,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = QStringLiteral("the consent database refused the write");
             return WriteResult::Failed;
         }
-        if (!isValidIdentity(subject, u"subject"))
+        if (!isValidIdentity(subject, u"subject") || (indirectObject && !isValidIdentity(*indirectObject, u"indirect object")))
             return WriteResult::Invalid;
         if (!isValidServiceName(service)) {
             m_lastError = QStringLiteral("invalid record for %1").arg(service);
@@ -195,10 +196,20 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = databaseError();
             return WriteResult::Failed;
         }
+        const auto bindIndirect = [&indirectObject](sqlite3_stmt* statement) {
+            if (indirectObject) {
+                bindText(statement, 4, indirectObject->identifier);
+                sqlite3_bind_int(statement, 5, indirectObject->type);
+            } else {
+                sqlite3_bind_null(statement, 4);
+                sqlite3_bind_null(statement, 5);
+            }
+        };
         sqlite3_stmt* s = statement(SubjectRecords);
         bindText(s, 1, service);
         bindText(s, 2, subject.identifier);
         sqlite3_bind_int(s, 3, subject.type);
+        bindIndirect(s);
         const bool read = sqlite3_step(s) == SQLITE_ROW;
         const int count = read ? sqlite3_column_int(s, 0) : 0;
         const int managed = read ? sqlite3_column_int(s, 1) : 0;
@@ -220,6 +231,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             bindText(d, 1, service);
             bindText(d, 2, subject.identifier);
             sqlite3_bind_int(d, 3, subject.type);
+            bindIndirect(d);
             if (!run(d)) {
                 m_lastError = databaseError();
                 result = WriteResult::Failed;
@@ -284,6 +296,12 @@ bool SimulatedKonsaService::resetForBundle(const QString& service, const QString
 bool SimulatedKonsaService::resetForPath(const QString& service, const QString& path)
 {
     return isStored(remove(service, {path, Platform::kKonsaIdentityPath}));
+}
+
+bool SimulatedKonsaService::resetForIndirectObject(const QString& service, const Platform::KonsaIdentity& subject,
+                                                   const Platform::KonsaIdentity& indirectObject)
+{
+    return isStored(remove(service, subject, indirectObject));
 }
 
 void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service,

@@ -44,6 +44,7 @@
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
+#include "SimulatedFileProviderService.h"
 
 namespace Simulated {
 
@@ -64,7 +65,6 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_localAuthentication(std::make_shared<SimulatedLocalAuthentication>(m_directory, m_deviceFacts, m_prompts))
     , m_privacyDisclosure(std::make_shared<SimulatedPrivacyDisclosure>(m_actions))
     , m_appLaunch(std::make_shared<SimulatedAppLaunchService>(m_workspace, m_actions))
-    , m_bookmarks(std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions))
     , m_deviceLocating(std::make_shared<SimulatedDeviceLocatingService>(m_machine))
     , m_telephony(std::make_shared<SimulatedTelephonyCapabilities>(m_deviceFacts))
     , m_diagnosticsSubmission(std::make_shared<SimulatedDiagnosticsSubmission>(m_defaults))
@@ -85,6 +85,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
+    m_bookmarks = std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions, m_distributedCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
     m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
@@ -99,6 +100,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
     m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
+    m_fileProvider = std::make_shared<SimulatedFileProviderService>(m_machine, m_systemCenter);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -161,6 +163,7 @@ Platform::Services SimulatedPlatform::services() const
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
+    s.fileProvider = m_fileProvider;
     return s;
 }
 

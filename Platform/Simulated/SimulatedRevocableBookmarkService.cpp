@@ -1,6 +1,7 @@
 #include "SimulatedRevocableBookmarkService.h"
 
 #include "Platform/ActionLog.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
@@ -24,28 +25,46 @@ std::optional<QString> checkBookmarks(const QVariant& value)
 
 } // namespace
 
-SimulatedRevocableBookmarkService::SimulatedRevocableBookmarkService(const Machine& machine,
-                                                                     std::shared_ptr<Platform::ActionLog> actions)
+SimulatedRevocableBookmarkService::SimulatedRevocableBookmarkService(
+    const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
+    std::shared_ptr<Platform::NotificationCenter> distributedCenter)
     : m_store(machine.bookmarksFile(), StoreFile::Root::Dictionary, checkBookmarks)
     , m_actions(std::move(actions))
+    , m_distributedCenter(std::move(distributedCenter))
 {
 }
 
 bool SimulatedRevocableBookmarkService::revokeAllBookmarks(const QString& bundleIdentifier)
 {
     QString error;
-    if (!revoke(bundleIdentifier, &error)) {
+    bool unannounced = false;
+    const bool stored = revokeStored(bundleIdentifier, &error, &unannounced);
+    if (!stored || unannounced)
         qCWarning(lcSharedLog).noquote() << error;
-        return false;
-    }
-    return true;
+    return stored;
 }
 
 bool SimulatedRevocableBookmarkService::revoke(const QString& bundleIdentifier, QString* error)
 {
+    bool unannounced = false;
+    return revokeStored(bundleIdentifier, error, &unannounced) && !unannounced;
+}
+
+bool SimulatedRevocableBookmarkService::announce(QString* error)
+{
+    if (!m_distributedCenter || m_distributedCenter->post(kClientsChangedNotification))
+        return true;
+    if (error)
+        *error = QStringLiteral("the change was stored, but %1 could not be posted").arg(kClientsChangedNotification);
+    return false;
+}
+
+bool SimulatedRevocableBookmarkService::revokeStored(const QString& bundleIdentifier, QString* error, bool* unannounced)
+{
     if (!Platform::SafeText::isValidIdentifier(bundleIdentifier, u"bundle identifier", error))
         return false;
     QStringList revoked;
+    bool wasClient = false;
     {
         QMutexLocker lock(&m_mutex);
         if (std::exchange(m_failNextRevocation, false)) {
@@ -56,6 +75,7 @@ bool SimulatedRevocableBookmarkService::revoke(const QString& bundleIdentifier, 
         const bool changed = m_store.update(
             [&](QVariant& value, QString*) {
                 QVariantMap all = value.toMap();
+                wasClient = all.contains(bundleIdentifier);
                 revoked = all.take(bundleIdentifier).toStringList();
                 value = all;
                 return true;
@@ -66,6 +86,7 @@ bool SimulatedRevocableBookmarkService::revoke(const QString& bundleIdentifier, 
     }
     m_actions->record(QStringLiteral("revoke bookmarks of %1: %2")
                           .arg(bundleIdentifier, revoked.isEmpty() ? QStringLiteral("none") : revoked.join(u", ")));
+    *unannounced = wasClient && !announce(error);
     return true;
 }
 
@@ -74,18 +95,47 @@ bool SimulatedRevocableBookmarkService::addBookmark(const QString& bundleIdentif
     using Platform::SafeText::isValidIdentifier;
     if (!isValidIdentifier(bundleIdentifier, u"bundle identifier", error) || !isValidIdentifier(path, u"path", error))
         return false;
+    bool newClient = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const bool stored = m_store.update(
+            [&](QVariant& value, QString*) {
+                QVariantMap all = value.toMap();
+                newClient = !all.contains(bundleIdentifier);
+                QStringList paths = all.value(bundleIdentifier).toStringList();
+                if (!paths.contains(path))
+                    paths.append(path);
+                all.insert(bundleIdentifier, paths);
+                value = all;
+                return true;
+            },
+            error);
+        if (!stored)
+            return false;
+    }
+    return !newClient || announce(error);
+}
+
+std::optional<QVariantList> SimulatedRevocableBookmarkService::clients() const
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (std::exchange(m_failNextClientList, false))
+            return std::nullopt;
+    }
+    const auto all = allBookmarks();  // the caller says it when there is no list
+    if (!all)
+        return std::nullopt;
+    QVariantList clients;
+    for (auto it = all->cbegin(); it != all->cend(); ++it)
+        clients.append(QVariantMap{{kClientBundleIdentifierKey, it.key()}});
+    return clients;
+}
+
+void SimulatedRevocableBookmarkService::failNextClientList()
+{
     QMutexLocker lock(&m_mutex);
-    return m_store.update(
-        [&](QVariant& value, QString*) {
-            QVariantMap all = value.toMap();
-            QStringList paths = all.value(bundleIdentifier).toStringList();
-            if (!paths.contains(path))
-                paths.append(path);
-            all.insert(bundleIdentifier, paths);
-            value = all;
-            return true;
-        },
-        error);
+    m_failNextClientList = true;
 }
 
 std::optional<QMap<QString, QStringList>> SimulatedRevocableBookmarkService::allBookmarks(QString* error) const

@@ -12,23 +12,27 @@
 
 namespace Platform {
 class ActionLog;
-}
+class NotificationCenter;
+} // namespace Platform
 
 namespace Simulated {
 
 // The apps' revocable file bookmarks, kept in the machine's bookmarks.plist
 // ({ bundle identifier: [ bookmarked path, … ] }). A revocation removes an app's entry and
 // records what it revoked in the action log. A store that cannot be read refuses every change
-// (a revocation too: nothing is revoked that cannot be recorded as revoked).
+// (a revocation too: nothing is revoked that cannot be recorded as revoked). A change of the set
+// of apps holding bookmarks is announced on the distributed center (kClientsChangedNotification).
 class SimulatedRevocableBookmarkService final : public Platform::RevocableBookmarkService {
 public:
-    SimulatedRevocableBookmarkService(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions);
+    SimulatedRevocableBookmarkService(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
+                                      std::shared_ptr<Platform::NotificationCenter> distributedCenter);
 
     bool revokeAllBookmarks(const QString& bundleIdentifier) override;
+    std::optional<QVariantList> clients() const override;
 
     // ---- what the machine's own tools do ------------------------------------------------
     // Each returns false, with the reason, for a bad identifier or path or a store that cannot
-    // be read or written.
+    // be read or written, or a change that could not be announced.
     bool addBookmark(const QString& bundleIdentifier, const QString& path, QString* error = nullptr);
     bool revoke(const QString& bundleIdentifier, QString* error);
     // The bookmarked paths by bundle identifier; none, with the reason, when the store cannot be read.
@@ -38,12 +42,20 @@ public:
 
     // ---- test controls ------------------------------------------------------------------
     void failNextRevocation();
+    // The next client list cannot be read (none).
+    void failNextClientList();
 
 private:
+    // Whether the change was stored; *unannounced tells a stored change whose post failed.
+    bool revokeStored(const QString& bundleIdentifier, QString* error, bool* unannounced);
+    bool announce(QString* error);
+
     StoreFile m_store;
     std::shared_ptr<Platform::ActionLog> m_actions;
+    std::shared_ptr<Platform::NotificationCenter> m_distributedCenter;
     mutable QMutex m_mutex;
     bool m_failNextRevocation = false;
+    mutable bool m_failNextClientList = false;
 };
 
 } // namespace Simulated

@@ -10,7 +10,10 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "konsa list [SERVICE] | konsa set SERVICE SUBJECT none|full|limited|addonly [--path] [--indirect BUNDLE_ID] "
-    "[--managed] [--standard-user] [--version N] | konsa reset SERVICE SUBJECT [--path]");
+    "[--fileprovider DOMAIN_ID] [--managed] [--standard-user] [--version N] | konsa reset SERVICE SUBJECT [--path]");
+
+// The one consent service whose records name a file-provider domain as their indirect object.
+const QString kFileProviderDomainService = QStringLiteral("kKonsaServiceFileProviderDomain");
 
 [[noreturn]] void usage()
 {
@@ -135,6 +138,11 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
             if (args.isEmpty())
                 usage();
             record.indirectObject = subjectOf(args.takeFirst(), false);
+        } else if (arg == QLatin1String("--fileprovider")) {
+            if (args.isEmpty())
+                usage();
+            record.indirectObject = Platform::KonsaIdentity{checkedName(args.takeFirst(), QStringLiteral("domain identifier")),
+                                                            Platform::kKonsaIdentityFileProvider};
         } else if (arg.startsWith(QLatin1String("--"))) {
             usage();
         } else {
@@ -145,6 +153,9 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
         usage();
     checkService(positional.at(0));
     record.service = positional.at(0);
+    const bool towardsDomain = record.indirectObject && record.indirectObject->type == Platform::kKonsaIdentityFileProvider;
+    if (towardsDomain && record.service != kFileProviderDomainService)
+        throw Failure(QStringLiteral("--fileprovider is only for %1").arg(kFileProviderDomainService));
     record.subject = subjectOf(positional.at(1), byPath);
     record.value = parseValue(positional.at(2));
     checkResult(konsa, konsa.put(record));
