@@ -1,11 +1,59 @@
 #pragma once
 
+#include "FilesAndFoldersTree.h"
+#include "Platform/FileProviderService.h"
+#include "Platform/NotificationCenter.h"
 #include "Privacy/Framework/KonsaServiceWithHierarchy.h"
+#include "Support/PendingLoads.h"
 
-// Files and folders: the folders, volumes, file providers and full disk access of each app.
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+// Files and folders: under each app, its full disk access, or else the folders and volumes it
+// may use, then the file-provider domains it may use and the documents it holds revocable
+// bookmarks for. The tree is built anew from every record map the shared provider publishes;
+// the bookmark rows are refreshed whenever the set of apps holding bookmarks changes, and the
+// domain rows carry the names the file-provider service reports. A switch or Remove changes the
+// consent database or the bookmark store, and the tree shows the result once it is rebuilt.
 class KonsaServiceSystemPolicyAllFiles : public KonsaServiceWithHierarchy {
     Q_OBJECT
 
 public:
     explicit KonsaServiceSystemPolicyAllFiles(QObject* parent = nullptr);
+    ~KonsaServiceSystemPolicyAllFiles() override;
+
+    void loadAppListIfNeeded(const RecordMap& previous, const RecordMap& current) override;
+    ServiceContentView contentView() override;
+    // Remove is disabled without a row, and for the full-disk row (locked).
+    bool isRemoveDisabled(const std::optional<QString>& id) const override;
+    // After an administrator authorized it: forgets every consent the row lists (for an app,
+    // all of its rows, full disk included) and revokes its bookmarks.
+    void removeRow(const std::optional<QString>& id) override;
+
+    // The first row with that id: an app, or else one of its rows, app by app.
+    RowDescription* rowDescription(const std::optional<QString>& id) const;
+    // The domains the file-provider service last reported.
+    const Platform::FileProviderService::Domains& providerDomainsByID() const { return m_providerDomainsByID; }
+    // Reads who holds bookmarks again and replaces the bookmark rows of the tree shown.
+    QCoro::Task<> reloadRevocableBookmarks();
+
+private:
+    void setProviderDomains(const Platform::FileProviderService::Domains& domains);
+    QCoro::Task<> buildContent(RecordMap current);
+    void publishTree(const QList<FilesAndFoldersTree::App>& tree);
+    void applyBookmarkClients(const QList<FilesAndFoldersTree::BookmarkClient>& clients);
+
+    std::shared_ptr<Platform::FileProviderService> m_fileProvider;
+    std::shared_ptr<Platform::FileProviderService::MonitoringContext> m_monitoringContext;
+    std::shared_ptr<Platform::NotificationCenter> m_distributedCenter;
+    Platform::NotificationCenter::Token m_bookmarkWatch = 0;
+    Platform::FileProviderService::Domains m_providerDomainsByID;
+    PendingLoads::Token m_domainsLoading;  // until the first report of the domains
+    std::optional<RecordMap> m_records;    // the map of the last build
+    quint64 m_buildGeneration = 0;
+    // Reads of the bookmark store are numbered; the tree shows the newest one that finished.
+    quint64 m_bookmarkReads = 0;
+    quint64 m_bookmarkShown = 0;
+    QList<FilesAndFoldersTree::BookmarkClient> m_bookmarkClients;
 };

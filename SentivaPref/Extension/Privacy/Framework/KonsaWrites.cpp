@@ -112,7 +112,13 @@ bool resetShownRecords(const ShownRecords& shown, const QString& path)
         if (!record || !record->subject)
             continue;
         const Platform::KonsaIdentity& subject = *record->subject;
-        if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
+        if (record->indirectObject) {
+            // A record towards one indirect object (a file-provider domain): that record alone.
+            if (!konsa.resetForIndirectObject(record->service, subject, *record->indirectObject)) {
+                qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForIndirectObject failed (" + record->service + ", " + path + ")";
+                removed = false;
+            }
+        } else if (subject.type == Platform::kKonsaIdentityBundleIdentifier) {
             if (!konsa.resetForBundle(record->service, subject.identifier)) {
                 qCCritical(lcSharedLog).noquote() << "KonsaAccessResetForBundle failed (" + record->service + ", " + path + ")";
                 removed = false;

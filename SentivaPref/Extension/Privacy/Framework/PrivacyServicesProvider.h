@@ -189,13 +189,17 @@ private:
     struct PendingRecord;
     void file(PendingRecord pending);
     void fileAt(KonsaRecord record, const QString& konsaID, const QString& path);
-    // Where the first record of each identifier sits in a list, kept beside the map so that
+    // Where the first record of each filing key sits in a list, kept beside the map so that
     // filing a record costs the same however long its list is.
     struct PathIndex {
         QHash<QString, qsizetype> positions;
         qsizetype indexed = 0;  // how many records of the list the index covers
     };
-    qsizetype firstPosition(const QString& konsaID, const QString& identifier);
+    // What makes a record one of its own in the list of a service: the app's path; for a
+    // file-provider domain's records the path and the domain, so that each domain an app may use
+    // keeps its record.
+    static QString filingKey(const QString& konsaID, const KonsaRecord& record);
+    qsizetype firstPosition(const QString& konsaID, const QString& key);
     QHash<QString, PathIndex> m_recordPositions;
     // Tells the reading thread of the current query that its records are no longer wanted.
     std::shared_ptr<std::atomic_bool> m_recordQueryStop;

@@ -230,7 +230,7 @@ void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID,
     record.identifier = path;
     record.identifierType = KonsaIdentifierType::path;
     if (konsaID != kKonsaServiceOrvaneEvents) {
-        const qsizetype position = firstPosition(konsaID, path);
+        const qsizetype position = firstPosition(konsaID, filingKey(konsaID, record));
         if (position >= 0) {
             m_konsaIDToAppRecords[konsaID][position].merge(record);
             return;
@@ -239,7 +239,14 @@ void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID,
     m_konsaIDToAppRecords[konsaID].append(std::move(record));
 }
 
-qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& identifier)
+QString PrivacyServicesProvider::filingKey(const QString& konsaID, const KonsaRecord& record)
+{
+    if (konsaID != kKonsaServiceFileProviderDomain)
+        return record.identifier;
+    return record.identifier + QChar(0) + record.indirectObjectIdentityFileProviderIdentifier.value_or(QString());
+}
+
+qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& key)
 {
     const auto list = m_konsaIDToAppRecords.constFind(konsaID);
     if (list == m_konsaIDToAppRecords.cend())
@@ -249,18 +256,18 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
         if (index.indexed > list->size())
             index = {};  // the list was replaced
         for (qsizetype i = index.indexed; i < list->size(); ++i) {
-            const QString& id = list->at(i).identifier;
+            const QString id = filingKey(konsaID, list->at(i));
             if (!index.positions.contains(id))
                 index.positions.insert(id, i);
         }
         index.indexed = list->size();
     };
     catchUp();
-    auto found = index.positions.constFind(identifier);
-    if (found != index.positions.cend() && list->at(*found).identifier != identifier) {
+    auto found = index.positions.constFind(key);
+    if (found != index.positions.cend() && filingKey(konsaID, list->at(*found)) != key) {
         index = {};  // out of step with the list: build it again
         catchUp();
-        found = index.positions.constFind(identifier);
+        found = index.positions.constFind(key);
     }
     return found == index.positions.cend() ? -1 : *found;
 }

@@ -80,6 +80,10 @@ public:
     {
         return m_inner->setForIndirectObject(s, a, b, g);
     }
+    bool resetForIndirectObject(const QString& s, const Platform::KonsaIdentity& a, const Platform::KonsaIdentity& b) override
+    {
+        return m_inner->resetForIndirectObject(s, a, b);
+    }
 
 private:
     std::shared_ptr<Platform::KonsaService> m_inner;

@@ -151,6 +151,8 @@ QCoro::Task<> KonsaServiceEntry::apply(bool value, Completion done)
 
 QCoro::Task<bool> KonsaServiceEntry::applyIndirectObject(bool value)
 {
+    if (m_konsaService.compare(KonsaServiceID::kKonsaServiceFileProviderDomain, Qt::CaseInsensitive) == 0)
+        co_return co_await applyFileProviderDomain(value);
     if (!m_konsaRecord || !m_konsaRecord->subjectIdentityBundleIdentifier) {
         qCInfo(lcSharedLog).noquote() << "Missing subject identity bundle identifier!";
         co_return false;
@@ -195,6 +197,44 @@ QCoro::Task<bool> KonsaServiceEntry::applyIndirectObject(bool value)
         qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForIndirectObject failed for "
                                                  + describe(write.subjectIdentity) + " "
                                                  + describe(write.indirectObjectIdentity);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> KonsaServiceEntry::applyFileProviderDomain(bool value)
+{
+    // The grant is written for each stored record the row shows, under the subject it was stored
+    // with (the app's bundle identifier, or its path), towards the domain.
+    QList<Platform::KonsaIdentity> subjects;
+    if (m_konsaRecord) {
+        for (const Platform::KonsaRecordPtr& stored : m_konsaRecord->authorizations()) {
+            if (stored && stored->subject && !stored->subject->identifier.isEmpty())
+                subjects.append(*stored->subject);
+        }
+    }
+    if (subjects.isEmpty()) {
+        qCInfo(lcSharedLog).noquote() << "Missing subject identity!";
+        co_return false;
+    }
+    if (!m_konsaRecord->indirectObjectIdentityFileProviderIdentifier) {
+        qCInfo(lcSharedLog).noquote() << "Missing file provider domain identifier!";
+        co_return false;
+    }
+    const Platform::KonsaIdentity domain{*m_konsaRecord->indirectObjectIdentityFileProviderIdentifier,
+                                         Platform::kKonsaIdentityFileProvider};
+    QFuture<std::optional<Platform::KonsaIdentity>> writing =
+        QtConcurrent::run([service = m_konsaService, subjects, domain, value]() -> std::optional<Platform::KonsaIdentity> {
+            for (const Platform::KonsaIdentity& subject : subjects) {
+                if (!Platform::konsa().setForIndirectObject(service, subject, domain, value))
+                    return subject;  // the one that refused
+            }
+            return std::nullopt;
+        });
+    const std::optional<Platform::KonsaIdentity> refused = co_await writing;
+    if (refused) {
+        qCCritical(lcSharedLog).noquote() << "KonsaAccessSetForIndirectObject failed for " + describe(refused)
+                                                 + " " + describe(domain);
         co_return false;
     }
     co_return true;

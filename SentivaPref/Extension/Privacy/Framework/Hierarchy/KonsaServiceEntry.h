@@ -12,9 +12,9 @@
 
 // One switchable consent of a tree list: an app's consent to control another app, to use a
 // folder, volume or file-provider domain, or the revocable bookmarks it holds. Writing `state`
-// asks an administrator, then applies the change: towards the indirect object through the two
-// apps' designated-requirement identities, by revoking the app's bookmarks, or as a plain
-// consent write. The stored state changes only once the platform took the change. GUI thread.
+// asks an administrator, then applies the change: towards the controlled app through the two
+// apps' designated-requirement identities, towards the file-provider domain for the record's
+// subject, by revoking the app's bookmarks, or as a plain consent write. The stored state changes only once the platform took the change. GUI thread.
 class KonsaServiceEntry : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool state READ state WRITE setState NOTIFY stateChanged)
@@ -69,6 +69,7 @@ signals:
 private:
     QCoro::Task<> apply(bool value, Completion done);
     QCoro::Task<bool> applyIndirectObject(bool value);
+    QCoro::Task<bool> applyFileProviderDomain(bool value);
     QCoro::Task<bool> applyBookmark();
     QCoro::Task<bool> applyPlain(bool value);
     void begin(bool value);

@@ -74,7 +74,21 @@ void KonsaServiceHierarchyListModel::setService(KonsaServiceWithHierarchy* servi
 void KonsaServiceHierarchyListModel::watch(RowDescription* row)
 {
     connect(row, &RowDescription::expandedChanged, this, &KonsaServiceHierarchyListModel::sync, Qt::UniqueConnection);
-    connect(row, &RowDescription::childrenChanged, this, &KonsaServiceHierarchyListModel::sync, Qt::UniqueConnection);
+    connect(row, &RowDescription::childrenChanged, this, &KonsaServiceHierarchyListModel::scheduleSync, Qt::UniqueConnection);
+}
+
+void KonsaServiceHierarchyListModel::scheduleSync()
+{
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_syncQueued)  // else a sync ran meanwhile
+                sync();
+        },
+        Qt::QueuedConnection);
 }
 
 QList<KonsaServiceHierarchyListModel::Shown> KonsaServiceHierarchyListModel::flatten() const
@@ -98,6 +112,7 @@ QList<KonsaServiceHierarchyListModel::Shown> KonsaServiceHierarchyListModel::fla
 
 void KonsaServiceHierarchyListModel::sync()
 {
+    m_syncQueued = false;
     if (m_service) {
         for (RowDescription* top : m_service->content())
             watch(top);

@@ -62,10 +62,13 @@ private:
     };
     QList<Shown> flatten() const;
     void sync();
+    // A sync at the next turn of the event loop, once however many rows changed their children.
+    void scheduleSync();
     void watch(RowDescription* row);
     static bool isSelectable(const RowDescription& row);
 
     QPointer<KonsaServiceWithHierarchy> m_service;
     QList<Shown> m_rows;
     QString m_selection;
+    bool m_syncQueued = false;
 };

@@ -1,0 +1,359 @@
+// Files and folders: the tree built from the shared provider's records, the file-provider
+// domains and the bookmark store; the bookmark rows refreshed on the store's notification;
+// Remove and the domain switch after authorization; and the page offscreen.
+
+#include "LogCapture.h"
+#include "QmlTestView.h"
+#include "TestMachine.h"
+
+#include "Authentication/AuthenticationWindowHost.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedFileProviderService.h"
+#include "Platform/Simulated/SimulatedKonsaService.h"
+#include "Platform/Simulated/SimulatedNotificationCenter.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
+#include "Platform/Simulated/SimulatedRevocableBookmarkService.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFiles.h"
+#include "Privacy/Framework/Hierarchy/KonsaServiceEntry.h"
+#include "Privacy/Framework/Hierarchy/KonsaServiceHierarchyListModel.h"
+#include "Privacy/Framework/Hierarchy/RowDescription.h"
+#include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Privacy/Framework/Rows/ApplicationItem.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <sqlite3.h>
+
+// The scene graph keeps the texture of an icon shown in a list delegate past the window's end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QSGTexture::QSGTexture\nleak:QPixmap::fromImage\nleak:QImageData::create\n";
+}
+
+using Stored = Simulated::SimulatedKonsaService::StoredRecord;
+using namespace KonsaServiceID;
+
+namespace {
+
+const QByteArray kAdminPassword = "correct horse";
+const QString kDrive = u"com.test.drive"_qs;
+const QString kShare = u"com.test.share"_qs;
+
+QStringList appNames(const KonsaServiceWithHierarchy& service)
+{
+    QStringList names;
+    for (const RowDescription* row : service.content())
+        names.append(row->application()->name());
+    return names;
+}
+
+RowDescription* appRow(const KonsaServiceWithHierarchy& service, const QString& name)
+{
+    for (RowDescription* row : service.content()) {
+        if (row->application()->name() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+// Each child as "name", "name on|off", and "(locked)" for a row without a switch.
+QStringList childRows(const KonsaServiceWithHierarchy& service, const QString& app)
+{
+    QStringList list;
+    const RowDescription* row = appRow(service, app);
+    if (!row)
+        return {u"<no app>"_qs};
+    for (const RowDescription* child : row->children().value_or(QList<RowDescription*>())) {
+        const KonsaServiceEntry* entry = child->service();
+        list.append(entry->name() + (entry->state() ? u" on"_qs : u" off"_qs) + (entry->isLocked() ? u" (locked)"_qs : QString()));
+    }
+    return list;
+}
+
+} // namespace
+
+class TestKonsaServiceSystemPolicyAllFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestMachine> machine;
+    Simulated::SimulatedKonsaService* konsa = nullptr;
+
+    void put(const QString& service, const QString& bundleID, int value)
+    {
+        QCOMPARE(konsa->put(Stored::make(service, {bundleID, Platform::kKonsaIdentityBundleIdentifier}, value)),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+    }
+    void towards(const QString& domain, const QString& bundleID, int value)
+    {
+        Stored record = Stored::make(kKonsaServiceFileProviderDomain, {bundleID, Platform::kKonsaIdentityBundleIdentifier}, value);
+        record.indirectObject = Platform::KonsaIdentity{domain, Platform::kKonsaIdentityFileProvider};
+        QCOMPARE(konsa->put(record), Simulated::SimulatedKonsaService::WriteResult::Done);
+    }
+    void bookmark(const QString& bundleID) { QVERIFY(machine->platform().bookmarks().addBookmark(bundleID, u"/Homes/sam/x.txt"_qs)); }
+    QStringList stored()
+    {
+        QStringList list;
+        for (const Platform::KonsaRecordPtr& record : konsa->allRecords()) {
+            list.append(record->service.mid(13) + u' ' + record->subject->identifier + u' ' + QString::number(record->authorizationValue)
+                        + (record->indirectObject ? u' ' + record->indirectObject->identifier : QString()));
+        }
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        machine = std::make_unique<TestMachine>();
+        konsa = &machine->platform().konsa();
+        QString error;
+        QVERIFY2(machine->platform().directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+        auto& workspace = machine->platform().workspace();
+        workspace.installApplication(u"com.test.alpha"_qs, u"Alpha"_qs);
+        workspace.installApplication(u"com.test.beta"_qs, u"beta"_qs);
+        workspace.installApplication(u"com.test.gamma"_qs, u"Gamma"_qs);
+        workspace.installApplication(u"com.test.app10"_qs, u"App 10"_qs);
+        workspace.installApplication(u"com.test.app2"_qs, u"App 2"_qs);
+        QVERIFY(machine->platform().fileProvider().addDomain(kDrive, u"Test Drive"_qs, &error));
+        QVERIFY(machine->platform().fileProvider().addDomain(kShare, u"Team Share"_qs, &error));
+        QTRY_VERIFY(PrivacyServicesProvider::shared().didLoadKonsaServices());
+    }
+
+    void cleanup()
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(machine->platform().machine().konsaDatabase().toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM access", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        machine->platform().systemCenter().post(Platform::KonsaService::kAccessChangedNotification);
+        for (const QString& app : {u"com.test.alpha"_qs, u"com.test.beta"_qs, u"com.test.gamma"_qs})
+            machine->platform().bookmarks().revokeAllBookmarks(app);
+        QTRY_VERIFY(PrivacyServicesProvider::shared().konsaIDToAppRecords().value(kKonsaServiceSystemPolicyDesktopFolder).isEmpty());
+    }
+
+    void cleanupTestCase() { machine.reset(); }
+
+    // Under each app its kinds in table order, then its domains, then its bookmarks; full disk,
+    // granted or denied, leaves out the folders and volumes; a denied record is a switch turned
+    // off; apps sorted as people read names; an app known only to the bookmarks has one row.
+    void buildsTree()
+    {
+        put(kKonsaServiceSystemPolicyDownloadsFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationNone);
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kDrive, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kShare, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationNone);
+        put(kKonsaServiceSystemPolicyAllFiles, u"com.test.beta"_qs, Platform::kKonsaAuthorizationNone);
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        put(kKonsaServiceSystemPolicyRemovableVolumes, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kDrive, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        bookmark(u"com.test.beta"_qs);
+        bookmark(u"com.test.gamma"_qs);
+        put(kKonsaServiceSystemPolicyNetworkVolumes, u"com.test.app10"_qs, Platform::kKonsaAuthorizationFull);
+        put(kKonsaServiceSystemPolicyDocumentsFolder, u"com.test.app2"_qs, Platform::kKonsaAuthorizationFull);
+        // A subject that is not an application makes no row.
+        QCOMPARE(konsa->put(Stored::make(kKonsaServiceSystemPolicyDesktopFolder, {u"hosted-1"_qs, Platform::kKonsaIdentityHosted},
+                                         Platform::kKonsaAuthorizationFull)),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(appNames(service), (QStringList{u"Alpha"_qs, u"App 2"_qs, u"App 10"_qs, u"beta"_qs, u"Gamma"_qs}));
+        QVERIFY(service.didLoad());
+        QVERIFY(service.appListIsReady());
+        QCOMPARE(childRows(service, u"Alpha"_qs),
+                 (QStringList{u"DESKTOP_FOLDER on"_qs, u"DOWNLOADS_FOLDER off"_qs, u"Test Drive on"_qs, u"Team Share off"_qs}));
+        QCOMPARE(childRows(service, u"beta"_qs),
+                 (QStringList{u"ALL_FILES off (locked)"_qs, u"Test Drive on"_qs, u"OTHER_DOCUMENTS on"_qs}));
+        QCOMPARE(childRows(service, u"Gamma"_qs), QStringList{u"OTHER_DOCUMENTS on"_qs});
+        QCOMPARE(childRows(service, u"App 10"_qs), QStringList{u"NETWORK_VOLUME on"_qs});
+
+        const RowDescription* beta = appRow(service, u"beta"_qs);
+        QVERIFY(beta->application()->isHeader());
+        const KonsaServiceEntry* bookmarks = beta->children()->last()->service();
+        QVERIFY(bookmarks->isBookmark());
+        QCOMPARE(bookmarks->konsaService(), u"com.test.beta"_qs);
+        QCOMPARE(bookmarks->applicationPath(), beta->application()->path());
+        QVERIFY(beta->children()->at(1)->service()->konsaRecord());
+        QVERIFY(!beta->children()->first()->service()->konsaRecord());
+
+        // Remove: disabled without a row and on the full-disk row, enabled on an app and any other row.
+        QVERIFY(service.isRemoveDisabled(std::nullopt));
+        QVERIFY(service.isRemoveDisabled(u"/nowhere"_qs));
+        QVERIFY(!service.isRemoveDisabled(beta->id()));
+        QVERIFY(service.isRemoveDisabled(beta->children()->first()->id()));
+        QVERIFY(!service.isRemoveDisabled(beta->children()->at(1)->id()));
+        QCOMPARE(service.rowDescription(beta->children()->at(2)->id()), beta->children()->at(2));
+        QCOMPARE(service.contentView().source.fileName(), u"KonsaServiceSystemPolicyAllFilesView.qml"_qs);
+    }
+
+    // A grant towards a domain not reported yet: a warning and no row; once the domain is
+    // reported the tree shows it under its name. A record without a domain: a warning, no row.
+    void domainShownOnceReported()
+    {
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(u"com.test.later"_qs, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        put(kKonsaServiceFileProviderDomain, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        LogCapture log;
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(appNames(service), QStringList{u"Alpha"_qs});
+        QTRY_VERIFY(log.contains(u"Coundn't find provider domain for \"com.test.later\"."_qs, QtWarningMsg));
+        QVERIFY(std::any_of(log.messages().cbegin(), log.messages().cend(), [](const QString& message) {
+            return message.startsWith(u"Missing info! No file provider ID for "_qs);
+        }));
+        QCOMPARE(childRows(service, u"Alpha"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
+
+        QString error;
+        QVERIFY(machine->platform().fileProvider().addDomain(u"com.test.later"_qs, u"Later Drive"_qs, &error));
+        QTRY_COMPARE(childRows(service, u"Alpha"_qs), (QStringList{u"DESKTOP_FOLDER on"_qs, u"Later Drive on"_qs}));
+        QVERIFY(machine->platform().fileProvider().removeDomain(u"com.test.later"_qs, &error));
+        QTRY_COMPARE(childRows(service, u"Alpha"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
+    }
+
+    // A revocation from another process removes that app's bookmark row, and the app with it when
+    // it had nothing else; the other rows are the same rows, still open. No client list at all
+    // counts as none, with a warning.
+    void bookmarkRowsFollowTheStore()
+    {
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        bookmark(u"com.test.beta"_qs);
+        bookmark(u"com.test.gamma"_qs);
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(appNames(service), (QStringList{u"beta"_qs, u"Gamma"_qs}));
+        RowDescription* beta = appRow(service, u"beta"_qs);
+        beta->setExpanded(true);
+        RowDescription* desktop = beta->children()->first();
+
+        QCOMPARE(machine->dovractl({u"bookmark"_qs, u"revoke"_qs, u"com.test.gamma"_qs}), 0);
+        QTRY_COMPARE(appNames(service), QStringList{u"beta"_qs});
+        QCOMPARE(appRow(service, u"beta"_qs), beta);
+        QVERIFY(beta->expanded());
+        QCOMPARE(beta->children()->first(), desktop);
+        QCOMPARE(childRows(service, u"beta"_qs), (QStringList{u"DESKTOP_FOLDER on"_qs, u"OTHER_DOCUMENTS on"_qs}));
+
+        bookmark(u"com.test.gamma"_qs);
+        QTRY_COMPARE(appNames(service), (QStringList{u"beta"_qs, u"Gamma"_qs}));
+        LogCapture log;
+        machine->platform().bookmarks().failNextClientList();
+        machine->platform().distributedCenter().post(Platform::RevocableBookmarkService::kClientsChangedNotification);
+        QTRY_COMPARE(appNames(service), QStringList{u"beta"_qs});
+        QCOMPARE(childRows(service, u"beta"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
+        QCOMPARE(log.count(u"The bookmark store gave no list of its clients; no app shows bookmarks."_qs), 1);
+    }
+
+    // Remove asks an administrator first: refused, nothing changes; authorized, an app's row
+    // forgets every consent it lists (full disk included) and revokes its bookmarks, and a
+    // domain's row only that domain's grant.
+    void removeAfterAuthorization()
+    {
+        put(kKonsaServiceSystemPolicyAllFiles, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kDrive, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        bookmark(u"com.test.beta"_qs);
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kDrive, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kShare, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(appNames(service), (QStringList{u"Alpha"_qs, u"beta"_qs}));
+        QWindow window;
+        AuthenticationWindowHost host(&window);
+        host.registerHost();
+        const QStringList before = stored();
+
+        machine->platform().prompts().cancelNextPrompt();
+        service.removeRow(appRow(service, u"beta"_qs)->id());
+        QTest::qWait(500);
+        QCOMPARE(stored(), before);
+        QCOMPARE(machine->platform().bookmarks().bookmarks(u"com.test.beta"_qs).size(), 1);
+
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        service.removeRow(appRow(service, u"beta"_qs)->id());
+        QTRY_COMPARE_WITH_TIMEOUT(appNames(service), QStringList{u"Alpha"_qs}, 30000);
+        QVERIFY(machine->platform().bookmarks().bookmarks(u"com.test.beta"_qs).isEmpty());
+        QCOMPARE(stored(), (QStringList{u"FileProviderDomain com.test.alpha 2 com.test.drive"_qs,
+                                        u"FileProviderDomain com.test.alpha 2 com.test.share"_qs,
+                                        u"SystemPolicyDesktopFolder com.test.alpha 2"_qs}));
+
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        service.removeRow(appRow(service, u"Alpha"_qs)->children()->at(1)->id());  // Test Drive
+        QTRY_COMPARE_WITH_TIMEOUT(childRows(service, u"Alpha"_qs), (QStringList{u"DESKTOP_FOLDER on"_qs, u"Team Share on"_qs}), 30000);
+        QCOMPARE(stored(), (QStringList{u"FileProviderDomain com.test.alpha 2 com.test.share"_qs,
+                                        u"SystemPolicyDesktopFolder com.test.alpha 2"_qs}));
+        host.unregisterHost();
+    }
+
+    // The domain switch writes towards its own domain after authorization; the other domain's
+    // grant stays. An entry without a record writes nothing and keeps its state.
+    void domainSwitchWritesTowardsItsDomain()
+    {
+        towards(kDrive, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(kShare, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(childRows(service, u"Alpha"_qs), (QStringList{u"Test Drive on"_qs, u"Team Share on"_qs}));
+        appRow(service, u"Alpha"_qs)->setExpanded(true);
+        QWindow window;
+        AuthenticationWindowHost host(&window);
+        host.registerHost();
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        appRow(service, u"Alpha"_qs)->children()->at(1)->service()->setState(false);
+        QTRY_COMPARE_WITH_TIMEOUT(childRows(service, u"Alpha"_qs), (QStringList{u"Test Drive on"_qs, u"Team Share off"_qs}), 30000);
+        QCOMPARE(stored(), (QStringList{u"FileProviderDomain com.test.alpha 2 com.test.drive"_qs,
+                                        u"FileProviderDomain com.test.alpha 0 com.test.share"_qs}));
+        QVERIFY(appRow(service, u"Alpha"_qs)->expanded());
+
+        LogCapture log;
+        KonsaServiceEntry orphan(true, u"Lost Drive"_qs, kKonsaServiceFileProviderDomain, false, false, u"/x.app"_qs, std::nullopt);
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        bool done = false;
+        orphan.requestState(false, [&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(orphan.state());
+        QVERIFY(log.contains(u"Missing subject identity!"_qs));
+        QCOMPARE(stored().size(), 2);
+        host.unregisterHost();
+    }
+
+    // The page: "No Items" and a disabled Remove without rows; with rows Remove follows the
+    // selection (an app: enabled; its full-disk row: disabled).
+    void page()
+    {
+        {
+            KonsaServiceSystemPolicyAllFiles empty;
+            QTRY_VERIFY(empty.appListIsReady());
+            QmlTestView view;
+            QVERIFY(view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
+                              {{u"model"_qs, QVariant::fromValue(&empty)}}));
+            QTRY_VERIFY(view.find(u"noItems"_qs) && view.find(u"noItems"_qs)->isVisible());
+            QVERIFY(!view.find(u"removeButton"_qs)->isEnabled());
+        }
+        put(kKonsaServiceSystemPolicyAllFiles, u"com.test.beta"_qs, Platform::kKonsaAuthorizationFull);
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationNone);
+        KonsaServiceSystemPolicyAllFiles service;
+        QTRY_COMPARE(service.content().size(), 2);
+        QmlTestView view;
+        QQuickItem* root = view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
+                                     {{u"model"_qs, QVariant::fromValue(&service)}});
+        QVERIFY(root);
+        view.window()->resize(640, 480);
+        root->setSize(QSizeF(640, 480));
+        QTRY_VERIFY(view.find(u"summary"_qs));
+        QTRY_VERIFY(view.find(u"beta_Disclosure"_qs));
+        QQuickItem* remove = view.find(u"removeButton"_qs);
+        QVERIFY(!remove->isEnabled());
+        auto* rows = view.find(u"KonsaServiceHierarchyList"_qs)->property("rows").value<KonsaServiceHierarchyListModel*>();
+        QVERIFY(rows);
+        rows->select(1);  // beta
+        QTRY_VERIFY(remove->isEnabled());
+        QmlTestView::click(view.find(u"beta_Disclosure"_qs));
+        QTRY_VERIFY(view.find(u"ALL_FILES_Title"_qs));
+        QVERIFY(!view.find(u"ALL_FILES_Toggle"_qs));
+        rows->select(2);  // its full-disk row
+        QTRY_VERIFY(!remove->isEnabled());
+        QmlTestView::click(view.find(u"Alpha_Disclosure"_qs));
+        QTRY_VERIFY(view.find(u"DESKTOP_FOLDER_Toggle"_qs));
+        QVERIFY(!view.find(u"DESKTOP_FOLDER_Toggle"_qs)->property("checked").toBool());
+    }
+};
+
+QTEST_MAIN(TestKonsaServiceSystemPolicyAllFiles)
+#include "tst_KonsaServiceSystemPolicyAllFiles.moc"
