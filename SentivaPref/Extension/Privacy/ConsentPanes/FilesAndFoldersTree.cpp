@@ -5,6 +5,7 @@
 #include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Support/Logging.h"
 
 #include <QSet>
@@ -150,7 +151,7 @@ void loadRevocableBookmarks(QList<App>& tree, const QList<BookmarkClient>& clien
 void sortAndFilter(QList<App>& tree)
 {
     tree.removeIf([](const App& app) { return app.children.isEmpty(); });
-    stableSortByName(tree, [](const App& app) { return app.name; });
+    sortByLocalizedName(tree, [](const App& app) { return app.name; });
 }
 
 QList<BookmarkClient> readBookmarkClients(const DisplayName& displayName)

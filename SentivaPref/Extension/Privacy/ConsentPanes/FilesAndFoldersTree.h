@@ -2,19 +2,13 @@
 
 #include "Privacy/Framework/KonsaRecord.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
-#include "Privacy/Framework/Rows/ApplicationItem.h"
-
-#include <QCollatorSortKey>
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include <algorithm>
 #include <functional>
-#include <numeric>
 #include <optional>
-#include <vector>
 
 // The tree of files and folders as plain values: one app per parent, one consent per child. It
 // is worked out off the GUI thread and made into rows on it.
@@ -67,26 +61,6 @@ void loadRevocableBookmarks(QList<App>& tree, const QList<BookmarkClient>& clien
 // Sorts the apps by name as people read them, keeping the order of equal names, and drops the
 // apps left without a child.
 void sortAndFilter(QList<App>& tree);
-// Sorts items by the names `nameOf` gives them as people read them (localizedNameCollator);
-// items whose names compare equal keep their order.
-template <typename T, typename NameOf>
-void stableSortByName(QList<T>& items, NameOf nameOf)
-{
-    const QCollator collator = localizedNameCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(items.size()));
-    for (const T& item : std::as_const(items))
-        keys.push_back(collator.sortKey(nameOf(item)));
-    std::vector<qsizetype> order(size_t(items.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-    QList<T> sorted;
-    sorted.reserve(items.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(items[i]));
-    items = std::move(sorted);
-}
 
 // The apps holding revocable bookmarks, in the store's order, each with where the app is and its
 // name: a client that is no dictionary, has no bundle identifier or whose app is not installed

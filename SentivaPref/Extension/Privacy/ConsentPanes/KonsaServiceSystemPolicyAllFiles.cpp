@@ -199,7 +199,7 @@ void KonsaServiceSystemPolicyAllFiles::applyBookmarkClients(const QList<Bookmark
             row->deleteLater();  // made here and never shown
         return childless;
     });
-    stableSortByName(rows, [](const RowDescription* row) { return row->application()->name(); });
+    sortByLocalizedName(rows, [](const RowDescription* row) { return row->application()->name(); });
     publishContent(rows);
 }
 

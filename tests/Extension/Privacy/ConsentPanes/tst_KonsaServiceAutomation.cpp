@@ -2,6 +2,7 @@
 // open apps kept open across rebuilds, a switch written towards the controlled app after
 // authorization, the flattened list's inserts and removals, and the page offscreen.
 
+#include "HierarchyRows.h"
 #include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -47,23 +48,6 @@ QStringList childNames(const RowDescription& parent)
     for (const RowDescription* child : parent.children().value_or(QList<RowDescription*>()))
         names.append(child->service()->name());
     return names;
-}
-
-QStringList appNames(const KonsaServiceWithHierarchy& service)
-{
-    QStringList names;
-    for (const RowDescription* row : service.content())
-        names.append(row->application()->name());
-    return names;
-}
-
-RowDescription* appRow(const KonsaServiceWithHierarchy& service, const QString& name)
-{
-    for (RowDescription* row : service.content()) {
-        if (row->application()->name() == name)
-            return row;
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // domains and the bookmark store; the bookmark rows refreshed on the store's notification;
 // Remove and the domain switch after authorization; and the page offscreen.
 
+#include "HierarchyRows.h"
 #include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -42,23 +43,6 @@ namespace {
 const QByteArray kAdminPassword = "correct horse";
 const QString kDrive = u"com.test.drive"_qs;
 const QString kShare = u"com.test.share"_qs;
-
-QStringList appNames(const KonsaServiceWithHierarchy& service)
-{
-    QStringList names;
-    for (const RowDescription* row : service.content())
-        names.append(row->application()->name());
-    return names;
-}
-
-RowDescription* appRow(const KonsaServiceWithHierarchy& service, const QString& name)
-{
-    for (RowDescription* row : service.content()) {
-        if (row->application()->name() == name)
-            return row;
-    }
-    return nullptr;
-}
 
 // Each child as "name", "name on|off", and "(locked)" for a row without a switch.
 QStringList childRows(const KonsaServiceWithHierarchy& service, const QString& app)
