@@ -75,11 +75,8 @@ KonsaServiceSystemPolicyAllFiles::KonsaServiceSystemPolicyAllFiles(QObject* pare
             if (domains)
                 qCInfo(lcSharedLog).noquote() << "providerDomainsByID: " + describe(*domains);
             Sentiva::runOnGuiThread([self, domains] {
-                if (!self)
-                    return;
-                self->m_domainsLoading.reset();  // a report without domains ends the wait too
-                if (domains)  // one without is left as it is
-                    self->setProviderDomains(*domains);
+                if (self)
+                    self->domainsReported(domains);
             });
         });
     m_bookmarkWatch = m_distributedCenter->addObserver(Platform::RevocableBookmarkService::kClientsChangedNotification,
@@ -94,20 +91,26 @@ KonsaServiceSystemPolicyAllFiles::~KonsaServiceSystemPolicyAllFiles()
     m_distributedCenter->removeObserver(m_bookmarkWatch);
 }
 
-void KonsaServiceSystemPolicyAllFiles::setProviderDomains(const Platform::FileProviderService::Domains& domains)
+void KonsaServiceSystemPolicyAllFiles::domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains)
 {
-    if (domains == m_providerDomainsByID)
-        return;
-    m_providerDomainsByID = domains;
-    // Grants towards a domain that just appeared, or went, show as they are now.
-    if (m_records)
+    const bool first = !std::exchange(m_domainsReported, true);
+    m_domainsLoading.reset();
+    // A report without domains leaves the known ones as they are.
+    const bool changed = domains && *domains != m_providerDomainsByID;
+    if (changed)
+        m_providerDomainsByID = *domains;
+    // Records that came before the first report are built now; grants towards a domain that
+    // appeared or went show as they are now.
+    if (m_records && (first || changed))
         buildContent(*m_records);
 }
 
 void KonsaServiceSystemPolicyAllFiles::loadAppListIfNeeded(const RecordMap&, const RecordMap& current)
 {
     m_records = current;
-    buildContent(current);
+    // Built once the domains are known, so that their grants are not taken for unknown ones.
+    if (m_domainsReported)
+        buildContent(current);
 }
 
 QCoro::Task<> KonsaServiceSystemPolicyAllFiles::buildContent(RecordMap current)

@@ -39,7 +39,8 @@ public:
     QCoro::Task<> reloadRevocableBookmarks();
 
 private:
-    void setProviderDomains(const Platform::FileProviderService::Domains& domains);
+    // A report of the domains: the first one lets the tree be built, a change rebuilds it.
+    void domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains);
     QCoro::Task<> buildContent(RecordMap current);
     void publishTree(const QList<FilesAndFoldersTree::App>& tree);
     void applyBookmarkClients(const QList<FilesAndFoldersTree::BookmarkClient>& clients);
@@ -50,6 +51,7 @@ private:
     Platform::NotificationCenter::Token m_bookmarkWatch = 0;
     Platform::FileProviderService::Domains m_providerDomainsByID;
     PendingLoads::Token m_domainsLoading;  // until the first report of the domains
+    bool m_domainsReported = false;
     std::optional<RecordMap> m_records;    // the map of the last build
     quint64 m_buildGeneration = 0;
     // Reads of the bookmark store are numbered; the tree shows the newest one that finished.

@@ -23,6 +23,7 @@
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -218,12 +219,21 @@ private slots:
 
         bookmark(u"com.test.gamma"_qs);
         QTRY_COMPARE(appNames(service), (QStringList{u"beta"_qs, u"Gamma"_qs}));
+        // A store that cannot be read gives no list: no bookmark rows, and a warning.
         LogCapture log;
-        machine->platform().bookmarks().failNextClientList();
+        const QString store = machine->platform().machine().bookmarksFile();
+        QFile::rename(store, store + u".saved"_qs);
+        {
+            QFile damaged(store);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("not a property list");
+        }
         machine->platform().distributedCenter().post(Platform::RevocableBookmarkService::kClientsChangedNotification);
         QTRY_COMPARE(appNames(service), QStringList{u"beta"_qs});
         QCOMPARE(childRows(service, u"beta"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
-        QCOMPARE(log.count(u"The bookmark store gave no list of its clients; no app shows bookmarks."_qs), 1);
+        QVERIFY(log.contains(u"The bookmark store gave no list of its clients; no app shows bookmarks."_qs, QtWarningMsg));
+        QFile::remove(store);
+        QFile::rename(store + u".saved"_qs, store);
     }
 
     // Remove asks an administrator first: refused, nothing changes; authorized, an app's row
