@@ -125,6 +125,31 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
+    // Files and folders: a closed group per app, whether it holds folder grants, a grant towards
+    // a file-provider domain, or bookmarks only.
+    void revealOpensTheFilesAndFoldersPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        for (const QString& name : {u"Snapper"_qs, u"Meetly"_qs, u"Scribe"_qs})
+            QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example."_qs + name, name}), 0);
+        QCOMPARE(dovractl(machine, {u"fileprovider"_qs, u"add"_qs, u"com.example.drive"_qs, u"Example Drive"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, u"kKonsaServiceSystemPolicyDesktopFolder"_qs,
+                                    u"com.example.Snapper"_qs, u"full"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, u"kKonsaServiceFileProviderDomain"_qs, u"com.example.Meetly"_qs,
+                                    u"full"_qs, u"--fileprovider"_qs, u"com.example.drive"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"bookmark"_qs, u"add"_qs, u"com.example.Scribe"_qs, u"/Homes/sam/a.txt"_qs}), 0);
+
+        const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_DesktopFolder"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(findNamed(run.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Files & Folders"_qs);
+        for (const QString& name : {u"Snapper"_qs, u"Meetly"_qs, u"Scribe"_qs})
+            QVERIFY2(!findNamed(run.tree, name + u"_Disclosure"_qs).isEmpty(), qPrintable(name));
+        QVERIFY(findNamed(run.tree, u"DESKTOP_FOLDER_Toggle"_qs).isEmpty());  // the groups are closed
+        QVERIFY(!findNamed(run.tree, u"removeButton"_qs).isEmpty());
+    }
+
     // The fixed consent pages as the machine sets them: the camera's plug-in warning by the
     // override, the "Privacy Indicators" switch by the window server, and the recording page with
     // both sections whichever key reveals it.
