@@ -184,7 +184,8 @@ private slots:
         KonsaServiceSystemPolicyAllFiles service;
         QTRY_COMPARE(appNames(service), QStringList{u"Alpha"_qs});
         QTRY_VERIFY(log.contains(u"Coundn't find provider domain for \"com.test.later\"."_qs, QtWarningMsg));
-        QVERIFY(std::any_of(log.messages().cbegin(), log.messages().cend(), [](const QString& message) {
+        const QStringList messages = log.messages();
+        QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QString& message) {
             return message.startsWith(u"Missing info! No file provider ID for "_qs);
         }));
         QCOMPARE(childRows(service, u"Alpha"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
