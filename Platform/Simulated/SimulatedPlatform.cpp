@@ -44,6 +44,10 @@
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
+#include "SimulatedAuthorizationDatabase.h"
+#include "SimulatedKeyBag.h"
+#include "SimulatedLoginService.h"
+#include "SimulatedUserAuthentication.h"
 
 namespace Simulated {
 
@@ -99,6 +103,12 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
     m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
+    m_authorizationDatabase = std::make_shared<SimulatedAuthorizationDatabase>(m_machine);
+    m_userAuthentication = std::make_shared<SimulatedUserAuthentication>(m_machine);
+    m_authorization->setDatabase(m_authorizationDatabase);
+    m_administration->setSettingsStores(m_authorizationDatabase, m_userAuthentication);
+    m_keyBag = std::make_shared<SimulatedKeyBag>(m_machine);
+    m_loginService = std::make_shared<SimulatedLoginService>(m_actions);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -161,6 +171,8 @@ Platform::Services SimulatedPlatform::services() const
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
+    s.keyBag = m_keyBag;
+    s.loginService = m_loginService;
     return s;
 }
 

@@ -51,6 +51,10 @@ class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
 class SimulatedIntegrityProtection;
+class SimulatedAuthorizationDatabase;
+class SimulatedUserAuthentication;
+class SimulatedKeyBag;
+class SimulatedLoginService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -122,6 +126,11 @@ public:
     // The photo picker's log and limited-library resets.
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
     SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
+    // The authorization database's rights, the users' sign-in flags, the key bag, the login service.
+    SimulatedAuthorizationDatabase& authorizationDatabase() const { return *m_authorizationDatabase; }
+    SimulatedUserAuthentication& userAuthentication() const { return *m_userAuthentication; }
+    SimulatedKeyBag& keyBag() const { return *m_keyBag; }
+    SimulatedLoginService& loginService() const { return *m_loginService; }
 
 private:
     Machine m_machine;
@@ -171,6 +180,10 @@ private:
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
     std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
+    std::shared_ptr<SimulatedAuthorizationDatabase> m_authorizationDatabase;
+    std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
+    std::shared_ptr<SimulatedKeyBag> m_keyBag;
+    std::shared_ptr<SimulatedLoginService> m_loginService;
 };
 
 } // namespace Simulated
