@@ -98,7 +98,7 @@ private slots:
         administration.failNextSettingsLock();
         QVERIFY(administration.setRightsShared(true, rights));
         QVERIFY(!m.platform().authorizationDatabase().isShared(rights.first()));
-        QVERIFY(administration.setRightsShared(true, {u"bad/right"_qs}));
+        QVERIFY(administration.setRightsShared(true, {u"bad\nright"_qs}));
     }
 
     void dovractlPreferences()

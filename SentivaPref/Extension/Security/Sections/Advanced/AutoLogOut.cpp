@@ -2,6 +2,7 @@
 
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "OrvaneSentivaPrefsHandler.h"
+#include "SettingValues.h"
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
@@ -29,11 +30,6 @@ QString shortestDecimal(double value)
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
-}
-
-QString describe(const std::optional<Platform::Error>& error)
-{
-    return error ? error->description() : QStringLiteral("no authorization was given");
 }
 
 } // namespace
@@ -90,7 +86,7 @@ QCoro::Task<> AutoLogOut::load()
     m_isAutoLogOutDelayManaged = read.managed;
     m_loaded = true;
     qCDebug(lcSharedLog).noquote() << QStringLiteral("AutoLogin read: %1 %2 minutes")
-                                          .arg(m_isOn ? QStringLiteral("true") : QStringLiteral("false"),
+                                          .arg(SettingValues::boolText(m_isOn),
                                                shortestDecimal(m_minutes));
     emit isOnChanged();
     emit isToggledChanged();
@@ -135,7 +131,7 @@ void AutoLogOut::saveState(bool fromMainToggle)
             std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error, QWindow*) {
             const bool authorized = authorization && !error;
             if (!authorized)
-                qCCritical(lcSharedLog).noquote() << "Authentication error: " + describe(error);
+                qCCritical(lcSharedLog).noquote() << SettingValues::authenticationErrorLine(error);
             Sentiva::runOnGuiThread([self, authorized, fromMainToggle, isToggled, minutes] {
                 if (!self)
                     return;

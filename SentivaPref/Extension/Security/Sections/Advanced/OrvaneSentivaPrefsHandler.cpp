@@ -1,5 +1,7 @@
 #include "OrvaneSentivaPrefsHandler.h"
 
+#include "SettingValues.h"
+
 #include "Support/Logging.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
@@ -7,24 +9,7 @@
 
 using Platform::Defaults;
 
-namespace {
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
+using SettingValues::isNumber;
 
 OrvaneSentivaPrefsHandler::OrvaneSentivaPrefsHandler(const std::optional<QString>& app,
                                                      const std::optional<QString>& user,
@@ -56,6 +41,8 @@ bool OrvaneSentivaPrefsHandler::readBoolean(const QString& key, bool defaultValu
 qint64 OrvaneSentivaPrefsHandler::readInteger(const QString& key, qint64 defaultValue) const
 {
     const QVariant value = Platform::defaults().value(m_app, key);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return qint64(value.toDouble());  // the fraction dropped
     return isNumber(value) ? value.toLongLong() : defaultValue;
 }
 

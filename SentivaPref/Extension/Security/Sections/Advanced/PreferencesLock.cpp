@@ -1,5 +1,7 @@
 #include "PreferencesLock.h"
 
+#include "SettingValues.h"
+
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
@@ -27,11 +29,6 @@ bool readLock()
     return PreferencesLock::isLocked(Platform::authorization().rightDefinition(PreferencesLock::kRights.first()));
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 bool PreferencesLock::isLocked(const std::optional<QVariantMap>& definition)
@@ -39,17 +36,7 @@ bool PreferencesLock::isLocked(const std::optional<QVariantMap>& definition)
     if (!definition)
         return false;
     const QVariant shared = definition->value(QStringLiteral("shared"));
-    switch (shared.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return !shared.toBool();
-    default:
-        return false;
-    }
+    return (shared.typeId() == QMetaType::Bool || SettingValues::isNumber(shared)) && !shared.toBool();
 }
 
 PreferencesLock::PreferencesLock(QObject* parent) : QObject(parent)
@@ -67,7 +54,7 @@ QCoro::Task<> PreferencesLock::load()
         co_return;
     m_isOn = locked;
     m_loaded = true;
-    qCDebug(lcSharedLog).noquote() << "PreferencesLock read: " + boolText(m_isOn);
+    qCDebug(lcSharedLog).noquote() << "PreferencesLock read: " + SettingValues::boolText(m_isOn);
     emit isOnChanged();
     emit loadedChanged();
 }
@@ -96,8 +83,7 @@ void PreferencesLock::saveState()
                                std::optional<Platform::Error> error, QWindow*) {
             const bool authorized = authorization && !error;
             if (!authorized)
-                qCCritical(lcSharedLog).noquote()
-                    << "Authentication error: " + (error ? error->description() : QStringLiteral("no authorization was given"));
+                qCCritical(lcSharedLog).noquote() << SettingValues::authenticationErrorLine(error);
             Sentiva::runOnGuiThread([self, authorized, wasOn] {
                 if (!self)
                     return;
@@ -121,7 +107,7 @@ QCoro::Task<> PreferencesLock::write(bool wasOn)
             qCCritical(lcSharedLog).noquote() << "PreferencesLock was not written: " + failure->description();
             return readLock();
         }
-        qCDebug(lcSharedLog).noquote() << "PreferencesLock wrote: " + boolText(!wasOn);
+        qCDebug(lcSharedLog).noquote() << "PreferencesLock wrote: " + SettingValues::boolText(!wasOn);
         return !wasOn;
     });
     const bool isOn = co_await writing;

@@ -1,5 +1,7 @@
 #include "SecureToken.h"
 
+#include "SettingValues.h"
+
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "OrvaneSentivaPrefsHandler.h"
 #include "Support/GuiThread.h"
@@ -27,17 +29,12 @@ struct Reading {
     bool isOn = false;
 };
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 bool readStoredOn()
 {
     return SecureToken::prefsHandler().readInteger(SecureToken::kTokenRemovalActionKey, 0) != 0;
 }
 
-Reading read()
+Reading readSetting()
 {
     Reading reading;
     const std::optional<Platform::UserRecord> user = Platform::administration().currentUser();
@@ -48,10 +45,7 @@ Reading read()
                         || defaults.isForced(SecureToken::kScreenSaverDomain, QStringLiteral("askForPasswordDelay"));
     if (const std::optional<QVariantMap> grace = Platform::keyBag().gracePeriod()) {
         const QVariant period = grace->value(QStringLiteral("GracePeriod"));
-        const bool isNumber = period.typeId() == QMetaType::Int || period.typeId() == QMetaType::LongLong
-                              || period.typeId() == QMetaType::UInt || period.typeId() == QMetaType::ULongLong
-                              || period.typeId() == QMetaType::Double;
-        if (isNumber)
+        if (SettingValues::isNumber(period))
             reading.isPasswordNotRequired =
                 period.toLongLong() == Platform::KeyBag::kNoPasswordRequired || (flags && flags->guest);
     }
@@ -77,7 +71,7 @@ QCoro::Task<> SecureToken::load()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("screen-saver token setting"));
     QPointer<SecureToken> self(this);
-    QFuture<Reading> reading = QtConcurrent::run(&read);
+    QFuture<Reading> reading = QtConcurrent::run(&readSetting);
     const Reading result = co_await reading;
     if (!self)
         co_return;
@@ -87,8 +81,8 @@ QCoro::Task<> SecureToken::load()
     m_isOn = result.isOn;
     m_loaded = true;
     qCInfo(lcSharedLog).noquote() << QStringLiteral("SecureToken read: present %1 \u2014 managed %2 \u2014 no lock %3 \u2014 on %4")
-                                         .arg(boolText(m_isPresent), boolText(m_isManaged),
-                                              boolText(m_isPasswordNotRequired), boolText(m_isOn));
+                                         .arg(SettingValues::boolText(m_isPresent), SettingValues::boolText(m_isManaged),
+                                              SettingValues::boolText(m_isPasswordNotRequired), SettingValues::boolText(m_isOn));
     emit isOnChanged();
     emit loadedChanged();
 }
@@ -112,8 +106,7 @@ void SecureToken::saveState()
                               std::optional<Platform::Error> error, QWindow*) {
             const bool authorized = authorization && !error;
             if (!authorized)
-                qCCritical(lcSharedLog).noquote()
-                    << "Authentication error: " + (error ? error->description() : QStringLiteral("no authorization was given"));
+                qCCritical(lcSharedLog).noquote() << SettingValues::authenticationErrorLine(error);
             Sentiva::runOnGuiThread([self, authorized, isOn] {
                 if (!self)
                     return;

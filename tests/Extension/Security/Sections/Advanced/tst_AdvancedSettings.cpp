@@ -11,7 +11,9 @@
 #include "Security/Sections/Advanced/PreferencesLock.h"
 #include "Security/Sections/Advanced/SecureToken.h"
 
+#include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
+#include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
@@ -298,6 +300,7 @@ private slots:
     {
         Fixture f;
         f.shareRights(true);
+        Platform::administration().createSharedConfiguration(0, {u"system.preferences"_qs});
         f.store(Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(1800));
         const auto model = loaded<AutoLogOut>();
         f.allow();

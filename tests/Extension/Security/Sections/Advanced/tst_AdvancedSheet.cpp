@@ -36,7 +36,6 @@ Item {
     }
     AdvancedSheet {
         sharedModel: paneModel
-        Component.onCompleted: open()
     }
 }
 )";
@@ -54,6 +53,9 @@ struct SheetFixture {
         if (prepare)
             prepare(platform);
         view.loadInline(kSheet);
+        QObject* sheet = view.root() ? view.root()->findChild<QObject*>(u"AdvancedSheet"_qs) : nullptr;
+        if (!sheet || !QMetaObject::invokeMethod(sheet, "open"))
+            qFatal("cannot open the sheet");
         const auto settled = [&] {
             QQuickItem* toggle = item(u"AutoLogout_Toggle"_qs);
             return toggle && (toggle->isEnabled() || managedDelay());
