@@ -309,7 +309,7 @@ private slots:
             QTRY_COMPARE(f.stored(AutoLogOut::kDelayKey), QVariant(AutoLogOut::delaySeconds(minutes)));
         }
         QCOMPARE(f.prompts().promptsBegun(), 1);
-        QCOMPARE(f.platform().actions().recorded().size(), 3);
+        QTRY_COMPARE(f.platform().actions().recorded().size(), 3);  // each save restarts the session after its writes
     }
 
     void aForcedDelayStaysManaged()

@@ -72,7 +72,14 @@ struct SheetFixture {
     }
     bool checked(const QString& name) const { return item(name)->property("checked").toBool(); }
     // The tooltip of the control's hover wrapper.
-    QString tooltip(const QString& name) const { return item(name)->parentItem()->parentItem()->property("text").toString(); }
+    QString tooltip(const QString& name) const
+    {
+        for (QQuickItem* above = item(name)->parentItem(); above; above = above->parentItem()) {
+            if (above->property("text").isValid())
+                return above->property("text").toString();
+        }
+        return {};
+    }
     bool managedDelay() const
     {
         return Platform::defaults().isForced(Defaults::kAnyApplication, AutoLogOut::kDelayKey);
