@@ -160,8 +160,8 @@ private slots:
         QTRY_VERIFY(f.shown(u"AutoLogoutMinutes"_qs));
         const QString profile = u"This setting has been configured by a profile."_qs;
         for (const QString& name : {u"AutoLogout_Toggle"_qs, u"AutoLogoutMinutes"_qs, u"ScreenSaver_Toggle"_qs}) {
+            QTRY_COMPARE(f.tooltip(name), profile);  // each model reads on its own
             QVERIFY2(!f.item(name)->isEnabled(), qPrintable(name));
-            QCOMPARE(f.tooltip(name), profile);
         }
         QVERIFY(f.item(u"PreferenceLock_Toggle"_qs)->isEnabled());
     }
