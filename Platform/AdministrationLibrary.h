@@ -5,6 +5,8 @@
 #include "PlatformError.h"
 
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtGlobal>
 
 #include <functional>
@@ -89,6 +91,34 @@ public:
     // The user signed in at the console, with their administrator flag; none when the console has
     // no user the directory knows. Reads the directory: call it off the GUI thread.
     virtual std::optional<UserRecord> currentUser() const = 0;
+
+    // Machine-wide preferences of other types, written like the Boolean one (every user, this
+    // host). Each returns false when it was not written: the key is forced by a profile, or the
+    // store cannot be written.
+    virtual bool writeMachineWideIntegerPreference(qint64 value, const QString& key, const QString& domain) = 0;
+    virtual bool writeMachineWideStringPreference(const QString& value, const QString& key, const QString& domain) = 0;
+    virtual bool writeMachineWideArrayPreference(const QVariantList& value, const QString& key,
+                                                 const QString& domain) = 0;
+    virtual bool writeMachineWideDictionaryPreference(const QVariantMap& value, const QString& key,
+                                                      const QString& domain) = 0;
+    // Writes out the machine-wide preferences of the domain. False when they could not be.
+    virtual bool writeOutMachineWidePreferences(const QString& domain) = 0;
+
+    // The settings lock: shares the rights (an administrator's authorization of one of them
+    // serves later requests of the session) or locks them (every request asks again). Returns
+    // the error, or none when every right took the state.
+    virtual std::optional<Error> setRightsShared(bool shared, const QStringList& rights) = 0;
+
+    // How a user of the directory signs in.
+    struct UserAuthenticationFlags {
+        bool tokenAuthentication = false;        // with a smart-card token
+        bool modernTokenAuthentication = false;  // with a token of the newer kind
+        bool guest = false;                      // the guest account
+        bool operator==(const UserAuthenticationFlags&) const = default;
+    };
+    // The user's flags; none for a user the directory does not know. Reads the directory: call
+    // it off the GUI thread.
+    virtual std::optional<UserAuthenticationFlags> authenticationFlags(const QString& userName) const = 0;
 };
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -47,6 +48,10 @@ public:
     // the GUI thread. Returns the error, or nothing when every right was granted.
     virtual std::optional<Error> copyRights(Authorization& authorization, const QStringList& rights,
                                             const QByteArray& userName, const QByteArray& password, int flags) = 0;
+
+    // The authorization database's definition of the right ("shared": whether an authorization
+    // of it serves later requests of the session, …), or none when the right is not defined.
+    virtual std::optional<QVariantMap> rightDefinition(const QString& right) const = 0;
 };
 
 } // namespace Platform

@@ -49,6 +49,8 @@ class FileBookmarks;
 class PhotoLibrary;
 class IntegrityProtection;
 class FileProviderService;
+class KeyBag;
+class LoginService;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -100,6 +102,8 @@ struct Services {
     std::shared_ptr<PhotoLibrary> photoLibrary;             // the picker log and limited-library resets
     std::shared_ptr<IntegrityProtection> integrityProtection;  // Vernok's configuration
     std::shared_ptr<FileProviderService> fileProvider;      // the file-provider domains
+    std::shared_ptr<KeyBag> keyBag;                         // the password grace period
+    std::shared_ptr<LoginService> loginService;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -155,5 +159,7 @@ inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 inline PhotoLibrary& photoLibrary() { return *services().photoLibrary; }
 inline IntegrityProtection& integrityProtection() { return *services().integrityProtection; }
 inline FileProviderService& fileProvider() { return *services().fileProvider; }
+inline KeyBag& keyBag() { return *services().keyBag; }
+inline LoginService& loginService() { return *services().loginService; }
 
 } // namespace Platform

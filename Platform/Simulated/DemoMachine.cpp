@@ -6,6 +6,7 @@
 #include "DemoMachineAnalytics.h"
 #include "DemoMachinePhotos.h"
 #include "DemoMachineHardenedMode.h"
+#include "DemoMachineAdvanced.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -257,6 +258,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedHardenedMode(platform, error))
             return false;
         if (!seedFilesAndFolders(platform, error))
+            return false;
+        if (!seedAdvancedSettings(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -3,6 +3,8 @@
 #include "SimulatedAssessmentService.h"
 #include "ConsoleUser.h"
 #include "SimulatedAuthorization.h"
+#include "SimulatedAuthorizationDatabase.h"
+#include "SimulatedUserAuthentication.h"
 #include "SimulatedExecutionPolicyService.h"
 #include "SimulatedPrompts.h"
 
@@ -109,12 +111,76 @@ bool SimulatedAdministrationLibrary::authenticateWithAuthorization(std::shared_p
     return true;
 }
 
+bool SimulatedAdministrationLibrary::writeMachineWide(const QString& key, const QString& domain, const QVariant& value)
+{
+    if (m_failNextMachineWideWrite.exchange(false) || m_defaults->isForced(domain, key))
+        return false;
+    return m_defaults->setValue(domain, key, value, Platform::Defaults::Scope{});
+}
+
 bool SimulatedAdministrationLibrary::writeMachineWideBooleanPreference(bool value, const QString& key,
                                                                        const QString& domain)
 {
-    if (m_defaults->isForced(domain, key))
-        return false;
-    return m_defaults->setValue(domain, key, value);
+    return writeMachineWide(key, domain, value);
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideIntegerPreference(qint64 value, const QString& key,
+                                                                       const QString& domain)
+{
+    return writeMachineWide(key, domain, value);
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideStringPreference(const QString& value, const QString& key,
+                                                                      const QString& domain)
+{
+    return writeMachineWide(key, domain, value);
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideArrayPreference(const QVariantList& value, const QString& key,
+                                                                     const QString& domain)
+{
+    return writeMachineWide(key, domain, value);
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideDictionaryPreference(const QVariantMap& value,
+                                                                          const QString& key, const QString& domain)
+{
+    return writeMachineWide(key, domain, value);
+}
+
+bool SimulatedAdministrationLibrary::writeOutMachineWidePreferences(const QString& domain)
+{
+    return m_defaults->synchronize(domain, Platform::Defaults::Scope{});
+}
+
+void SimulatedAdministrationLibrary::setSettingsStores(
+    std::shared_ptr<SimulatedAuthorizationDatabase> authorizationDatabase,
+    std::shared_ptr<SimulatedUserAuthentication> userAuthentication)
+{
+    m_authorizationDatabase = std::move(authorizationDatabase);
+    m_userAuthentication = std::move(userAuthentication);
+}
+
+std::optional<Platform::Error> SimulatedAdministrationLibrary::setRightsShared(bool shared, const QStringList& rights)
+{
+    const auto failure = [](const QString& message) {
+        return Platform::Error{QString::fromLatin1(errorDomain), -1, message};
+    };
+    if (m_failNextSettingsLock.exchange(false))
+        return failure(QStringLiteral("The authorization database is busy."));
+    if (const auto reason = m_authorizationDatabase->setShared(rights, shared))
+        return failure(QStringLiteral("The authorization database was not changed: %1").arg(*reason));
+    if (!shared)
+        destroyCachedCredentials();
+    return std::nullopt;
+}
+
+std::optional<Platform::AdministrationLibrary::UserAuthenticationFlags>
+SimulatedAdministrationLibrary::authenticationFlags(const QString& userName) const
+{
+    if (!m_directory->user(userName))
+        return std::nullopt;
+    return m_userAuthentication->flags(userName);
 }
 
 std::shared_ptr<Platform::Authorization> SimulatedAdministrationLibrary::cachedAuthorization() const
@@ -162,8 +228,14 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar is trying to change a protected setting.");
     request.message = QStringLiteral("Enter an administrator's name and password to allow this.");
-    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback,
-                      rights](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
+    const auto grant = [this](const QString& userName, const QStringList& rights) {
+        auto authorization = std::make_shared<SimulatedAuthorization>(userName, rights);
+        if (m_authorizationDatabase && m_authorizationDatabase->isShared(QStringLiteral("system.preferences")))
+            authenticateWithAuthorization(authorization);
+        return authorization;
+    };
+    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback, rights,
+                      grant](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
         if (!context) {
             verdict(true, {});
             return;
@@ -175,7 +247,7 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
             watcher->deleteLater();
             verdict(true, {});
             if (granted)
-                callback(std::make_shared<SimulatedAuthorization>(userName, rights), std::nullopt);
+                callback(grant(userName, rights), std::nullopt);
             else
                 callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
                                                                     "user is not an administrator.")));

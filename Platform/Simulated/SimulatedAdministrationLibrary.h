@@ -17,6 +17,8 @@ namespace Simulated {
 class SimulatedPrompts;
 class SimulatedAssessmentService;
 class SimulatedExecutionPolicyService;
+class SimulatedAuthorizationDatabase;
+class SimulatedUserAuthentication;
 
 // The administration library over the machine's directory. The authenticated operation prompts
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
@@ -47,6 +49,26 @@ public:
     // The directory's user named by the device fact "ConsoleUser".
     std::optional<Platform::UserRecord> currentUser() const override;
 
+    bool writeMachineWideIntegerPreference(qint64 value, const QString& key, const QString& domain) override;
+    bool writeMachineWideStringPreference(const QString& value, const QString& key, const QString& domain) override;
+    bool writeMachineWideArrayPreference(const QVariantList& value, const QString& key, const QString& domain) override;
+    bool writeMachineWideDictionaryPreference(const QVariantMap& value, const QString& key,
+                                              const QString& domain) override;
+    bool writeOutMachineWidePreferences(const QString& domain) override;
+    std::optional<Platform::Error> setRightsShared(bool shared, const QStringList& rights) override;
+    std::optional<UserAuthenticationFlags> authenticationFlags(const QString& userName) const override;
+
+    // The authorization database the settings lock changes, and the users' sign-in flags. While
+    // the right "system.preferences" is shared, a granted prompt's authorization is kept by the
+    // shared authenticator and serves the later requests it covers (until the credentials are
+    // destroyed); while it is locked, every request prompts.
+    void setSettingsStores(std::shared_ptr<SimulatedAuthorizationDatabase> authorizationDatabase,
+                           std::shared_ptr<SimulatedUserAuthentication> userAuthentication);
+    // Test controls: the next machine-wide write (of any type) is not taken; the next
+    // settings-lock operation fails.
+    void failNextMachineWideWrite() { m_failNextMachineWideWrite = true; }
+    void failNextSettingsLock() { m_failNextSettingsLock = true; }
+
     // Test controls: the configuration made last, the credentials the shared authenticator holds.
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
     std::shared_ptr<Platform::Authorization> cachedAuthorization() const;
@@ -70,6 +92,11 @@ private:
     std::shared_ptr<SimulatedAssessmentService> m_assessment;
     std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
     std::atomic_bool m_failNextLevelWrite = false;
+    bool writeMachineWide(const QString& key, const QString& domain, const QVariant& value);
+    std::shared_ptr<SimulatedAuthorizationDatabase> m_authorizationDatabase;
+    std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
+    std::atomic_bool m_failNextMachineWideWrite = false;
+    std::atomic_bool m_failNextSettingsLock = false;
 };
 
 } // namespace Simulated

@@ -1,6 +1,7 @@
 #include "SimulatedAuthorizationServices.h"
 
 #include "SimulatedAuthorization.h"
+#include "SimulatedAuthorizationDatabase.h"
 
 namespace Simulated {
 
@@ -25,6 +26,11 @@ std::optional<Platform::Error> SimulatedAuthorizationServices::copyRights(Platfo
                                QStringLiteral("The user name or password is wrong, or the user may not hold these rights.")};
     ours->grant(name, rights);
     return std::nullopt;
+}
+
+std::optional<QVariantMap> SimulatedAuthorizationServices::rightDefinition(const QString& right) const
+{
+    return m_database ? m_database->rightDefinition(right) : std::nullopt;
 }
 
 } // namespace Simulated

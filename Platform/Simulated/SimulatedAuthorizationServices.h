@@ -5,6 +5,8 @@
 
 namespace Simulated {
 
+class SimulatedAuthorizationDatabase;
+
 // Rights are granted to administrators of the directory whose password verifies.
 class SimulatedAuthorizationServices final : public Platform::AuthorizationServices {
 public:
@@ -17,8 +19,13 @@ public:
     std::optional<Platform::Error> copyRights(Platform::Authorization& authorization, const QStringList& rights,
                                               const QByteArray& userName, const QByteArray& password,
                                               int flags) override;
+    std::optional<QVariantMap> rightDefinition(const QString& right) const override;
+
+    // The database whose right definitions it answers; none defined until it has one.
+    void setDatabase(std::shared_ptr<SimulatedAuthorizationDatabase> database) { m_database = std::move(database); }
 
 private:
+    std::shared_ptr<SimulatedAuthorizationDatabase> m_database;
     std::shared_ptr<Platform::DirectoryService> m_directory;
 };
 

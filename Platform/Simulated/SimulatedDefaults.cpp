@@ -1,5 +1,7 @@
 #include "SimulatedDefaults.h"
 
+#include "SimulatedDirectoryService.h"
+
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
@@ -23,13 +25,80 @@ StoreFile SimulatedDefaults::domainFile(const QString& dir, const QString& domai
     return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary);
 }
 
+std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* error) const
+{
+    const auto fail = [error](const QString& reason) -> std::optional<QString> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    const bool currentHost = scope.host == kCurrentHost;
+    if (!currentHost && scope.host != kAnyHost)
+        return fail(QStringLiteral("'%1' is no host scope (current or any)").arg(scope.host));
+    const QString byHost = currentHost ? QStringLiteral("/ByHost") : QString();
+    const QString root = m_machine.defaultsDir();
+    // The machine's own scope keeps the folder every domain lived in before there were scopes.
+    if (scope.user == kAnyUser)
+        return currentHost ? root : root + QStringLiteral("/AnyHost");
+    if (scope.user == kCurrentUser)
+        return root + QStringLiteral("/CurrentUser") + byHost;
+    if (!SimulatedDirectoryService::isValidUserName(scope.user))
+        return fail(QStringLiteral("'%1' is no user scope (current, any or a user's name)").arg(scope.user));
+    return root + QStringLiteral("/Users/") + scope.user + byHost;
+}
+
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
     const QVariantMap forced = domainFile(m_machine.managedDir(), domain).readOrEmpty().toMap();
     if (forced.contains(key))
         return forced.value(key);
-    return domainFile(m_machine.defaultsDir(), domain).readOrEmpty().toMap().value(key);
+    static const Scope narrowestFirst[] = {{kCurrentUser, kCurrentHost}, {kCurrentUser, kAnyHost},
+                                           {kAnyUser, kCurrentHost}, {kAnyUser, kAnyHost}};
+    for (const Scope& scope : narrowestFirst) {
+        const QVariantMap stored = domainFile(*scopeDir(scope), domain).readOrEmpty().toMap();
+        if (const auto found = stored.constFind(key); found != stored.constEnd())
+            return *found;
+    }
+    return {};
+}
+
+QVariant SimulatedDefaults::value(const QString& domain, const QString& key, const Scope& scope) const
+{
+    const std::optional<QString> dir = scopeDir(scope);
+    if (!dir)
+        return {};
+    QMutexLocker lock(&m_mutex);
+    return domainFile(*dir, domain).readOrEmpty().toMap().value(key);
+}
+
+bool SimulatedDefaults::setScopedValue(const QString& domain, const QString& key, const QVariant& value,
+                                       const Scope& scope, QString* error)
+{
+    const std::optional<QString> dir = scopeDir(scope, error);
+    return dir && update(*dir, domain, key, value, error);
+}
+
+bool SimulatedDefaults::setValue(const QString& domain, const QString& key, const QVariant& value, const Scope& scope)
+{
+    QString error;
+    if (setScopedValue(domain, key, value, scope, &error))
+        return true;
+    qCWarning(lcSharedLog).noquote() << error;
+    return false;
+}
+
+bool SimulatedDefaults::synchronize(const QString& domain, const Scope& scope)
+{
+    QString error;
+    const std::optional<QString> dir = scopeDir(scope, &error);
+    if (dir) {
+        QMutexLocker lock(&m_mutex);
+        if (domainFile(*dir, domain).read(&error))
+            return true;
+    }
+    qCWarning(lcSharedLog).noquote() << error;
+    return false;
 }
 
 bool SimulatedDefaults::isForced(const QString& domain, const QString& key) const

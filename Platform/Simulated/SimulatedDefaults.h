@@ -6,9 +6,12 @@
 
 #include <QMutex>
 
+#include <optional>
+
 namespace Simulated {
 
-// Preference domains as property lists under defaults/, forced values under managed/.
+// Preference domains as property lists under defaults/, one folder per scope (README.md), forced
+// values under managed/.
 class SimulatedDefaults final : public Platform::Defaults {
 public:
     explicit SimulatedDefaults(Machine machine) : m_machine(std::move(machine)) {}
@@ -19,6 +22,16 @@ public:
     QVariant value(const QString& domain, const QString& key) const override;
     bool setValue(const QString& domain, const QString& key, const QVariant& value) override;
     bool isForced(const QString& domain, const QString& key) const override;
+    QVariant value(const QString& domain, const QString& key, const Scope& scope) const override;
+    bool setValue(const QString& domain, const QString& key, const QVariant& value, const Scope& scope) override;
+    bool synchronize(const QString& domain, const Scope& scope) override;
+
+    // The folder that holds the scope's domains; none, with the reason, for a scope that names
+    // no host scope or no usable user name.
+    std::optional<QString> scopeDir(const Scope& scope, QString* error = nullptr) const;
+    // Writes the scope's value; false with the reason.
+    bool setScopedValue(const QString& domain, const QString& key, const QVariant& value, const Scope& scope,
+                        QString* error);
 
     // What a configuration profile does: force or release a key. False, with the reason, for a
     // bad domain or key or a domain file that cannot be read or written.

@@ -45,6 +45,10 @@
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
 #include "SimulatedFileProviderService.h"
+#include "SimulatedAuthorizationDatabase.h"
+#include "SimulatedKeyBag.h"
+#include "SimulatedLoginService.h"
+#include "SimulatedUserAuthentication.h"
 
 namespace Simulated {
 
@@ -101,6 +105,12 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
     m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
     m_fileProvider = std::make_shared<SimulatedFileProviderService>(m_machine, m_systemCenter);
+    m_authorizationDatabase = std::make_shared<SimulatedAuthorizationDatabase>(m_machine);
+    m_userAuthentication = std::make_shared<SimulatedUserAuthentication>(m_machine);
+    m_authorization->setDatabase(m_authorizationDatabase);
+    m_administration->setSettingsStores(m_authorizationDatabase, m_userAuthentication);
+    m_keyBag = std::make_shared<SimulatedKeyBag>(m_machine);
+    m_loginService = std::make_shared<SimulatedLoginService>(m_actions);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -164,6 +174,8 @@ Platform::Services SimulatedPlatform::services() const
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
     s.fileProvider = m_fileProvider;
+    s.keyBag = m_keyBag;
+    s.loginService = m_loginService;
     return s;
 }
 

@@ -52,6 +52,10 @@ class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
 class SimulatedIntegrityProtection;
 class SimulatedFileProviderService;
+class SimulatedAuthorizationDatabase;
+class SimulatedUserAuthentication;
+class SimulatedKeyBag;
+class SimulatedLoginService;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -124,6 +128,11 @@ public:
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
     SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
     SimulatedFileProviderService& fileProvider() const { return *m_fileProvider; }
+    // The authorization database's rights, the users' sign-in flags, the key bag, the login service.
+    SimulatedAuthorizationDatabase& authorizationDatabase() const { return *m_authorizationDatabase; }
+    SimulatedUserAuthentication& userAuthentication() const { return *m_userAuthentication; }
+    SimulatedKeyBag& keyBag() const { return *m_keyBag; }
+    SimulatedLoginService& loginService() const { return *m_loginService; }
 
 private:
     Machine m_machine;
@@ -174,6 +183,10 @@ private:
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
     std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
     std::shared_ptr<SimulatedFileProviderService> m_fileProvider;
+    std::shared_ptr<SimulatedAuthorizationDatabase> m_authorizationDatabase;
+    std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
+    std::shared_ptr<SimulatedKeyBag> m_keyBag;
+    std::shared_ptr<SimulatedLoginService> m_loginService;
 };
 
 } // namespace Simulated

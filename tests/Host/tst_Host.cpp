@@ -308,6 +308,17 @@ private slots:
         QCOMPARE(advanced.exitCode, 0);
         QVERIFY(findNamed(advanced.tree, u"AdvancedSheetDone"_qs).value(u"visible"_qs).toBool());
         QVERIFY(findNamed(advanced.tree, u"SecuritySection"_qs).value(u"visible"_qs).toBool());
+        // The demo's stored settings: the rights shared, the administrator with a token, no log-out.
+        for (const QString& toggle : {u"PreferenceLock_Toggle"_qs, u"ScreenSaver_Toggle"_qs, u"AutoLogout_Toggle"_qs}) {
+            const QJsonObject item = findNamed(advanced.tree, toggle);
+            QVERIFY2(item.value(u"visible"_qs).toBool(), qPrintable(toggle));
+            QCOMPARE(item.value(u"checked"_qs).toBool(), false);
+        }
+        QCOMPARE(dovractl(machine, {u"user"_qs, u"set"_qs, u"morgan"_qs, u"token-auth"_qs, u"off"_qs}), 0);
+        const Run noToken = zemvar(machine, dir.filePath(u"b.json"_qs), {u"--reveal"_qs, u"Advanced"_qs});
+        QCOMPARE(noToken.exitCode, 0);
+        QVERIFY(!findNamed(noToken.tree, u"ScreenSaver_Toggle"_qs).value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(noToken.tree, u"AutoLogout_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
     void securityRows()

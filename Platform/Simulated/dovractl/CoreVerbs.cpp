@@ -54,10 +54,12 @@ void pref(Context& context, const QStringList& args)
     auto& platform = context.platform();
     bool ok = false;
     QString error;
+    // "-" names the any-application domain.
+    const QString domain = args.value(1) == QLatin1String("-") ? Platform::Defaults::kAnyApplication : args.value(1);
     if (args.value(0) == QLatin1String("force") && args.size() == 4)
-        ok = platform.defaults().force(args.at(1), args.at(2), Simulated::parsePreferenceValue(args.at(3)), &error);
+        ok = platform.defaults().force(domain, args.at(2), Simulated::parsePreferenceValue(args.at(3)), &error);
     else if (args.value(0) == QLatin1String("unforce") && args.size() == 3)
-        ok = platform.defaults().unforce(args.at(1), args.at(2), &error);
+        ok = platform.defaults().unforce(domain, args.at(2), &error);
     else
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     if (!ok)

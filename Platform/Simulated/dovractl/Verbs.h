@@ -54,6 +54,7 @@ void addProfileVerbs(VerbTable& table);
 void addAppSourcesVerbs(VerbTable& table);
 void addPhotosVerbs(VerbTable& table);
 void addFileProviderVerbs(VerbTable& table);
+void addAdvancedVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

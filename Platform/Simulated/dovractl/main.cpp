@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     Dovractl::addAppSourcesVerbs(table);
     Dovractl::addPhotosVerbs(table);
     Dovractl::addFileProviderVerbs(table);
+    Dovractl::addAdvancedVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

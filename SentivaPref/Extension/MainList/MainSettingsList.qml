@@ -421,7 +421,7 @@ Page {
     }
     function updateAdvancedSheet() {
         if (root.model.showAdvancedSheet && !advancedSheet) {
-            advancedSheet = advancedSheetComponent.createObject(root, {sharedModel: root.model})
+            advancedSheet = advancedSheetComponent.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
             advancedSheet.open()
         } else if (!root.model.showAdvancedSheet && advancedSheet) {
             const sheet = advancedSheet

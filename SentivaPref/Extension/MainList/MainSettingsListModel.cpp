@@ -33,6 +33,7 @@
 const QString MainSettingsListModel::kHelpBook = QStringLiteral("com.orvane.dovrahelp");
 const QString MainSettingsListModel::kPrivacyHelpAnchor = QStringLiteral("sntv-privacy-overview");
 const QString MainSettingsListModel::kSecurityHelpAnchor = QStringLiteral("sntv-security-settings");
+const QString MainSettingsListModel::kAdvancedHelpAnchor = QStringLiteral("sntv-advanced-settings");
 
 namespace {
 const QString kPrivacyDisclosureScheme = QStringLiteral("inductra");

@@ -67,6 +67,7 @@ class MainSettingsListModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showsLocationAccessReportRow READ showsLocationAccessReportRow NOTIFY contentChanged)
     Q_PROPERTY(QString locationAccessReportState READ locationAccessReportState NOTIFY contentChanged)
     Q_PROPERTY(QString securityHelpUrl READ securityHelpUrl CONSTANT)
+    Q_PROPERTY(QString advancedHelpUrl READ advancedHelpUrl CONSTANT)
     // Everything the pane shows has loaded (PendingLoads): the sections have their final places.
     Q_PROPERTY(bool paneLoaded READ paneLoaded NOTIFY paneLoadedChanged)
 
@@ -81,6 +82,7 @@ public:
     static const QString kHelpBook;            // "com.orvane.dovrahelp"
     static const QString kPrivacyHelpAnchor;   // the privacy overview
     static const QString kSecurityHelpAnchor;  // the security settings topic
+    static const QString kAdvancedHelpAnchor;  // the Advanced sheet's topic
 
     // The view identity of a scroll target: the service id, or "ScrollNavKey.<case>".
     static QString viewIdentity(const ScrollNavKey& key);
@@ -125,6 +127,7 @@ public:
     bool showsLocationAccessReportRow() const;
     QString locationAccessReportState() const;
     QString securityHelpUrl() const { return helpUrl(kSecurityHelpAnchor); }
+    QString advancedHelpUrl() const { return helpUrl(kAdvancedHelpAnchor); }
     bool paneLoaded() const;
 
     // ---- rows ----

@@ -3,21 +3,32 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sentiva
 
-// The Advanced sheet. It presents administrator authorization on its own while it is open and
-// dismisses itself, which sets the pane model's showAdvancedSheet back to false.
+// The Advanced sheet: the settings lock, the screen saver on token removal and automatic log-out
+// with its delay. Each presentation makes its three setting models anew, so every opening reads
+// the settings afresh. While it is open it presents administrator authorization on its own
+// window host; it dismisses itself, which sets the pane model's showAdvancedSheet back to false.
 Dialog {
     id: root
 
     required property QtObject sharedModel  // the pane model
+    property string helpUrl: ""             // the sheet's topic in the system help
 
     objectName: "AdvancedSheet"
     modal: true
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 80 : 480, 520)
+    width: 520
     padding: 20
-    //% "Advanced"
-    title: qsTrId("ADVANCED_SHEET_TITLE")
+
+    PreferencesLock {
+        id: preferencesLock
+    }
+    SecureToken {
+        id: secureToken
+    }
+    AutoLogOut {
+        id: autoLogOut
+    }
 
     AuthenticationWindowHost {
         id: authenticationHost
@@ -29,23 +40,191 @@ Dialog {
         root.sharedModel.showAdvancedSheet = false
     }
 
-    contentItem: ColumnLayout {
+    //: Tooltip message when the setting is disabled by a profile
+    //% "This setting has been configured by a profile."
+    readonly property string managedTooltip: qsTrId("This setting has been configured by a profile.")
+
+    // A control with a tooltip that shows also while the control is disabled (a disabled control
+    // gets no hover of its own).
+    component HoverTip: Item {
+        id: tip
+        property string text: ""
+        default property alias content: holder.data
+        implicitWidth: holder.childrenRect.width
+        implicitHeight: holder.childrenRect.height
+        Item {
+            id: holder
+            anchors.fill: parent
+        }
+        HoverHandler {
+            id: hover
+        }
+        ToolTip.visible: hover.hovered && tip.text !== ""
+        ToolTip.text: tip.text
+        ToolTip.delay: 500
+    }
+
+    // One row of the form: the label, then the control.
+    component SettingRow: RowLayout {
+        property alias label: labelItem.text
         spacing: 12
+        Layout.fillWidth: true
         Label {
-            //% "These settings apply to every user of this computer."
-            text: qsTrId("ADVANCED_SHEET_SUBTITLE")
+            id: labelItem
             textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: "#6e6e73"
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
     }
 
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Rectangle {
+            color: palette.base
+            radius: 8
+            Layout.fillWidth: true
+            implicitHeight: rows.implicitHeight + 16
+
+            ColumnLayout {
+                id: rows
+                x: 12
+                y: 8
+                width: parent.width - 24
+                spacing: 10
+
+                // 1: the settings lock. Its switch moves only once the lock has been changed.
+                SettingRow {
+                    label: secureToken.isPresent
+                           //: Toggle
+                           //% "Require an administrator password to unlock each Zemvar pane"
+                           ? qsTrId("Require an administrator password to unlock each Zemvar pane")
+                           //: Toggle
+                           //% "Require an administrator password to access system-wide settings"
+                           : qsTrId("Require an administrator password to access system-wide settings")
+                    HoverTip {
+                        text: preferencesLock.isOn
+                              //: Tooltip
+                              //% "Some system settings will be locked unless an administrator password is entered"
+                              ? qsTrId("Some system settings will be locked unless an administrator password is entered")
+                              //: Tooltip
+                              //% "Some system settings will be unlocked by default"
+                              : qsTrId("Some system settings will be unlocked by default")
+                        Switch {
+                            objectName: "PreferenceLock_Toggle"
+                            Accessible.name: objectName
+                            padding: 0
+                            enabled: preferencesLock.loaded
+                            checked: preferencesLock.isOn
+                            onToggled: {
+                                preferencesLock.isOn = checked
+                                checked = Qt.binding(() => preferencesLock.isOn)
+                            }
+                        }
+                    }
+                }
+
+                // 2: the screen saver on token removal, for a user who signs in with a token.
+                SettingRow {
+                    visible: secureToken.isPresent
+                    //: Toggle
+                    //% "Turn on screen saver when login token is removed"
+                    label: qsTrId("Turn on screen saver when login token is removed")
+                    HoverTip {
+                        text: secureToken.isManaged ? root.managedTooltip : ""
+                        Switch {
+                            objectName: "ScreenSaver_Toggle"
+                            Accessible.name: objectName
+                            padding: 0
+                            enabled: secureToken.loaded && !secureToken.isManaged && !secureToken.isPasswordNotRequired
+                            checked: secureToken.isOn
+                            onToggled: {
+                                secureToken.isOn = checked
+                                checked = Qt.binding(() => secureToken.isOn)
+                            }
+                        }
+                    }
+                }
+
+                // 3: automatic log-out.
+                SettingRow {
+                    //: Toggle
+                    //% "Log out automatically after inactivity"
+                    label: qsTrId("Log out automatically after inactivity")
+                    HoverTip {
+                        text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
+                        Switch {
+                            objectName: "AutoLogout_Toggle"
+                            Accessible.name: objectName
+                            padding: 0
+                            enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
+                            checked: autoLogOut.isToggled
+                            onToggled: {
+                                autoLogOut.isToggled = checked
+                                checked = Qt.binding(() => autoLogOut.isToggled)
+                            }
+                        }
+                    }
+                }
+
+                // 4: the delay in minutes, while automatic log-out is saved on.
+                SettingRow {
+                    visible: autoLogOut.isOn
+                    //: Label followed by number of minutes
+                    //% "Log out after"
+                    label: qsTrId("Log out after")
+                    HoverTip {
+                        text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
+                        RowLayout {
+                            spacing: 6
+                            TextField {
+                                id: minutesField
+                                objectName: "AutoLogoutMinutes"
+                                enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
+                                implicitWidth: 80
+                                horizontalAlignment: TextInput.AlignRight
+                                validator: DoubleValidator {
+                                    bottom: 5.0
+                                    top: 1440.0
+                                    notation: DoubleValidator.StandardNotation
+                                    locale: "C"
+                                }
+                                text: String(autoLogOut.minutes)
+                                function showStored() {
+                                    text = Qt.binding(() => String(autoLogOut.minutes))
+                                }
+                                onEditingFinished: {
+                                    if (acceptableInput)
+                                        autoLogOut.minutes = Number(text)
+                                    showStored()
+                                }
+                                onActiveFocusChanged: if (!activeFocus) showStored()
+                            }
+                            Label {
+                                //: Unit after the number of minutes
+                                //% "min"
+                                text: qsTrId("min")
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     footer: DialogButtonBox {
+        RoundButton {
+            objectName: "AdvancedSheetHelp"
+            Accessible.name: objectName
+            text: "?"
+            DialogButtonBox.buttonRole: DialogButtonBox.HelpRole
+            onClicked: LinkHandler.open(root.helpUrl)
+        }
         TextButton {
             objectName: "AdvancedSheetDone"
+            //: Button, closes advanced settings sheet
             //% "Done"
-            text: qsTrId("DONE")
+            text: qsTrId("Done")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             onClicked: root.close()
         }
