@@ -48,6 +48,9 @@ class DiagnosticMessages;
 class FileBookmarks;
 class PhotoLibrary;
 class IntegrityProtection;
+class NetworkConfigurationStore;
+class AdTracking;
+class ProcessInfo;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -98,6 +101,9 @@ struct Services {
     std::shared_ptr<FileBookmarks> fileBookmarks;
     std::shared_ptr<PhotoLibrary> photoLibrary;             // the picker log and limited-library resets
     std::shared_ptr<IntegrityProtection> integrityProtection;  // Vernok's configuration
+    std::shared_ptr<NetworkConfigurationStore> networkConfigurations;  // every user's network-extension configurations
+    std::shared_ptr<AdTracking> adTracking;                 // personalized ads and the ad-transparency sheet
+    std::shared_ptr<ProcessInfo> processInfo;               // the user this process runs as
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -152,5 +158,8 @@ inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticM
 inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 inline PhotoLibrary& photoLibrary() { return *services().photoLibrary; }
 inline IntegrityProtection& integrityProtection() { return *services().integrityProtection; }
+inline NetworkConfigurationStore& networkConfigurations() { return *services().networkConfigurations; }
+inline AdTracking& adTracking() { return *services().adTracking; }
+inline ProcessInfo& processInfo() { return *services().processInfo; }
 
 } // namespace Platform

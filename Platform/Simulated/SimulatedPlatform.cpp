@@ -44,6 +44,9 @@
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
+#include "SimulatedNetworkConfigurationStore.h"
+#include "SimulatedAdTracking.h"
+#include "SimulatedProcessInfo.h"
 
 namespace Simulated {
 
@@ -99,6 +102,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
     m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
+    m_networkConfigurations = std::make_shared<SimulatedNetworkConfigurationStore>(m_machine, m_systemCenter);
+    m_adTracking = std::make_shared<SimulatedAdTracking>(m_machine, m_distributedCenter);
+    m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -161,6 +167,9 @@ Platform::Services SimulatedPlatform::services() const
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
+    s.networkConfigurations = m_networkConfigurations;
+    s.adTracking = m_adTracking;
+    s.processInfo = m_processInfo;
     return s;
 }
 

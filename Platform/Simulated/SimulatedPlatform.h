@@ -51,6 +51,9 @@ class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
 class SimulatedIntegrityProtection;
+class SimulatedNetworkConfigurationStore;
+class SimulatedAdTracking;
+class SimulatedProcessInfo;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -122,6 +125,8 @@ public:
     // The photo picker's log and limited-library resets.
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
     SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
+    SimulatedNetworkConfigurationStore& networkConfigurations() const { return *m_networkConfigurations; }
+    SimulatedAdTracking& adTracking() const { return *m_adTracking; }
 
 private:
     Machine m_machine;
@@ -171,6 +176,9 @@ private:
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
     std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
+    std::shared_ptr<SimulatedNetworkConfigurationStore> m_networkConfigurations;
+    std::shared_ptr<SimulatedAdTracking> m_adTracking;
+    std::shared_ptr<SimulatedProcessInfo> m_processInfo;
 };
 
 } // namespace Simulated

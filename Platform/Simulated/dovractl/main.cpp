@@ -139,6 +139,8 @@ int main(int argc, char** argv)
     Dovractl::addProfileVerbs(table);
     Dovractl::addAppSourcesVerbs(table);
     Dovractl::addPhotosVerbs(table);
+    Dovractl::addNetconfigVerbs(table);
+    Dovractl::addAdsVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
