@@ -91,12 +91,11 @@ struct Fixture {
         QString error;
         return machine.platform().networkConfigurations().read(&error).value_or(QList<NetworkConfiguration>());
     }
-    // Makes the service and waits until its first load has ended.
-    PrivacyLocalNetworkService& make()
+    // Makes the service; true once its first load has ended.
+    bool make()
     {
         service = std::make_unique<PrivacyLocalNetworkService>();
-        QTest::qWaitFor([] { return PendingLoads::shared().settled(); }, 10000);
-        return *service;
+        return QTest::qWaitFor([] { return PendingLoads::shared().settled(); }, 10000);
     }
     QStringList rowNames() const
     {
@@ -146,7 +145,7 @@ private slots:
             configurations.append(configuration(name, {allowed(apps.at(i))}));
         }
         QVERIFY(f.store(configurations));
-        f.make();
+        QVERIFY(f.make());
         if (chosen < 0) {
             QVERIFY(f.service->appList().isEmpty());
             QVERIFY(!f.service->labeledContent());
@@ -162,7 +161,7 @@ private slots:
         QVERIFY(f.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"nobody"_qs));
         QVERIFY(f.store({configuration(kName + u"."_qs + f.ownerUUID, {allowed(u"com.example.alpha"_qs)}),
                          configuration(kName, {allowed(u"com.example.beta"_qs)})}));
-        f.make();
+        QVERIFY(f.make());
         QCOMPARE(f.rowNames(), QStringList{u"Beta on"_qs});
     }
 
@@ -176,7 +175,7 @@ private slots:
         QVERIFY(f.store({configuration(kName, {rule(u"com.example.gamma"_qs, false, false), denied(u"com.example.beta"_qs),
                                                allowed(u"com.example.alpha"_qs), allowed(u"com.example.gone"_qs),
                                                rule({}, true, false, f.appPath(u"Gamma"_qs))})}));
-        f.make();
+        QVERIFY(f.make());
         QCOMPARE(f.rowNames(), (QStringList{u"Beta off"_qs, u"Alpha on"_qs, u"Gamma on"_qs}));
         QCOMPARE(f.service->labeledContent(), std::optional<QString>(u"3"_qs));
         QVERIFY(log.contains(u"Skipping com.example.gone"_qs, QtWarningMsg));
@@ -191,7 +190,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {})}));
-        f.make();
+        QVERIFY(f.make());
         QCOMPARE(f.service->labeledContent(), std::optional<QString>(u"0"_qs));
         QList<NetworkPathRule> many;
         for (int i = 0; i < 1234; ++i)
@@ -216,15 +215,15 @@ private slots:
                                            bySigningIdentifier ? allowed(u"com.example.alpha"_qs)
                                                                : rule({}, true, false, f.appPath(u"Alpha"_qs))};
         QVERIFY(f.store({configuration(kName, rules)}));
-        f.make();
+        QVERIFY(f.make());
         ApplicationItem* alpha = f.row(u"Alpha"_qs);
         QVERIFY(alpha);
         alpha->setEnabled(false);
         QTRY_VERIFY(!alpha->processing());
         QTRY_COMPARE(f.stored().first().pathController->pathRules->at(1).denyMulticast, true);
         QCOMPARE(f.stored().first().pathController->pathRules->at(0), rules.at(0));
-        QTRY_COMPARE(f.rowNames(), (QStringList{u"Beta on"_qs, u"Alpha off"_qs}));
-        QCOMPARE(f.service->labeledContent(), std::optional<QString>(u"1"_qs));
+        QTRY_COMPARE(f.service->labeledContent(), std::optional<QString>(u"1"_qs));
+        QCOMPARE(f.rowNames(), (QStringList{u"Beta on"_qs, u"Alpha off"_qs}));
     }
 
     // A failed save is logged, the configuration is read again and the switch goes back; the next
@@ -233,7 +232,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {allowed(u"com.example.alpha"_qs), allowed(u"com.example.beta"_qs)})}));
-        f.make();
+        QVERIFY(f.make());
         LogCapture log;
         f.machine.platform().networkConfigurations().failNextSave();
         ApplicationItem* alpha = f.row(u"Alpha"_qs);
@@ -253,11 +252,11 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {allowed(u"com.example.alpha"_qs)})}));
-        f.make();
+        QVERIFY(f.make());
         QVERIFY(f.store({}));
-        f.machine.platform().systemCenter().pollJournal();
+        f.service->updateLocalNetworkConfigurations();  // finds nothing
+        QVERIFY(QTest::qWaitFor([] { return PendingLoads::shared().settled(); }, 10000));
         LogCapture log;
-        QTest::qWait(200);  // the reload that finds nothing
         QCOMPARE(f.rowNames(), QStringList{u"Alpha on"_qs});
         f.row(u"Alpha"_qs)->setEnabled(false);
         QTRY_VERIFY(!f.row(u"Alpha"_qs)->processing());
@@ -272,7 +271,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {allowed(u"com.example.alpha"_qs)})}));
-        f.make();
+        QVERIFY(f.make());
         LogCapture log;
         QFile file(f.machine.path() + u"/networkconfigurations.json"_qs);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -295,7 +294,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {allowed(u"com.example.alpha"_qs)})}));
-        f.make();
+        QVERIFY(f.make());
         ApplicationItem* alpha = f.row(u"Alpha"_qs);
         QCOMPARE(f.machine.dovractl({u"netconfig"_qs, u"rule"_qs, kName, u"--signing"_qs, u"com.example.alpha"_qs, u"deny"_qs}), 0);
         f.machine.platform().systemCenter().pollJournal();
@@ -322,7 +321,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(f.store({configuration(kName, {})}));
-        f.make();
+        QVERIFY(f.make());
         QmlTestView view;
         QVERIFY(view.load(u"Extension/Privacy/OtherSettings/PrivacyLocalNetworkServiceView.qml"_qs,
                           {{u"service"_qs, QVariant::fromValue<QObject*>(f.service.get())}}));
