@@ -38,9 +38,12 @@ bool seedLocalNetworkAndAdvertising(SimulatedPlatform& platform, QString* error)
         *error = QStringLiteral("the demo users are missing");
         return false;
     }
+    // An app that is not installed, named by the rule's path too.
+    NetworkPathRule notInstalled = decision("com.streamora.cast", true);
+    notInstalled.path = platform.machine().applicationsDir() + QStringLiteral("/Streamora.app");
     const QList<Platform::NetworkConfiguration> configurations{
         configurationOf(*owner, {decision("com.meetly.client", true), decision("com.tunebox.player", true),
-                                 decision("com.chatterly.desktop", false), decision("com.streamora.cast", true)}),
+                                 decision("com.chatterly.desktop", false), notInstalled}),
         configurationOf(*other, {decision("com.scribbla.app", true)}),
     };
     if (!platform.networkConfigurations().update(
