@@ -14,6 +14,9 @@ struct UserRecord {
     QString fullName;
     uint userID = 0;
     bool isAdministrator = false;
+    // The user's unique identifier in its standard form: 36 characters, upper-case hexadecimal
+    // digits and hyphens; empty when the directory holds none for the user.
+    QString uuid;
     bool operator==(const UserRecord&) const = default;
 };
 

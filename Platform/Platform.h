@@ -51,6 +51,9 @@ class IntegrityProtection;
 class FileProviderService;
 class KeyBag;
 class LoginService;
+class NetworkConfigurationStore;
+class AdTracking;
+class ProcessInfo;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -104,6 +107,9 @@ struct Services {
     std::shared_ptr<FileProviderService> fileProvider;      // the file-provider domains
     std::shared_ptr<KeyBag> keyBag;                         // the password grace period
     std::shared_ptr<LoginService> loginService;
+    std::shared_ptr<NetworkConfigurationStore> networkConfigurations;  // every user's network-extension configurations
+    std::shared_ptr<AdTracking> adTracking;                 // personalized ads and the ad-transparency sheet
+    std::shared_ptr<ProcessInfo> processInfo;               // the user this process runs as
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -161,5 +167,8 @@ inline IntegrityProtection& integrityProtection() { return *services().integrity
 inline FileProviderService& fileProvider() { return *services().fileProvider; }
 inline KeyBag& keyBag() { return *services().keyBag; }
 inline LoginService& loginService() { return *services().loginService; }
+inline NetworkConfigurationStore& networkConfigurations() { return *services().networkConfigurations; }
+inline AdTracking& adTracking() { return *services().adTracking; }
+inline ProcessInfo& processInfo() { return *services().processInfo; }
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include "DemoMachinePhotos.h"
 #include "DemoMachineHardenedMode.h"
 #include "DemoMachineAdvanced.h"
+#include "DemoMachineLocalNetwork.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -260,6 +261,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedFilesAndFolders(platform, error))
             return false;
         if (!seedAdvancedSettings(platform, error))
+            return false;
+        if (!seedLocalNetworkAndAdvertising(platform, error))
             return false;
         break;
     case Content::Large: {

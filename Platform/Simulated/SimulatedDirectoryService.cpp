@@ -3,6 +3,7 @@
 #include "Platform/SafeText.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <sodium.h>
 
@@ -16,13 +17,25 @@ const QString kFullName = QStringLiteral("fullName");
 const QString kUID = QStringLiteral("uid");
 const QString kGroups = QStringLiteral("groups");
 const QString kPasswordHash = QStringLiteral("passwordHash");
+const QString kUUID = QStringLiteral("uuid");
 const QString kAdminGroup = QStringLiteral("admin");
 constexpr uint kFirstUserID = 3001;
+
+// A stored UUID in its standard form, else empty: the directory hands out nothing else.
+QString uuidOf(const QVariantMap& entry)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    const QVariant value = entry.value(kUUID);
+    if (value.typeId() != QMetaType::QString || !form.match(value.toString()).hasMatch())
+        return QString();
+    return value.toString();
+}
 
 Platform::UserRecord recordOf(const QVariantMap& entry)
 {
     return {entry.value(kName).toString(), entry.value(kFullName).toString(), entry.value(kUID).toUInt(),
-            entry.value(kGroups).toStringList().contains(kAdminGroup)};
+            entry.value(kGroups).toStringList().contains(kAdminGroup), uuidOf(entry)};
 }
 
 std::optional<QByteArray> hashPassword(QByteArrayView password)
@@ -172,7 +185,8 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
                                      {kFullName, fullName.isEmpty() ? name : fullName},
                                      {kUID, qint64(nextID)},
                                      {kGroups, groups},
-                                     {kPasswordHash, QString::fromLatin1(*hash)}});
+                                     {kPasswordHash, QString::fromLatin1(*hash)},
+                                     {kUUID, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}});
             return true;
         },
         error);

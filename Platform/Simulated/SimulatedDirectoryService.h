@@ -8,9 +8,10 @@
 
 namespace Simulated {
 
-// The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash } ] }.
-// Passwords are stored only as argon2id hashes. Administrators are the members of "admin". A file
-// that cannot be read has no users for the queries (the failure is logged) and refuses changes.
+// The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid } ] }.
+// Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
+// the members of "admin". A file that cannot be read has no users for the queries (the failure is
+// logged) and refuses changes.
 class SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
     explicit SimulatedDirectoryService(const Machine& machine);

@@ -49,6 +49,9 @@
 #include "SimulatedKeyBag.h"
 #include "SimulatedLoginService.h"
 #include "SimulatedUserAuthentication.h"
+#include "SimulatedNetworkConfigurationStore.h"
+#include "SimulatedAdTracking.h"
+#include "SimulatedProcessInfo.h"
 
 namespace Simulated {
 
@@ -111,6 +114,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_administration->setSettingsStores(m_authorizationDatabase, m_userAuthentication);
     m_keyBag = std::make_shared<SimulatedKeyBag>(m_machine);
     m_loginService = std::make_shared<SimulatedLoginService>(m_actions);
+    m_networkConfigurations = std::make_shared<SimulatedNetworkConfigurationStore>(m_machine, m_systemCenter);
+    m_adTracking = std::make_shared<SimulatedAdTracking>(m_machine, m_distributedCenter);
+    m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -176,6 +182,9 @@ Platform::Services SimulatedPlatform::services() const
     s.fileProvider = m_fileProvider;
     s.keyBag = m_keyBag;
     s.loginService = m_loginService;
+    s.networkConfigurations = m_networkConfigurations;
+    s.adTracking = m_adTracking;
+    s.processInfo = m_processInfo;
     return s;
 }
 

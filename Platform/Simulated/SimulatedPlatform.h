@@ -56,6 +56,9 @@ class SimulatedAuthorizationDatabase;
 class SimulatedUserAuthentication;
 class SimulatedKeyBag;
 class SimulatedLoginService;
+class SimulatedNetworkConfigurationStore;
+class SimulatedAdTracking;
+class SimulatedProcessInfo;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -133,6 +136,8 @@ public:
     SimulatedUserAuthentication& userAuthentication() const { return *m_userAuthentication; }
     SimulatedKeyBag& keyBag() const { return *m_keyBag; }
     SimulatedLoginService& loginService() const { return *m_loginService; }
+    SimulatedNetworkConfigurationStore& networkConfigurations() const { return *m_networkConfigurations; }
+    SimulatedAdTracking& adTracking() const { return *m_adTracking; }
 
 private:
     Machine m_machine;
@@ -187,6 +192,9 @@ private:
     std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
     std::shared_ptr<SimulatedKeyBag> m_keyBag;
     std::shared_ptr<SimulatedLoginService> m_loginService;
+    std::shared_ptr<SimulatedNetworkConfigurationStore> m_networkConfigurations;
+    std::shared_ptr<SimulatedAdTracking> m_adTracking;
+    std::shared_ptr<SimulatedProcessInfo> m_processInfo;
 };
 
 } // namespace Simulated

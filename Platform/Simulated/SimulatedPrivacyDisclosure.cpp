@@ -22,6 +22,7 @@ const QHash<QString, QString>& disclosureTitles()
         {QStringLiteral("com.orvane.onboarding.improveastvoice"),
          QStringLiteral("About Improve Assistive Voice Features & Privacy…")},
         {QStringLiteral("com.orvane.onboarding.locationservices"), QStringLiteral("About Location Services & Privacy…")},
+        {QStringLiteral("com.orvane.onboarding.advertising"), QStringLiteral("About Dovra Advertising & Privacy…")},
     };
     return titles;
 }

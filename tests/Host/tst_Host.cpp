@@ -408,6 +408,35 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"LastDeniedAppAllowButton"_qs).value(u"text"_qs).toString(), u"Allow Anyway"_qs);
     }
 
+    // The Advertising page offers the personalized-ads switch as the ad-tracking settings say.
+    void advertisingPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        const QStringList reveal{u"--reveal"_qs, u"Privacy_Advertising"_qs};
+        const auto page = [&](const QString& file) {
+            const Run run = zemvar(machine, dir.filePath(file), reveal);
+            return run.exitCode == 0 ? run.tree : QJsonObject();
+        };
+        QJsonObject tree = page(u"a.json"_qs);
+        QJsonObject toggle = findNamed(tree, u"Personalized_Ads_Toggle"_qs);
+        QVERIFY(toggle.value(u"visible"_qs).toBool() && toggle.value(u"enabled"_qs).toBool());
+        QCOMPARE(toggle.value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(tree, u"AdvertisingAboutButton"_qs).value(u"text"_qs).toString(), u"About Dovra Advertising & Privacy…"_qs);
+
+        QCOMPARE(dovractl(machine, {u"ads"_qs, u"switch"_qs, u"disabled"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"ads"_qs, u"personalized"_qs, u"off"_qs}), 0);
+        toggle = findNamed(page(u"b.json"_qs), u"Personalized_Ads_Toggle"_qs);
+        QVERIFY(toggle.value(u"visible"_qs).toBool() && !toggle.value(u"enabled"_qs).toBool());
+        QCOMPARE(toggle.value(u"checked"_qs), QJsonValue(false));
+
+        QCOMPARE(dovractl(machine, {u"ads"_qs, u"switch"_qs, u"hidden"_qs}), 0);
+        tree = page(u"c.json"_qs);
+        QVERIFY(!findNamed(tree, u"Personalized_Ads_Toggle"_qs).value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(tree, u"PersonalizedAdsLabel"_qs).value(u"visible"_qs).toBool());
+    }
+
     void bastraModePage()
     {
         QTemporaryDir dir;

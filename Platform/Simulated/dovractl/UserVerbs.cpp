@@ -49,7 +49,8 @@ void user(Context& context, const QStringList& args)
             throw Failure(error);
         for (const Platform::UserRecord& user : *users)
             print({user.name, QString::number(user.userID),
-                   user.isAdministrator ? QStringLiteral("admin") : QStringLiteral("standard"), user.fullName});
+                   user.isAdministrator ? QStringLiteral("admin") : QStringLiteral("standard"), user.fullName,
+                   user.uuid.isEmpty() ? QStringLiteral("-") : user.uuid});
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     }

@@ -55,6 +55,8 @@ void addAppSourcesVerbs(VerbTable& table);
 void addPhotosVerbs(VerbTable& table);
 void addFileProviderVerbs(VerbTable& table);
 void addAdvancedVerbs(VerbTable& table);
+void addNetconfigVerbs(VerbTable& table);
+void addAdsVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

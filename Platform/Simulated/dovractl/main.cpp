@@ -141,6 +141,8 @@ int main(int argc, char** argv)
     Dovractl::addPhotosVerbs(table);
     Dovractl::addFileProviderVerbs(table);
     Dovractl::addAdvancedVerbs(table);
+    Dovractl::addNetconfigVerbs(table);
+    Dovractl::addAdsVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The Advertising page: a section with the advertising texts, the about button and the
+// ad-information button, then a section with the personalized-ads switch, or a label where the
+// settings do not offer it. `service` is the PrivacyAdvertisingService.
+Flickable {
+    id: root
+
+    required property QtObject service
+
+    objectName: "PrivacyAdvertisingServiceView"
+    contentHeight: column.implicitHeight + 40
+    clip: true
+
+    // The ad-transparency sheet's controller, kept with the page.
+    AdTransparencySheetManager {
+        id: sheetManager
+    }
+
+    component Card: Rectangle {
+        default property alias content: rows.data
+        implicitHeight: rows.implicitHeight + 24
+        radius: 10
+        color: palette.base
+        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        Layout.fillWidth: true
+        ColumnLayout {
+            id: rows
+            x: 14
+            y: 12
+            width: parent.width - 28
+            spacing: 10
+        }
+    }
+    component Divider: Rectangle {
+        implicitHeight: 1
+        color: palette.mid
+        opacity: 0.35
+        Layout.fillWidth: true
+    }
+    component Footnote: Label {
+        textFormat: Text.PlainText
+        font.pixelSize: 11
+        color: palette.placeholderText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    // A button whose title is shown as it stands: an ampersand is no mnemonic.
+    component PlainTextButton: Button {
+        id: button
+        contentItem: Label {
+            text: button.text
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        width: Math.min(root.width - 40, 640)
+        x: (root.width - width) / 2
+        y: 20
+        spacing: 16
+
+        Card {
+            Label {
+                objectName: "AdvertisingTitle"
+                //% "Personalized ads help you discover apps, products and services that are relevant to you."
+                text: qsTrId("ADVERTISING_TITLE")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Divider {}
+            Footnote {
+                //% "The ads DovraOS shows may be based on what you download and do in its apps. Your information is not shared with other companies."
+                text: qsTrId("ADVERTISING_FOOTNOTE")
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                PlainTextButton {
+                    objectName: "AdvertisingAboutButton"
+                    Accessible.name: objectName
+                    text: root.service.aboutButtonTitle
+                    onClicked: root.service.presentAboutSheet(root.Window.window)
+                }
+            }
+            Divider {}
+            Footnote {
+                //% "See the information used to show you ads on this device."
+                text: qsTrId("ADVERTISING_AD_FOOTNOTE")
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                PlainTextButton {
+                    objectName: "AdvertisingViewAdInformationButton"
+                    Accessible.name: objectName
+                    //% "View Ad Information…"
+                    text: qsTrId("ADVERTISING_BUTTON_VIEW_AD")
+                    onClicked: sheetManager.showAdInformation(root.Window.window)
+                }
+            }
+        }
+
+        Card {
+            RowLayout {
+                visible: root.service.isPersonalizedAdsSwitchShown
+                spacing: 12
+                Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        //: Title text for personalized ads
+                        //% "Personalized Ads"
+                        text: qsTrId("PERSONALIZED_ADS")
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                    }
+                    Footnote {
+                        //: Footer text for personalized ads when toggle is shown
+                        //% "Turning off personalized ads limits how relevant the ads you see are; it does not reduce their number."
+                        text: qsTrId("PERSONALIZED_ADS_FOOTNOTE")
+                    }
+                }
+                Switch {
+                    objectName: "Personalized_Ads_Toggle"
+                    Accessible.name: objectName
+                    enabled: root.service.isPersonalizedAdsSwitchUsable
+                    checked: root.service.personalizedAds
+                    padding: 0
+                    Layout.alignment: Qt.AlignTop
+                    onToggled: {
+                        root.service.personalizedAds = checked
+                        // The switch shows what the service holds, whatever it did with the change.
+                        checked = Qt.binding(() => root.service.personalizedAds)
+                    }
+                }
+            }
+            ColumnLayout {
+                objectName: "PersonalizedAdsLabel"
+                visible: !root.service.isPersonalizedAdsSwitchShown
+                spacing: 2
+                Layout.fillWidth: true
+                Label {
+                    text: qsTrId("PERSONALIZED_ADS")
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                }
+                Footnote {
+                    //: Footer text for personalized ads when toggle is not shown
+                    //% "Personalized ads are not available for this account."
+                    text: qsTrId("PERSONALIZED_ADS_DISABLED_FOOTNOTE")
+                }
+            }
+        }
+    }
+}

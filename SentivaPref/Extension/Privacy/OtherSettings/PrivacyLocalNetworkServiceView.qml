@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The Local Network page: the empty-list text while no app has a decision, else the summary and
+// a row per app with its switch. `service` is the PrivacyLocalNetworkService.
+Item {
+    id: root
+    objectName: "PrivacyLocalNetworkServiceView"
+
+    required property QtObject service
+    readonly property bool isEmpty: service.appListModel.count === 0
+    readonly property color secondaryText: palette.placeholderText
+
+    implicitWidth: 560
+    implicitHeight: 480
+
+    Rectangle {  // the settings window's page background
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    Label {
+        objectName: "LocalNetworkEmptyText"
+        visible: root.isEmpty
+        anchors.centerIn: parent
+        width: Math.min(300, root.width - 40)
+        text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: root.secondaryText
+    }
+
+    ListView {
+        id: list
+        objectName: "LocalNetworkAppList"
+        visible: !root.isEmpty
+        anchors.fill: parent
+        leftMargin: 20
+        rightMargin: 20
+        topMargin: 16
+        bottomMargin: 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        model: root.service.appListModel
+
+        readonly property real rowWidth: width - leftMargin - rightMargin
+
+        header: Label {
+            objectName: "LocalNetworkSummary"
+            width: list.rowWidth
+            bottomPadding: 10
+            text: qsTrId(root.service.nameLocKey + "_SUMMARY")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: root.secondaryText
+        }
+
+        delegate: Item {
+            id: appRow
+            required property QtObject item
+            width: list.rowWidth
+            implicitHeight: rowView.implicitHeight + 10
+
+            ApplicationItemView {
+                id: rowView
+                item: appRow.item
+                y: 5
+                width: parent.width
+            }
+        }
+    }
+}
