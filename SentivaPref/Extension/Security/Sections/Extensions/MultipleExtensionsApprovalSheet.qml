@@ -36,7 +36,8 @@ Dialog {
             radius: 10
             color: "#ffffff"
             border.color: "#dcdce1"
-            implicitHeight: Math.min(rows.contentHeight, 320)
+            // Rows of one height: the list shows up to seven and scrolls past them.
+            implicitHeight: Math.min(rows.count, 7) * 44 + 2
             Layout.fillWidth: true
 
             ListView {
@@ -91,23 +92,32 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        TextButton {
-            objectName: "MultipleExtensionsCancel"
-            //: Dismiss sheet with multiple extensions listed
-            //% "Cancel"
-            text: qsTrId("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: sheet.section.cancelSheet()
-        }
-        TextButton {
-            objectName: "MultipleExtensionsOK"
-            //: Validate sheet with multiple extensions listed
-            //% "OK"
-            text: qsTrId("OK")
-            highlighted: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            onClicked: sheet.section.confirmSheet()
+    // A row of its own, not a button box: the buttons alone decide when the sheet closes.
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 24
+
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            TextButton {
+                objectName: "MultipleExtensionsCancel"
+                //: Dismiss sheet with multiple extensions listed
+                //% "Cancel"
+                text: qsTrId("Cancel")
+                onClicked: sheet.section.cancelSheet()
+            }
+            TextButton {
+                objectName: "MultipleExtensionsOK"
+                //: Validate sheet with multiple extensions listed
+                //% "OK"
+                text: qsTrId("OK")
+                highlighted: true
+                onClicked: sheet.section.confirmSheet()
+            }
         }
     }
 
