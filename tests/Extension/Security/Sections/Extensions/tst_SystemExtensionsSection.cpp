@@ -356,6 +356,7 @@ private slots:
         QCOMPARE(f.text(u"MultipleExtensionsApprovalSheetHeader"_qs),
                  blockedHeader ? u"System software from the following developers was blocked from loading. Select those you would like to approve:"_qs
                                : u"System software from the following developers was updated and the system needs to be restarted before it can be used."_qs);
+        QTRY_COMPARE(f.switches().size(), rows.size());  // (the list lays its rows out once it has its size)
         QStringList shown;
         const QList<QQuickItem*> labels = f.view.findAll(u"ExtensionToggleLabel"_qs);
         const QList<QQuickItem*> switches = f.switches();
@@ -438,6 +439,7 @@ private slots:
         f.click(u"SystemExtensionsDetailsButton"_qs);
         QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QCOMPARE(log.messages().filter(u"Saved approvals: "_qs).size(), 1);
+        QTRY_COMPARE(f.switches().size(), 2);
         QmlTestView::click(f.switches().at(0));
         QmlTestView::click(f.switches().at(1));
         QVERIFY(f.manager()->pendingKernelExtensions().first()->kernelExtension()->allowed);
@@ -451,6 +453,7 @@ private slots:
         f.click(u"SystemExtensionsDetailsButton"_qs);
         QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QCOMPARE(log.messages().filter(u"Saved approvals: "_qs).size(), 2);
+        QTRY_COMPARE(f.switches().size(), 2);
         QVERIFY(!f.switches().at(0)->property("checked").toBool());
         QmlTestView::click(f.switches().at(0));
         QmlTestView::click(f.switches().at(1));
@@ -483,6 +486,7 @@ private slots:
         });
         f.click(u"SystemExtensionsDetailsButton"_qs);
         QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
+        QTRY_COMPARE(f.switches().size(), 2);
         QmlTestView::click(f.switches().at(0));
         f.machine.platform().extensionStore().holdUpdates();
         f.click(u"MultipleExtensionsOK"_qs);
