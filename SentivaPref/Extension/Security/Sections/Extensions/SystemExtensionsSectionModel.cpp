@@ -17,6 +17,28 @@ namespace {
 
 using Mode = SystemExtensionsManager::Mode;
 
+// The names of a mode's sub-section and of its button (empty for none).
+struct SubSectionNames {
+    const char* subSection;
+    const char* button;
+};
+SubSectionNames names(Mode mode)
+{
+    switch (mode) {
+    case Mode::empty:
+        break;
+    case Mode::needsApproval:
+        return {"needsApprovalSection", "SystemExtensionsAllowButton"};
+    case Mode::needsMultipleApprovals:
+        return {"needsMultipleApprovalsSection", "SystemExtensionsDetailsButton"};
+    case Mode::requestsDowngrade:
+        return {"requestsDowngradeSection", "SystemExtensionsEnableButton"};
+    case Mode::needsReboot:
+        return {"needsRebootSection", "SystemExtensionsRestartButton"};
+    }
+    return {"", ""};
+}
+
 // The blocked text of a record: by its application's name, else by its developer's.
 QString blockedText(const ExtensionWrapper& record)
 {
@@ -54,19 +76,12 @@ QWindow* SystemExtensionsSectionModel::window() const
 
 QString SystemExtensionsSectionModel::subSection() const
 {
-    switch (m_manager->mode()) {
-    case Mode::empty:
-        return {};
-    case Mode::needsApproval:
-        return QStringLiteral("needsApprovalSection");
-    case Mode::needsMultipleApprovals:
-        return QStringLiteral("needsMultipleApprovalsSection");
-    case Mode::requestsDowngrade:
-        return QStringLiteral("requestsDowngradeSection");
-    case Mode::needsReboot:
-        return QStringLiteral("needsRebootSection");
-    }
-    return {};
+    return QString::fromLatin1(names(m_manager->mode()).subSection);
+}
+
+QString SystemExtensionsSectionModel::buttonName() const
+{
+    return QString::fromLatin1(names(m_manager->mode()).button);
 }
 
 QString SystemExtensionsSectionModel::text() const
@@ -135,23 +150,6 @@ QString SystemExtensionsSectionModel::buttonTitle() const
         //: Button to restart Dovra
         //% "Restart"
         return qtTrId("Restart");
-    }
-    return {};
-}
-
-QString SystemExtensionsSectionModel::buttonName() const
-{
-    switch (m_manager->mode()) {
-    case Mode::empty:
-        return {};
-    case Mode::needsApproval:
-        return QStringLiteral("SystemExtensionsAllowButton");
-    case Mode::needsMultipleApprovals:
-        return QStringLiteral("SystemExtensionsDetailsButton");
-    case Mode::requestsDowngrade:
-        return QStringLiteral("SystemExtensionsEnableButton");
-    case Mode::needsReboot:
-        return QStringLiteral("SystemExtensionsRestartButton");
     }
     return {};
 }
