@@ -1,6 +1,7 @@
 #include "ApplicationItem.h"
 
 #include "Support/AlertManager.h"
+#include "Support/AppIconProvider.h"
 #include "Support/FSUtil.h"
 #include "Support/Logging.h"
 #include "PaneEngine.h"
@@ -28,7 +29,7 @@ ApplicationItem::ApplicationItem(const QString& path, const QString& displayName
 
 QUrl ApplicationItem::iconUrl(const QString& path)
 {
-    return QUrl(QStringLiteral("image://appicon/") + QString::fromLatin1(QUrl::toPercentEncoding(path)));
+    return AppIconProvider::url(path);
 }
 
 QUrl ApplicationItem::rowView()

@@ -152,9 +152,8 @@ Column {
         color: "#86868b"
     }
 
-    // The system-extensions section comes here, between the blocked item and the profiles note.
-    Column {
-        objectName: "SystemExtensionsSlot"
+    // ---- the system extensions, between the blocked item and the profiles note ----
+    SystemExtensionsSection {
         width: root.width
     }
 

@@ -48,6 +48,7 @@ SystemExtensionsManager::SystemExtensionsManager(QObject* parent)
     : QObject(parent)
     , m_kernelExtensionPolicy(Platform::services().kernelExtensionPolicy)
     , m_systemExtensionClient(Platform::services().extensionApprovalClient)
+    , m_refreshLoad(PendingLoads::shared().begin(QStringLiteral("system extensions")))
 {
     if (mockExtensionsRequested()) {
         for (const QString& name : {QStringLiteral("Fake Extension 1"), QStringLiteral("Fake Extension 2")})
@@ -91,6 +92,8 @@ bool SystemExtensionsManager::hasBlockedKernelExtensions() const
 
 void SystemExtensionsManager::refresh()
 {
+    if (!m_refreshLoad.isActive())
+        m_refreshLoad = PendingLoads::shared().begin(QStringLiteral("system extensions"));
     if (m_refreshing) {
         m_refreshAgain = true;
         return;
@@ -113,6 +116,7 @@ QCoro::Task<> SystemExtensionsManager::runRefreshes()
         publish(state);
     } while (m_refreshAgain);
     m_refreshing = false;
+    m_refreshLoad.reset();
 }
 
 SystemExtensionsManager::PendingState SystemExtensionsManager::readPendingState(

@@ -2,6 +2,8 @@
 
 #include "ExtensionWrapper.h"
 
+#include "Support/PendingLoads.h"
+
 #include "Platform/ExtensionApprovalClient.h"
 #include "Platform/KernelExtensionPolicy.h"
 #include "Platform/LocalAuthentication.h"
@@ -172,9 +174,11 @@ private:
     std::shared_ptr<Platform::LocalAuthenticationContext> m_authContext;
     QMap<QString, bool> m_lastExtensionsRestorePoint;
 
-    // Refreshes: one read at a time; one asked for meanwhile runs after it.
+    // Refreshes: one read at a time; one asked for meanwhile runs after it. The pane has not
+    // loaded while one is asked for or runs (from creation until the first has landed).
     bool m_refreshing = false;
     bool m_refreshAgain = false;
+    PendingLoads::Token m_refreshLoad;
     // The save in progress: its system updates, whether it needs a restart, whether one of its
     // updates failed.
     int m_systemUpdatesRunning = 0;

@@ -175,12 +175,12 @@ private slots:
 
         // The system extensions sit between the blocked item and the profiles note.
         QTRY_VERIFY(f.shown(u"TolmeroProfilesSection"_qs));
-        // (The empty slot takes no room, so the column's order tells, not the positions.)
+        // (With nothing pending the extensions take no room, so the column's order tells, not the positions.)
         const QList<QQuickItem*> order = f.view.root()->childItems();
         const auto place = [&](const QString& name) { return order.indexOf(f.item(name)); };
         QVERIFY(place(u"LastDeniedAppExplanation"_qs) >= 0);
-        QVERIFY(place(u"LastDeniedAppExplanation"_qs) < place(u"SystemExtensionsSlot"_qs));
-        QVERIFY(place(u"SystemExtensionsSlot"_qs) < place(u"TolmeroProfilesSection"_qs));
+        QVERIFY(place(u"LastDeniedAppExplanation"_qs) < place(u"SystemExtensionsSection"_qs));
+        QVERIFY(place(u"SystemExtensionsSection"_qs) < place(u"TolmeroProfilesSection"_qs));
     }
 
     // The button lets the item run, then the section reads the item again.

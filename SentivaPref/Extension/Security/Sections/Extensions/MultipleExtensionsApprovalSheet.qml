@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The pending kernel, system and test records, one switch each, over the pane's window while
+// `section.showMultipleApprovalsSheet` holds. Each showing takes a restore point; a switch
+// changes its record at once; "OK" saves, "Cancel" (or Escape) puts the switches back.
+Dialog {
+    id: sheet
+
+    required property QtObject section  // a SystemExtensionsSectionModel
+
+    objectName: "MultipleExtensionsApprovalSheet"
+    parent: Overlay.overlay
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    width: 450
+    padding: 20
+    visible: section.showMultipleApprovalsSheet
+    onOpened: section.sheetShown()
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        Label {
+            objectName: "MultipleExtensionsApprovalSheetHeader"
+            text: sheet.section.sheetHeader
+            textFormat: Text.PlainText
+            font.weight: Font.Normal
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Rectangle {
+            radius: 10
+            color: "#ffffff"
+            border.color: "#dcdce1"
+            // Rows of one height: the list shows up to seven and scrolls past them.
+            implicitHeight: Math.min(rows.count, 7) * 44 + 2
+            Layout.fillWidth: true
+
+            ListView {
+                id: rows
+                objectName: "MultipleExtensionsList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: sheet.section.sheetRows
+                delegate: RowLayout {
+                    id: row
+                    required property QtObject wrapper
+                    required property string viewName
+                    required property string label
+                    required property url iconSource
+                    required property bool toggleEnabled
+
+                    objectName: viewName
+                    width: ListView.view.width
+                    height: 44
+                    spacing: 10
+
+                    AsyncIcon {
+                        objectName: "ExtensionToggleIcon"
+                        source: row.iconSource
+                        sourceSize: Qt.size(64, 64)
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                        Layout.leftMargin: 12
+                    }
+                    Label {
+                        objectName: "ExtensionToggleLabel"
+                        text: row.label
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Switch {
+                        objectName: "ExtensionToggleSwitch"
+                        Accessible.name: row.label
+                        enabled: row.toggleEnabled
+                        checked: row.wrapper ? row.wrapper.isOn : false
+                        onToggled: {
+                            row.wrapper.isOn = checked
+                            checked = Qt.binding(() => row.wrapper ? row.wrapper.isOn : false)
+                        }
+                        Layout.rightMargin: 8
+                    }
+                }
+            }
+        }
+    }
+
+    // A row of its own, not a button box: the buttons alone decide when the sheet closes.
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 24
+
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            TextButton {
+                objectName: "MultipleExtensionsCancel"
+                //: Dismiss sheet with multiple extensions listed
+                //% "Cancel"
+                text: qsTrId("Cancel")
+                onClicked: sheet.section.cancelSheet()
+            }
+            TextButton {
+                objectName: "MultipleExtensionsOK"
+                //: Validate sheet with multiple extensions listed
+                //% "OK"
+                text: qsTrId("OK")
+                highlighted: true
+                onClicked: sheet.section.confirmSheet()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.opened
+        onActivated: sheet.section.cancelSheet()
+    }
+}
