@@ -89,6 +89,10 @@ public:
     // The user signed in at the console, with their administrator flag; none when the console has
     // no user the directory knows. Reads the directory: call it off the GUI thread.
     virtual std::optional<UserRecord> currentUser() const = 0;
+
+    // The user the login window signs in at start-up without a password ("autoLoginUser" of the
+    // machine-wide "com.orvane.loginwindow" preferences); none while automatic login is off.
+    virtual std::optional<QString> automaticLoginUser() const = 0;
 };
 
 } // namespace Platform

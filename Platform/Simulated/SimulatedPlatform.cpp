@@ -44,6 +44,7 @@
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
+#include "SimulatedTrustCircle.h"
 
 namespace Simulated {
 
@@ -86,7 +87,8 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
-    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
+    m_trustCircle = std::make_shared<SimulatedTrustCircle>(m_machine);
+    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine, m_directory, m_trustCircle, m_clock);
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
@@ -161,6 +163,7 @@ Platform::Services SimulatedPlatform::services() const
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
+    s.trustCircle = m_trustCircle;
     return s;
 }
 

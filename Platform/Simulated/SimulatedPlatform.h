@@ -51,6 +51,7 @@ class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
 class SimulatedIntegrityProtection;
+class SimulatedTrustCircle;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -122,6 +123,7 @@ public:
     // The photo picker's log and limited-library resets.
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
     SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
+    SimulatedTrustCircle& trustCircle() const { return *m_trustCircle; }
 
 private:
     Machine m_machine;
@@ -171,6 +173,7 @@ private:
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
     std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
+    std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
 };
 
 } // namespace Simulated
