@@ -3,6 +3,7 @@
 #include "DemoMachineLocationClients.h"
 
 #include "DemoMachineSecurity.h"
+#include "DemoMachineDiskEncryption.h"
 #include "DemoMachineAnalytics.h"
 #include "DemoMachinePhotos.h"
 #include "DemoMachineHardenedMode.h"
@@ -254,6 +255,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedPhotosAndCalendars(platform, error))
             return false;
         if (!seedHardenedMode(platform, error))
+            return false;
+        if (!seedDiskEncryption(platform, error))
             return false;
         break;
     case Content::Large: {

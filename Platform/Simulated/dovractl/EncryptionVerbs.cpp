@@ -31,16 +31,6 @@ void check(bool done, const QString& error)
         throw Failure(error);
 }
 
-// A count of at least zero, or the reason.
-qint64 parseCount(const QString& text, const QString& what)
-{
-    bool ok = false;
-    const qint64 count = text.toLongLong(&ok);
-    if (!ok || count < 0)
-        throw Failure(QStringLiteral("%1 must be a whole number of at least 0, not %2").arg(what, text));
-    return count;
-}
-
 QString substateName(Service::Substate substate)
 {
     switch (substate) {
@@ -95,7 +85,7 @@ void encryption(Context& context, const QStringList& args)
         if (args.size() == 4) {
             if (args.at(2) != QLatin1String("--seconds"))
                 usage(kEncryptionUsage);
-            seconds = parseCount(args.at(3), QStringLiteral("the seconds"));
+            seconds = nonNegative(args.at(3), QStringLiteral("SECONDS"));
         }
         check(service.startConversion(kind == QLatin1String("encrypt") ? Service::ConversionKind::encrypt
                                                                         : Service::ConversionKind::decrypt,
@@ -142,7 +132,7 @@ void trust(Context& context, const QStringList& args)
     if (args.size() == 2 && args.at(0) == QLatin1String("sync"))
         check(circle.setSecrelleSyncEnabled(parseOnOff(args.at(1)), &error), error);
     else if (args.size() == 2 && args.at(0) == QLatin1String("peers"))
-        check(circle.setTrustedPeers(int(std::min<qint64>(parseCount(args.at(1), QStringLiteral("the number of peers")),
+        check(circle.setTrustedPeers(int(std::min<qint64>(nonNegative(args.at(1), QStringLiteral("N")),
                                                           std::numeric_limits<int>::max())),
                                      &error),
               error);
