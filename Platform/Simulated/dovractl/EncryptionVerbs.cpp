@@ -156,7 +156,7 @@ void addEncryptionVerbs(VerbTable& table)
 {
     table.push_back({QStringLiteral("encryption"), kEncryptionUsage, encryption});
     table.push_back({QStringLiteral("trust"), kTrustUsage, trust});
-    table.push_back({QStringLiteral("login"), kLoginUsage, login, {QStringLiteral("autologin")}});
+    table.push_back({QStringLiteral("login"), kLoginUsage, login});
 }
 
 } // namespace Dovractl

@@ -614,7 +614,8 @@ void Ostrem::authenticate(const QString& title, std::function<void()> followUp)
             }
             if (self->m_cryptoUser)
                 self->m_cryptoUser->wipe();
-            self->m_cryptoUser = Platform::DiskEncryptionCredentials{user->name, std::move(*password)};
+            // A copy of its own: wiping it must not touch the manager's user record.
+            self->m_cryptoUser = Platform::DiskEncryptionCredentials{Platform::copySecret(user->name), std::move(*password)};
             followUp();
             if (self && self->m_cryptoUser) {
                 self->m_cryptoUser->wipe();
