@@ -7,6 +7,7 @@
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 
+#include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedDiskEncryptionService.h"
@@ -53,11 +54,25 @@ struct Fixture {
     Simulated::SimulatedDiskEncryptionService& service() { return machine.platform().diskEncryption(); }
     void answerPrompt() { machine.platform().prompts().answerNextPrompt(u"ada"_qs, "right horse"); }
     static OstremAlertPresenter& alerts() { return OstremAlertPresenter::shared(); }
+    // What `dovractl encryption show` prints, read in this process (the tool is tested apart).
     QString show()
     {
-        QString out;
-        machine.dovractl({u"encryption"_qs, u"show"_qs}, &out);
-        return out;
+        const auto status = service().readStatus(nullptr).value_or(Platform::DiskEncryptionHandle::Status{});
+        QStringList keys;
+        for (auto mechanism : {Platform::RecoveryMechanism::personal, Platform::RecoveryMechanism::institutional,
+                               Platform::RecoveryMechanism::deviceManagement}) {
+            if (status.mechanisms.testFlag(mechanism))
+                keys.append(Simulated::SimulatedDiskEncryptionService::mechanismName(mechanism));
+        }
+        QString out = u"enabled\t"_qs + (status.enabled ? u"on"_qs : u"off"_qs) + u"\nkeys\t"_qs
+            + (keys.isEmpty() ? u"-"_qs : keys.join(u',')) + u"\nconversion\t"_qs;
+        if (const auto conversion = service().conversion(nullptr))
+            out += conversion->kind == Simulated::SimulatedDiskEncryptionService::ConversionKind::encrypt
+                ? u"encrypt\trunning\t"_qs
+                : u"decrypt\trunning\t"_qs;
+        else
+            out += u"-"_qs;
+        return out + u'\n';
     }
 };
 
@@ -132,9 +147,9 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(bool, sheet);
         Fixture f;
-        QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"off"_qs}), 0);
-        QCOMPARE(f.machine.dovractl({u"trust"_qs, u"peers"_qs, QString::number(peers)}), 0);
-        QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"escrow"_qs, escrow ? u"allowed"_qs : u"denied"_qs}), 0);
+        QVERIFY(f.service().setEnabled(false, nullptr));
+        QVERIFY(f.machine.platform().trustCircle().setTrustedPeers(peers, nullptr));
+        QVERIFY(f.service().setEscrowAllowed(escrow, nullptr));
         QVERIFY(f.setUp());
         QVERIFY(!f.ostrem->isOn());
         LogCapture log;
@@ -158,7 +173,8 @@ private slots:
     void usersWithoutPasswordsAreNamed()
     {
         Fixture f;
-        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"x"_qs, u"--no-password"_qs}), 0);
+        QString error;
+        QVERIFY(f.machine.platform().directory().addUserWithoutPassword(u"x"_qs, QString(), false, &error));
         QVERIFY(f.setUp());
         f.answerPrompt();
         f.alerts().answerNext(0);  // Cancel
@@ -411,7 +427,8 @@ private slots:
         QFETCH(bool, managed);
         Fixture f(true);
         QVERIFY(f.machine.platform().defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEDisable"_qs, forced));
-        QCOMPARE(f.machine.dovractl({u"login"_qs, u"autologin"_qs, u"ada"_qs}), 0);
+        QString error;
+        QVERIFY(f.machine.platform().administration().setAutomaticLoginUser(u"ada"_qs, &error));
         QVERIFY(f.setUp());
         QCOMPARE(f.ostrem->isManaged(), managed);
         QVERIFY(f.ostrem->isAutomaticLoginEnabled());
