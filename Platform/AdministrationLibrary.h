@@ -119,6 +119,9 @@ public:
     // The user's flags; none for a user the directory does not know. Reads the directory: call
     // it off the GUI thread.
     virtual std::optional<UserAuthenticationFlags> authenticationFlags(const QString& userName) const = 0;
+    // The user the login window signs in at start-up without a password ("autoLoginUser" of the
+    // machine-wide "com.orvane.loginwindow" preferences); none while automatic login is off.
+    virtual std::optional<QString> automaticLoginUser() const = 0;
 };
 
 } // namespace Platform

@@ -79,6 +79,9 @@ public:
     virtual ~AccountStore() = default;
     virtual Answer<AccountType> accountTypeWithIdentifier(const QString& identifier) const = 0;
     virtual Answer<QList<Account>> accountsWithAccountType(const AccountType& type) const = 0;
+    // The same two look-ups answering through a completion, called once, on a worker thread.
+    virtual void requestAccountType(const QString& identifier, std::function<void(Answer<AccountType>)> completion) = 0;
+    virtual void requestAccounts(const AccountType& type, std::function<void(Answer<QList<Account>>)> completion) = 0;
     // The account-authentication account for an alternate directory identifier; none when the
     // store has none (or cannot be read).
     virtual std::optional<AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const = 0;

@@ -103,6 +103,9 @@ public:
     virtual ~LocalAuthentication() = default;
     virtual std::shared_ptr<PasswordSheet> createPasswordSheet() = 0;
     virtual std::shared_ptr<LocalAuthenticationContext> createContext() = 0;
+    // The live context of this process whose externalized form the data is; none for data that no
+    // context of this process gave out, or whose context is gone. The forms live in memory only.
+    virtual std::shared_ptr<LocalAuthenticationContext> contextFromExternalized(const QByteArray& data) = 0;
 };
 
 } // namespace Platform

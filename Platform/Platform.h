@@ -54,6 +54,7 @@ class LoginService;
 class NetworkConfigurationStore;
 class AdTracking;
 class ProcessInfo;
+class TrustCircle;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -110,6 +111,7 @@ struct Services {
     std::shared_ptr<NetworkConfigurationStore> networkConfigurations;  // every user's network-extension configurations
     std::shared_ptr<AdTracking> adTracking;                 // personalized ads and the ad-transparency sheet
     std::shared_ptr<ProcessInfo> processInfo;               // the user this process runs as
+    std::shared_ptr<TrustCircle> trustCircle;               // the user's trusted devices
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -170,5 +172,6 @@ inline LoginService& loginService() { return *services().loginService; }
 inline NetworkConfigurationStore& networkConfigurations() { return *services().networkConfigurations; }
 inline AdTracking& adTracking() { return *services().adTracking; }
 inline ProcessInfo& processInfo() { return *services().processInfo; }
+inline TrustCircle& trustCircle() { return *services().trustCircle; }
 
 } // namespace Platform

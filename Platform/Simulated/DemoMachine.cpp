@@ -3,6 +3,7 @@
 #include "DemoMachineLocationClients.h"
 
 #include "DemoMachineSecurity.h"
+#include "DemoMachineDiskEncryption.h"
 #include "DemoMachineAnalytics.h"
 #include "DemoMachinePhotos.h"
 #include "DemoMachineHardenedMode.h"
@@ -263,6 +264,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedAdvancedSettings(platform, error))
             return false;
         if (!seedLocalNetworkAndAdvertising(platform, error))
+            return false;
+        if (!seedDiskEncryption(platform, error))
             return false;
         break;
     case Content::Large: {

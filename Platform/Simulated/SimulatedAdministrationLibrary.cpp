@@ -8,6 +8,7 @@
 #include "SimulatedExecutionPolicyService.h"
 #include "SimulatedPrompts.h"
 
+#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
 #include <QGuiApplication>
@@ -303,6 +304,27 @@ bool SimulatedAdministrationLibrary::setAppInstallationRestrictionLevel(int leve
 std::optional<Platform::UserRecord> SimulatedAdministrationLibrary::currentUser() const
 {
     return consoleUser(*m_deviceFacts, *m_directory);
+}
+
+std::optional<QString> SimulatedAdministrationLibrary::automaticLoginUser() const
+{
+    const QVariant user = m_defaults->value(kLoginWindowDomain, kAutoLoginUserKey);
+    if (user.typeId() != QMetaType::QString || user.toString().isEmpty())
+        return std::nullopt;
+    return user.toString();
+}
+
+bool SimulatedAdministrationLibrary::setAutomaticLoginUser(const std::optional<QString>& name, QString* error)
+{
+    if (name && !m_directory->user(*name)) {
+        *error = QStringLiteral("no user named %1").arg(Platform::SafeText::quoted(*name));
+        return false;
+    }
+    if (!m_defaults->setValue(kLoginWindowDomain, kAutoLoginUserKey, name ? QVariant(*name) : QVariant())) {
+        *error = QStringLiteral("the login window's settings cannot be written");
+        return false;
+    }
+    return true;
 }
 
 } // namespace Simulated

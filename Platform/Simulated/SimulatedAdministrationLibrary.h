@@ -48,6 +48,11 @@ public:
     void failNextLevelWrite() { m_failNextLevelWrite = true; }
     // The directory's user named by the device fact "ConsoleUser".
     std::optional<Platform::UserRecord> currentUser() const override;
+    std::optional<QString> automaticLoginUser() const override;
+    // What the login window's settings record: the automatic-login user, or none.
+    bool setAutomaticLoginUser(const std::optional<QString>& name, QString* error);
+    static inline const QString kLoginWindowDomain = QStringLiteral("com.orvane.loginwindow");
+    static inline const QString kAutoLoginUserKey = QStringLiteral("autoLoginUser");
 
     bool writeMachineWideIntegerPreference(qint64 value, const QString& key, const QString& domain) override;
     bool writeMachineWideStringPreference(const QString& value, const QString& key, const QString& domain) override;

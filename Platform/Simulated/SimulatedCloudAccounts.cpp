@@ -1,5 +1,6 @@
 #include "SimulatedCloudAccounts.h"
 
+#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -282,6 +283,23 @@ Platform::AccountStore::Answer<Platform::AccountType> SimulatedCloudAccounts::ac
     if (!knownAccountTypes().contains(identifier))
         return {};
     return {Platform::AccountType{identifier}, std::nullopt};
+}
+
+void SimulatedCloudAccounts::requestAccountType(const QString& identifier,
+                                                std::function<void(Answer<Platform::AccountType>)> completion)
+{
+    // The store lives while an answer is under way.
+    QThreadPool::globalInstance()->start([self = shared_from_this(), identifier, completion = std::move(completion)] {
+        completion(self->accountTypeWithIdentifier(identifier));
+    });
+}
+
+void SimulatedCloudAccounts::requestAccounts(const Platform::AccountType& type,
+                                             std::function<void(Answer<QList<Platform::Account>>)> completion)
+{
+    QThreadPool::globalInstance()->start([self = shared_from_this(), type, completion = std::move(completion)] {
+        completion(self->accountsWithAccountType(type));
+    });
 }
 
 Platform::AccountStore::Answer<QList<Platform::Account>> SimulatedCloudAccounts::accountsWithAccountType(

@@ -25,7 +25,9 @@ namespace Simulated {
 // server answers device-list requests: "answer" (the default: every device of the account, on a
 // thread of its own), "error", "never" (the request stays unanswered) or "no-controller" (the
 // library makes no controllers).
-class SimulatedCloudAccounts final : public Platform::AccountStore, public Platform::AccountAuthentication {
+class SimulatedCloudAccounts final : public Platform::AccountStore,
+                                     public Platform::AccountAuthentication,
+                                     public std::enable_shared_from_this<SimulatedCloudAccounts> {
 public:
     struct NewAccount {
         QString name;
@@ -42,6 +44,10 @@ public:
 
     Answer<Platform::AccountType> accountTypeWithIdentifier(const QString& identifier) const override;
     Answer<QList<Platform::Account>> accountsWithAccountType(const Platform::AccountType& type) const override;
+    void requestAccountType(const QString& identifier,
+                            std::function<void(Answer<Platform::AccountType>)> completion) override;
+    void requestAccounts(const Platform::AccountType& type,
+                         std::function<void(Answer<QList<Platform::Account>>)> completion) override;
     std::shared_ptr<Platform::AccountAuthenticationController> makeController() override;
     std::optional<Platform::AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const override;
     qint64 securityLevel(const Platform::AuthenticationAccount& account) const override;

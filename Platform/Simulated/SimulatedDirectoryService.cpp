@@ -158,15 +158,37 @@ bool SimulatedDirectoryService::isValidUserName(const QString& name)
 bool SimulatedDirectoryService::addUser(const QString& name, const QString& fullName, QByteArrayView password,
                                         bool administrator, QString* error)
 {
+    const std::optional<QByteArray> hash = hashNewPassword(password, error);
+    if (!hash)
+        return false;
+    return addUserWithHash(name, fullName, *hash, administrator, error);
+}
+
+bool SimulatedDirectoryService::addUserWithoutPassword(const QString& name, const QString& fullName,
+                                                       bool administrator, QString* error)
+{
+    return addUserWithHash(name, fullName, QByteArray(), administrator, error);
+}
+
+QList<Platform::UserRecord> SimulatedDirectoryService::usersWithoutPassword() const
+{
+    QList<Platform::UserRecord> out;
+    for (const QVariant& entry : readUsers()) {
+        if (entry.toMap().value(kPasswordHash).toString().isEmpty())
+            out.append(recordOf(entry.toMap()));
+    }
+    return out;
+}
+
+bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QString& fullName, const QByteArray& hash,
+                                                bool administrator, QString* error)
+{
     if (!isValidUserName(name)) {
         *error = QStringLiteral("%1 is not a valid user name (lower-case letters, digits, '_', '.', '-')")
                      .arg(Platform::SafeText::quoted(name));
         return false;
     }
     if (!fullName.isEmpty() && !Platform::SafeText::isValidIdentifier(fullName, u"full name", error))
-        return false;
-    const std::optional<QByteArray> hash = hashNewPassword(password, error);
-    if (!hash)
         return false;
     return updateUsers(
         [&](QVariantList& users, QString* reason) {
@@ -185,7 +207,7 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
                                      {kFullName, fullName.isEmpty() ? name : fullName},
                                      {kUID, qint64(nextID)},
                                      {kGroups, groups},
-                                     {kPasswordHash, QString::fromLatin1(*hash)},
+                                     {kPasswordHash, QString::fromLatin1(hash)},
                                      {kUUID, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}});
             return true;
         },

@@ -26,6 +26,10 @@ public:
     bool addUser(const QString& name, const QString& fullName, QByteArrayView password, bool administrator,
                  QString* error);
     bool setPassword(const QString& name, QByteArrayView password, QString* error);
+    // A user who signs in without a password (no hash is stored; no password verifies).
+    bool addUserWithoutPassword(const QString& name, const QString& fullName, bool administrator, QString* error);
+    // The users without a password, in the directory's order.
+    QList<Platform::UserRecord> usersWithoutPassword() const;
     // Every user; none, with the reason, when the directory cannot be read.
     std::optional<QList<Platform::UserRecord>> listUsers(QString* error) const;
 
@@ -33,6 +37,8 @@ public:
 
 private:
     QVariantList readUsers() const;
+    bool addUserWithHash(const QString& name, const QString& fullName, const QByteArray& hash, bool administrator,
+                         QString* error);
     bool updateUsers(const std::function<bool(QVariantList& users, QString* error)>& change, QString* error);
 
     StoreFile m_store;

@@ -30,6 +30,7 @@ public:
     }
 
     Platform::LocalAuthenticationContext& context() override { return *m_context; }
+    const std::shared_ptr<SimulatedLocalAuthenticationContext>& sharedContext() const { return m_context; }
     void setOptions(const Platform::PasswordSheetOptions& options) override { m_options = options; }
     void setDelegate(Delegate delegate) override { m_delegate = std::move(delegate); }
 
@@ -180,12 +181,32 @@ SimulatedLocalAuthentication::SimulatedLocalAuthentication(std::shared_ptr<Platf
 
 std::shared_ptr<Platform::PasswordSheet> SimulatedLocalAuthentication::createPasswordSheet()
 {
-    return std::make_shared<Sheet>(m_directory, m_prompts, m_evaluation);
+    auto sheet = std::make_shared<Sheet>(m_directory, m_prompts, m_evaluation);
+    remember(sheet->sharedContext());
+    return sheet;
 }
 
 std::shared_ptr<Platform::LocalAuthenticationContext> SimulatedLocalAuthentication::createContext()
 {
-    return std::make_shared<SimulatedLocalAuthenticationContext>(m_directory, m_evaluation);
+    auto context = std::make_shared<SimulatedLocalAuthenticationContext>(m_directory, m_evaluation);
+    remember(context);
+    return context;
+}
+
+void SimulatedLocalAuthentication::remember(const std::shared_ptr<SimulatedLocalAuthenticationContext>& context)
+{
+    QMutexLocker lock(&m_contextsMutex);
+    // Forms of contexts that are gone are dropped as new ones come.
+    for (auto it = m_contexts.begin(); it != m_contexts.end();)
+        it = it->expired() ? m_contexts.erase(it) : std::next(it);
+    m_contexts.insert(context->externalizedContext(), context);
+}
+
+std::shared_ptr<Platform::LocalAuthenticationContext> SimulatedLocalAuthentication::contextFromExternalized(
+    const QByteArray& data)
+{
+    QMutexLocker lock(&m_contextsMutex);
+    return m_contexts.value(data).lock();
 }
 
 bool SimulatedLocalAuthentication::hasPassed(const QByteArray& externalizedContext,

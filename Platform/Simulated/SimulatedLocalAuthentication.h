@@ -4,6 +4,7 @@
 #include "Platform/DirectoryService.h"
 #include "Platform/LocalAuthentication.h"
 
+#include <QHash>
 #include <QMutex>
 
 namespace Simulated {
@@ -48,6 +49,7 @@ public:
 
     std::shared_ptr<Platform::PasswordSheet> createPasswordSheet() override;
     std::shared_ptr<Platform::LocalAuthenticationContext> createContext() override;
+    std::shared_ptr<Platform::LocalAuthenticationContext> contextFromExternalized(const QByteArray& data) override;
 
     // Whether the context with that externalized form passed the policy (what a service that
     // takes an external context checks).
@@ -57,6 +59,10 @@ private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
     std::shared_ptr<SimulatedPolicyEvaluation> m_evaluation;
+    // The contexts made here, by their externalized form.
+    void remember(const std::shared_ptr<SimulatedLocalAuthenticationContext>& context);
+    mutable QMutex m_contextsMutex;
+    QHash<QByteArray, std::weak_ptr<SimulatedLocalAuthenticationContext>> m_contexts;
 };
 
 } // namespace Simulated

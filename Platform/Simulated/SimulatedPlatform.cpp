@@ -52,6 +52,7 @@
 #include "SimulatedNetworkConfigurationStore.h"
 #include "SimulatedAdTracking.h"
 #include "SimulatedProcessInfo.h"
+#include "SimulatedTrustCircle.h"
 
 namespace Simulated {
 
@@ -94,7 +95,8 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
     m_bookmarks = std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions, m_distributedCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
-    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine);
+    m_trustCircle = std::make_shared<SimulatedTrustCircle>(m_machine);
+    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine, m_directory, m_trustCircle, m_clock);
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
@@ -185,6 +187,7 @@ Platform::Services SimulatedPlatform::services() const
     s.networkConfigurations = m_networkConfigurations;
     s.adTracking = m_adTracking;
     s.processInfo = m_processInfo;
+    s.trustCircle = m_trustCircle;
     return s;
 }
 

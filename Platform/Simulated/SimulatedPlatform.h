@@ -59,6 +59,7 @@ class SimulatedLoginService;
 class SimulatedNetworkConfigurationStore;
 class SimulatedAdTracking;
 class SimulatedProcessInfo;
+class SimulatedTrustCircle;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -138,6 +139,7 @@ public:
     SimulatedLoginService& loginService() const { return *m_loginService; }
     SimulatedNetworkConfigurationStore& networkConfigurations() const { return *m_networkConfigurations; }
     SimulatedAdTracking& adTracking() const { return *m_adTracking; }
+    SimulatedTrustCircle& trustCircle() const { return *m_trustCircle; }
 
 private:
     Machine m_machine;
@@ -195,6 +197,7 @@ private:
     std::shared_ptr<SimulatedNetworkConfigurationStore> m_networkConfigurations;
     std::shared_ptr<SimulatedAdTracking> m_adTracking;
     std::shared_ptr<SimulatedProcessInfo> m_processInfo;
+    std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
 };
 
 } // namespace Simulated

@@ -36,15 +36,6 @@ QString onOff(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-qint64 nonNegative(const QString& text, const QString& what)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok || value < 0)
-        throw Failure(QStringLiteral("%1 must be a non-negative number, got '%2'").arg(what, text));
-    return value;
-}
-
 SimulatedLocationService::Client parseClient(const QStringList& args, const QDateTime& now)
 {
     // args: KEY BUNDLE_PATH|- CLASS [options…]

@@ -1,7 +1,6 @@
 #include "Verbs.h"
 
 #include "../SimulatedAccessorySecuritySettings.h"
-#include "../SimulatedDiskEncryptionService.h"
 #include "../SimulatedHardenedModeManager.h"
 #include "../SimulatedIntegrityProtection.h"
 
@@ -12,7 +11,6 @@ namespace Dovractl {
 namespace {
 
 const QString kAccessoriesUsage = QStringLiteral("accessories available|unavailable [--status TEXT]");
-const QString kEncryptionUsage = QStringLiteral("encryption on|off");
 const QString kBastraUsage = QStringLiteral("bastra on|off | bastra show | bastra refuse on|off");
 const QString kIntegrityUsage = QStringLiteral("integrity on|off");
 
@@ -40,14 +38,6 @@ void accessories(Context& context, const QStringList& args)
         written = settings.setAvailable(available, &error);  // the status text stays
     }
     if (!written)
-        throw Failure(error);
-}
-
-void encryption(Context& context, const QStringList& args)
-{
-    expectArgs(args, 1, 1, kEncryptionUsage);
-    QString error;
-    if (!context.platform().diskEncryption().setEnabled(parseOnOff(args.at(0)), &error))
         throw Failure(error);
 }
 
@@ -89,7 +79,6 @@ void integrity(Context& context, const QStringList& args)
 void addSecurityVerbs(VerbTable& table)
 {
     table.push_back({QStringLiteral("accessories"), kAccessoriesUsage, accessories});
-    table.push_back({QStringLiteral("encryption"), kEncryptionUsage, encryption});
     table.push_back({QStringLiteral("bastra"), kBastraUsage, bastra});
     table.push_back({QStringLiteral("integrity"), kIntegrityUsage, integrity});
 }

@@ -27,11 +27,15 @@ QByteArray passwordArgument(const QString& argument)
 void user(Context& context, const QStringList& args)
 {
     const QString usage =
-        QStringLiteral("user add NAME PASSWORD|- [--admin] | user passwd NAME PASSWORD|- | user list");
+        QStringLiteral("user add NAME PASSWORD|-|--no-password [--admin] | user passwd NAME PASSWORD|- | user list");
     const QString sub = args.value(0);
     auto& directory = context.platform().directory();
     QString error;
-    if (sub == QLatin1String("add") && (args.size() == 3 || (args.size() == 4 && args.at(3) == QLatin1String("--admin")))) {
+    const bool noPassword = sub == QLatin1String("add") && args.value(2) == QLatin1String("--no-password");
+    if (noPassword && (args.size() == 3 || (args.size() == 4 && args.at(3) == QLatin1String("--admin")))) {
+        if (!directory.addUserWithoutPassword(args.at(1), QString(), args.size() == 4, &error))
+            throw Failure(error);
+    } else if (sub == QLatin1String("add") && (args.size() == 3 || (args.size() == 4 && args.at(3) == QLatin1String("--admin")))) {
         QByteArray password = passwordArgument(args.at(2));
         const bool added = directory.addUser(args.at(1), QString(), password, args.size() == 4, &error);
         Platform::wipe(password);
@@ -61,7 +65,7 @@ void user(Context& context, const QStringList& args)
 void addUserVerbs(VerbTable& table)
 {
     table.push_back({QStringLiteral("user"),
-                     QStringLiteral("user add NAME PASSWORD|- [--admin] | user passwd NAME PASSWORD|- | user list"),
+                     QStringLiteral("user add NAME PASSWORD|-|--no-password [--admin] | user passwd NAME PASSWORD|- | user list"),
                      user});
 }
 

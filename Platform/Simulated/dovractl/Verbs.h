@@ -57,10 +57,13 @@ void addFileProviderVerbs(VerbTable& table);
 void addAdvancedVerbs(VerbTable& table);
 void addNetconfigVerbs(VerbTable& table);
 void addAdsVerbs(VerbTable& table);
+void addEncryptionVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);
 bool parseOnOff(const QString& text);
+// A whole number of at least 0, or a failure naming `what`.
+qint64 nonNegative(const QString& text, const QString& what);
 // Posts a notification; a post that reaches no other process is a failure.
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
 // Prints one line of tab-separated fields, each escaped (Platform::SafeText::escaped), so that no

@@ -31,6 +31,15 @@ void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QSt
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
 }
 
+qint64 nonNegative(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0)
+        throw Failure(QStringLiteral("%1 must be a non-negative number, got '%2'").arg(what, text));
+    return value;
+}
+
 bool parseOnOff(const QString& text)
 {
     if (text == QLatin1String("on"))
@@ -143,6 +152,7 @@ int main(int argc, char** argv)
     Dovractl::addAdvancedVerbs(table);
     Dovractl::addNetconfigVerbs(table);
     Dovractl::addAdsVerbs(table);
+    Dovractl::addEncryptionVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

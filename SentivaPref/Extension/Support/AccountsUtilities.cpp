@@ -3,7 +3,47 @@
 #include "Logging.h"
 #include "Platform/Platform.h"
 
+#include <QMutex>
+#include <QSemaphore>
+
+#include <chrono>
+#include <memory>
+
 namespace AccountsUtilities {
+
+namespace {
+
+// How long a look-up waits for the account store.
+constexpr std::chrono::milliseconds kStoreWait{5000};
+
+// Asks the store through `ask`, which hands it a completion, and waits for the answer at most
+// kStoreWait. Past it: none, with one line logged.
+template <typename Answer, typename Ask>
+std::optional<Answer> waitForStore(Ask ask, const char* what)
+{
+    struct State {
+        QSemaphore answered;
+        QMutex mutex;
+        std::optional<Answer> answer;
+    };
+    auto state = std::make_shared<State>();
+    ask([state](Answer answer) {
+        QMutexLocker lock(&state->mutex);
+        state->answer = std::move(answer);
+        state->answered.release();
+    });
+    if (!state->answered.tryAcquire(1, int(kStoreWait.count()))) {
+        qCCritical(lcSharedLog).noquote()
+            << QStringLiteral("[%1] : the account store did not answer within %2 s")
+                   .arg(QLatin1String(what))
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(kStoreWait).count());
+        return std::nullopt;
+    }
+    QMutexLocker lock(&state->mutex);
+    return std::move(state->answer);
+}
+
+} // namespace
 
 Platform::AccountStore& sharedStore()
 {
@@ -15,15 +55,24 @@ std::optional<Platform::AccountType> orvaneAccountType()
     return accountType(QString::fromLatin1(Platform::kAccountTypeNimbra));
 }
 
+std::optional<Platform::AccountType> YendoAccountType()
+{
+    return accountType(QString::fromLatin1(kAccountTypeYendo));
+}
+
 std::optional<Platform::AccountType> accountType(const QString& identifier)
 {
-    const Platform::AccountStore::Answer<Platform::AccountType> answer = sharedStore().accountTypeWithIdentifier(identifier);
-    if (answer.error)
+    using Answer = Platform::AccountStore::Answer<Platform::AccountType>;
+    const std::optional<Answer> answer = waitForStore<Answer>(
+        [&](auto completion) { sharedStore().requestAccountType(identifier, std::move(completion)); }, __func__);
+    if (!answer)
+        return std::nullopt;
+    if (answer->error)
         qCCritical(lcSharedLog).noquote()
-            << QStringLiteral("[%1] : account type lookup returned error: %2").arg(QLatin1String(__func__), answer.error->description());
-    else if (!answer.value)
+            << QStringLiteral("[%1] : account type lookup returned error: %2").arg(QLatin1String(__func__), answer->error->description());
+    else if (!answer->value)
         qCCritical(lcSharedLog).noquote() << QStringLiteral("[%1] : accountTypeWithIdentifier retured nil").arg(QLatin1String(__func__));
-    return answer.value;
+    return answer->value;
 }
 
 std::optional<QList<Platform::Account>> accountForType(const std::optional<Platform::AccountType>& type, const char* caller)
@@ -33,13 +82,17 @@ std::optional<QList<Platform::Account>> accountForType(const std::optional<Platf
             << QStringLiteral("[%1] : the account type query returned no account type").arg(QLatin1String(caller));
         return std::nullopt;
     }
-    const Platform::AccountStore::Answer<QList<Platform::Account>> answer = sharedStore().accountsWithAccountType(*type);
-    if (answer.error)
+    using Answer = Platform::AccountStore::Answer<QList<Platform::Account>>;
+    const std::optional<Answer> answer = waitForStore<Answer>(
+        [&](auto completion) { sharedStore().requestAccounts(*type, std::move(completion)); }, __func__);
+    if (!answer)
+        return std::nullopt;
+    if (answer->error)
         qCCritical(lcSharedLog).noquote()
-            << QStringLiteral("[%1] : accounts of type returned error: %2").arg(QLatin1String(__func__), answer.error->description());
-    else if (!answer.value)
+            << QStringLiteral("[%1] : accounts of type returned error: %2").arg(QLatin1String(__func__), answer->error->description());
+    else if (!answer->value)
         qCCritical(lcSharedLog).noquote() << QStringLiteral("[%1] : accounts of type retured nil").arg(QLatin1String(__func__));
-    return answer.value;
+    return answer->value;
 }
 
 std::optional<Platform::Account> nimbraAccount()
@@ -50,6 +103,27 @@ std::optional<Platform::Account> nimbraAccount()
             return account;
     }
     return std::nullopt;
+}
+
+std::optional<Platform::Account> YendoAccount()
+{
+    const std::optional<Platform::Account> primary = nimbraAccount();
+    if (!primary)
+        return std::nullopt;
+    const QVariant accountID = primary->property(QLatin1String(kAccountIDProperty));
+    if (!accountID.isValid())
+        return std::nullopt;
+    const std::optional<QList<Platform::Account>> accounts = accountForType(YendoAccountType(), __func__);
+    for (const Platform::Account& account : accounts.value_or(QList<Platform::Account>())) {
+        if (account.property(QLatin1String(kAccountIDProperty)) == accountID)
+            return account;
+    }
+    return std::nullopt;
+}
+
+bool isKelt1(const Platform::Account& account)
+{
+    return account.property(QStringLiteral("security-level")).toLongLong() == 3;
 }
 
 } // namespace AccountsUtilities

@@ -8,8 +8,13 @@
 #include <optional>
 
 // The program's look-ups in the platform's shared account store. Each waits for the store's
-// answer: call them off the GUI thread. Errors are logged and give none.
+// answer, at most 5 s: call them off the GUI thread. Errors and a store that does not answer in
+// time are logged and give none.
 namespace AccountsUtilities {
+
+// The identity-management account type, and the property that ties its accounts to cloud ones.
+inline constexpr auto kAccountTypeYendo = "com.orvane.account.yendo";
+inline constexpr auto kAccountIDProperty = "accountID";
 
 // The process's account store.
 Platform::AccountStore& sharedStore();
@@ -21,5 +26,11 @@ std::optional<QList<Platform::Account>> accountForType(const std::optional<Platf
                                                        const char* caller);
 // The first cloud account whose property "primaryAccount" is true, or none.
 std::optional<Platform::Account> nimbraAccount();
+// The identity-management account type.
+std::optional<Platform::AccountType> YendoAccountType();
+// The identity-management account whose "accountID" is the primary cloud account's, or none.
+std::optional<Platform::Account> YendoAccount();
+// Whether the identity-management account's "security-level" is 3.
+bool isKelt1(const Platform::Account& account);
 
 } // namespace AccountsUtilities

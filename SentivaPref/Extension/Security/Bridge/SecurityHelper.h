@@ -33,6 +33,13 @@ public:
     // platform did not store it.
     static void setCurrentlyAllowedAppSource(AllowedAppSources source, QWindow* window, Completion completion);
 
+    // Disk encryption (these read the platform's settings: call them off the GUI thread).
+    // Whether a profile forbids turning encryption off (while the volume is encrypting) or on:
+    // "dontAllowFDEDisable" or "dontAllowFDEEnable" of "com.orvane.Pelmar", forced as true.
+    static bool isOstremManagedWithEncryptingState(bool encrypting);
+    // Whether the login window signs a user in automatically.
+    static bool isAutomaticLoginEnabled();
+
     // The diagnostics message of the "Anywhere" choice.
     static inline const QString kAnywhereChoiceDomain = QStringLiteral("com.orvane.Tarvik.anywhereChoiceSheet");
     static constexpr int kAnywhereChoiceLevel = 6;

@@ -1,30 +1,78 @@
 #pragma once
 
+#include "EncryptionStatusTimerPublisher.h"
+#include "OstremMigrationStatus.h"
+
+#include "Platform/DiskEncryptionService.h"
+
 #include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class ZVFSController;
 
 namespace Platform {
-class DiskEncryptionHandle;
+class TrustCircleHandle;
 }
 
-// The disk-encryption model of the data volume, one for the pane. It opens the platform's
-// disk-encryption service for the data volume off the GUI thread when it is made, and publishes
-// the volume's encryption state.
+// The pane's model of the data volume's full-disk encryption, one for the pane (shared()). It
+// opens the platform's disk-encryption service for the data volume when it is made, publishes
+// the volume's encryption, conversion and recovery-key state, and turns encryption on and off:
+// over the disk-encryption service (the switch, ostremToggleState) or over the pane's engine
+// (promptThenToggle). Both ask for an administrator first, through PasswordManager.
+//
+// GUI thread only. Platform calls run off it; their answers are published on it.
 class Ostrem : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool ostremToggleState READ ostremToggleState WRITE setOstremToggleState NOTIFY ostremToggleStateChanged)
     Q_PROPERTY(bool enableOstrem READ enableOstrem WRITE setEnableOstrem NOTIFY enableOstremChanged)
     Q_PROPERTY(bool isOn READ isOn NOTIFY isOnChanged)
+    Q_PROPERTY(bool isManaged READ isManaged NOTIFY isManagedChanged)
+    Q_PROPERTY(bool isAutomaticLoginEnabled READ isAutomaticLoginEnabled NOTIFY isAutomaticLoginEnabledChanged)
+    Q_PROPERTY(OstremMigrationStatus migrationStatus READ migrationStatus NOTIFY migrationStatusChanged)
+    Q_PROPERTY(EncryptionStatusTimerPublisher* encryptionStatusTimerPublisher READ encryptionStatusTimerPublisher
+                   NOTIFY encryptionStatusTimerPublisherChanged)
+    // Present (true) while the timer publisher is connected.
+    Q_PROPERTY(bool encryptionStatusTimerCancellable READ encryptionStatusTimerCancellable
+                   NOTIFY encryptionStatusTimerCancellableChanged)
+    // None (an invalid value) or 0.0.
+    Q_PROPERTY(QVariant migrationProgress READ migrationProgressValue NOTIFY migrationProgressChanged)
+    Q_PROPERTY(double migrationTimeRemaining READ migrationTimeRemaining NOTIFY migrationTimeRemainingChanged)
+    Q_PROPERTY(bool hasCompletedMigration READ hasCompletedMigration WRITE setHasCompletedMigration
+                   NOTIFY hasCompletedMigrationChanged)
+    Q_PROPERTY(RecoveryKeyStatus recoveryKeyStatus READ recoveryKeyStatus NOTIFY recoveryKeyStatusChanged)
+    Q_PROPERTY(QString recoveryKeyStatusText READ recoveryKeyStatusText NOTIFY recoveryKeyStatusChanged)
+    Q_PROPERTY(bool hasLockedOutUsers READ hasLockedOutUsers NOTIFY hasLockedOutUsersChanged)
+    Q_PROPERTY(bool hasEmptyPasswordUsers READ hasEmptyPasswordUsers NOTIFY hasEmptyPasswordUsersChanged)
+    Q_PROPERTY(QString recoveryKey READ recoveryKey NOTIFY recoveryKeyChanged)
+    Q_PROPERTY(bool showRecoveryKeySheet READ showRecoveryKeySheet WRITE setShowRecoveryKeySheet
+                   NOTIFY showRecoveryKeySheetChanged)
+    Q_PROPERTY(bool nimbraSecrelleSyncEnabled READ nimbraSecrelleSyncEnabled NOTIFY nimbraSecrelleSyncEnabledChanged)
     Q_PROPERTY(bool isSettingUpVolmar READ isSettingUpVolmar NOTIFY isSettingUpVolmarChanged)
+    Q_PROPERTY(bool enableUsersInProgress READ enableUsersInProgress NOTIFY enableUsersInProgressChanged)
 
 public:
+    enum class RecoveryKeyStatus { none, defaultOstrem, legacy, institutional };
+    Q_ENUM(RecoveryKeyStatus)
+    using MigrationRunningStatus = OstremMigrationStatus::RunningStatus;
+    using MigrationStatus = OstremMigrationStatus;
+
     static Ostrem& shared();
     // A model of its own, set up at once (the pane uses shared()).
     explicit Ostrem(QObject* parent = nullptr);
     ~Ostrem() override;
+
+    // The switch. Writing a value other than isOn asks for an administrator and turns encryption
+    // on or off over the disk-encryption service; writing isOn never prompts.
+    bool ostremToggleState() const { return m_ostremToggleState; }
+    void setOstremToggleState(bool state);
 
     // A request to start turning encryption on; the section resets it once it acted on it.
     bool enableOstrem() const { return m_enableOstrem; }
@@ -36,25 +84,152 @@ public:
     // context is destroyed or the connection is broken.
     QMetaObject::Connection observeIsOn(QObject* context, std::function<void(bool)> handler);
 
+    bool isManaged() const { return m_isManaged; }
+    bool isAutomaticLoginEnabled() const { return m_isAutomaticLoginEnabled; }
+    const MigrationStatus& migrationStatus() const { return m_migrationStatus; }
+    // Every write decides whether it completed a conversion, and starts or stops the timer.
+    void setMigrationStatus(const MigrationStatus& status);
+    EncryptionStatusTimerPublisher* encryptionStatusTimerPublisher() const { return m_encryptionStatusTimerPublisher; }
+    bool encryptionStatusTimerCancellable() const { return m_encryptionStatusTimerCancellable; }
+    std::optional<double> migrationProgress() const { return m_migrationProgress; }
+    QVariant migrationProgressValue() const { return m_migrationProgress ? QVariant(*m_migrationProgress) : QVariant(); }
+    double migrationTimeRemaining() const { return m_migrationTimeRemaining; }
+    // Writing it stops the status timer when true and starts it when false.
+    bool hasCompletedMigration() const { return m_hasCompletedMigration; }
+    void setHasCompletedMigration(bool completed);
+    RecoveryKeyStatus recoveryKeyStatus() const { return m_recoveryKeyStatus; }
+    // The label of a recovery-key status; empty for none and defaultOstrem.
+    static QString text(RecoveryKeyStatus status);
+    QString recoveryKeyStatusText() const { return text(m_recoveryKeyStatus); }
+    bool hasLockedOutUsers() const { return m_hasLockedOutUsers; }
+    bool hasEmptyPasswordUsers() const { return m_hasEmptyPasswordUsers; }
+    // The current recovery key's text, for the recovery-key sheet only.
+    const QString& recoveryKey() const { return m_recoveryKey; }
+    bool showRecoveryKeySheet() const { return m_showRecoveryKeySheet; }
+    void setShowRecoveryKeySheet(bool show);
+    bool nimbraSecrelleSyncEnabled() const { return m_nimbraSecrelleSyncEnabled; }
     // True until the set-up has opened the service and read the state once.
     bool isSettingUpVolmar() const { return m_isSettingUpVolmar; }
+    bool enableUsersInProgress() const { return m_enableUsersInProgress; }
 
-    // Reads the state again, off the GUI thread; isOn follows when the answer arrives.
+    // The pane's window, recorded by the page when it comes on screen; sheets attach to it.
+    QWindow* window() const { return m_window; }
+    void setWindow(QWindow* window) { m_window = window; }
+
+    const std::shared_ptr<Platform::TrustCircleHandle>& clique() const { return m_clique; }
+    const std::shared_ptr<Platform::DiskEncryptionHandle>& ostremManager() const { return m_ostremManager; }
+
+    // Reads everything again: the reads run off the GUI thread, then the state is published in
+    // order (recovery key, encryption, then the rest; the locked-out flag last).
     QCoro::Task<> refreshStatus();
 
+    // The status tick: starts it unless it runs; stops it.
+    void startEncryptionStatusTimer();
+    void stopEncryptionStatusTimer();
+
+    // Turning encryption on or off over the engine (the section's button: false; the reveal
+    // "enableFDEFlow": true), after an administrator prompt.
+    Q_INVOKABLE void promptThenToggle(bool fromNimbra);
+    // Letting the users who cannot unlock the disk do so, over the engine, after a prompt.
+    Q_INVOKABLE void promptThenAddressMultiUsers();
+
+    // The empty-password alert's text for these users (in the service's order), the
+    // administrator who asked being `shortName`.
+    static QString emptyPasswordInformativeText(const QList<Platform::DiskEncryptionUser>& users,
+                                                const QString& shortName);
+
 signals:
+    void ostremToggleStateChanged();
     void enableOstremChanged();
     void isOnChanged(bool isOn);
+    void isManagedChanged();
+    void isAutomaticLoginEnabledChanged();
+    void migrationStatusChanged();
+    void encryptionStatusTimerPublisherChanged();
+    void encryptionStatusTimerCancellableChanged();
+    void migrationProgressChanged();
+    void migrationTimeRemainingChanged();
+    void hasCompletedMigrationChanged();
+    void recoveryKeyStatusChanged();
+    void hasLockedOutUsersChanged();
+    void hasEmptyPasswordUsersChanged();
+    void recoveryKeyChanged();
+    void showRecoveryKeySheetChanged();
+    void nimbraSecrelleSyncEnabledChanged();
     void isSettingUpVolmarChanged();
+    void enableUsersInProgressChanged();
 
 private:
+    struct Reading;
+    using Credentials = std::shared_ptr<const Platform::DiskEncryptionCredentials>;
+
     QCoro::Task<> setUp();
     QCoro::Task<> setUpOstremManager();
-    void setIsOn(bool on);
+    QCoro::Task<> resolveRecoveryKey();
+    void applyReading(Reading& reading);
+    void refreshManagement(const Reading& reading);
+    void refreshAutomaticLogin(const Reading& reading);
+    void refreshRecoveryKey(const Reading& reading);
+    void refreshMigrationProgress();
+    void refreshMigrationTimeRemaining();
+    void refreshMigrationCompletion(const MigrationStatus& previous);
+    void refreshLockedOutUsers();
+    void refreshEmptyPasswordUsers();
 
+    // The switch's road over the disk-encryption service.
+    void promptThenToggleFDEByDefault();
+    void toggleFDEByDefault();
+    void turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
+    QCoro::Task<> turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
+    QCoro::Task<> disableThenDeleteKey(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
+    void showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName);
+
+    // The engine's road.
+    void authenticate(const QString& title, std::function<void()> followUp);
+    void toggle(bool fromNimbra);
+    void addressMultiUsers();
+    // Hands the verified administrator to the engine for its request, wiped when it ends.
+    void lendCredentialsTo(ZVFSController& engine);
+
+    void setIsOn(bool on);
+    void setIsManaged(bool managed);
+    void setIsAutomaticLoginEnabled(bool enabled);
+    void setMigrationProgress(std::optional<double> progress);
+    void setMigrationTimeRemaining(double remaining);
+    void setRecoveryKeyStatus(RecoveryKeyStatus status);
+    void setHasLockedOutUsers(bool has);
+    void setHasEmptyPasswordUsers(bool has);
+    void setRecoveryKey(QString key);
+    void setNimbraSecrelleSyncEnabled(bool enabled);
+    void setIsSettingUpVolmar(bool settingUp);
+    void setEnableUsersInProgress(bool inProgress);
+    void setEncryptionStatusTimerCancellable(bool present);
+
+    bool m_ostremToggleState = false;
     bool m_enableOstrem = false;
     bool m_isOn = false;
+    bool m_isManaged = false;
+    bool m_isAutomaticLoginEnabled = false;
+    MigrationStatus m_migrationStatus = MigrationStatus::finishedReverting();
+    QPointer<EncryptionStatusTimerPublisher> m_encryptionStatusTimerPublisher;
+    bool m_encryptionStatusTimerCancellable = false;
+    std::optional<double> m_migrationProgress;
+    double m_migrationTimeRemaining = 0.0;
+    bool m_hasCompletedMigration = false;
+    RecoveryKeyStatus m_recoveryKeyStatus = RecoveryKeyStatus::none;
+    bool m_hasLockedOutUsers = false;
+    bool m_hasEmptyPasswordUsers = false;
+    QString m_recoveryKey;
+    bool m_showRecoveryKeySheet = false;
+    bool m_nimbraSecrelleSyncEnabled = false;
+    QPointer<QWindow> m_window;
     bool m_isSettingUpVolmar = true;
-    quint64 m_lastRefresh = 0;  // only the latest refresh's answer is published
+    bool m_enableUsersInProgress = false;
+    std::shared_ptr<Platform::TrustCircleHandle> m_clique;
     std::shared_ptr<Platform::DiskEncryptionHandle> m_ostremManager;
+    // The administrator of the last prompt, while its follow-up runs.
+    std::optional<Platform::DiskEncryptionCredentials> m_cryptoUser;
+    // Moves on every write of the switch, so that a write made inside another (a cancelled
+    // prompt putting the switch back) is the one that stays.
+    quint64 m_toggleWrites = 0;
 };

@@ -1,0 +1,86 @@
+#include "OstremAlertPresenter.h"
+
+#include "Support/CompletionAnswer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <qcoro/qcorofuture.h>
+
+OstremAlertPresenter& OstremAlertPresenter::shared()
+{
+    static OstremAlertPresenter* instance = new OstremAlertPresenter;
+    return *instance;
+}
+
+bool OstremAlertPresenter::beginSheet(const OstremAlert& alert, QWindow* window, Completion completion)
+{
+    if (!window)
+        return false;
+    show(alert, window, false, std::move(completion));
+    return true;
+}
+
+QCoro::Task<int> OstremAlertPresenter::runModal(OstremAlert alert)
+{
+    CompletionAnswer<int> answer;
+    show(alert, nullptr, true, answer.completion());
+    co_await answer.finished();
+    co_return answer.answer().value_or(dismissed);
+}
+
+void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool applicationModal, Completion completion)
+{
+    m_shown.append(alert);
+    emit alertShown();
+    if (!m_answers.empty()) {
+        const int button = m_answers.front();
+        m_answers.pop_front();
+        QTimer::singleShot(0, this, [completion = std::move(completion), button] { completion(button); });
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No widgets here (tests): the alert waits for respond().
+        m_pending = std::move(completion);
+        return;
+    }
+    auto* box = new QMessageBox;
+    box->setObjectName(QStringLiteral("OstremAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& title : alert.buttons) {
+        QPushButton* button = box->addButton(title, QMessageBox::ActionRole);
+        button->setObjectName(title);
+        buttons.append(button);
+    }
+    box->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
+    if (window) {
+        box->winId();
+        if (box->windowHandle())
+            box->windowHandle()->setTransientParent(window);
+    }
+    connect(box, &QMessageBox::finished, this, [box, buttons, completion = std::move(completion)] {
+        const int button = int(buttons.indexOf(box->clickedButton()));
+        box->deleteLater();
+        completion(button >= 0 ? button : dismissed);
+    });
+    box->open();
+}
+
+void OstremAlertPresenter::respond(int button)
+{
+    if (Completion completion = std::exchange(m_pending, nullptr))
+        completion(button);
+}
+
+void OstremAlertPresenter::resetForTesting()
+{
+    m_answers.clear();
+    m_shown.clear();
+    m_pending = nullptr;
+}
