@@ -62,6 +62,12 @@ std::optional<QByteArray> readExport(const QString& path)
     return data;
 }
 
+// The recorder's interval, read on the pool.
+QFuture<int> readInterval(std::shared_ptr<LocationAccessReportModel::Recorder> recorder)
+{
+    return QtConcurrent::run([recorder = std::move(recorder)] { return recorder->get().recordingInterval(); });
+}
+
 // The path the recorder's export names, once it answers.
 QFuture<QString> exportedPath(std::shared_ptr<LocationAccessReportModel::Recorder> recorder)
 {
@@ -154,7 +160,8 @@ QCoro::Task<> LocationAccessReportModel::refresh()
     QPointer<LocationAccessReportModel> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location access report"));
     const quint64 generation = ++m_readGeneration;
-    const int days = co_await QtConcurrent::run([recorder = m_recorder] { return recorder->get().recordingInterval(); });
+    QFuture<int> reading = readInterval(m_recorder);
+    const int days = co_await reading;
     // A later read knows better.
     if (self && generation == self->m_readGeneration)
         self->setStateValue(stateForInterval(days));
@@ -184,7 +191,8 @@ QCoro::Task<> LocationAccessReportModel::setState(SupportedStates state)
     // Whether seven days cuts six months short is the recorder's to say, now.
     QPointer<LocationAccessReportModel> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("location access report"));
-    const int days = co_await QtConcurrent::run([recorder = m_recorder] { return recorder->get().recordingInterval(); });
+    QFuture<int> reading = readInterval(m_recorder);
+    const int days = co_await reading;
     if (!self)
         co_return;
     if (stateForInterval(days) == SupportedStates::sixMonths) {
@@ -231,8 +239,10 @@ void LocationAccessReportModel::setRecordingDays(int days, const char* line, Log
 
 QCoro::Task<std::optional<QByteArray>> LocationAccessReportModel::exportReport()
 {
-    const QString path = co_await exportedPath(m_recorder);
-    co_return co_await QtConcurrent::run(readExport, path);
+    QFuture<QString> exporting = exportedPath(m_recorder);
+    const QString path = co_await exporting;
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run(readExport, path);
+    co_return co_await reading;
 }
 
 void LocationAccessReportModel::setPresentStopRecordingAlert(bool present)

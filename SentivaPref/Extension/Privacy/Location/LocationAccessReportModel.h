@@ -70,7 +70,9 @@ public:
     QCoro::Task<std::optional<QByteArray>> exportReport();
 
     // Reads the recorder again (a held load until it answers).
-    Q_INVOKABLE QCoro::Task<> refresh();
+    QCoro::Task<> refresh();
+    // The page appears: the recorder is read again.
+    Q_INVOKABLE void appear() { refresh(); }
 
     bool presentStopRecordingAlert() const { return m_presentStopRecordingAlert; }
     void setPresentStopRecordingAlert(bool present);

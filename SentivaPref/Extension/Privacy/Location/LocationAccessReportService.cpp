@@ -24,7 +24,9 @@ LocationAccessReportService::LocationAccessReportService(QObject* parent, FileEx
         [model]() -> QCoro::Task<JSONDataExportButton::ActionResult> {
             if (!model)
                 co_return JSONDataExportButton::ActionResult{};
-            co_return JSONDataExportButton::ActionResult{co_await model->exportReport(), std::nullopt};
+            QCoro::Task<std::optional<QByteArray>> exporting = model->exportReport();
+            std::optional<QByteArray> data = co_await std::move(exporting);
+            co_return JSONDataExportButton::ActionResult{std::move(data), std::nullopt};
         },
         {}, presenter, this);
 }

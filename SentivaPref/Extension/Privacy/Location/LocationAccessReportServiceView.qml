@@ -20,7 +20,7 @@ Item {
     implicitHeight: 360
 
     // The recorder's state, read again whenever the page is made.
-    Component.onCompleted: root.model.refresh()
+    Component.onCompleted: root.model.appear()
 
     DeviceOwnerAuthentication {
         id: owner

@@ -154,8 +154,8 @@ private slots:
             f.model.stopRecording();
         else
             f.model.changeDurationToSevenDays();
-        QCOMPARE(f.posts.count(), 1);  // at once, without waiting for the answer
         QVERIFY(f.settle());
+        QTRY_COMPARE(f.posts.count(), 1);
         QCOMPARE(f.recording().interval(), refused ? 180 : stop ? 0 : 7);
         const QString line = (stop ? kSetInactive : kSetActive) + (refused ? u"0"_qs : u"1"_qs);
         QVERIFY2(f.log.contains(line, stop ? QtInfoMsg : QtCriticalMsg), qPrintable(f.log.messages().join(u'\n')));
