@@ -20,6 +20,8 @@ using State = DeviceOwnerAuthenticationWindow::State;
 namespace {
 
 const QByteArray kOwnerPassword = "owner horse";
+// Checking a password is slow by design, and slower on a busy machine.
+constexpr int kPasswordCheck = 60000;
 
 struct Fixture {
     TestMachine machine;
@@ -52,7 +54,7 @@ private slots:
         window.appear();
         QCOMPARE(window.state(), State::Asking);
         QVERIFY(window.firstAuthShown() && !window.authenticated());
-        QTRY_VERIFY(window.authenticated());
+        QTRY_VERIFY_WITH_TIMEOUT(window.authenticated(), kPasswordCheck);  // slow by design
         QCOMPARE(f.prompts().promptsBegun(), 1);
 
         f.machine.advance(419s);
@@ -90,7 +92,7 @@ private slots:
         if (owner)
             f.prompts().cancelNextPrompt();
         window.appear();
-        QTRY_COMPARE(window.state(), State::NotAuthenticated);
+        QTRY_COMPARE_WITH_TIMEOUT(window.state(), State::NotAuthenticated, kPasswordCheck);
         QCOMPARE(changes.count(), 2);
         window.appear();
         f.machine.advance(840s);

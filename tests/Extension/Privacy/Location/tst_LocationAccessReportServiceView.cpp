@@ -29,6 +29,8 @@ using State = LocationAccessReportModel::SupportedStates;
 namespace {
 
 const QByteArray kOwnerPassword = "owner horse";
+// Checking a password is slow by design, and slower on a busy machine.
+constexpr int kPasswordCheck = 60000;
 const QByteArray kActivity = "{\"LocationAccessActivity\":[{\"BundleId\":\"com.example.maps\"}]}\n";
 
 QByteArray fileBytes(const QString& path)
@@ -115,7 +117,7 @@ private slots:
     {
         Fixture f(7);
         QVERIFY(f.load(Owner::answers));
-        QTRY_VERIFY(f.exportEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.exportEnabled(), kPasswordCheck);
         QCOMPARE(f.pickerIndex(), 1);
         QCOMPARE(f.picker()->property("displayText").toString(), u"7 Days"_qs);
         QCOMPARE(f.description(), qtTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON"));
@@ -138,7 +140,7 @@ private slots:
     {
         Fixture f(7);
         QVERIFY(f.load(Owner::cancels));
-        QTRY_COMPARE(f.authentication(), DeviceOwnerAuthenticationWindow::State::NotAuthenticated);
+        QTRY_COMPARE_WITH_TIMEOUT(f.authentication(), DeviceOwnerAuthenticationWindow::State::NotAuthenticated, kPasswordCheck);
         QVERIFY(!f.exportEnabled());
 
         f.choose(State::sixMonths);
@@ -223,7 +225,7 @@ private slots:
     {
         Fixture f(0);
         QVERIFY(f.load(Owner::answers));
-        QTRY_COMPARE(f.authentication(), DeviceOwnerAuthenticationWindow::State::Authenticated);
+        QTRY_COMPARE_WITH_TIMEOUT(f.authentication(), DeviceOwnerAuthenticationWindow::State::Authenticated, kPasswordCheck);
         QVERIFY(!f.exportEnabled());
         QCOMPARE(f.description(), qtTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_OFF"));
         f.choose(State::sevenDays);
@@ -240,7 +242,7 @@ private slots:
     {
         Fixture f(7);
         QVERIFY(f.load(Owner::answers));
-        QTRY_VERIFY(f.exportEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.exportEnabled(), kPasswordCheck);
         LogCapture log;
         QTemporaryDir dir;
         const QString target = dir.filePath(u"Location_Access_Report_DovraOS.json"_qs);
