@@ -2,6 +2,7 @@
 
 #include "AuthorizationServices.h"
 #include "Bundle.h"
+#include "LocationAccessRecorder.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,6 +82,10 @@ public:
     virtual bool setAuthorizationForBundle(bool authorized, const Bundle& bundle) = 0;
     // An AuthorizationStatus.
     virtual int authorizationStatusForBundlePath(const QString& path) const = 0;
+
+    // ---- the location-access recorder
+    // A new handle to the recorder; cheap, asks the recorder nothing.
+    virtual std::shared_ptr<LocationAccessRecorder> makeAccessRecorder() = 0;
 };
 
 inline std::optional<QDateTime> LocationService::dateFromReferenceSeconds(const QVariant& seconds)

@@ -72,6 +72,8 @@ public:
     }
     // The Library folder of the system domain, or nullopt when the system has none.
     virtual std::optional<QString> systemLibraryDirectory() const = 0;
+    // Whether this process may read the file at the path (false when there is none).
+    virtual bool isReadableFile(const QString& path) const = 0;
 };
 
 } // namespace Platform

@@ -9,6 +9,7 @@
 #include "DemoMachineHardenedMode.h"
 #include "DemoMachineAdvanced.h"
 #include "DemoMachineLocalNetwork.h"
+#include "DemoMachineLocationReport.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -266,6 +267,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedLocalNetworkAndAdvertising(platform, error))
             return false;
         if (!seedDiskEncryption(platform, error))
+            return false;
+        if (!seedLocationAccessReport(platform, error))
             return false;
         break;
     case Content::Large: {

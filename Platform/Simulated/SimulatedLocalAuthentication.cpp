@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace Simulated {
@@ -118,7 +119,12 @@ SimulatedLocalAuthenticationContext::~SimulatedLocalAuthenticationContext()
 void SimulatedLocalAuthenticationContext::evaluatePolicy(Policy policy, const QString& localizedReason,
                                                          EvaluationReply reply)
 {
-    m_evaluation->evaluate(m_token, policy, localizedReason, std::move(reply));
+    // The platform's authentication service answers on a thread of its own, never the caller's.
+    m_evaluation->evaluate(m_token, policy, localizedReason,
+                           [reply = std::move(reply)](bool success, std::optional<Platform::Error> error) {
+                               QThreadPool::globalInstance()->start(
+                                   [reply, success, error = std::move(error)] { reply(success, error); });
+                           });
 }
 
 void SimulatedLocalAuthenticationContext::credential(CredentialType type, CredentialReply reply)

@@ -40,8 +40,16 @@ const QString SimulatedLocationService::kEntityClassKey = QStringLiteral("Entity
 const QString SimulatedLocationService::kAuthorizedKey = QStringLiteral("Authorized");
 
 SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock)
-    : m_machine(std::move(machine)), m_clock(std::move(clock))
+    : m_machine(std::move(machine))
+    , m_clock(std::move(clock))
+    , m_accessRecording(std::make_shared<SimulatedLocationAccessRecording>(m_machine))
 {
+}
+
+std::shared_ptr<Platform::LocationAccessRecorder> SimulatedLocationService::makeAccessRecorder()
+{
+    m_accessRecording->countHandle();
+    return std::make_shared<SimulatedLocationAccessRecorder>(m_accessRecording);
 }
 
 std::optional<QVariantMap> SimulatedLocationService::load() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "SimulatedLocationAccessRecorder.h"
 #include "Platform/Clock.h"
 #include "Platform/LocationService.h"
 
@@ -31,6 +32,7 @@ public:
     bool setAuthorizationForBundlePath(bool authorized, const std::optional<QString>& path) override;
     bool setAuthorizationForBundle(bool authorized, const Platform::Bundle& bundle) override;
     int authorizationStatusForBundlePath(const QString& path) const override;
+    std::shared_ptr<Platform::LocationAccessRecorder> makeAccessRecorder() override;
 
     // One client as the daemon records it.
     struct Client {
@@ -79,6 +81,13 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
     mutable QMutex m_mutex;
     bool m_failNextWrite = false;
+
+public:
+    // The location-access recorder's state and its test controls.
+    SimulatedLocationAccessRecording& accessRecording() const { return *m_accessRecording; }
+
+private:
+    std::shared_ptr<SimulatedLocationAccessRecording> m_accessRecording;
 };
 
 } // namespace Simulated

@@ -252,6 +252,27 @@ bool SimulatedWorkspace::isExecutableFile(const QString& path) const
     return info.isFile() && info.isExecutable();
 }
 
+bool SimulatedWorkspace::isReadableFile(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    const QMutexLocker lock(&m_mutex);
+    for (QString path = info.absoluteFilePath(); !path.isEmpty(); path = QFileInfo(path).path()) {
+        if (m_unreadable.contains(path))
+            return false;
+        if (path == QLatin1String("/"))
+            break;
+    }
+    return true;
+}
+
+void SimulatedWorkspace::makeUnreadable(const QString& path)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_unreadable.insert(QFileInfo(path).absoluteFilePath());
+}
+
 std::optional<QVariantMap> SimulatedWorkspace::bundleInfo(const QString& path) const
 {
     return Bundles::info(path);

@@ -39,6 +39,7 @@ public:
     std::optional<QVariantMap> bundleInfo(const QString& path) const override;
     // The machine's system Library folder, when it has one.
     std::optional<QString> systemLibraryDirectory() const override;
+    bool isReadableFile(const QString& path) const override;
 
     // What the machine's own tools do. Each fails with the reason: a bad identifier or name, an
     // app that is not installed, a file that cannot be read or written.
@@ -54,6 +55,9 @@ public:
 
     // Test control: no application opens the next URL.
     void failNextOpenUrl() { m_failNextOpenUrl = true; }
+    // Test control: the file at the path, or every file under the folder at the path, reads as
+    // unreadable (tests run as root, whom file permissions do not stop).
+    void makeUnreadable(const QString& path);
 
 private:
     bool updateRunning(const std::function<bool(QList<Platform::RunningApplication>&, QString*)>& change,
@@ -67,6 +71,7 @@ private:
     mutable QStringList m_indexProblems;
     mutable QDateTime m_indexStamp;
     std::atomic_bool m_failNextOpenUrl = false;
+    QSet<QString> m_unreadable;  // under m_mutex
 };
 
 } // namespace Simulated

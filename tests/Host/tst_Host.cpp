@@ -389,6 +389,24 @@ private slots:
         QVERIFY(findNamed(sheet.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
+    // The location-access report row, shown in the region KH with its flag on, says whether the
+    // recorder records.
+    void locationAccessReportRow()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Locavo"_qs, u"Orlavi"_qs, u"on"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"device"_qs, u"set"_qs, u"RegionCode"_qs, u"KH"_qs}), 0);
+        for (const auto& [days, state] : {std::pair{u"7"_qs, u"On"_qs}, std::pair{u"0"_qs, u"Off"_qs}}) {
+            QCOMPARE(dovractl(machine, {u"location"_qs, u"recorder"_qs, u"set"_qs, days}), 0);
+            const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {});
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY(findNamed(run.tree, u"Location Access Report_Navigator"_qs).value(u"visible"_qs).toBool());
+            QCOMPARE(findNamed(run.tree, u"LocationAccessReportState"_qs).value(u"text"_qs).toString(), state);
+        }
+    }
+
     // The apps section on the demo machine: the source in force, and a script just blocked.
     void appSources()
     {

@@ -1,5 +1,7 @@
 #include "TestMachine.h"
 
+#include "Platform/Simulated/SimulatedLocationService.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThreadPool>
@@ -20,6 +22,7 @@ TestMachine::~TestMachine()
     // Shared pane objects outlive a test's machine: let their background reads end before the
     // services go away, and deliver what they posted back.
     m_platform->releaseHeldCalls();
+    m_platform->location().accessRecording().waitForIdle();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     m_platform.reset();

@@ -58,6 +58,7 @@ void addAdvancedVerbs(VerbTable& table);
 void addNetconfigVerbs(VerbTable& table);
 void addAdsVerbs(VerbTable& table);
 void addEncryptionVerbs(VerbTable& table);
+void addLocationRecorderVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

@@ -153,6 +153,7 @@ int main(int argc, char** argv)
     Dovractl::addNetconfigVerbs(table);
     Dovractl::addAdsVerbs(table);
     Dovractl::addEncryptionVerbs(table);
+    Dovractl::addLocationRecorderVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

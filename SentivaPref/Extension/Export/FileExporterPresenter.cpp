@@ -14,7 +14,9 @@ void DialogFileExporterPresenter::present(const QString& defaultFilename, Comple
 
 QUrl DialogFileExporterPresenter::folder() const
 {
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The user's Documents folder; the home folder when the system names none.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QUrl::fromLocalFile(documents.isEmpty() ? QDir::homePath() : documents);
 }
 
 void DialogFileExporterPresenter::accept(const QUrl& chosen)

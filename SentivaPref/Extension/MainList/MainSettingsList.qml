@@ -368,6 +368,7 @@ Page {
                     text: list.locationAccessReport ? list.locationAccessReport.name : ""
                     iconSource: list.locationAccessReport ? list.locationAccessReport.icon : ""
                     trailingText: list.locationAccessReportState
+                    trailingTextName: "LocationAccessReportState"
                     onClicked: list.pushServiceID(list.locationAccessReport.id)
                 }
             }

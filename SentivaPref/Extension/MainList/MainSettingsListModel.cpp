@@ -119,7 +119,7 @@ void MainSettingsListModel::bind()
     connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::isAllowedChanged, this, rebuild);
     connect(m_orvaneIntelligenceReport->duration(), &ReportDurationUIState::committedValueChanged, this, rebuild);
     connect(m_cloudSearchReport, &CloudSearchReportService::statusChanged, this, rebuild);
-    connect(m_locationAccessReport->viewModel(), &LocationAccessReportModel::stateChanged, this, rebuild);
+    connect(m_locationAccessReport->viewModel(), &LocationAccessReportModel::currentStateChanged, this, rebuild);
 
     // Later requests of a reveal; the ones already pending are carried out on appearance.
     connect(m_model, &Sentiva::Model::scrollToPublisherChanged, this,

@@ -15,6 +15,7 @@
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -199,7 +200,7 @@ private slots:
             QVERIFY(machine.platform().deviceFacts().setFact(u"RegionCode"_qs, region));
         else
             QVERIFY(QFile::remove(machine.path() + u"/device.plist"_qs));
-        setDefault(LocationAccessReportModel::kAccessRecorderDomain, u"RetentionDays"_qs, retention);
+        QVERIFY(machine.platform().location().accessRecording().setInterval(retention.toInt()));
         Sentiva::Model model;
         MainSettingsListModel list(&model);
         QCOMPARE(list.regionCode(), region.toString());

@@ -1,0 +1,166 @@
+#include "SimulatedLocationAccessRecorder.h"
+
+#include "StateFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <limits>
+
+namespace Simulated {
+
+const QString SimulatedLocationAccessRecording::kIntervalKey = QStringLiteral("IntervalDays");
+
+SimulatedLocationAccessRecording::SimulatedLocationAccessRecording(Machine machine) : m_machine(std::move(machine))
+{
+    m_thread.setMaxThreadCount(1);
+    m_thread.setObjectName(QStringLiteral("Location access recorder"));
+}
+
+SimulatedLocationAccessRecording::~SimulatedLocationAccessRecording()
+{
+    m_thread.waitForDone();
+}
+
+QString SimulatedLocationAccessRecording::stateFile() const
+{
+    return m_machine.path(QStringLiteral("locationrecorder.plist"));
+}
+
+QString SimulatedLocationAccessRecording::activityFile() const
+{
+    return m_machine.path(QStringLiteral("locationrecorder/activity.json"));
+}
+
+QString SimulatedLocationAccessRecording::exportsDir() const
+{
+    return m_machine.path(QStringLiteral("locationrecorder/exports"));
+}
+
+int SimulatedLocationAccessRecording::interval() const
+{
+    const StateFile::Contents state = StateFile(stateFile()).read();
+    const std::optional<qint64> days = state.integer(kIntervalKey);
+    return days && *days > 0 && *days <= std::numeric_limits<int>::max() ? int(*days) : 0;
+}
+
+bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
+{
+    if (days < 0) {
+        if (error)
+            *error = QStringLiteral("the number of days must not be negative, got %1").arg(days);
+        return false;
+    }
+    const QMutexLocker lock(&m_mutex);
+    return succeeded(StateFile(stateFile()).update([days](QVariantMap& values) {
+        values.insert(kIntervalKey, days);
+        return true;
+    }),
+                     error);
+}
+
+namespace {
+
+// Writes the file at once (never half written), readable by its owner only.
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder of %1").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, QString* error)
+{
+    const QMutexLocker lock(&m_mutex);
+    return writeFile(activityFile(), activity, error);
+}
+
+std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString* error)
+{
+    const QMutexLocker lock(&m_mutex);
+    QByteArray activity = "[]";
+    QFile recorded(activityFile());
+    if (recorded.exists()) {
+        if (!recorded.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
+            return std::nullopt;
+        }
+        activity = recorded.readAll();
+    }
+    const QString path = QDir(exportsDir()).filePath(
+        QStringLiteral("LocationAccessActivity-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    if (!writeFile(path, activity, error))
+        return std::nullopt;
+    return path;
+}
+
+void SimulatedLocationAccessRecording::run(std::function<void()> work)
+{
+    m_thread.start(std::move(work));
+}
+
+void SimulatedLocationAccessRecording::waitForIdle()
+{
+    m_thread.waitForDone();
+}
+
+SimulatedLocationAccessRecorder::SimulatedLocationAccessRecorder(std::shared_ptr<SimulatedLocationAccessRecording> recording)
+    : m_recording(std::move(recording))
+{
+}
+
+int SimulatedLocationAccessRecorder::recordingInterval() const
+{
+    return m_recording->interval();
+}
+
+void SimulatedLocationAccessRecorder::setRecordingActive(int days, SetCompletion completion)
+{
+    // The recording waits for its thread before it goes: its work holds no reference to it.
+    SimulatedLocationAccessRecording* recording = m_recording.get();
+    recording->run([recording, days, completion = std::move(completion)] {
+        if (recording->takeRefuseNextSet()) {
+            completion(false);
+            return;
+        }
+        QString error;
+        const bool set = recording->setInterval(days, &error);
+        if (!set)
+            qCWarning(lcMachineState).noquote() << "The location access recorder cannot change its interval:" << error;
+        completion(set);
+    });
+}
+
+void SimulatedLocationAccessRecorder::exportActivity(ExportCompletion completion)
+{
+    SimulatedLocationAccessRecording* recording = m_recording.get();
+    recording->run([recording, completion = std::move(completion)] {
+        if (recording->takeFailNextExport()) {
+            const QString name = QStringLiteral("missing-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+            completion(QDir(recording->exportsDir()).filePath(name));
+            return;
+        }
+        QString error;
+        const std::optional<QString> path = recording->exportActivity(&error);
+        if (!path)
+            qCWarning(lcMachineState).noquote() << "The location access recorder cannot export its activity:" << error;
+        completion(path.value_or(QString()));
+    });
+}
+
+} // namespace Simulated

@@ -1,0 +1,85 @@
+#include "DeviceOwnerAuthenticationWindow.h"
+
+#include "Support/GuiThread.h"
+
+#include "Platform/Clock.h"
+#include "Platform/LocalAuthentication.h"
+#include "Platform/Platform.h"
+
+#include <QPointer>
+
+DeviceOwnerAuthenticationWindow::DeviceOwnerAuthenticationWindow(QObject* parent)
+    : QObject(parent), m_context(Platform::localAuthentication().createContext())
+{
+}
+
+DeviceOwnerAuthenticationWindow::~DeviceOwnerAuthenticationWindow() = default;
+
+void DeviceOwnerAuthenticationWindow::setReason(const QString& reason)
+{
+    if (reason == m_reason)
+        return;
+    m_reason = reason;
+    emit reasonChanged();
+}
+
+void DeviceOwnerAuthenticationWindow::appear()
+{
+    if (m_state != State::New)
+        return;
+    // Asking before the question goes out: the answer may come at once.
+    setState(State::Asking);
+    QPointer<DeviceOwnerAuthenticationWindow> self(this);
+    authenticate(
+        [self] {
+            if (!self || self->m_state != State::Asking)
+                return;
+            // The period counts from this success.
+            self->m_timer = Platform::clock().createTimer(self->m_period, /*repeating*/ true, self, [self] {
+                if (self)
+                    self->expire();
+            });
+            self->m_timer->start();
+            self->setState(State::Authenticated);
+        },
+        [self] {
+            if (self && self->m_state == State::Asking)
+                self->setState(State::NotAuthenticated);
+        });
+}
+
+void DeviceOwnerAuthenticationWindow::authenticate(std::function<void()> success, std::function<void()> failure)
+{
+    QPointer<DeviceOwnerAuthenticationWindow> self(this);
+    // The reply comes on a thread of the authentication service. What went wrong is not looked at.
+    m_context->evaluatePolicy(Platform::LocalAuthenticationContext::Policy::deviceOwnerAuthentication, m_reason,
+                              [self, success = std::move(success), failure = std::move(failure)](
+                                  bool passed, std::optional<Platform::Error>) {
+                                  Sentiva::runOnGuiThread([self, passed, success, failure] {
+                                      if (!self)
+                                          return;
+                                      if (passed)
+                                          success();
+                                      else
+                                          failure();
+                                  });
+                              });
+}
+
+void DeviceOwnerAuthenticationWindow::expire()
+{
+    if (m_state != State::Authenticated)
+        return;
+    // A context that passed would answer again without asking.
+    m_context = Platform::localAuthentication().createContext();
+    m_timer.reset();
+    setState(State::NotAuthenticated);
+}
+
+void DeviceOwnerAuthenticationWindow::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}

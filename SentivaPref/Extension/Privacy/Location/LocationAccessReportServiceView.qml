@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The Location Access Report page, one grouped section: the recording-duration picker and its
+// description, the export button at the trailing edge of the footer, and the two confirmations
+// (turning recording off, cutting six months to seven days). The device owner authenticates when
+// the page is first shown; the export is offered for the period that follows, while recording.
+// `service` is the LocationAccessReportService; its model decides, this file lays out.
+Item {
+    id: root
+    objectName: "LocationAccessReportServiceView"
+
+    required property QtObject service
+    readonly property QtObject model: service.viewModel
+    readonly property color secondaryText: palette.placeholderText
+
+    implicitWidth: 560
+    implicitHeight: 360
+
+    // The recorder's state, read again whenever the page is made.
+    Component.onCompleted: root.model.appear()
+
+    DeviceOwnerAuthentication {
+        id: owner
+        objectName: "LocationAccessReportOwnerAuthentication"
+        //% "Authenticate to export your location access report."
+        reason: qsTrId("LOCATION_ACCESS_REPORT_AUTH_PROMPT")
+    }
+
+    Rectangle {  // the settings window's page background
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
+
+        Rectangle {  // the section's card
+            Layout.fillWidth: true
+            implicitHeight: content.implicitHeight + 24
+            radius: 10
+            color: palette.base
+            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+
+            ColumnLayout {
+                id: content
+                anchors.fill: parent
+                anchors.margins: 12
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 10
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+                    Label {
+                        //: Primary Text, Control Label
+                        text: qsTrId("LOCATION_ACCESS_REPORT")
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                    }
+                    ComboBox {
+                        objectName: "LocationAccessReportPicker"
+                        Accessible.name: objectName
+                        model: root.model.stateTitles
+                        currentIndex: root.model.currentIndex
+                        onActivated: index => root.model.choose(index)
+                    }
+                }
+                Rectangle {  // divider
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+                }
+                Label {
+                    objectName: "LocationAccessReportDescription"
+                    // The bundle's own texts, written in Markdown.
+                    text: root.model.isOn
+                          //% "Your Dovra keeps a **record of which apps and services used your location**. You can export it to review it."
+                          ? qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON")
+                          //% "Turn on the report to keep a **record of which apps and services use your location** on this Dovra."
+                          : qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_OFF")
+                    textFormat: Text.MarkdownText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: root.secondaryText
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RowLayout {  // the section's footer
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            JSONDataExportButtonView {
+                objectName: "LocationAccessReportExport"
+                button: root.service.exportButton
+                enabled: owner.authenticated && root.model.isOn
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+
+    ConfirmationAlert {
+        objectName: "LocationAccessReportStopAlert"
+        presented: root.model.presentStopRecordingAlert
+        //% "Turn off the Location Access Report?"
+        title: qsTrId("LOCATION_ACCESS_REPORT_PROMPT_TITLE")
+        //% "Your Dovra stops recording which apps and services use your location, and the record kept so far is deleted."
+        message: qsTrId("LOCATION_ACCESS_REPORT_PROMPT_DESCRIPTION")
+        //% "Cancel"
+        cancelText: qsTrId("LOCATION_ACCESS_REPORT_CANCEL_BUTTON")
+        //% "Turn Off"
+        confirmText: qsTrId("LOCATION_ACCESS_REPORT_PROMPT_TURNOFF_BUTTON")
+        onConfirmed: root.model.stopRecording()
+        onDismissed: root.model.presentStopRecordingAlert = false
+    }
+
+    ConfirmationAlert {
+        objectName: "LocationAccessReportChangeAlert"
+        presented: root.model.presentChangeDurationReportAlert
+        //% "Keep only seven days?"
+        title: qsTrId("LOCATION_ACCESS_REPORT_CHANGE_PROMPT_TITLE")
+        //% "Location access older than seven days is deleted from the record."
+        message: qsTrId("LOCATION_ACCESS_REPORT_CHANGE_PROMPT_MESSAGE")
+        cancelText: qsTrId("LOCATION_ACCESS_REPORT_CANCEL_BUTTON")
+        //% "Change to 7 Days"
+        confirmText: qsTrId("LOCATION_ACCESS_REPORT_CHANGE_DURATION_BUTTON")
+        onConfirmed: root.model.changeDurationToSevenDays()
+        onDismissed: root.model.presentChangeDurationReportAlert = false
+    }
+}

@@ -1,0 +1,204 @@
+// The location-access recorder of the simulated location service: its interval and activity in
+// the machine, a fresh file for each export, its answers off the caller's thread, its test
+// controls and its dovractl verbs; and the file manager's readability check.
+
+#include "TestMachine.h"
+
+#include "Platform/LocationService.h"
+#include "Platform/Platform.h"
+#include "Platform/Workspace.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// What a completion received, and on which thread.
+template <typename T>
+struct Answer {
+    std::optional<T> value;
+    QThread* thread = nullptr;
+};
+
+Answer<bool> set(Platform::LocationAccessRecorder& recorder, int days)
+{
+    auto answer = std::make_shared<Answer<bool>>();
+    recorder.setRecordingActive(days, [answer](bool succeeded) {
+        answer->thread = QThread::currentThread();
+        answer->value = succeeded;
+    });
+    if (!QTest::qWaitFor([&] { return answer->value.has_value(); }))
+        qWarning("the recorder did not answer");
+    return *answer;
+}
+
+Answer<QString> exported(Platform::LocationAccessRecorder& recorder)
+{
+    auto answer = std::make_shared<Answer<QString>>();
+    recorder.exportActivity([answer](const QString& path) {
+        answer->thread = QThread::currentThread();
+        answer->value = path;
+    });
+    if (!QTest::qWaitFor([&] { return answer->value.has_value(); }))
+        qWarning("the recorder did not answer");
+    return *answer;
+}
+
+} // namespace
+
+class TestSimulatedLocationAccessRecorder : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Changes reach the machine and every handle; each answer comes on the recorder's thread.
+    void setsTheIntervalOnItsOwnThread()
+    {
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QCOMPARE(recording.handlesMade(), 0);
+        const auto recorder = Platform::location().makeAccessRecorder();
+        const auto other = Platform::location().makeAccessRecorder();
+        QCOMPARE(recording.handlesMade(), 2);
+        QCOMPARE(recorder->recordingInterval(), 0);  // no state file: not recording
+
+        const Answer<bool> answer = set(*recorder, 180);
+        QCOMPARE(answer.value, std::optional<bool>(true));
+        QVERIFY(answer.thread && answer.thread != QThread::currentThread());
+        QCOMPARE(other->recordingInterval(), 180);
+        QCOMPARE(set(*recorder, 0).value, std::optional<bool>(true));
+        QCOMPARE(other->recordingInterval(), 0);
+
+        // A refused change answers false and changes nothing.
+        QVERIFY(recording.setInterval(7));
+        recording.refuseNextSet();
+        QCOMPARE(set(*recorder, 180).value, std::optional<bool>(false));
+        QCOMPARE(recorder->recordingInterval(), 7);
+        QCOMPARE(set(*recorder, 180).value, std::optional<bool>(true));
+    }
+
+    // Each export is a new file holding the activity as recorded; the next export can be made to
+    // name no file.
+    void exportsAFreshFileEachTime()
+    {
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        const auto recorder = Platform::location().makeAccessRecorder();
+
+        const Answer<QString> empty = exported(*recorder);
+        QVERIFY(empty.thread && empty.thread != QThread::currentThread());
+        QCOMPARE(fileBytes(*empty.value), QByteArray("[]"));  // nothing recorded
+
+        const QByteArray activity = "{\"a\":[1]}\n\xff";  // as recorded, whatever it holds
+        QVERIFY(recording.setActivity(activity));
+        const QString first = *exported(*recorder).value;
+        const QString second = *exported(*recorder).value;
+        QVERIFY(first != second);
+        QVERIFY(first.startsWith(recording.exportsDir()));
+        QCOMPARE(fileBytes(first), activity);
+        QCOMPARE(fileBytes(second), activity);
+
+        recording.failNextExport();
+        const QString missing = *exported(*recorder).value;
+        QVERIFY(!missing.isEmpty());
+        QVERIFY(!QFile::exists(missing));
+        QVERIFY(QFile::exists(*exported(*recorder).value));
+    }
+
+    void verbs()
+    {
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QString out;
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"show"_qs}, &out), 0);
+        QCOMPARE(out, u"interval\t0\nactivity\tnone\n"_qs);
+
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}), 0);
+        QCOMPARE(Platform::location().makeAccessRecorder()->recordingInterval(), 7);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"activity.json"_qs);
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"LocationAccessActivity\":[]}");
+        file.close();
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"activity"_qs, source}), 0);
+        QCOMPARE(fileBytes(recording.activityFile()), QByteArray("{\"LocationAccessActivity\":[]}"));
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"show"_qs}, &out), 0);
+        QCOMPARE(out, u"interval\t7\nactivity\t"_qs + recording.activityFile() + u"\n"_qs);
+        // The other location verbs are still there.
+        QCOMPARE(machine.dovractl({u"location"_qs, u"show"_qs}, &out), 0);
+        QVERIFY(out.startsWith(u"enabled\t"_qs));
+    }
+
+    void verbsRefuse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QStringList recorder{u"location"_qs, u"recorder"_qs};
+        QTest::newRow("negative days") << recorder + QStringList{u"set"_qs, u"-1"_qs} << u"DAYS must be a non-negative number"_qs;
+        QTest::newRow("days not a number") << recorder + QStringList{u"set"_qs, u"week"_qs} << u"DAYS must be a non-negative number"_qs;
+        QTest::newRow("set without days") << recorder + QStringList{u"set"_qs} << u"usage: dovractl"_qs;
+        QTest::newRow("no activity file") << recorder + QStringList{u"activity"_qs, u"/nonexistent/a.json"_qs} << u"cannot read"_qs;
+        QTest::newRow("activity is a folder") << recorder + QStringList{u"activity"_qs, u"/"_qs} << u"cannot read"_qs;
+        QTest::newRow("unknown word") << recorder + QStringList{u"reset"_qs} << u"usage: dovractl"_qs;
+    }
+    void verbsRefuse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QVERIFY(recording.setInterval(180));
+        QVERIFY(recording.setActivity("[1]"));
+        QString err;
+        QCOMPARE(machine.dovractl(args, nullptr, &err), 1);
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QCOMPARE(err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(recording.interval(), 180);
+        QCOMPARE(fileBytes(recording.activityFile()), QByteArray("[1]"));
+    }
+
+    // A damaged state file reads as not recording, and is never written over.
+    void damagedStateIsKept()
+    {
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QFile file(recording.stateFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a property list");
+        file.close();
+        const auto recorder = Platform::location().makeAccessRecorder();
+        QCOMPARE(recorder->recordingInterval(), 0);
+        QCOMPARE(set(*recorder, 7).value, std::optional<bool>(false));
+        QString err;
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}, nullptr, &err), 1);
+        QCOMPARE(fileBytes(recording.stateFile()), QByteArray("not a property list"));
+    }
+
+    void readableFiles()
+    {
+        TestMachine machine;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"f.json"_qs);
+        QVERIFY(!Platform::workspace().isReadableFile(path));  // none there
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(Platform::workspace().isReadableFile(path));
+        QVERIFY(!Platform::workspace().isReadableFile(dir.path()));  // a folder is no file
+        machine.platform().workspace().makeUnreadable(path);
+        QVERIFY(!Platform::workspace().isReadableFile(path));
+    }
+};
+
+QTEST_MAIN(TestSimulatedLocationAccessRecorder)
+#include "tst_SimulatedLocationAccessRecorder.moc"
