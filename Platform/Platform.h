@@ -48,6 +48,7 @@ class DiagnosticMessages;
 class FileBookmarks;
 class PhotoLibrary;
 class IntegrityProtection;
+class DeviceRegistry;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -98,6 +99,7 @@ struct Services {
     std::shared_ptr<FileBookmarks> fileBookmarks;
     std::shared_ptr<PhotoLibrary> photoLibrary;             // the picker log and limited-library resets
     std::shared_ptr<IntegrityProtection> integrityProtection;  // Vernok's configuration
+    std::shared_ptr<DeviceRegistry> deviceRegistry;         // the kernel's services: credential manager, processor trace
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -152,5 +154,6 @@ inline DiagnosticMessages& diagnosticMessages() { return *services().diagnosticM
 inline FileBookmarks& fileBookmarks() { return *services().fileBookmarks; }
 inline PhotoLibrary& photoLibrary() { return *services().photoLibrary; }
 inline IntegrityProtection& integrityProtection() { return *services().integrityProtection; }
+inline DeviceRegistry& deviceRegistry() { return *services().deviceRegistry; }
 
 } // namespace Platform

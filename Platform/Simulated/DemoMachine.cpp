@@ -6,6 +6,7 @@
 #include "DemoMachineAnalytics.h"
 #include "DemoMachinePhotos.h"
 #include "DemoMachineHardenedMode.h"
+#include "DemoMachineDevices.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -254,6 +255,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedPhotosAndCalendars(platform, error))
             return false;
         if (!seedHardenedMode(platform, error))
+            return false;
+        if (!seedDeviceRegistry(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -44,6 +44,7 @@
 #include "SimulatedFileBookmarks.h"
 #include "SimulatedPhotoLibrary.h"
 #include "SimulatedIntegrityProtection.h"
+#include "SimulatedDeviceRegistry.h"
 
 namespace Simulated {
 
@@ -99,6 +100,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_diagnosticMessages = std::make_shared<SimulatedDiagnosticMessages>(m_machine);
     m_fileBookmarks = std::make_shared<SimulatedFileBookmarks>();
     m_photoLibrary = std::make_shared<SimulatedPhotoLibrary>(m_machine, m_actions, m_systemCenter);
+    m_deviceRegistry = std::make_shared<SimulatedDeviceRegistry>(m_machine);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -161,6 +163,7 @@ Platform::Services SimulatedPlatform::services() const
     s.fileBookmarks = m_fileBookmarks;
     s.photoLibrary = m_photoLibrary;
     s.integrityProtection = m_integrityProtection;
+    s.deviceRegistry = m_deviceRegistry;
     return s;
 }
 

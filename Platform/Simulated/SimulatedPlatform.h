@@ -51,6 +51,7 @@ class SimulatedDiagnosticMessages;
 class SimulatedFileBookmarks;
 class SimulatedPhotoLibrary;
 class SimulatedIntegrityProtection;
+class SimulatedDeviceRegistry;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -122,6 +123,8 @@ public:
     // The photo picker's log and limited-library resets.
     SimulatedPhotoLibrary& photoLibrary() const { return *m_photoLibrary; }
     SimulatedIntegrityProtection& integrityProtection() const { return *m_integrityProtection; }
+    // The credential-manager and processor-trace services of the device registry.
+    SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
 
 private:
     Machine m_machine;
@@ -171,6 +174,7 @@ private:
     std::shared_ptr<SimulatedFileBookmarks> m_fileBookmarks;
     std::shared_ptr<SimulatedPhotoLibrary> m_photoLibrary;
     std::shared_ptr<SimulatedIntegrityProtection> m_integrityProtection;
+    std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
 };
 
 } // namespace Simulated

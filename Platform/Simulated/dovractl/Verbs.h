@@ -53,6 +53,7 @@ void addOverrideVerbs(VerbTable& table);
 void addProfileVerbs(VerbTable& table);
 void addAppSourcesVerbs(VerbTable& table);
 void addPhotosVerbs(VerbTable& table);
+void addDeviceRegistryVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

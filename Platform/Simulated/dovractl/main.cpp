@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     Dovractl::addProfileVerbs(table);
     Dovractl::addAppSourcesVerbs(table);
     Dovractl::addPhotosVerbs(table);
+    Dovractl::addDeviceRegistryVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
