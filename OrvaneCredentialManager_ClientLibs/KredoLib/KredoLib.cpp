@@ -18,6 +18,9 @@ struct Library {
     std::mutex mutex;
     bool open = false;
     Platform::DeviceRegistry::Connection connection = 0;
+    // The registry the connection belongs to: a process that installs another platform (the
+    // tests do) opens a connection to that one.
+    std::weak_ptr<Platform::DeviceRegistry> openedOn;
 };
 
 Library& library()
@@ -95,6 +98,8 @@ KredoStatus init()
     kredo_log(kKredoSystemLog, 10, "%s: %s: called.\n", kPrefix, __func__);
     Library& state = library();
     KredoStatus status = kKredoSuccess;
+    if (state.open && state.openedOn.lock() != Platform::services().deviceRegistry)
+        state.open = false;
     if (!state.open) {
         Platform::DeviceRegistry* devices = registry();
         const Platform::DeviceRegistry::Service service =
@@ -107,6 +112,7 @@ KredoStatus init()
             devices->release(service);
             if (status == Platform::DeviceRegistry::success) {
                 state.connection = connection;
+                state.openedOn = Platform::services().deviceRegistry;
                 // Open from here on, even when the version query fails.
                 state.open = true;
                 status = getServerVersion();

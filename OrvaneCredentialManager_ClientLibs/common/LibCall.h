@@ -12,21 +12,18 @@ extern "C" {
 
 typedef int32_t KredoStatus;
 
-enum {
-    kKredoSuccess = 0,
-    kKredoInvalidArgument = -3,  // a missing transport or context, data and length that disagree, too much data
-    kKredoUnavailable = -5,      // no service, no memory, a command that cannot be built, a reply that cannot be
-};
+// Statuses of the library; any other is the device registry's own.
+static const KredoStatus kKredoSuccess = 0;
+static const KredoStatus kKredoInvalidArgument = -3;  // a missing transport or context, data and length that disagree, too much data
+static const KredoStatus kKredoUnavailable = -5;      // no service, no memory, a command that cannot be built, a reply past its buffer
 
-enum {
-    kKredoMagic = 0x53435244,        // "DRCS"
-    kKredoFormatVersion = 2,
-    kKredoHeaderSize = 8,
-    kKredoKernelControlCommand = 26,
-    kKredoServerVersionCommand = 22,
-    kKredoMaxDataLength = 4096,      // of a kernel-control request's data
-    kKredoReplyCapacity = 8192,      // the reply buffer of a kernel-control request
-};
+static const uint32_t kKredoMagic = 0x53435244u;  // "DRCS"
+static const uint8_t kKredoFormatVersion = 2;
+static const size_t kKredoHeaderSize = 8;
+static const uint8_t kKredoKernelControlCommand = 26;
+static const uint8_t kKredoServerVersionCommand = 22;
+static const size_t kKredoMaxDataLength = 4096;  // of a kernel-control request's data
+static const size_t kKredoReplyCapacity = 8192;  // the reply buffer of a kernel-control request
 
 // Sends one command: `context` is the caller's connection-slot record (or a pointer to none), the
 // reply goes to `reply`, whose capacity is *replyLength on the way in and the reply's length on

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Simulated {
 
@@ -155,7 +156,8 @@ Platform::DeviceRegistry::Status SimulatedDeviceRegistry::answerCredentialManage
             return failed;
         }
     }
-    std::memcpy(output.data(), answer.reply.constData(), std::size_t(answer.reply.size()));
+    if (!answer.reply.isEmpty())
+        std::memcpy(output.data(), answer.reply.constData(), std::size_t(answer.reply.size()));
     QMutexLocker lock(&m_mutex);
     *outputSize = std::size_t(qint64(answer.reply.size()) + std::exchange(m_misreportBy, 0));
     return success;

@@ -126,9 +126,9 @@ private slots:
         QCOMPARE(registry().credentialManager(nullptr)->profile, 4u);
 
         // Data of the largest length is sent whole.
-        const QByteArray largest(kKredoMaxDataLength, '\x5a');
+        const QByteArray largest(qsizetype(kKredoMaxDataLength), '\x5a');
         KredoKernelControl(18, largest.constData(), size_t(largest.size()), nullptr, nullptr);
-        QCOMPARE(registry().structuredInputs().last().size(), kKredoHeaderSize + 4 + kKredoMaxDataLength);
+        QCOMPARE(registry().structuredInputs().last().size(), qsizetype(kKredoHeaderSize + 4 + kKredoMaxDataLength));
         QCOMPARE(registry().structuredInputs().last().right(largest.size()), largest);
     }
 
@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("no context pointer") << true << false << true << 4 << true << true;
         QTest::newRow("data without a length") << true << true << true << 0 << true << true;
         QTest::newRow("a length without data") << true << true << false << 4 << true << true;
-        QTest::newRow("data over the limit") << true << true << true << kKredoMaxDataLength + 1 << true << true;
+        QTest::newRow("data over the limit") << true << true << true << int(kKredoMaxDataLength + 1) << true << true;
         QTest::newRow("a reply length without a reply") << true << true << true << 4 << false << true;
     }
     // Refused before anything is sent.
@@ -156,7 +156,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(bool, reply);
         QFETCH(bool, replyLength);
-        const QByteArray bytes(kKredoMaxDataLength + 1, '\1');
+        const QByteArray bytes(qsizetype(kKredoMaxDataLength + 1), '\1');
         void* slot = nullptr;
         uint8_t buffer[8] = {};
         size_t capacity = sizeof buffer;
@@ -220,14 +220,14 @@ private slots:
         if (failure == u"call"_qs)
             registry().failNextCall(SimulatedDeviceRegistry::failed);
         else
-            registry().misreportNextReplyLength(kKredoReplyCapacity);
+            registry().misreportNextReplyLength(qint64(kKredoReplyCapacity));
         LogCapture log;
         reply = {};
         QVERIFY(readStatus(&reply) != kKredoSuccess);
         QVERIFY(reply.called);
         QVERIFY(!reply.null);
         QCOMPARE(reply.length, size_t(kKredoReplyCapacity));
-        QCOMPARE(reply.bytes, QByteArray(kKredoReplyCapacity, '\0'));
+        QCOMPARE(reply.bytes, QByteArray(qsizetype(kKredoReplyCapacity), '\0'));
         if (failure == u"call"_qs)
             QVERIFY(log.contains(u"KredoLib: performCommand: cmd(26) on CS[0] -> err 0x7d06 (32006)."_qs));
     }

@@ -160,7 +160,7 @@ bool ProcessorTraceState::isBufferStateApplied() const
 void ProcessorTraceState::setBufferEnabled(bool enabled)
 {
     QPointer<ProcessorTraceState> self(this);
-    QtConcurrent::run(&m_requests,
+    (void)QtConcurrent::run(&m_requests,
                       [registry = m_registry, connection = m_connection, enabled] {
                           KPTBufferConfigurator::configureBufferWithEnabled(enabled, connection.connectHandle);
                           return signedInteger(registry->property(connection.service, kRequestedBufferSizeKey));

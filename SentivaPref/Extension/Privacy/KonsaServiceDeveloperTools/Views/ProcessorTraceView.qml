@@ -62,7 +62,11 @@ Rectangle {
                 objectName: "ProcessorTrace_Toggle"
                 Accessible.name: objectName
                 checked: sectionState.enabledStateRequested
-                onToggled: sectionState.enabledStateRequested = checked
+                // The state decides: a change it puts back shows on the switch too.
+                onToggled: {
+                    sectionState.enabledStateRequested = checked
+                    checked = Qt.binding(() => sectionState.enabledStateRequested)
+                }
                 Layout.alignment: Qt.AlignVCenter
             }
         }

@@ -72,20 +72,21 @@ void ProcessorTraceViewState::askToRestart(bool on)
 
 void ProcessorTraceViewState::presentAlert(bool on)
 {
-    m_alertTitle = on
+    if (on) {
         //: Alert title.
         //% "Turning on Processor Trace requires restart of your device."
-        ? qtTrId("Turning on Processor Trace requires restart of your device.")
-        //: Alert title.
-        //% "Turning off Processor Trace requires restart of your device."
-        : qtTrId("Turning off Processor Trace requires restart of your device.");
-    m_alertConfirmationButtonTitle = on
+        m_alertTitle = qtTrId("Turning on Processor Trace requires restart of your device.");
         //: Alert confirmation button.
         //% "Turn On & Restart"
-        ? qtTrId("Turn On & Restart")
+        m_alertConfirmationButtonTitle = qtTrId("Turn On & Restart");
+    } else {
+        //: Alert title.
+        //% "Turning off Processor Trace requires restart of your device."
+        m_alertTitle = qtTrId("Turning off Processor Trace requires restart of your device.");
         //: Alert confirmation button.
         //% "Turn Off & Restart"
-        : qtTrId("Turn Off & Restart");
+        m_alertConfirmationButtonTitle = qtTrId("Turn Off & Restart");
+    }
     m_showAlert = true;
     emit showAlertChanged();
 }
@@ -132,9 +133,10 @@ bool ProcessorTraceViewState::showsRestartRow() const
 
 QString ProcessorTraceViewState::restartRowLabel() const
 {
-    return m_enabledStateRequested
+    if (m_enabledStateRequested) {
         //% "Restart to activate Processor Trace"
-        ? qtTrId("Restart to activate Processor Trace")
-        //% "Restart to disable Processor Trace"
-        : qtTrId("Restart to disable Processor Trace");
+        return qtTrId("Restart to activate Processor Trace");
+    }
+    //% "Restart to disable Processor Trace"
+    return qtTrId("Restart to disable Processor Trace");
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Privacy/KonsaServiceDeveloperTools/ProcessorTraceState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
-
-class ProcessorTraceState;
 
 // The state of the processor-trace section: the switch, which shows the requested buffer, and
 // the restart alert. The switch's change handler runs after every change but the first display:

@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -53,7 +54,7 @@ void TransportRestrictedMode::load()
             read.configuration = transportRestrictedModeConfiguration();
         return read;
     });
-    reading.then(this, [self, loading = PendingLoads::shared().begin(QStringLiteral("accessory security"))](Reading read) {
+    (void)reading.then(this, [self, loading = PendingLoads::shared().begin(QStringLiteral("accessory security"))](Reading read) {
         if (!self)
             return;
         // What the service holds: stored without running the change handler.
@@ -140,7 +141,7 @@ void TransportRestrictedMode::configurationDidChange(KredoTRMConfig_Profile oldV
 void TransportRestrictedMode::write(KredoTRMConfig_Profile profile, KredoTRMConfig_Profile oldValue)
 {
     QPointer<TransportRestrictedMode> self(this);
-    QtConcurrent::run([profile] { return trmWriteConfiguration(profile); })
+    (void)QtConcurrent::run([profile] { return trmWriteConfiguration(profile); })
         .then(this, [self, profile, oldValue, writing = PendingLoads::shared().begin(QStringLiteral("accessory security"))](
                         KredoStatus status) {
             if (status != kKredoSuccess) {

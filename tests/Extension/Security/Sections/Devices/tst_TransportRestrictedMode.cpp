@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<bool>("configurationFails");
         QTest::addColumn<uint>("shownStatus");
         QTest::addColumn<uint>("configuration");
-        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("sent");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("no bit that calls for it") << true << 0u << false << 0u << 4u << 1 << QStringList{};
         QTest::newRow("0x001") << true << 0x001u << false << 0x001u << 7u << 2 << QStringList{};
@@ -71,7 +71,7 @@ private slots:
         QFETCH(bool, configurationFails);
         QFETCH(uint, shownStatus);
         QFETCH(uint, configuration);
-        QFETCH(int, requests);
+        QFETCH(int, sent);
         QFETCH(QStringList, errors);
         QString error;
         QVERIFY2(registry().setCredentialManager({registered, 3, status, 7}, &error), qPrintable(error));
@@ -87,7 +87,7 @@ private slots:
         QTRY_VERIFY(model.loaded());
         QCOMPARE(model.status(), shownStatus);
         QCOMPARE(uint(model.configuration()), configuration);
-        QCOMPARE(requests().size() - (configurationFails ? 1 : 0), qsizetype(requests));
+        QCOMPARE(requests().size() - (configurationFails ? 1 : 0), qsizetype(sent));
         QStringList logged;
         for (const LogCapture::Entry& entry : log.entries()) {
             if (entry.type == QtCriticalMsg && entry.category == u"com.orvane.zemvar.shared"_qs)
