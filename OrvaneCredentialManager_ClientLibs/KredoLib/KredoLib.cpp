@@ -3,6 +3,8 @@
 #include "Platform/DeviceRegistry.h"
 #include "Platform/Platform.h"
 
+#include <sodium.h>
+
 #include <mutex>
 
 namespace {
@@ -63,6 +65,7 @@ KredoStatus performCommand(void* context, uint8_t command, uint8_t perRequest, c
             // The registry says it wrote more than it was given room for: nothing of it is taken.
             kredo_log(kKredoSystemLog, 70, "%s: %s: cmd(%u) on CS[%u] -> reply of %zu bytes over its capacity of %zu.\n",
                       kPrefix, __func__, unsigned(command), unsigned(slot), replied, capacity);
+            sodium_memzero(reply, capacity);
             status = kKredoUnavailable;
         } else if (status == Platform::DeviceRegistry::success) {
             kredo_log(kKredoSystemLog, 40, "%s: %s: cmd(%u) on CS[%u] -> ok.\n", kPrefix, __func__, unsigned(command),

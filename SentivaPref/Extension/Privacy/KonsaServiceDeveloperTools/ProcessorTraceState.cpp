@@ -116,7 +116,10 @@ QCoro::Task<ProcessorTraceState::Created> ProcessorTraceState::create()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("processor trace"));
     std::shared_ptr<Platform::DeviceRegistry> registry = Platform::services().deviceRegistry;
-    const auto opened = co_await QtConcurrent::run([registry] { return openService(*registry); });
+    // The future is made before it is awaited: no temporary lives across the suspension.
+    QFuture<std::variant<Connection, ProcessorTraceStateError>> opening =
+        QtConcurrent::run([registry] { return openService(*registry); });
+    const auto opened = co_await opening;
     if (const auto* error = std::get_if<ProcessorTraceStateError>(&opened))
         co_return Created{nullptr, *error};
     co_return Created{std::make_unique<ProcessorTraceState>(registry, std::get<Connection>(opened)), std::nullopt};

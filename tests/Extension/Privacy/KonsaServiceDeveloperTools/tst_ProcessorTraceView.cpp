@@ -48,6 +48,12 @@ struct Fixture {
     bool restarted() { return Platform::actions().recorded().contains(u"restart"_qs); }
 };
 
+bool shown(const QmlTestView& view, const QString& name)
+{
+    const QQuickItem* item = view.find(name);
+    return item && item->isVisible();
+}
+
 } // namespace
 
 class TestProcessorTraceView : public QObject {
@@ -99,11 +105,13 @@ private slots:
         LogCapture log;
         view.setEnabledStateRequested(requested == 0);
         QTRY_VERIFY(PendingLoads::shared().settled());
-        if (!answer.isEmpty()) {
-            QTRY_COMPARE(f.prompts().promptsBegun(), 1);
-            QTRY_VERIFY(view.showAlert() || view.enabledStateRequested() == switchAfter);
-            QTRY_VERIFY(PendingLoads::shared().settled());
-        }
+        if (answer == u"admin"_qs)
+            QTRY_VERIFY(view.showAlert());
+        else if (answer == u"cancel"_qs)
+            QTRY_VERIFY(!log.messages().filter(u"Authentication error: "_qs).isEmpty());
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QTRY_COMPARE(view.enabledStateRequested(), switchAfter);
+        QTRY_COMPARE(f.state->requestedBufferSize(), requestedAfter);
         QTest::qWait(50);
         QCOMPARE(view.enabledStateRequested(), switchAfter);
         QCOMPARE(f.state->requestedBufferSize(), requestedAfter);
@@ -115,8 +123,6 @@ private slots:
             if (!alert.isEmpty())
                 QCOMPARE(view.alertTitle(), alert);
         }
-        if (answer == u"cancel"_qs)
-            QVERIFY(!log.messages().filter(u"Authentication error: "_qs).isEmpty());
         QVERIFY(!f.restarted());
     }
 
@@ -162,11 +168,10 @@ private slots:
 
         f.prompts().answerNextPrompt(u"admin"_qs, TestAppSources::kAdminPassword);
         QmlTestView::click(view.find(u"ProcessorTrace_Toggle"_qs));
-        QTRY_VERIFY(view.find(u"ProcessorTraceRestartAlertConfirm"_qs)
-                    && view.find(u"ProcessorTraceRestartAlertConfirm"_qs)->isVisible());
+        QTRY_VERIFY(shown(view, u"ProcessorTraceRestartAlertConfirm"_qs));
         QCOMPARE(view.find(u"ProcessorTraceRestartAlertConfirm"_qs)->property("text").toString(), u"Turn On & Restart"_qs);
         QTest::keyClick(view.window(), Qt::Key(key));
-        QTRY_VERIFY(!view.find(u"ProcessorTraceRestartAlertConfirm"_qs)->isVisible());
+        QTRY_VERIFY(!shown(view, u"ProcessorTraceRestartAlertConfirm"_qs));
         QTRY_VERIFY(PendingLoads::shared().settled());
 
         if (key == Qt::Key_Escape) {

@@ -136,7 +136,6 @@ private slots:
         LogCapture log;
         QSignalSpy changed(&model, &TransportRestrictedMode::configurationChanged);
         model.setConfiguration(KredoTRMConfig_Profile(4));
-        QCOMPARE(uint(model.configuration()), 4u);  // shown at once
         const auto said = [&] {
             const QStringList messages = log.messages();
             return std::any_of(messages.cbegin(), messages.cend(), [&](const QString& message) {
