@@ -162,17 +162,21 @@ bool ProcessorTraceState::isBufferStateApplied() const
 
 void ProcessorTraceState::setBufferEnabled(bool enabled)
 {
+    switchBuffer(enabled);
+}
+
+QCoro::Task<> ProcessorTraceState::switchBuffer(bool enabled)
+{
+    const PendingLoads::Token switching = PendingLoads::shared().begin(QStringLiteral("processor trace buffer"));
     QPointer<ProcessorTraceState> self(this);
-    (void)QtConcurrent::run(&m_requests,
-                      [registry = m_registry, connection = m_connection, enabled] {
-                          KPTBufferConfigurator::configureBufferWithEnabled(enabled, connection.connectHandle);
-                          return signedInteger(registry->property(connection.service, kRequestedBufferSizeKey));
-                      })
-        .then(this, [self, switching = PendingLoads::shared().begin(QStringLiteral("processor trace buffer"))](
-                        std::optional<qint64> requested) {
-            if (self && requested)
-                self->setRequestedBufferSize(*requested);
+    QFuture<std::optional<qint64>> rereading =
+        QtConcurrent::run(&m_requests, [registry = m_registry, connection = m_connection, enabled] {
+            KPTBufferConfigurator::configureBufferWithEnabled(enabled, connection.connectHandle);
+            return signedInteger(registry->property(connection.service, kRequestedBufferSizeKey));
         });
+    const std::optional<qint64> requested = co_await rereading;
+    if (self && requested)
+        setRequestedBufferSize(*requested);
 }
 
 void ProcessorTraceState::restart()

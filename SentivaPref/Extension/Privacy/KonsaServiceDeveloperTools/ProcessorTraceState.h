@@ -91,6 +91,8 @@ signals:
     void requestedBufferSizeChanged();
 
 private:
+    QCoro::Task<> switchBuffer(bool enabled);
+
     std::shared_ptr<Platform::DeviceRegistry> m_registry;
     Connection m_connection;
     qint64 m_requestedBufferSize = 0;

@@ -7,6 +7,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+
 #include <cstring>
 #include <utility>
 
@@ -44,27 +46,27 @@ TransportRestrictedMode::TransportRestrictedMode(QObject* parent)
 
 // The status, then the configuration when the status calls for it; an unreadable status has
 // every bit set, so the configuration is read then too.
-void TransportRestrictedMode::load()
+QCoro::Task<> TransportRestrictedMode::load()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("accessory security"));
     QPointer<TransportRestrictedMode> self(this);
-    auto reading = QtConcurrent::run([] {
+    QFuture<Reading> reading = QtConcurrent::run([] {
         Reading read;
         read.status = transportRestrictedModeStatus();
         if (read.status & kConfigurationStatusMask)
             read.configuration = transportRestrictedModeConfiguration();
         return read;
     });
-    (void)reading.then(this, [self, loading = PendingLoads::shared().begin(QStringLiteral("accessory security"))](Reading read) {
-        if (!self)
-            return;
-        // What the service holds: stored without running the change handler.
-        self->m_status = read.status;
-        self->m_configuration = read.configuration;
-        self->m_loaded = true;
-        emit self->statusChanged();
-        emit self->configurationChanged();
-        emit self->loadedChanged();
-    });
+    const Reading read = co_await reading;
+    if (!self)
+        co_return;
+    // What the service holds: stored without running the change handler.
+    m_status = read.status;
+    m_configuration = read.configuration;
+    m_loaded = true;
+    emit statusChanged();
+    emit configurationChanged();
+    emit loadedChanged();
 }
 
 std::uint32_t TransportRestrictedMode::transportRestrictedModeStatus()
@@ -138,20 +140,19 @@ void TransportRestrictedMode::configurationDidChange(KredoTRMConfig_Profile oldV
         });
 }
 
-void TransportRestrictedMode::write(KredoTRMConfig_Profile profile, KredoTRMConfig_Profile oldValue)
+QCoro::Task<> TransportRestrictedMode::write(KredoTRMConfig_Profile profile, KredoTRMConfig_Profile oldValue)
 {
+    const PendingLoads::Token writing = PendingLoads::shared().begin(QStringLiteral("accessory security"));
     QPointer<TransportRestrictedMode> self(this);
-    (void)QtConcurrent::run([profile] { return trmWriteConfiguration(profile); })
-        .then(this, [self, profile, oldValue, writing = PendingLoads::shared().begin(QStringLiteral("accessory security"))](
-                        KredoStatus status) {
-            if (status != kKredoSuccess) {
-                qCCritical(lcSharedLog).noquote() << QStringLiteral("Unable to change TRM configuration: ") + QString::number(status);
-                if (self)
-                    self->putBack(oldValue);
-                return;
-            }
-            qCInfo(lcSharedLog).noquote() << QString::number(std::uint32_t(profile));
-        });
+    QFuture<KredoStatus> written = QtConcurrent::run([profile] { return trmWriteConfiguration(profile); });
+    const KredoStatus status = co_await written;
+    if (status != kKredoSuccess) {
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("Unable to change TRM configuration: ") + QString::number(status);
+        if (self)
+            putBack(oldValue);
+        co_return;
+    }
+    qCInfo(lcSharedLog).noquote() << QString::number(std::uint32_t(profile));
 }
 
 // The stored value comes back without a second write: the change handler sees the flag.

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
 
 // A configuration profile of the credential-manager service's transport restriction. The pane
@@ -68,9 +70,9 @@ signals:
     void loadedChanged();
 
 private:
-    void load();
+    QCoro::Task<> load();
     void configurationDidChange(KredoTRMConfig_Profile oldValue);
-    void write(KredoTRMConfig_Profile profile, KredoTRMConfig_Profile oldValue);
+    QCoro::Task<> write(KredoTRMConfig_Profile profile, KredoTRMConfig_Profile oldValue);
     void putBack(KredoTRMConfig_Profile oldValue);
 
     std::uint32_t m_status = kUnreadableStatus;
