@@ -55,6 +55,7 @@ class NetworkConfigurationStore;
 class AdTracking;
 class ProcessInfo;
 class TrustCircle;
+class DeviceRegistry;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -112,6 +113,7 @@ struct Services {
     std::shared_ptr<AdTracking> adTracking;                 // personalized ads and the ad-transparency sheet
     std::shared_ptr<ProcessInfo> processInfo;               // the user this process runs as
     std::shared_ptr<TrustCircle> trustCircle;               // the user's trusted devices
+    std::shared_ptr<DeviceRegistry> deviceRegistry;         // the kernel's services: credential manager, processor trace
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -173,5 +175,6 @@ inline NetworkConfigurationStore& networkConfigurations() { return *services().n
 inline AdTracking& adTracking() { return *services().adTracking; }
 inline ProcessInfo& processInfo() { return *services().processInfo; }
 inline TrustCircle& trustCircle() { return *services().trustCircle; }
+inline DeviceRegistry& deviceRegistry() { return *services().deviceRegistry; }
 
 } // namespace Platform

@@ -10,6 +10,7 @@
 #include "DemoMachineAdvanced.h"
 #include "DemoMachineLocalNetwork.h"
 #include "DemoMachineLocationReport.h"
+#include "DemoMachineDevices.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -269,6 +270,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedDiskEncryption(platform, error))
             return false;
         if (!seedLocationAccessReport(platform, error))
+            return false;
+        if (!seedDeviceRegistry(platform, error))
             return false;
         break;
     case Content::Large: {

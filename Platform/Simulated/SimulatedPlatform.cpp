@@ -53,6 +53,7 @@
 #include "SimulatedAdTracking.h"
 #include "SimulatedProcessInfo.h"
 #include "SimulatedTrustCircle.h"
+#include "SimulatedDeviceRegistry.h"
 
 namespace Simulated {
 
@@ -119,6 +120,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_networkConfigurations = std::make_shared<SimulatedNetworkConfigurationStore>(m_machine, m_systemCenter);
     m_adTracking = std::make_shared<SimulatedAdTracking>(m_machine, m_distributedCenter);
     m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
+    m_deviceRegistry = std::make_shared<SimulatedDeviceRegistry>(m_machine);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -188,6 +190,7 @@ Platform::Services SimulatedPlatform::services() const
     s.adTracking = m_adTracking;
     s.processInfo = m_processInfo;
     s.trustCircle = m_trustCircle;
+    s.deviceRegistry = m_deviceRegistry;
     return s;
 }
 

@@ -60,6 +60,7 @@ class SimulatedNetworkConfigurationStore;
 class SimulatedAdTracking;
 class SimulatedProcessInfo;
 class SimulatedTrustCircle;
+class SimulatedDeviceRegistry;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -140,6 +141,8 @@ public:
     SimulatedNetworkConfigurationStore& networkConfigurations() const { return *m_networkConfigurations; }
     SimulatedAdTracking& adTracking() const { return *m_adTracking; }
     SimulatedTrustCircle& trustCircle() const { return *m_trustCircle; }
+    // The credential-manager and processor-trace services of the device registry.
+    SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
 
 private:
     Machine m_machine;
@@ -198,6 +201,7 @@ private:
     std::shared_ptr<SimulatedAdTracking> m_adTracking;
     std::shared_ptr<SimulatedProcessInfo> m_processInfo;
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
+    std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
 };
 
 } // namespace Simulated

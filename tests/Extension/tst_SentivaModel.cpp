@@ -32,6 +32,7 @@ private slots:
         TestMachine machine;
         LogCapture log;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QVERIFY(!model.showAdvancedSheet());
         QCOMPARE(model.scrollToPublisher(), ScrollNavKey::none());
         QVERIFY(model.navigationPath().isEmpty());
@@ -95,6 +96,7 @@ private slots:
         QFETCH(bool, enableOstrem);
         TestMachine machine;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
         Ostrem::shared().setEnableOstrem(false);
         model.setNavigationPath({u"PHOTOS"_qs});  // a page is open
@@ -156,6 +158,7 @@ private slots:
         QFETCH(QString, revealed);
         TestMachine machine;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
         LogCapture log;
         model.handleOpenParameter(Platform::EventDescriptor{data});
@@ -169,6 +172,7 @@ private slots:
     {
         TestMachine machine;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
         QTRY_VERIFY(PrivacyServicesProvider::shared().didLoadKonsaServices());
         QTest::qWait(300);  // the consent services have had their first records
@@ -188,6 +192,7 @@ private slots:
     {
         TestMachine machine;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         LogCapture log;
         model.openDocument(QUrl(u"file:///tmp/report.json"_qs));
         model.openDocument(QUrl(u"x-orvane.zemvar:"_qs));
@@ -199,6 +204,7 @@ private slots:
     {
         TestMachine machine;
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         const QStringList others{u"system.preferences.security"_qs, u"com.orvane.Volmar.reserveKEK"_qs,
                                  u"system.services.directory.configure"_qs};
         model.willSelect();
@@ -228,6 +234,7 @@ private slots:
     {
         TestMachine machine(Simulated::DemoMachine::Content::Demo);
         Sentiva::Model model;
+        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QVERIFY(!model.loadState().loaded);
         QVERIFY(!model.loadState().pending.isEmpty());
         int loadedTimes = 0;

@@ -59,6 +59,7 @@ void addNetconfigVerbs(VerbTable& table);
 void addAdsVerbs(VerbTable& table);
 void addEncryptionVerbs(VerbTable& table);
 void addLocationRecorderVerbs(VerbTable& table);
+void addDeviceRegistryVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

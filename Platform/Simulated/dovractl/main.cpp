@@ -154,6 +154,7 @@ int main(int argc, char** argv)
     Dovractl::addAdsVerbs(table);
     Dovractl::addEncryptionVerbs(table);
     Dovractl::addLocationRecorderVerbs(table);
+    Dovractl::addDeviceRegistryVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;
