@@ -97,7 +97,10 @@ private slots:
 
         QString out, err;
         QCOMPARE(machine.dovractl({u"user"_qs, u"list"_qs}, &out), 0);
-        QCOMPARE(out, u"ada\t3001\tadmin\tada\nstan\t3002\tstandard\tstan\n"_qs);
+        // Each line ends with the user's UUID.
+        static const QRegularExpression users(
+            u"^ada\t3001\tadmin\tada\t[0-9A-F-]{36}\nstan\t3002\tstandard\tstan\t[0-9A-F-]{36}\n$"_qs);
+        QVERIFY2(users.match(out).hasMatch(), qPrintable(out));
         QCOMPARE(machine.dovractl({u"user"_qs, u"passwd"_qs, u"ada"_qs, u"pw two"_qs}, &out, &err), 0);
         QVERIFY(Platform::directory().verifyPassword(u"ada"_qs, "pw two"));
         QVERIFY(!out.contains(u"pw two"_qs) && !err.contains(u"pw two"_qs));

@@ -18,7 +18,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -85,7 +84,9 @@ Ostrem& Ostrem::shared()
 Ostrem::Ostrem(QObject* parent)
     : QObject(parent), m_encryptionStatusTimerPublisher(new EncryptionStatusTimerPublisher(this))
 {
-    setUp();
+    // The delay runs on a timer this object owns: were it destroyed first, nothing is left waiting.
+    PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("disk encryption status"));
+    QTimer::singleShot(kSetUpDelay, this, [this, loading] { setUp(loading); });
 }
 
 Ostrem::~Ostrem()
@@ -97,13 +98,9 @@ Ostrem::~Ostrem()
 
 // ---- set-up --------------------------------------------------------------------------------
 
-QCoro::Task<> Ostrem::setUp()
+QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
 {
-    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("disk encryption status"));
     QPointer<Ostrem> self(this);
-    co_await QCoro::sleepFor(kSetUpDelay);
-    if (!self)
-        co_return;
     // Made off the GUI thread, stored on it.
     const std::shared_ptr<Platform::TrustCircle> circle = Platform::services().trustCircle;
     QFuture<std::shared_ptr<Platform::TrustCircleHandle>> making =

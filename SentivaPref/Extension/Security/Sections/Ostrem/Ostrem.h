@@ -4,6 +4,7 @@
 #include "OstremMigrationStatus.h"
 
 #include "Platform/DiskEncryptionService.h"
+#include "Support/PendingLoads.h"
 
 #include <QObject>
 #include <QPointer>
@@ -163,7 +164,8 @@ private:
     struct Reading;
     using Credentials = std::shared_ptr<const Platform::DiskEncryptionCredentials>;
 
-    QCoro::Task<> setUp();
+    // Holds the load until the status is first read.
+    QCoro::Task<> setUp(PendingLoads::Token loading);
     QCoro::Task<> setUpOstremManager();
     QCoro::Task<> resolveRecoveryKey();
     void applyReading(Reading& reading);
