@@ -11,7 +11,9 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/PrivacyPhotosService/PrivacyPhotoItem.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -24,6 +26,24 @@ const QString kApp = u"com.pixo.viewer"_qs;
 
 // The user's action on a row: the switch on or off, or a choice of the three-state picker.
 enum class Action { on, off, allow, ask, deny };
+
+// Holds every thread of the shared pool until it goes out of scope, so work queued there meanwhile
+// waits.
+class PoolGate {
+public:
+    PoolGate()
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] { m_open.acquire(); });
+    }
+    ~PoolGate() { m_open.release(m_threads); }
+    PoolGate(const PoolGate&) = delete;
+    PoolGate& operator=(const PoolGate&) = delete;
+
+private:
+    const int m_threads = QThreadPool::globalInstance()->maxThreadCount();
+    QSemaphore m_open;
+};
 
 } // namespace
 
@@ -135,9 +155,15 @@ private slots:
     void pickerChoiceWhileBusy()
     {
         auto item = row(kKonsaServicePasteboard, put(kKonsaServicePasteboard, Platform::kKonsaAuthorizationNone, 2));
-        item->setPrivacyState(PrivacyStateValue::allowed);
-        item->setPrivacyState(PrivacyStateValue::ask);
-        QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
+        {
+            // The write runs on the shared pool; with every pool thread held it stays in flight
+            // until the second choice has been made, however fast the machine.
+            PoolGate gate;
+            item->setPrivacyState(PrivacyStateValue::allowed);
+            QVERIFY(item->processing());
+            item->setPrivacyState(PrivacyStateValue::ask);
+            QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
+        }
         QTRY_VERIFY(!item->processing());
         QCOMPARE(stored(kKonsaServicePasteboard)->authorizationValue, int(Platform::kKonsaAuthorizationFull));
         QCOMPARE(item->privacyState(), PrivacyStateValue::allowed);
