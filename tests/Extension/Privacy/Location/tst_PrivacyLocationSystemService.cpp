@@ -485,7 +485,8 @@ private slots:
         QCOMPARE(names(*model).last(), u"Wi-Fi calling"_qs);
         QCOMPARE(names(*model).size(), 10);
         QCOMPARE(listChanged.count(), 1);
-        QVERIFY(!model->wifiCallingService()->enabled());
+        // The builder's call reaches the GUI thread queued; the row may already stand by then.
+        QTRY_VERIFY(!model->wifiCallingService()->enabled());
         model->addWifiCallingService(path, true);
         QVERIFY(model->wifiCallingService()->enabled());
         QCOMPARE(names(*model).size(), 10);
