@@ -9,9 +9,11 @@ RowLayout {
     id: root
 
     required property QtObject ostrem
+    // Whether the conversion state has anything to show.
+    readonly property bool shown: row.shown
 
     objectName: "MigratingStatusView"
-    visible: row.shown
+    visible: shown
     spacing: 12
 
     MigratingStatusViewModel {

@@ -8,9 +8,11 @@ RowLayout {
     id: root
 
     required property QtObject ostrem
+    // Some users cannot unlock the disk.
+    readonly property bool shown: ostrem.hasLockedOutUsers
 
     objectName: "MultiUsersWarning"
-    visible: ostrem.hasLockedOutUsers
+    visible: shown
     spacing: 6
 
     Image {

@@ -156,19 +156,15 @@ Flickable {
             }
 
             // The switch layout: the conversion row and the users warning.
-            ColumnLayout {
-                visible: page.switchLayout
-                spacing: 6
+            MigratingStatusView {
+                ostrem: root.model
+                visible: page.switchLayout && shown
                 Layout.fillWidth: true
-
-                MigratingStatusView {
-                    ostrem: root.model
-                    Layout.fillWidth: true
-                }
-                MultiUsersWarning {
-                    ostrem: root.model
-                    Layout.fillWidth: true
-                }
+            }
+            MultiUsersWarning {
+                ostrem: root.model
+                visible: page.switchLayout && shown
+                Layout.fillWidth: true
             }
 
             // The button layout: the warning column, then the conversion row and the users warning.
