@@ -50,8 +50,9 @@ public:
     virtual bool setCredential(const QByteArray& bytes, CredentialType type) = 0;
 
     // Has the user pass the policy in a prompt of the platform's own, which shows the reason
-    // (empty: the platform's text). A context that passed the policy before answers at once,
-    // without a prompt: make a new context to ask again. The reply runs exactly once, on any
+    // (empty: the platform's text). A context that passed administratorAuthentication before
+    // answers it at once, without a prompt (make a new context to ask again);
+    // deviceOwnerAuthentication prompts on every evaluation. The reply runs exactly once, on any
     // thread: success, or the error (userCancel when the user closed the prompt).
     virtual void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) = 0;
     // The context in a form another service takes to check which policies it passed. It proves

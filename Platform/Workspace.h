@@ -52,7 +52,8 @@ public:
     // The system beep.
     virtual void beep() = 0;
 
-    // The file manager's display name for a path (a bundle's extension hidden).
+    // The file manager's display name for a path (a bundle's extension hidden); for "/", the
+    // data volume's name.
     virtual QString displayName(const QString& path) const = 0;
     // The folder where applications are installed (where an open panel for apps starts).
     virtual QString applicationsFolder() const = 0;

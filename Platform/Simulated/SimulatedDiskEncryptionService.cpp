@@ -22,6 +22,8 @@ const QString kKindKey = QStringLiteral("Kind");
 const QString kSubstateKey = QStringLiteral("Substate");
 const QString kRemainingKey = QStringLiteral("RemainingMilliseconds");
 const QString kSinceKey = QStringLiteral("SinceMilliseconds");
+const QString kNameKey = QStringLiteral("Name");
+const QString kVolumeFile = QStringLiteral("volume.plist");
 
 constexpr Platform::RecoveryMechanism kMechanisms[] = {Platform::RecoveryMechanism::personal,
                                                        Platform::RecoveryMechanism::institutional,
@@ -115,7 +117,7 @@ SimulatedDiskEncryptionService::SimulatedDiskEncryptionService(const Machine& ma
                                                                std::shared_ptr<SimulatedDirectoryService> directory,
                                                                std::shared_ptr<SimulatedTrustCircle> trustCircle,
                                                                std::shared_ptr<Platform::Clock> clock)
-    : m_volume(machine.path(QStringLiteral("volume.plist")))
+    : m_volume(machine.path(kVolumeFile))
     , m_keys(machine.path(QStringLiteral("recoverykeys.plist")))
     , m_directory(std::move(directory))
     , m_trustCircle(std::move(trustCircle))
@@ -379,6 +381,26 @@ bool SimulatedDiskEncryptionService::setEscrowAllowed(bool allowed, QString* err
         values.insert(kEscrowAllowedKey, allowed);
         return true;
     }), error);
+}
+
+bool SimulatedDiskEncryptionService::setVolumeName(const QString& name, QString* error)
+{
+    if (name.trimmed().isEmpty() || hasControlCharacters(name)) {
+        if (error)
+            *error = QStringLiteral("a volume needs a name of printable characters");
+        return false;
+    }
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_volume.update([&name](QVariantMap& values) {
+        values.insert(kNameKey, name);
+        return true;
+    }), error);
+}
+
+QString SimulatedDiskEncryptionService::volumeName(const Machine& machine)
+{
+    const std::optional<QString> name = StateFile(machine.path(kVolumeFile)).read().text(kNameKey);
+    return name && !name->isEmpty() ? *name : kDefaultVolumeName;
 }
 
 bool SimulatedDiskEncryptionService::setMechanisms(Platform::RecoveryMechanisms mechanisms, QString* error)

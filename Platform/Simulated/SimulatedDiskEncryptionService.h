@@ -23,7 +23,8 @@ class SimulatedTrustCircle;
 // The machine's one volume, the data volume. Its state is in volume.plist:
 //   { "EncryptionEnabled": bool, "EscrowAllowed": bool,
 //     "Conversion": { "Kind": "encrypt"|"decrypt", "Substate": "running"|"battery"|"thermal"|"unknown",
-//                     "RemainingMilliseconds": integer, "SinceMilliseconds": integer } }
+//                     "RemainingMilliseconds": integer, "SinceMilliseconds": integer },
+//     "Name": text }
 // and its recovery keys in recoverykeys.plist, by mechanism ("personal", "institutional",
 // "devicemanagement"), readable by its owner only and printed by no tool. A machine without the
 // files has a data volume that is not encrypted and has no keys. Every answer is read from the
@@ -55,6 +56,12 @@ public:
     // What the platform's encryption daemon records once a conversion has ended.
     bool setEnabled(bool enabled, QString* error);
     bool setEscrowAllowed(bool allowed, QString* error);
+    // Renames the data volume (the name the file manager shows for "/"); an empty name or one
+    // with control characters is refused.
+    bool setVolumeName(const QString& name, QString* error);
+    // The data volume's name in the machine: the one set, else kDefaultVolumeName.
+    static QString volumeName(const Machine& machine);
+    static inline const QString kDefaultVolumeName = QStringLiteral("Dovra HD");
     // Makes the volume's keys those of the mechanisms: keeps the keys it has of them, makes the
     // missing ones and removes the others.
     bool setMechanisms(Platform::RecoveryMechanisms mechanisms, QString* error);

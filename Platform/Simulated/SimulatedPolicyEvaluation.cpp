@@ -76,7 +76,8 @@ void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy,
 void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, const QString& localizedReason,
                                     Context::EvaluationReply reply)
 {
-    if (hasPassed(token, policy)) {
+    // The device owner is asked on every evaluation; an administrator's pass holds for the context.
+    if (policy != Policy::deviceOwnerAuthentication && hasPassed(token, policy)) {
         reply(true, std::nullopt);
         return;
     }

@@ -1,5 +1,7 @@
 #include "SimulatedWorkspace.h"
 
+#include "SimulatedDiskEncryptionService.h"
+
 #include "Bundles.h"
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
@@ -227,6 +229,9 @@ void SimulatedWorkspace::beep()
 
 QString SimulatedWorkspace::displayName(const QString& path) const
 {
+    // The root of the file system shows as the data volume.
+    if (path == QLatin1String("/"))
+        return SimulatedDiskEncryptionService::volumeName(m_machine);
     QString name = QFileInfo(path).fileName();
     if (name.endsWith(QLatin1String(".app")))
         name.chop(4);

@@ -483,6 +483,55 @@ private slots:
         QCOMPARE(toggle.value(u"text"_qs).toString(), u"Turn Off\u2026"_qs);
         QVERIFY(findNamed(on.tree, u"BastraModeRestrictions"_qs).value(u"visible"_qs).toBool());
     }
+    void ostremPage()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        const QStringList reveal{u"--reveal"_qs, u"Ostrem"_qs};
+        // The demo: encrypted, the button layout with its warning column.
+        const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), reveal);
+        QCOMPARE(demo.exitCode, 0);
+        QJsonObject button = findNamed(demo.tree, u"Ostrem_Toggle_Button"_qs);
+        QCOMPARE(button.value(u"text"_qs).toString(), u"Turn Off\u2026"_qs);
+        QVERIFY(button.value(u"enabled"_qs).toBool() && button.value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(demo.tree, u"OstremWarningColumn"_qs).value(u"visible"_qs).toBool());
+        QCOMPARE(findNamed(demo.tree, u"OstremDiskLine"_qs).value(u"text"_qs).toString(),
+                 u"Ostrem is turned on for the disk \u201cDovra HD\u201d."_qs);
+
+        // The switch layout: on, with the recovery-key row.
+        QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Onvella"_qs, u"ostrem_by_default"_qs, u"on"_qs}), 0);
+        const Run switched = zemvar(machine, dir.filePath(u"b.json"_qs), reveal);
+        QJsonObject toggle = findNamed(switched.tree, u"Ostrem_Toggle"_qs);
+        QVERIFY(toggle.value(u"checked"_qs).toBool() && toggle.value(u"visible"_qs).toBool());
+        QVERIFY(findNamed(switched.tree, u"OstremRecoveryKeyRow"_qs).value(u"visible"_qs).toBool());
+
+        // Off with automatic login: the switch off and disabled, and the notice.
+        QCOMPARE(dovractl(machine, {u"encryption"_qs, u"off"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"login"_qs, u"autologin"_qs, u"sam"_qs}), 0);
+        const Run autologin = zemvar(machine, dir.filePath(u"c.json"_qs), reveal);
+        toggle = findNamed(autologin.tree, u"Ostrem_Toggle"_qs);
+        QVERIFY(!toggle.value(u"checked"_qs).toBool());
+        QVERIFY(!toggle.value(u"enabled"_qs).toBool());
+        QVERIFY(findNamed(autologin.tree, u"OstremAutomaticLoginNotice"_qs).value(u"visible"_qs).toBool());
+
+        // Managed by a profile: the notice and the tooltip.
+        QCOMPARE(dovractl(machine, {u"login"_qs, u"autologin"_qs, u"none"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"pref"_qs, u"force"_qs, u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, u"true"_qs}), 0);
+        const Run managed = zemvar(machine, dir.filePath(u"d.json"_qs), reveal);
+        QVERIFY(findNamed(managed.tree, u"OstremManagedNotice"_qs).value(u"visible"_qs).toBool());
+        QCOMPARE(findNamed(managed.tree, u"OstremControl"_qs).value(u"text"_qs).toString(),
+                 u"This setting has been configured by a profile."_qs);
+        QVERIFY(!findNamed(managed.tree, u"Ostrem_Toggle"_qs).value(u"enabled"_qs).toBool());
+
+        // The enrolment reveal with encryption on only says so.
+        QCOMPARE(dovractl(machine, {u"pref"_qs, u"unforce"_qs, u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"encryption"_qs, u"on"_qs}), 0);
+        const Run enrol = zemvar(machine, dir.filePath(u"e.json"_qs), {u"--reveal"_qs, u"enableFDEFlow"_qs});
+        QCOMPARE(enrol.exitCode, 0);
+        QCOMPARE(enrol.errors.count(u"Ostrem is already on."_qs), 1);
+        QVERIFY(findNamed(enrol.tree, u"OstremSection"_qs).value(u"visible"_qs).toBool());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHost)

@@ -8,6 +8,7 @@
 #include "Platform/DiskEncryptionService.h"
 #include "Platform/LocalAuthentication.h"
 #include "Platform/Platform.h"
+#include "Platform/Workspace.h"
 #include "Platform/TrustCircle.h"
 #include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
@@ -215,6 +216,16 @@ private slots:
         QVERIFY(!Platform::administration().automaticLoginUser());
     }
 
+    // The file manager shows the root of the file system as the data volume, by its name.
+    void theRootShowsAsTheDataVolume()
+    {
+        TestMachine machine;
+        QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Dovra HD"_qs);
+        QCOMPARE(machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work <b>Disk</b>"_qs}), 0);
+        QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Work <b>Disk</b>"_qs);
+        QCOMPARE(Platform::workspace().displayName(u"/Applications/Notes.app"_qs), u"Notes"_qs);
+    }
+
     void dovractlRefusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -227,6 +238,9 @@ private slots:
         QTest::newRow("escrow maybe") << QStringList{u"encryption"_qs, u"escrow"_qs, u"maybe"_qs};
         QTest::newRow("pause without a conversion") << QStringList{u"encryption"_qs, u"pause"_qs, u"battery"_qs};
         QTest::newRow("login alone") << QStringList{u"login"_qs};
+        QTest::newRow("empty volume name") << QStringList{u"encryption"_qs, u"name"_qs, u""_qs};
+        QTest::newRow("blank volume name") << QStringList{u"encryption"_qs, u"name"_qs, u"  "_qs};
+        QTest::newRow("volume name with a line break") << QStringList{u"encryption"_qs, u"name"_qs, u"a\nb"_qs};
     }
     void dovractlRefusesBadArguments()
     {
@@ -236,7 +250,7 @@ private slots:
         QVERIFY(machine.dovractl(args, nullptr, &error) != 0);
         QVERIFY2(error.startsWith(u"dovractl: "_qs), qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
-        for (const QString& name : {u"trust.plist"_qs, u"recoverykeys.plist"_qs})
+        for (const QString& name : {u"trust.plist"_qs, u"recoverykeys.plist"_qs, u"volume.plist"_qs})
             QVERIFY(!QFile::exists(machine.path() + u'/' + name));
     }
 

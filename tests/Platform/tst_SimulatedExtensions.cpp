@@ -157,8 +157,13 @@ private slots:
         if (!accepted)
             QCOMPARE(update->code, int(Platform::KernelExtensionPolicy::authenticationRequired));
 
-        // A context that passed answers again without a prompt; a new one asks again.
-        if (passes) {
+        // A context that passed an administrator answers again without a prompt; the device owner
+        // is asked on every evaluation. A new context asks again.
+        if (passes && policy == Policy::deviceOwnerAuthentication) {
+            platform.prompts().cancelNextPrompt();
+            QVERIFY(wait(Platform::evaluatePolicy(context, policy, QString())));
+            QCOMPARE(platform.prompts().promptsBegun(), 2);
+        } else if (passes) {
             QVERIFY(!wait(Platform::evaluatePolicy(context, policy, QString())));
             QCOMPARE(platform.prompts().promptsBegun(), 1);
             platform.prompts().cancelNextPrompt();

@@ -16,7 +16,7 @@ using Service = Simulated::SimulatedDiskEncryptionService;
 const QString kEncryptionUsage = QStringLiteral(
     "encryption on|off | encryption show | encryption convert encrypt|decrypt [--seconds N]"
     " | encryption pause battery|thermal|unknown | encryption resume|finish | encryption escrow allowed|denied"
-    " | encryption mechanisms [personal] [institutional] [devicemanagement]");
+    " | encryption mechanisms [personal] [institutional] [devicemanagement] | encryption name NAME");
 const QString kTrustUsage = QStringLiteral("trust sync on|off | trust peers N");
 const QString kLoginUsage = QStringLiteral("login autologin NAME|none");
 
@@ -120,6 +120,10 @@ void encryption(Context& context, const QStringList& args)
             mechanisms |= *mechanism;
         }
         check(service.setMechanisms(mechanisms, &error), error);
+    } else if (sub == QLatin1String("name") && args.size() == 2) {
+        if (args.at(1).trimmed().isEmpty())
+            throw Failure(QStringLiteral("a volume name cannot be empty"));
+        check(service.setVolumeName(args.at(1), &error), error);
     } else {
         usage(kEncryptionUsage);
     }

@@ -353,6 +353,11 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
             }
             return destination;
         }
+        if (item->type() == SecurityItemType::ostrem) {
+            destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/Ostrem/OstremSection.qml"));
+            destination.model = &Ostrem::shared();
+            return destination;
+        }
         if (item->type() == SecurityItemType::bastraMode && m_model) {
             destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/BastraMode/BastraModeSection.qml"));
             destination.model = m_model->bastraMode();

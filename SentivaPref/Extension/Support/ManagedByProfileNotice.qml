@@ -1,13 +1,35 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 
-// The notice under a setting that a configuration profile forces.
-Label {
+// The notice under a setting that a configuration profile forces: its own text unless given
+// one, with an optional symbol before it ("warning.triangle").
+RowLayout {
+    id: root
+
     //: Shown under a setting forced by a configuration profile
     //% " This setting has been configured by a profile."
-    text: qsTrId("MANAGED_BY_PROFILE_NOTICE")
-    textFormat: Text.PlainText
-    font.pixelSize: 11
-    color: palette.placeholderText
-    wrapMode: Text.Wrap
+    property string text: qsTrId("MANAGED_BY_PROFILE_NOTICE")
+    // A named symbol of the pane's icons, or none.
+    property string symbol: ""
+    property int fontPixelSize: 11
+
+    spacing: 4
+
+    Image {
+        visible: root.symbol.length > 0
+        source: root.symbol.length > 0 ? "image://serviceicon/named/" + root.symbol : ""
+        sourceSize: Qt.size(26, 26)
+        Layout.preferredWidth: 13
+        Layout.preferredHeight: 13
+        Layout.alignment: Qt.AlignTop
+    }
+    Label {
+        text: root.text
+        textFormat: Text.PlainText
+        font.pixelSize: root.fontPixelSize
+        color: palette.placeholderText
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
 }

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(f.model->navigationPath(), QVariantList{QVariant::fromValue(SecurityItemType::ostrem)});
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QTRY_COMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Ostrem"_qs);
-        QVERIFY(f.visible(u"SecurityItemPage"_qs));
+        QVERIFY(f.visible(u"OstremSection"_qs));
 
         QmlTestView::click(f.view.find(u"BackButton"_qs));
         QVERIFY(f.model->navigationPath().isEmpty());

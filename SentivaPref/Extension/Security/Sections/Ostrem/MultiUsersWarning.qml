@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The row shown while some users of this computer cannot unlock the encrypted disk, with the
+// button that lets them. `ostrem` is the Ostrem model.
+RowLayout {
+    id: root
+
+    required property QtObject ostrem
+    // Some users cannot unlock the disk.
+    readonly property bool shown: ostrem.hasLockedOutUsers
+
+    objectName: "MultiUsersWarning"
+    visible: shown
+    spacing: 6
+
+    Image {
+        source: "image://serviceicon/named/warning.triangle"
+        sourceSize: Qt.size(26, 26)
+        Layout.preferredWidth: 13
+        Layout.preferredHeight: 13
+        Layout.alignment: Qt.AlignBaseline
+    }
+    Label {
+        objectName: "MultiUsersWarningText"
+        //: Label
+        //% "Some users are not able to unlock the disk."
+        text: qsTrId("Some users are not able to unlock the disk.")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        Layout.alignment: Qt.AlignBaseline
+        Layout.fillWidth: true
+    }
+    Button {
+        objectName: "MultiUsersWarningEnableUsers"
+        //: Button, allows user to unlock disk
+        //% "Enable Users…"
+        text: qsTrId("Enable Users…")
+        enabled: !root.ostrem.enableUsersInProgress
+        Layout.alignment: Qt.AlignBaseline
+        onClicked: root.ostrem.promptThenAddressMultiUsers()
+    }
+}

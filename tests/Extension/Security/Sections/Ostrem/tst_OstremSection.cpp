@@ -1,0 +1,406 @@
+// The disk-encryption page as shown: both layouts in every state that changes the control, the
+// notices or the disk line; the recovery key behind the device owner; the reveal request; the
+// window hand-over; the status tick; the users warning.
+
+#include "LogCapture.h"
+#include "QmlTestView.h"
+#include "TestMachine.h"
+
+#include "Authentication/PasswordManager.h"
+#include "DiskEncryption/FDEMultiUserTableDatasource.h"
+#include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/ZVFSController.h"
+#include "Security/Sections/Ostrem/Ostrem.h"
+#include "Security/Sections/Ostrem/OstremSectionState.h"
+
+#include "Platform/Simulated/SimulatedAdministrationLibrary.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
+#include "Platform/Simulated/SimulatedDeviceFacts.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedDiskEncryptionService.h"
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
+
+#include <QFont>
+#include <cmath>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Status = OstremMigrationStatus;
+using Running = OstremMigrationStatus::RunningStatus;
+
+namespace {
+
+constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
+
+// An engine that records what the page hands it and lists the users the test names.
+class RecordingEngine final : public ZVFSController, public FDEMultiUserTableDatasource {
+public:
+    QList<FDEUser> locked;
+    int enableUsersCalls = 0;
+    StatusHandler handler;
+
+    RecordingEngine() { ZVFSController::setShared(this); }
+    ~RecordingEngine() override { ZVFSController::setShared(nullptr); }
+
+    void fdeToggle(bool, bool, StatusHandler statusHandler) override { handler = std::move(statusHandler); }
+    void enableUsers(StatusHandler done) override
+    {
+        ++enableUsersCalls;
+        handler = std::move(done);
+    }
+    FDEMultiUserTableDatasource* multiUsersTableDatasource() const override
+    {
+        return const_cast<RecordingEngine*>(this);
+    }
+    QList<FDEUser> lockedOutUsers() const override { return locked; }
+    QList<FDEUser> emptyPasswordUsers() const override { return {}; }
+};
+
+// A machine with an administrator (ada, also the device owner), the page on screen with a model
+// made after `prepare` changed the machine.
+struct PageFixture {
+    explicit PageFixture(bool switchLayout, const std::function<void(Simulated::SimulatedPlatform&)>& prepare = {})
+    {
+        QString error;
+        auto& platform = machine.platform();
+        platform.directory().addUser(u"ada"_qs, u"Ada Lee"_qs, "right horse", true, &error);
+        platform.deviceFacts().setFact(u"ConsoleUser"_qs, u"ada"_qs);
+        platform.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, switchLayout);
+        if (prepare)
+            prepare(platform);
+        PasswordManager::shared().reset();
+        OstremAlertPresenter::shared().resetForTesting();
+        ostrem = std::make_unique<Ostrem>();
+    }
+    void load() { view.load(kPage, {{u"model"_qs, QVariant::fromValue<QObject*>(ostrem.get())}}); }
+    // Set up, evaluated and with the users known.
+    bool settle()
+    {
+        return QTest::qWaitFor([this] { return !ostrem->isSettingUpVolmar() && state() && state()->evaluated(); }, kSlow);
+    }
+
+    OstremSectionState* state() const { return view.root() ? view.root()->findChild<OstremSectionState*>() : nullptr; }
+    QQuickItem* item(const QString& name) const
+    {
+        QQuickItem* found = view.find(name);
+        if (!found)
+            qWarning("no item %s", qPrintable(name));
+        return found;
+    }
+    bool shows(const QString& name) const { return item(name)->isVisible(); }
+    bool usable(const QString& name) const { return item(name)->isVisible() && item(name)->isEnabled(); }
+    QString text(const QString& name) const { return item(name)->property("text").toString(); }
+    QObject* sheet() const { return view.root()->findChild<QObject*>(u"RecoveryKeyView"_qs); }
+    bool sheetOpen() const { return sheet()->property("opened").toBool(); }
+    Simulated::SimulatedPrompts& prompts() { return machine.platform().prompts(); }
+
+    static inline const QString kPage = u"Extension/Security/Sections/Ostrem/OstremSection.qml"_qs;
+    TestMachine machine;
+    std::unique_ptr<Ostrem> ostrem;
+    QmlTestView view;
+};
+
+void encrypt(Simulated::SimulatedPlatform& platform)
+{
+    QString error;
+    QVERIFY(platform.diskEncryption().setEnabled(true, &error));
+    QVERIFY(platform.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error));
+}
+
+} // namespace
+
+class TestOstremSection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ZVFSController::setShared(nullptr); }
+
+    void controlFollowsTheModel_data()
+    {
+        QTest::addColumn<bool>("switchLayout");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("machineState");  // "", "managed", "autologin"
+        QTest::addColumn<QString>("conversion");    // "", "converting", "paused", "reverting"
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("notice");  // the notice shown, if any
+        QTest::addColumn<QString>("buttonTitle");
+        QTest::addColumn<bool>("diskLineOn");
+
+        const QString managed = u"OstremManagedNotice"_qs;
+        const QString autologin = u"OstremAutomaticLoginNotice"_qs;
+        const QString on = u"Turn Off…"_qs;
+        const QString off = u"Turn On…"_qs;
+        QTest::newRow("switch, off") << true << false << u""_qs << u""_qs << true << u""_qs << off << false;
+        QTest::newRow("switch, on") << true << true << u""_qs << u""_qs << true << u""_qs << on << true;
+        QTest::newRow("switch, off, automatic login") << true << false << u"autologin"_qs << u""_qs << false << autologin << off << false;
+        QTest::newRow("switch, on, automatic login") << true << true << u"autologin"_qs << u""_qs << true << u""_qs << on << true;
+        QTest::newRow("switch, managed") << true << false << u"managed"_qs << u""_qs << false << managed << off << false;
+        QTest::newRow("switch, converting") << true << true << u""_qs << u"converting"_qs << false << u""_qs << on << true;
+        QTest::newRow("button, on") << false << true << u""_qs << u""_qs << true << u""_qs << on << true;
+        QTest::newRow("button, off") << false << false << u""_qs << u""_qs << true << u""_qs << off << false;
+        QTest::newRow("button, paused") << false << true << u""_qs << u"paused"_qs << false << u""_qs << on << true;
+        QTest::newRow("button, reverting") << false << true << u""_qs << u"reverting"_qs << false << u""_qs << on << true;
+        QTest::newRow("button, off, automatic login") << false << false << u"autologin"_qs << u""_qs << false << autologin << off << false;
+        QTest::newRow("button, on, automatic login") << false << true << u"autologin"_qs << u""_qs << true << u""_qs << on << true;
+        QTest::newRow("button, managed") << false << false << u"managed"_qs << u""_qs << false << managed << off << false;
+    }
+    void controlFollowsTheModel()
+    {
+        QFETCH(bool, switchLayout);
+        QFETCH(bool, encrypted);
+        QFETCH(QString, machineState);
+        QFETCH(QString, conversion);
+        QFETCH(bool, usable);
+        QFETCH(QString, notice);
+        QFETCH(QString, buttonTitle);
+        QFETCH(bool, diskLineOn);
+        PageFixture f(switchLayout, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+            QString error;
+            if (machineState == u"managed")
+                QVERIFY(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error));
+            if (machineState == u"autologin")
+                QVERIFY(p.administration().setAutomaticLoginUser(u"ada"_qs, &error));
+        });
+        f.load();
+        // While the model sets itself up, a spinner stands in for the control.
+        QVERIFY(f.shows(u"OstremSettingUp"_qs));
+        QVERIFY(!f.shows(u"OstremControl"_qs));
+        QVERIFY(f.settle());
+        QVERIFY(!f.shows(u"OstremSettingUp"_qs));
+        if (conversion == u"converting")
+            f.ostrem->setMigrationStatus(Status::converting(Running::running));
+        else if (conversion == u"paused")
+            f.ostrem->setMigrationStatus(Status::converting(Running::pausedOnBattery));
+        else if (conversion == u"reverting")
+            f.ostrem->setMigrationStatus(Status::reverting(Running::running));
+
+        const QString control = switchLayout ? u"Ostrem_Toggle"_qs : u"Ostrem_Toggle_Button"_qs;
+        const QString other = switchLayout ? u"Ostrem_Toggle_Button"_qs : u"Ostrem_Toggle"_qs;
+        QVERIFY(!f.shows(other));
+        QVERIFY(f.shows(control));
+        QCOMPARE(f.item(control)->isEnabled(), usable);
+        if (switchLayout)
+            QCOMPARE(f.item(control)->property("checked").toBool(), encrypted);
+        else
+            QCOMPARE(f.text(control), buttonTitle);
+        for (const QString& name : {u"OstremManagedNotice"_qs, u"OstremAutomaticLoginNotice"_qs})
+            QCOMPARE(f.shows(name), name == notice);
+        QCOMPARE(f.text(u"OstremControl"_qs),
+                 machineState == u"managed" ? u"This setting has been configured by a profile."_qs : QString());
+
+        // The warning column and its disk line belong to the button layout; the recovery-key
+        // section to the switch layout while encryption is on.
+        QCOMPARE(f.shows(u"OstremWarningColumn"_qs), !switchLayout);
+        QCOMPARE(f.shows(u"OstremRecoveryKeySection"_qs), switchLayout && encrypted);
+        const QString line = diskLineOn ? u"Ostrem is turned on for the disk “Dovra HD”."_qs
+                                        : u"Ostrem is turned off for the disk “Dovra HD”."_qs;
+        QCOMPARE(f.state()->diskLine(), line);
+        if (!switchLayout)
+            QCOMPARE(f.text(u"OstremDiskLine"_qs), line);
+        if (switchLayout && encrypted)
+            QCOMPARE(f.usable(u"OstremShowRecoveryKey"_qs), conversion.isEmpty());
+    }
+
+    // The switch only writes the model's value: a refused prompt shows what is stored.
+    void aCancelledSwitchShowsTheStoredValue()
+    {
+        PageFixture f(true);
+        f.load();
+        QVERIFY(f.settle());
+        QQuickItem* toggle = f.item(u"Ostrem_Toggle"_qs);
+        f.prompts().cancelNextPrompt();
+        QmlTestView::click(toggle);
+        QTRY_COMPARE(f.prompts().promptsBegun(), 1);
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+        QVERIFY(!f.ostrem->ostremToggleState());
+        QVERIFY(!f.ostrem->isOn());
+    }
+
+    // "Show" asks the device owner every time, on the page's one context; only a success shows
+    // the key, in the sheet, as the model holds it.
+    void showAsksTheDeviceOwner()
+    {
+        PageFixture f(true, encrypt);
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY(!f.ostrem->recoveryKey().isEmpty());
+        QVERIFY(f.usable(u"OstremShowRecoveryKey"_qs));
+        LogCapture log;
+
+        f.prompts().cancelNextPrompt();
+        QmlTestView::click(f.item(u"OstremShowRecoveryKey"_qs));
+        QTRY_VERIFY(log.contains(u"Auth for showing recovery key failed"_qs));
+        QVERIFY(!f.sheetOpen());
+        QVERIFY(!f.ostrem->showRecoveryKeySheet());
+        QTRY_VERIFY(f.usable(u"OstremShowRecoveryKey"_qs));  // it can be pressed again
+
+        f.prompts().answerNextPrompt(QString(), "right horse");
+        QmlTestView::click(f.item(u"OstremShowRecoveryKey"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.sheetOpen(), kSlow);
+        QCOMPARE(f.prompts().promptsBegun(), 2);
+        QVERIFY(log.contains(u"Auth for showing recovery key successful"_qs));
+        QQuickItem* key = f.item(u"RecoveryKeyText"_qs);
+        QCOMPARE(key->property("text").toString(), f.ostrem->recoveryKey());
+        QVERIFY(key->property("readOnly").toBool());
+        QVERIFY(key->property("selectByMouse").toBool());
+        const QFont font = key->property("font").value<QFont>();
+        QVERIFY(font.bold());
+        QVERIFY(std::abs(font.letterSpacing() - 1.8) < 0.01);  // stored in fixed point
+        for (const QString& line : log.messages())
+            QVERIFY(!line.contains(f.ostrem->recoveryKey()));
+
+        QmlTestView::click(f.item(u"RecoveryKeyDone"_qs));
+        QTRY_VERIFY(!f.sheetOpen());
+        QVERIFY(!f.ostrem->showRecoveryKeySheet());
+        QCOMPARE(f.sheet()->property("recoveryKey").toString(), QString());
+
+        // The same context asks again.
+        f.prompts().answerNextPrompt(QString(), "right horse");
+        QmlTestView::click(f.item(u"OstremShowRecoveryKey"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.sheetOpen(), kSlow);
+        QCOMPARE(f.prompts().promptsBegun(), 3);
+    }
+
+    // The answer to a request of a page that is gone goes nowhere.
+    void aGonePageIgnoresTheAnswer()
+    {
+        PageFixture f(true, encrypt);
+        auto view = std::make_unique<QmlTestView>();
+        view->load(PageFixture::kPage, {{u"model"_qs, QVariant::fromValue<QObject*>(f.ostrem.get())}});
+        QQuickItem* show = view->find(u"OstremShowRecoveryKey"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(show->isVisible() && show->isEnabled(), kSlow);
+        QmlTestView::click(show);
+        QTRY_COMPARE(f.prompts().promptsBegun(), 1);
+        view.reset();
+        LogCapture log;
+        f.prompts().answerNextPrompt(QString(), "right horse");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.prompts().isShowing(nullptr), kSlow);
+        QTest::qWait(100);
+        QVERIFY(!f.ostrem->showRecoveryKeySheet());
+        QVERIFY(!log.contains(u"Auth for showing recovery key successful"_qs));
+    }
+
+    // A reveal request made before the page (and the model's set-up) is answered once the model
+    // knows whether encryption is on, on either layout.
+    void theRevealRequestIsAnsweredOnce_data()
+    {
+        QTest::addColumn<bool>("switchLayout");
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("switch, on") << true << true;
+        QTest::newRow("switch, off") << true << false;
+        QTest::newRow("button, on") << false << true;
+        QTest::newRow("button, off") << false << false;
+    }
+    void theRevealRequestIsAnsweredOnce()
+    {
+        QFETCH(bool, switchLayout);
+        QFETCH(bool, encrypted);
+        PageFixture f(switchLayout, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+        });
+        LogCapture log;
+        f.ostrem->setEnableOstrem(true);
+        f.prompts().cancelNextPrompt();
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY(!f.ostrem->enableOstrem());
+        QTest::qWait(50);
+        QCOMPARE(log.count(u"Ostrem is already on."_qs), encrypted ? 1 : 0);
+        QCOMPARE(f.prompts().promptsBegun(), encrypted ? 0 : 1);
+        if (!encrypted)
+            QCOMPARE(f.prompts().lastTitle(), u"Enter an administrator’s name and password to enable Ostrem."_qs);
+    }
+
+    // A request made while the page is hidden waits for it.
+    void aHiddenPageLeavesTheRequest()
+    {
+        PageFixture f(false, encrypt);
+        f.load();
+        QVERIFY(f.settle());
+        LogCapture log;
+        f.view.root()->setVisible(false);
+        f.ostrem->setEnableOstrem(true);
+        QTest::qWait(50);
+        QVERIFY(f.ostrem->enableOstrem());
+        f.view.root()->setVisible(true);
+        QTRY_VERIFY(!f.ostrem->enableOstrem());
+        QCOMPARE(log.count(u"Ostrem is already on."_qs), 1);
+    }
+
+    // Each time the page comes on screen it hands its window to the model and the engine.
+    void theWindowGoesToTheModelAndTheEngine()
+    {
+        PageFixture f(false);
+        RecordingEngine engine;
+        f.load();
+        QVERIFY(f.settle());
+        QCOMPARE(f.ostrem->window(), f.view.window());
+        QCOMPARE(engine.mainWindow(), f.view.window());
+
+        QmlTestView other;
+        other.load(PageFixture::kPage, {{u"model"_qs, QVariant::fromValue<QObject*>(f.ostrem.get())}});
+        QTRY_COMPARE(f.ostrem->window(), other.window());
+        QCOMPARE(engine.mainWindow(), other.window());
+    }
+
+    // The status tick re-reads the machine while the page is shown.
+    void theTickFollowsTheMachine()
+    {
+        PageFixture f(false, encrypt);
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY(f.ostrem->encryptionStatusTimerCancellable());
+        QCOMPARE(f.text(u"Ostrem_Toggle_Button"_qs), u"Turn Off…"_qs);
+        QVERIFY(f.machine.platform().diskEncryption().setEnabled(false, nullptr));
+        f.machine.advance(3s);
+        QTRY_COMPARE(f.text(u"Ostrem_Toggle_Button"_qs), u"Turn On…"_qs);
+        QTRY_COMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “Dovra HD”."_qs);
+    }
+
+    // The disk's name is the machine's, shown as plain text.
+    void theDiskLineNamesTheVolume()
+    {
+        PageFixture f(false, [](Simulated::SimulatedPlatform& p) {
+            QVERIFY(p.diskEncryption().setVolumeName(u"<b>Work</b> & Play"_qs, nullptr));
+        });
+        f.load();
+        QVERIFY(f.settle());
+        QCOMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “<b>Work</b> & Play”."_qs);
+        QCOMPARE(f.item(u"OstremDiskLine"_qs)->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // The users warning shows while some users cannot unlock the disk; its button is off while
+    // the enable-users flow runs.
+    void theUsersWarning()
+    {
+        PageFixture f(true, encrypt);
+        RecordingEngine engine;
+        f.load();
+        QVERIFY(f.settle());
+        QVERIFY(!f.shows(u"MultiUsersWarning"_qs));
+
+        engine.locked = {FDEUser{u"sam"_qs, u"Sam Roe"_qs}};
+        f.ostrem->refreshStatus();
+        QTRY_VERIFY(f.shows(u"MultiUsersWarning"_qs));
+        QCOMPARE(f.text(u"MultiUsersWarningText"_qs), u"Some users are not able to unlock the disk."_qs);
+        QVERIFY(f.usable(u"MultiUsersWarningEnableUsers"_qs));
+
+        QmlTestView::click(f.item(u"MultiUsersWarningEnableUsers"_qs));
+        QTRY_COMPARE(f.prompts().promptsBegun(), 1);
+        QVERIFY(!f.item(u"MultiUsersWarningEnableUsers"_qs)->isEnabled());
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        QTRY_VERIFY_WITH_TIMEOUT(engine.enableUsersCalls == 1, kSlow);
+        engine.locked.clear();
+        engine.handler();
+        QTRY_VERIFY(!f.shows(u"MultiUsersWarning"_qs));
+        QVERIFY(f.item(u"MultiUsersWarningEnableUsers"_qs)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestOstremSection)
+#include "tst_OstremSection.moc"
