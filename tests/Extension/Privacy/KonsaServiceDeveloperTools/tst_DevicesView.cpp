@@ -5,6 +5,8 @@
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
+#include "Platform/Simulated/SimulatedDeviceRegistry.h"
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Privacy/KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
 #include "Support/PendingLoads.h"
 
@@ -180,6 +182,38 @@ private slots:
         QCOMPARE(first->opacity(), 0.0);
         QTest::mouseMove(view->window(), QPoint(5, 5));
         QTRY_COMPARE(second->opacity(), 0.0);
+    }
+
+    void page_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<int>("traceFlags");
+        QTest::newRow("devices and trace") << true << 8;
+        QTest::newRow("consent list alone") << false << 12;
+    }
+    // The page as the navigation stack shows it: the consent list, then the sections its
+    // service decided on when the page was made.
+    void page()
+    {
+        QFETCH(bool, flag);
+        QFETCH(int, traceFlags);
+        QString error;
+        auto& registry = machine->platform().deviceRegistry();
+        QVERIFY(registry.setTraceRegistered(true, &error) && registry.setTraceCapabilities(0, 1, traceFlags, &error)
+                && registry.setTraceBuffer(0, 0, 4096, &error));
+        machine->platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, flag);
+        service = std::make_unique<KonsaServiceDeveloperTools>();
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        const ServiceContentView content = service->contentView();
+        view = std::make_unique<QmlTestView>();
+        QVERIFY(view->load(content.source.toString().section(u"/Sentiva/"_qs, 1),
+                           {{u"model"_qs, QVariant::fromValue<QObject*>(content.model.data())}}));
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QVERIFY(view->find(u"KonsaServiceView"_qs));
+        QCOMPARE(view->find(u"DevicesView"_qs) != nullptr, flag);
+        QCOMPARE(view->find(u"ProcessorTraceView"_qs) != nullptr, traceFlags == 8);
+        if (flag)
+            QTRY_VERIFY(view->find(u"My Dovra 1_PairedRow"_qs));
     }
 
     // The code field: digits only, six at most, at its six-digit size whatever it is offered;

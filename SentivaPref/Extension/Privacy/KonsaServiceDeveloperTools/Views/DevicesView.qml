@@ -90,7 +90,7 @@ FocusScope {
                     implicitHeight: contentHeight
                     interactive: false
                     model: root.service.pairedDevicesModel
-                    delegate: ItemDelegate {
+                    delegate: Item {
                         id: pairedRow
                         required property int index
                         required property string name
@@ -99,9 +99,10 @@ FocusScope {
                         objectName: name + "_PairedRow"
                         width: pairedList.width
                         implicitHeight: 48
-                        hoverEnabled: false
-                        background: Item {}
-                        contentItem: RowLayout {
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 8
                             spacing: 10
                             DeviceIcon {
                                 typeIdentifier: pairedRow.typeIdentifier
@@ -125,10 +126,31 @@ FocusScope {
                                 textFormat: Text.PlainText
                                 color: root.secondaryText
                             }
+                            // The row's info button: the device's details.
                             ToolButton {
+                                id: infoButton
                                 objectName: pairedRow.name + "_Info"
                                 Accessible.name: objectName
-                                text: "\u24D8"
+                                implicitWidth: 28
+                                implicitHeight: 28
+                                contentItem: Item {
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 16
+                                        height: 16
+                                        radius: 8
+                                        color: "transparent"
+                                        border.color: infoButton.down ? palette.highlight : root.secondaryText
+                                        border.width: 1.2
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: "i"
+                                            font.pixelSize: 11
+                                            font.bold: true
+                                            color: parent.border.color
+                                        }
+                                    }
+                                }
                                 onClicked: root.service.showPairedRow(pairedRow.index)
                             }
                         }

@@ -35,7 +35,6 @@ ScrollView {
             Layout.preferredHeight: implicitHeight
         }
         Loader {
-            objectName: "DevicesSection"
             active: root.model.showsDevicesSection
             visible: active
             Layout.fillWidth: true
@@ -45,7 +44,6 @@ ScrollView {
             }
         }
         Loader {
-            objectName: "ProcessorTraceSection"
             active: root.model.processorTraceSection !== null
             visible: active
             Layout.fillWidth: true
