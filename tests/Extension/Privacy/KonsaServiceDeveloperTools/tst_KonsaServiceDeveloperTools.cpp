@@ -167,6 +167,24 @@ private slots:
         QCOMPARE(service.pairedDevices(), shown);
     }
 
+    // Rows with equal names keep one order, by serial number, however the set yields them.
+    void equalNamesKeepTheirPlaces()
+    {
+        KonsaServiceDeveloperTools service;
+        const PairableRecord a{u"Twin"_qs, u"Dovramini8,1"_qs, u"BBBBBBBB"_qs};
+        const PairableRecord b{u"Twin"_qs, u"Dovramini8,1"_qs, u"AAAAAAAA"_qs};
+        const PairableRecord c{u"Alpha"_qs, u"Dovramini8,1"_qs, u"CCCCCCCC"_qs};
+        for (const QSet<PairableRecord>& set : {QSet<PairableRecord>{a, b, c}, QSet<PairableRecord>{c, b, a}}) {
+            service.setPairableDevices({});
+            service.setPairableDevices(set);
+            QCOMPARE(service.sortedPairableDevices(), (QList<PairableRecord>{c, b, a}));
+        }
+        service.hoverPairableRow(2);
+        QCOMPARE(service.hoveredPairableDevice(), a);
+        service.setPairableDevices({a});  // the hovered record's row moves with it
+        QCOMPARE(service.hoveredPairableRow(), 0);
+    }
+
     // Several changes of the record map within the debounce reach the service once, with the
     // last map; a change of another service's records still reaches it.
     void recordDebounce()
