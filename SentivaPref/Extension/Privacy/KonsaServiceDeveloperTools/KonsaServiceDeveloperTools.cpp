@@ -2,13 +2,10 @@
 
 #include "DeviceNameOrder.h"
 #include "PaneEngine.h"
-#include "Platform/Defaults.h"
 #include "Platform/Platform.h"
 #include "Platform/UniformTypes.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Support/FeatureFlags.h"
-#include "Support/Logging.h"
-#include "Support/PaneBundle.h"
 #include "Support/PendingLoads.h"
 
 #include <QDateTime>

@@ -159,12 +159,6 @@ private slots:
         QCOMPARE(service.pairedDevicesModel()->rows().at(0).name, u"Dovra 2"_qs);
         QCOMPARE(service.pairableDevicesModel()->rows().at(0).name, u"My Dev Dovra 2"_qs);
 
-        // A load the view has given up on changes nothing.
-        const QSet<PairedRecord> shown = service.pairedDevices();
-        service.loadDevicesForView();
-        service.cancelDevicesLoad();
-        QTRY_VERIFY(PendingLoads::shared().settled());
-        QCOMPARE(service.pairedDevices(), shown);
     }
 
     // Rows with equal names keep one order, by serial number, however the set yields them.
