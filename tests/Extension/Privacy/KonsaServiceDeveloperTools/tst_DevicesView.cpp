@@ -166,6 +166,13 @@ private slots:
         QTRY_COMPARE(text(*view, u"PairableDevicesTitle"_qs), u"Devices"_qs);
         QVERIFY(!shown(*view, u"PairedDevicesSection"_qs));
         QCOMPARE(service->pairableDevices().size(), 2);
+
+        // With nothing to pair, the section says it is searching.
+        QVERIFY(!shown(*view, u"SearchingLabel"_qs));
+        service->setPairableDevices({});
+        QTRY_VERIFY(shown(*view, u"SearchingLabel"_qs));
+        QCOMPARE(text(*view, u"SearchingLabel"_qs), u"Searching…"_qs);
+        QVERIFY(shown(*view, u"PairableDevicesProgress"_qs));
     }
 
     // Only the row under the pointer shows its "Pair" button.
