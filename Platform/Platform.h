@@ -56,6 +56,7 @@ class AdTracking;
 class ProcessInfo;
 class TrustCircle;
 class DeviceRegistry;
+class UniformTypes;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -114,6 +115,7 @@ struct Services {
     std::shared_ptr<ProcessInfo> processInfo;               // the user this process runs as
     std::shared_ptr<TrustCircle> trustCircle;               // the user's trusted devices
     std::shared_ptr<DeviceRegistry> deviceRegistry;         // the kernel's services: credential manager, processor trace
+    std::shared_ptr<UniformTypes> uniformTypes;             // type identifiers of device model codes
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -176,5 +178,6 @@ inline AdTracking& adTracking() { return *services().adTracking; }
 inline ProcessInfo& processInfo() { return *services().processInfo; }
 inline TrustCircle& trustCircle() { return *services().trustCircle; }
 inline DeviceRegistry& deviceRegistry() { return *services().deviceRegistry; }
+inline UniformTypes& uniformTypes() { return *services().uniformTypes; }
 
 } // namespace Platform

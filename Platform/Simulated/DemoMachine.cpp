@@ -11,6 +11,7 @@
 #include "DemoMachineLocalNetwork.h"
 #include "DemoMachineLocationReport.h"
 #include "DemoMachineDevices.h"
+#include "DemoMachinePairing.h"
 
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
@@ -272,6 +273,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedLocationAccessReport(platform, error))
             return false;
         if (!seedDeviceRegistry(platform, error))
+            return false;
+        if (!seedPairing(platform, error))
             return false;
         break;
     case Content::Large: {

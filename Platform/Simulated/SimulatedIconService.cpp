@@ -31,6 +31,7 @@ QImage drawSymbol(const QString& name, int size)
         {QStringLiteral("content-and-privacy-restrictions"), QColor(0xff, 0x2d, 0x55)},
         {QStringLiteral("remote-desktop"), QColor(0x00, 0x7a, 0xff)},
         {QStringLiteral("sarvine"), QColor(0x32, 0xad, 0xe6)},
+        {QStringLiteral("unknown.device"), QColor(0x8e, 0x8e, 0x93)},
     };
     static const QColor palette[] = {QColor(0x0a, 0x84, 0xff), QColor(0x34, 0xc7, 0x59), QColor(0xff, 0x95, 0x00),
                                      QColor(0xaf, 0x52, 0xde), QColor(0xff, 0x3b, 0x30), QColor(0x5e, 0x5c, 0xe6)};
@@ -67,7 +68,17 @@ QImage drawGeneric(const QString& contentType, int size)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 128.0, size / 128.0);
     p.setPen(Qt::NoPen);
-    if (contentType == QLatin1String("orvane.folder")) {
+    if (contentType.startsWith(QLatin1String("com.orvane.device."))) {
+        // A computer: a screen on a stand, its tint taken from the model's type.
+        static const QColor tints[] = {QColor(0x3a, 0x86, 0xd6), QColor(0x6e, 0x6e, 0x73), QColor(0x30, 0xa0, 0x6e)};
+        p.setBrush(QColor(0x4a, 0x4a, 0x4f));
+        p.drawRoundedRect(QRectF(8, 16, 112, 76), 8, 8);
+        p.setBrush(tints[qHash(contentType) % std::size(tints)]);
+        p.drawRoundedRect(QRectF(14, 22, 100, 64), 4, 4);
+        p.setBrush(QColor(0xb8, 0xb8, 0xbd));
+        p.drawRect(QRectF(54, 92, 20, 18));
+        p.drawRoundedRect(QRectF(36, 108, 56, 8), 3, 3);
+    } else if (contentType == QLatin1String("orvane.folder")) {
         p.setBrush(QColor(0x5a, 0xa9, 0xf0));
         p.drawRoundedRect(QRectF(10, 30, 50, 20), 6, 6);
         p.drawRoundedRect(QRectF(10, 40, 108, 70), 8, 8);

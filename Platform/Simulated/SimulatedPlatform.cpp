@@ -13,6 +13,7 @@
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedFeatureFlags.h"
 #include "SimulatedIconService.h"
+#include "SimulatedUniformTypes.h"
 #include "SimulatedLocationService.h"
 #include "SimulatedKonsaService.h"
 #include "SimulatedNotificationCenter.h"
@@ -121,6 +122,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_adTracking = std::make_shared<SimulatedAdTracking>(m_machine, m_distributedCenter);
     m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
     m_deviceRegistry = std::make_shared<SimulatedDeviceRegistry>(m_machine);
+    m_uniformTypes = std::make_shared<SimulatedUniformTypes>(m_machine);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -191,6 +193,7 @@ Platform::Services SimulatedPlatform::services() const
     s.processInfo = m_processInfo;
     s.trustCircle = m_trustCircle;
     s.deviceRegistry = m_deviceRegistry;
+    s.uniformTypes = m_uniformTypes;
     return s;
 }
 

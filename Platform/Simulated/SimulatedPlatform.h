@@ -61,6 +61,7 @@ class SimulatedAdTracking;
 class SimulatedProcessInfo;
 class SimulatedTrustCircle;
 class SimulatedDeviceRegistry;
+class SimulatedUniformTypes;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -143,6 +144,8 @@ public:
     SimulatedTrustCircle& trustCircle() const { return *m_trustCircle; }
     // The credential-manager and processor-trace services of the device registry.
     SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
+    // The type identifiers of device model codes.
+    SimulatedUniformTypes& uniformTypes() const { return *m_uniformTypes; }
 
 private:
     Machine m_machine;
@@ -202,6 +205,7 @@ private:
     std::shared_ptr<SimulatedProcessInfo> m_processInfo;
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
     std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
+    std::shared_ptr<SimulatedUniformTypes> m_uniformTypes;
 };
 
 } // namespace Simulated

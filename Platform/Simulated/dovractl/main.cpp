@@ -155,6 +155,7 @@ int main(int argc, char** argv)
     Dovractl::addEncryptionVerbs(table);
     Dovractl::addLocationRecorderVerbs(table);
     Dovractl::addDeviceRegistryVerbs(table);
+    Dovractl::addPairingVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,0 +1,492 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The devices section of the developer-tools page: the paired devices (with a detail sheet for
+// each), the devices that can be paired, and the dialogs of pairing and unpairing. Everything it
+// shows lives in the service; every showing loads the device lists anew.
+FocusScope {
+    id: root
+
+    required property QtObject service
+    readonly property color secondaryText: palette.placeholderText
+
+    objectName: "DevicesView"
+    implicitWidth: 560
+    implicitHeight: column.implicitHeight + 20
+
+    Component.onCompleted: service.loadDevicesForView()
+    Component.onDestruction: service.cancelDevicesLoad()
+
+    // A device's icon: its model's type, or the unknown-device symbol, in a 32-point square.
+    component DeviceIcon: Item {
+        required property string typeIdentifier
+        implicitWidth: 32
+        implicitHeight: 32
+        AsyncIcon {
+            anchors.centerIn: parent
+            width: 32
+            height: 32
+            sourceSize: Qt.size(64, 64)
+            source: parent.typeIdentifier !== ""
+                    ? "image://serviceicon/type/" + encodeURIComponent(parent.typeIdentifier)
+                    : "image://serviceicon/named/unknown.device"
+        }
+    }
+
+    component Card: Rectangle {
+        default property alias rows: cardColumn.data
+        Layout.fillWidth: true
+        implicitHeight: cardColumn.implicitHeight
+        radius: 10
+        color: palette.base
+        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        ColumnLayout {
+            id: cardColumn
+            width: parent.width
+            spacing: 0
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        x: 20
+        y: 10
+        width: parent.width - 40
+        spacing: 8
+
+        // ---- paired devices --------------------------------------------------------------
+        ColumnLayout {
+            objectName: "PairedDevicesSection"
+            visible: root.service.pairedDevicesModel.count > 0
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                objectName: "PairedDevicesTitle"
+                //: Section header for paired devices.
+                //% "Paired Devices"
+                text: qsTrId("Paired Devices")
+                textFormat: Text.PlainText
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "PairedDevicesSubtitle"
+                //: Section subheader that describes consequences of having paired devices.
+                //% "Paired devices can access your settings and data when connected via USB or Wi-Fi."
+                text: qsTrId("Paired devices can access your settings and data when connected via USB or Wi-Fi.")
+                textFormat: Text.PlainText
+                color: root.secondaryText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+            }
+            Card {
+                ListView {
+                    id: pairedList
+                    objectName: "PairedDevicesList"
+                    Layout.fillWidth: true
+                    implicitHeight: contentHeight
+                    interactive: false
+                    model: root.service.pairedDevicesModel
+                    delegate: Item {
+                        id: pairedRow
+                        required property int index
+                        required property string name
+                        required property bool isConnected
+                        required property string typeIdentifier
+                        objectName: name + "_PairedRow"
+                        width: pairedList.width
+                        implicitHeight: 48
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 8
+                            spacing: 10
+                            DeviceIcon {
+                                typeIdentifier: pairedRow.typeIdentifier
+                            }
+                            Label {
+                                objectName: pairedRow.name + "_Name"
+                                text: pairedRow.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                objectName: pairedRow.name + "_Status"
+                                text: pairedRow.isConnected
+                                      //: Status label for when a paired device is connected.
+                                      //% "Connected"
+                                      ? qsTrId("Connected")
+                                      //: Status label for when a paired device is disconnected.
+                                      //% "Disconnected"
+                                      : qsTrId("Disconnected")
+                                textFormat: Text.PlainText
+                                color: root.secondaryText
+                            }
+                            // The row's info button: the device's details.
+                            ToolButton {
+                                id: infoButton
+                                objectName: pairedRow.name + "_Info"
+                                Accessible.name: objectName
+                                implicitWidth: 28
+                                implicitHeight: 28
+                                contentItem: Item {
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 16
+                                        height: 16
+                                        radius: 8
+                                        color: "transparent"
+                                        border.color: infoButton.down ? palette.highlight : root.secondaryText
+                                        border.width: 1.2
+                                        Label {
+                                            anchors.centerIn: parent
+                                            text: "i"
+                                            font.pixelSize: 11
+                                            font.bold: true
+                                            color: parent.border.color
+                                        }
+                                    }
+                                }
+                                onClicked: root.service.showPairedRow(pairedRow.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- pairable devices ------------------------------------------------------------
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: root.service.pairedDevicesModel.count > 0 ? 12 : 0
+            Label {
+                objectName: "PairableDevicesTitle"
+                text: root.service.pairedDevicesModel.count > 0
+                      //: Section title when paired devices exist, and are visible alongside pairable devices.
+                      //% "Other Devices"
+                      ? qsTrId("Other Devices")
+                      //: Section title when there are no paired devices, and only pairable devices are visible.
+                      //% "Devices"
+                      : qsTrId("Devices")
+                textFormat: Text.PlainText
+                font.bold: true
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            BusyIndicator {
+                objectName: "PairableDevicesProgress"
+                running: true
+                implicitWidth: 18
+                implicitHeight: 18
+            }
+        }
+        Card {
+            Label {
+                objectName: "SearchingLabel"
+                visible: root.service.pairableDevicesModel.count === 0
+                //: Label that appears when no pairable devices are found yet.
+                //% "Searching…"
+                text: qsTrId("Searching…")
+                textFormat: Text.PlainText
+                color: root.secondaryText
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                verticalAlignment: Text.AlignVCenter
+            }
+            ListView {
+                id: pairableList
+                objectName: "PairableDevicesList"
+                visible: count > 0
+                Layout.fillWidth: true
+                implicitHeight: contentHeight
+                interactive: false
+                model: root.service.pairableDevicesModel
+                delegate: Item {
+                    id: pairableRow
+                    required property int index
+                    required property string name
+                    required property string typeIdentifier
+                    objectName: name + "_PairableRow"
+                    width: pairableList.width
+                    implicitHeight: 48
+
+                    HoverHandler {
+                        onHoveredChanged: {
+                            if (hovered)
+                                root.service.hoverPairableRow(pairableRow.index)
+                            else if (root.service.hoveredPairableRow === pairableRow.index)
+                                root.service.hoverPairableRow(-1)
+                        }
+                    }
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        spacing: 10
+                        DeviceIcon {
+                            typeIdentifier: pairableRow.typeIdentifier
+                        }
+                        Label {
+                            objectName: pairableRow.name + "_Name"
+                            text: pairableRow.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Button {
+                            objectName: pairableRow.name + "_Pair"
+                            Accessible.name: objectName
+                            //: Button that initiates pairing with a device.
+                            //% "Pair"
+                            text: qsTrId("Pair")
+                            opacity: root.service.hoveredPairableRow === pairableRow.index ? 1.0 : 0.0
+                            onClicked: root.service.pairRow(pairableRow.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- pairing -------------------------------------------------------------------------
+    ConfirmationAlert {
+        objectName: "PairAlert"
+        presented: root.service.confirmingPair
+        //: Alert title that asks if user wants to pair with a device.
+        //% "Pair with “%@”?"
+        title: qsTrId("Pair with “%@”?").replace("%@", () => root.service.selectedPairableDeviceName)
+        //: Alert message that describes consequences of pairing with a device.
+        //% "When paired, your settings and data will be accessible from this computer when connected via Ethernet or Wi-Fi."
+        message: qsTrId("When paired, your settings and data will be accessible from this computer when connected via Ethernet or Wi-Fi.")
+        //: Button that declines the prompt to pair a device.
+        //% "Cancel"
+        cancelText: qsTrId("Cancel")
+        //% "Pair"
+        confirmText: qsTrId("Pair")
+        onConfirmed: root.service.confirmPair()
+        onDismissed: root.service.confirmingPair = false
+    }
+
+    Dialog {
+        id: codePrompt
+        objectName: "CodePrompt"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 380
+        title: ""
+
+        readonly property bool presented: root.service.isPairing
+        onPresentedChanged: presented ? open() : close()
+        Component.onCompleted: if (presented) open()
+        onClosed: root.service.isPairing = false
+
+        contentItem: ColumnLayout {
+            spacing: 14
+            Label {
+                objectName: "CodePromptMessage"
+                //% "Enter the verification code displayed on “%@”."
+                text: qsTrId("Enter the verification code displayed on “%@”.").replace("%@", () => root.service.selectedPairableDeviceName)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            // The field lives while the prompt is up: shown, it starts the pairing task; removed,
+            // it ends it.
+            Loader {
+                active: codePrompt.presented
+                Layout.alignment: Qt.AlignHCenter
+                sourceComponent: PinFieldView {
+                    delegate: root.service.currentPairingMediator
+                    focus: true
+                    Component.onCompleted: {
+                        root.service.startPairingTask()
+                        forceActiveFocus()
+                    }
+                    Component.onDestruction: root.service.cancelPairingTask()
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "CodePromptCancel"
+                //% "Cancel"
+                text: qsTrId("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    // ---- a paired device's details -------------------------------------------------------
+    Dialog {
+        id: detailSheet
+        objectName: "DeviceDetailSheet"
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 420
+
+        readonly property bool presented: root.service.hasSelectedPairedDevice
+        // The record the sheet opened with.
+        property var device: ({})
+        onPresentedChanged: {
+            if (presented) {
+                device = root.service.selectedPairedDevice
+                open()
+            } else {
+                close()
+            }
+        }
+        onClosed: root.service.closePairedDevice()
+
+        component DetailRow: RowLayout {
+            property alias label: labelText.text
+            property alias value: valueText.text
+            property alias valueFont: valueText.font
+            property alias valueName: valueText.objectName
+            Layout.fillWidth: true
+            Layout.margins: 10
+            Label {
+                id: labelText
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+            }
+            Label {
+                id: valueText
+                textFormat: Text.PlainText
+                color: root.secondaryText
+            }
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Card {
+                DetailRow {
+                    //: Label for device name value.
+                    //% "Name"
+                    label: qsTrId("Name")
+                    value: detailSheet.device.name ?? ""
+                    valueName: "DeviceDetailName"
+                }
+            }
+            Card {
+                DetailRow {
+                    //: Label for device model value.
+                    //% "Device Model"
+                    label: qsTrId("Device Model")
+                    value: detailSheet.device.deviceModel ?? ""
+                    valueName: "DeviceDetailModel"
+                }
+                DetailRow {
+                    //: Label for device serial number value.
+                    //% "Serial Number"
+                    label: qsTrId("Serial Number")
+                    value: detailSheet.device.serialNumber ?? ""
+                    valueName: "DeviceDetailSerialNumber"
+                    valueFont.family: "monospace"
+                }
+                DetailRow {
+                    //: Label for date that device was paired.
+                    //% "Date Paired"
+                    label: qsTrId("Date Paired")
+                    value: detailSheet.device.datePaired ?? ""
+                    valueName: "DeviceDetailDatePaired"
+                }
+                DetailRow {
+                    //: Label for date that device was last connected to.
+                    //% "Last Used"
+                    label: qsTrId("Last Used")
+                    //: Value for when a paired device has never been connected to.
+                    //% "Never"
+                    value: detailSheet.device.lastUsed ?? qsTrId("Never")
+                    valueName: "DeviceDetailLastUsed"
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                id: unpairButton
+                objectName: "UnpairButton"
+                //: Button that unpairs the selected device.
+                //% "Unpair…"
+                text: qsTrId("Unpair…")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                contentItem: Label {
+                    text: unpairButton.text
+                    textFormat: Text.PlainText
+                    color: "#d70015"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: root.service.confirmingUnpair = true
+            }
+            Button {
+                objectName: "DoneButton"
+                //: Button that closes the view displaying details about the selected device.
+                //% "Done"
+                text: qsTrId("Done")
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: root.service.closePairedDevice()
+            }
+        }
+
+        // Over the sheet: the unpair confirmation.
+        Dialog {
+            id: unpairAlert
+            objectName: "UnpairAlert"
+            modal: true
+            closePolicy: Popup.CloseOnEscape
+            anchors.centerIn: parent
+            width: 360
+
+            readonly property bool presented: root.service.confirmingUnpair && root.service.hasSelectedPairedDevice
+            onPresentedChanged: presented ? open() : close()
+            onClosed: root.service.confirmingUnpair = false
+
+            header: Label {
+                objectName: "UnpairAlertTitle"
+                //: Alert title that asks if user wants to unpair with device.
+                //% "Are you sure you want to unpair “%@”?"
+                text: qsTrId("Are you sure you want to unpair “%@”?").replace("%@", () => root.service.selectedPairedDevice.name ?? "")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.bold: true
+                padding: 16
+                bottomPadding: 4
+            }
+            contentItem: Label {
+                //: Alert message that describes consequences of unpairing device.
+                //% "This device will not reconnect automatically. You will have to pair with it again if you want to use it later."
+                text: qsTrId("This device will not reconnect automatically. You will have to pair with it again if you want to use it later.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "UnpairAlertCancel"
+                    //: Button that declines the prompt to unpair a device.
+                    //% "Cancel"
+                    text: qsTrId("Cancel")
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                }
+                Button {
+                    objectName: "UnpairAlertConfirm"
+                    //: Button that confirms the unpairing of a device.
+                    //% "Unpair Device"
+                    text: qsTrId("Unpair Device")
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    onClicked: root.service.unpairSelectedDevice()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The developer-tools page: one scrolling column of the consent list, the devices section while
+// pairing is offered, and the processor-trace section when the hardware supports it. `model` is
+// the KonsaServiceDeveloperTools.
+ScrollView {
+    id: root
+    objectName: "DeveloperToolsPage"
+
+    required property QtObject model
+
+    implicitWidth: 560
+    implicitHeight: 600
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+    Rectangle {  // the settings window's page background
+        parent: root
+        z: -1
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    ColumnLayout {
+        width: root.availableWidth
+        spacing: 0
+
+        // The consent list at its own height: the page scrolls, not the list's page.
+        KonsaServiceView {
+            model: root.model
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        Loader {
+            active: root.model.showsDevicesSection
+            visible: active
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
+            sourceComponent: DevicesView {
+                service: root.model
+            }
+        }
+        Loader {
+            active: root.model.processorTraceSection !== null
+            visible: active
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 12
+            Layout.bottomMargin: 20
+            sourceComponent: ProcessorTraceView {
+                traceState: root.model.processorTraceSection
+            }
+        }
+    }
+}
