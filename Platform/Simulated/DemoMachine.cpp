@@ -10,6 +10,7 @@
 #include "DemoMachineAdvanced.h"
 #include "DemoMachineLocalNetwork.h"
 #include "DemoMachineLocationReport.h"
+#include "DemoMachineReports.h"
 #include "DemoMachineDevices.h"
 
 #include "DemoMachineBlockList.h"
@@ -272,6 +273,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedLocationAccessReport(platform, error))
             return false;
         if (!seedDeviceRegistry(platform, error))
+            return false;
+        if (!seedReports(platform, error))
             return false;
         break;
     case Content::Large: {

@@ -51,6 +51,9 @@
 #include "SimulatedUserAuthentication.h"
 #include "SimulatedNetworkConfigurationStore.h"
 #include "SimulatedAdTracking.h"
+#include "SimulatedCloudSearchReport.h"
+#include "SimulatedIntelligenceReport.h"
+#include "SimulatedSensitiveContentPreferences.h"
 #include "SimulatedProcessInfo.h"
 #include "SimulatedTrustCircle.h"
 #include "SimulatedDeviceRegistry.h"
@@ -121,6 +124,11 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_adTracking = std::make_shared<SimulatedAdTracking>(m_machine, m_distributedCenter);
     m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
     m_deviceRegistry = std::make_shared<SimulatedDeviceRegistry>(m_machine);
+    m_sensitiveContent = std::make_shared<SimulatedSensitiveContentPreferences>(m_machine, m_systemCenter, m_localCenter);
+    m_intelligenceReport = std::make_shared<SimulatedIntelligenceReport>(m_machine);
+    m_cloudSearchReport = std::make_shared<SimulatedCloudSearchReport>(m_machine);
+    m_pages->setSensitiveContent(m_sensitiveContent);
+    m_pages->setCloudSearchReport(m_cloudSearchReport);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -191,6 +199,10 @@ Platform::Services SimulatedPlatform::services() const
     s.processInfo = m_processInfo;
     s.trustCircle = m_trustCircle;
     s.deviceRegistry = m_deviceRegistry;
+    s.sensitiveContent = m_sensitiveContent;
+    s.intelligenceReport = m_intelligenceReport;
+    s.eligibility = m_intelligenceReport;
+    s.cloudSearchReport = m_cloudSearchReport;
     return s;
 }
 

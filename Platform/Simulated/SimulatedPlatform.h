@@ -61,6 +61,9 @@ class SimulatedAdTracking;
 class SimulatedProcessInfo;
 class SimulatedTrustCircle;
 class SimulatedDeviceRegistry;
+class SimulatedSensitiveContentPreferences;
+class SimulatedIntelligenceReport;
+class SimulatedCloudSearchReport;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -143,6 +146,10 @@ public:
     SimulatedTrustCircle& trustCircle() const { return *m_trustCircle; }
     // The credential-manager and processor-trace services of the device registry.
     SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
+    SimulatedSensitiveContentPreferences& sensitiveContent() const { return *m_sensitiveContent; }
+    // The intelligence report's store and the eligibility service.
+    SimulatedIntelligenceReport& intelligenceReport() const { return *m_intelligenceReport; }
+    SimulatedCloudSearchReport& cloudSearchReport() const { return *m_cloudSearchReport; }
 
 private:
     Machine m_machine;
@@ -202,6 +209,9 @@ private:
     std::shared_ptr<SimulatedProcessInfo> m_processInfo;
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
     std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
+    std::shared_ptr<SimulatedSensitiveContentPreferences> m_sensitiveContent;
+    std::shared_ptr<SimulatedIntelligenceReport> m_intelligenceReport;
+    std::shared_ptr<SimulatedCloudSearchReport> m_cloudSearchReport;
 };
 
 } // namespace Simulated

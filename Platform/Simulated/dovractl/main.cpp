@@ -155,6 +155,8 @@ int main(int argc, char** argv)
     Dovractl::addEncryptionVerbs(table);
     Dovractl::addLocationRecorderVerbs(table);
     Dovractl::addDeviceRegistryVerbs(table);
+    Dovractl::addSensitiveContentVerbs(table);
+    Dovractl::addReportVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -1,6 +1,10 @@
 #include "OrvaneIntelligenceReportService.h"
 
+#include "PaneEngine.h"
+#include "Support/Logging.h"
+
 #include "Platform/Defaults.h"
+#include "Platform/IntelligenceReportStore.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>
@@ -8,7 +12,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-const QString OrvaneIntelligenceReportService::kReportStoreDomain = QStringLiteral("com.orvane.intelligencereport");
+const QList<double> OrvaneIntelligenceReportService::standardDurations{900, 604800, 0};
 
 namespace {
 //% "Intelligence Report"
@@ -18,8 +22,56 @@ namespace {
 OrvaneIntelligenceReportService::OrvaneIntelligenceReportService(QObject* parent)
     : PrivacyService(QStringLiteral("ORVANE_INTELLIGENCE_REPORT"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.intelligence")),
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_OrvaneIntelligenceReport")}, std::nullopt, parent)
-    , m_duration(new ReportDurationUIState(this))
+    , m_report(Platform::services().intelligenceReport)
 {
+    m_storeQueue.setMaxThreadCount(1);
+}
+
+// A write under way finishes first (the queue waits for it); its answer finds the service gone.
+OrvaneIntelligenceReportService::~OrvaneIntelligenceReportService() = default;
+
+void OrvaneIntelligenceReportService::setDuration(const ReportDurationUIState& state)
+{
+    m_duration = state;
+    emit durationChanged();
+    applyDuration();
+}
+
+void OrvaneIntelligenceReportService::setStoredDuration(double seconds)
+{
+    m_duration = {seconds, seconds};
+    emit durationChanged();
+}
+
+QList<double> OrvaneIntelligenceReportService::durationOptions() const
+{
+    if (standardDurations.contains(m_duration.committedValue))
+        return standardDurations;
+    QList<double> options = standardDurations;
+    options.prepend(m_duration.committedValue);
+    return options;
+}
+
+void OrvaneIntelligenceReportService::applyDuration()
+{
+    if (!m_duration.isSettled())
+        return;
+    const double seconds = m_duration.userPresentedValue;
+    m_duration.committedValue = seconds;
+    QPointer<OrvaneIntelligenceReportService> self(this);
+    const ReportDurationUIState written = m_duration;
+    QtConcurrent::run(&m_storeQueue, [store = m_report, seconds]() -> std::optional<double> {
+        if (store->setDuration(seconds))
+            return std::nullopt;
+        return store->duration();
+    }).then(this, [self, written](std::optional<double> stored) {
+        if (!self || !stored)
+            return;
+        qCWarning(lcServices).noquote() << QStringLiteral("Could not store the intelligence report's duration %1").arg(written.committedValue);
+        // The picker goes back to what the store holds, unless a later choice replaced this one.
+        if (self->m_duration == written)
+            self->setStoredDuration(*stored);
+    });
 }
 
 bool OrvaneIntelligenceReportService::isIntelligenceReportAllowed()
@@ -35,6 +87,14 @@ bool OrvaneIntelligenceReportService::isIntelligenceReportAllowed()
     return value.toBool();
 }
 
+void OrvaneIntelligenceReportService::setAllowed(bool allowed)
+{
+    if (m_isAllowed == allowed)
+        return;
+    m_isAllowed = allowed;
+    emit isAllowedChanged();
+}
+
 QCoro::Task<> OrvaneIntelligenceReportService::refresh()
 {
     struct Reading {
@@ -43,12 +103,14 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
         double duration = 0;
     };
     QPointer<OrvaneIntelligenceReportService> self(this);
-    const Reading reading = co_await QtConcurrent::run([] {
-        auto& defaults = Platform::defaults();
+    // On the store's queue: after every write asked for so far.
+    const Reading reading = co_await QtConcurrent::run(&m_storeQueue, [store = m_report] {
         Reading r;
-        r.eligible = defaults.value(kReportStoreDomain, QStringLiteral("Eligible")).toBool();
+        const Platform::EligibilityService::Answer answer =
+            Platform::eligibility().answer(Platform::EligibilityService::intelligenceReportDomain);
+        r.eligible = answer.status == 0 && answer.answer == Platform::EligibilityService::eligibleAnswer;
         r.allowed = isIntelligenceReportAllowed();
-        r.duration = defaults.value(kReportStoreDomain, QStringLiteral("Duration")).toDouble();
+        r.duration = store->duration();
         return r;
     });
     if (!self)
@@ -57,9 +119,19 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
         m_isAvailable = reading.eligible;
         emit isAvailableChanged();
     }
-    if (m_isAllowed != reading.allowed) {
-        m_isAllowed = reading.allowed;
-        emit isAllowedChanged();
-    }
-    m_duration->setCommittedValue(reading.duration);
+    setAllowed(reading.allowed);
+    setStoredDuration(reading.duration);
+}
+
+QCoro::Task<> OrvaneIntelligenceReportService::readAllowed()
+{
+    QPointer<OrvaneIntelligenceReportService> self(this);
+    const bool allowed = co_await QtConcurrent::run([] { return isIntelligenceReportAllowed(); });
+    if (self)
+        setAllowed(allowed);
+}
+
+ServiceContentView OrvaneIntelligenceReportService::contentView()
+{
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/OtherSettings/OrvaneIntelligenceReportView.qml")), this};
 }
