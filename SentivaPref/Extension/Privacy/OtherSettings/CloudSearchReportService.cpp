@@ -28,7 +28,9 @@ CloudSearchReportService::CloudSearchReportService(QObject* parent)
 QCoro::Task<> CloudSearchReportService::loadStatus()
 {
     QPointer<CloudSearchReportService> self(this);
-    const Platform::CloudSearchReport::StatusResult result = co_await Platform::cloudSearchReport().status();
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<Platform::CloudSearchReport::StatusResult> asking = Platform::cloudSearchReport().status();
+    const Platform::CloudSearchReport::StatusResult result = co_await asking;
     // A failure keeps what was loaded before.
     if (!self || result.error)
         co_return;

@@ -56,22 +56,28 @@ void OrvaneIntelligenceReportService::applyDuration()
 {
     if (!m_duration.isSettled())
         return;
-    const double seconds = m_duration.userPresentedValue;
-    m_duration.committedValue = seconds;
+    m_duration.committedValue = m_duration.userPresentedValue;
+    write(m_duration);
+}
+
+QCoro::Task<> OrvaneIntelligenceReportService::write(ReportDurationUIState written)
+{
     QPointer<OrvaneIntelligenceReportService> self(this);
-    const ReportDurationUIState written = m_duration;
-    QtConcurrent::run(&m_storeQueue, [store = m_report, seconds]() -> std::optional<double> {
+    const double seconds = written.committedValue;
+    // What the store holds after a refused write; none after a stored one.
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<std::optional<double>> writing = QtConcurrent::run(&m_storeQueue, [store = m_report, seconds]() -> std::optional<double> {
         if (store->setDuration(seconds))
             return std::nullopt;
         return store->duration();
-    }).then(this, [self, written](std::optional<double> stored) {
-        if (!self || !stored)
-            return;
-        qCWarning(lcServices).noquote() << QStringLiteral("Could not store the intelligence report's duration %1").arg(written.committedValue);
-        // The picker goes back to what the store holds, unless a later choice replaced this one.
-        if (self->m_duration == written)
-            self->setStoredDuration(*stored);
     });
+    const std::optional<double> kept = co_await writing;
+    if (!self || !kept)
+        co_return;
+    qCWarning(lcServices).noquote() << QStringLiteral("Could not store the intelligence report's duration %1").arg(seconds);
+    // The picker goes back to what the store holds, unless a later choice replaced this one.
+    if (m_duration == written)
+        setStoredDuration(*kept);
 }
 
 bool OrvaneIntelligenceReportService::isIntelligenceReportAllowed()
@@ -104,7 +110,7 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
     };
     QPointer<OrvaneIntelligenceReportService> self(this);
     // On the store's queue: after every write asked for so far.
-    const Reading reading = co_await QtConcurrent::run(&m_storeQueue, [store = m_report] {
+    QFuture<Reading> reading = QtConcurrent::run(&m_storeQueue, [store = m_report] {
         Reading r;
         const Platform::EligibilityService::Answer answer =
             Platform::eligibility().answer(Platform::EligibilityService::intelligenceReportDomain);
@@ -113,20 +119,22 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
         r.duration = store->duration();
         return r;
     });
+    const Reading values = co_await reading;
     if (!self)
         co_return;
-    if (m_isAvailable != reading.eligible) {
-        m_isAvailable = reading.eligible;
+    if (m_isAvailable != values.eligible) {
+        m_isAvailable = values.eligible;
         emit isAvailableChanged();
     }
-    setAllowed(reading.allowed);
-    setStoredDuration(reading.duration);
+    setAllowed(values.allowed);
+    setStoredDuration(values.duration);
 }
 
 QCoro::Task<> OrvaneIntelligenceReportService::readAllowed()
 {
     QPointer<OrvaneIntelligenceReportService> self(this);
-    const bool allowed = co_await QtConcurrent::run([] { return isIntelligenceReportAllowed(); });
+    QFuture<bool> reading = QtConcurrent::run([] { return isIntelligenceReportAllowed(); });
+    const bool allowed = co_await reading;
     if (self)
         setAllowed(allowed);
 }

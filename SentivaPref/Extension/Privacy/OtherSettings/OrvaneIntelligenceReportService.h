@@ -67,6 +67,8 @@ signals:
     void isAllowedChanged();
 
 private:
+    // Writes the state's committed value on the store's queue.
+    QCoro::Task<> write(ReportDurationUIState written);
     // A state read from the store: shown, never written back.
     void setStoredDuration(double seconds);
     void setAllowed(bool allowed);

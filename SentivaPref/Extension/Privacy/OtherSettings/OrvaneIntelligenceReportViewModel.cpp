@@ -224,7 +224,9 @@ QCoro::Task<JSONDataExportButton::ActionResult> OrvaneIntelligenceReportViewMode
 {
     QPointer<OrvaneIntelligenceReportViewModel> self(this);
     if (!authenticated()) {
-        const std::optional<Platform::Error> refused = co_await m_authentication->authenticate();
+        // Named before they are awaited: no temporary with a destructor lives across a suspension.
+        QFuture<std::optional<Platform::Error>> asking = m_authentication->authenticate();
+        const std::optional<Platform::Error> refused = co_await asking;
         if (!self)
             co_return JSONDataExportButton::ActionResult{};
         if (refused)
@@ -234,7 +236,8 @@ QCoro::Task<JSONDataExportButton::ActionResult> OrvaneIntelligenceReportViewMode
     if (!m_model)
         co_return JSONDataExportButton::ActionResult{};
     const std::shared_ptr<Platform::IntelligenceReportStore> store = m_model->report();
-    Platform::IntelligenceReportStore::ExportResult result = co_await store->exportReport();
+    QFuture<Platform::IntelligenceReportStore::ExportResult> exporting = store->exportReport();
+    Platform::IntelligenceReportStore::ExportResult result = co_await exporting;
     if (result.error)
         co_return JSONDataExportButton::ActionResult{std::nullopt, result.error->description()};
     co_return JSONDataExportButton::ActionResult{std::move(result.data), std::nullopt};

@@ -26,10 +26,7 @@ PrivacyNudityDetectionService::PrivacyNudityDetectionService(QObject* parent)
     // registration ends with the service.
     Platform::localCenter().addObserver(
         QString::fromLatin1(Platform::SensitiveContentPreferences::effectiveStoreChangedNotification), this,
-        [this](const QString&, const QVariantMap&) {
-            QtConcurrent::run(&m_readQueue, [preferences = m_preferences] { return read(preferences); })
-                .then(this, [this](const Reading& reading) { apply(reading, /*updateAvailability*/ false); });
-        });
+        [this](const QString&, const QVariantMap&) { refreshNudityDetection(/*updateAvailability*/ false); });
 }
 
 // A reading under way finishes first (the queue waits for it); its answer finds the service gone.
@@ -65,9 +62,11 @@ void PrivacyNudityDetectionService::apply(const Reading& reading, bool updateAva
 QCoro::Task<> PrivacyNudityDetectionService::refreshNudityDetection(bool updateAvailability)
 {
     QPointer<PrivacyNudityDetectionService> self(this);
-    const Reading reading = co_await QtConcurrent::run(&m_readQueue, [preferences = m_preferences] { return read(preferences); });
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<Reading> reading = QtConcurrent::run(&m_readQueue, [preferences = m_preferences] { return read(preferences); });
+    const Reading values = co_await reading;
     if (self)
-        apply(reading, updateAvailability);
+        apply(values, updateAvailability);
 }
 
 ServiceContentView PrivacyNudityDetectionService::contentView()
