@@ -4,6 +4,9 @@
 #include "Support/Logging.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 JSONDataExportButton::JSONDataExportButton(QString label, QString defaultFilename, Action action,
                                            std::function<void()> onCompletion, FileExporterPresenter* presenter,
@@ -28,8 +31,12 @@ QCoro::Task<bool> JSONDataExportButton::produce()
     }
     if (!result.data)
         co_return false;
-    // Saving an empty file in place of the report would pass a failure off as an export.
-    const std::optional<QString> text = JsonDocument::decode(*result.data);
+    // Saving an empty file in place of the report would pass a failure off as an export. A
+    // report can be large: it is checked off the GUI thread.
+    QFuture<std::optional<QString>> decoding = QtConcurrent::run([bytes = *result.data] { return JsonDocument::decode(bytes); });
+    const std::optional<QString> text = co_await decoding;
+    if (!self)
+        co_return false;
     if (!text) {
         //% "The report is not valid UTF-8 text."
         qCCritical(lcSharedLog).noquote() << QStringLiteral("Export failed with error ") + qtTrId("EXPORT_INVALID_UTF8");
@@ -41,6 +48,7 @@ QCoro::Task<bool> JSONDataExportButton::produce()
 
 std::function<std::optional<QString>(const QString&)> JSONDataExportButton::writer() const
 {
-    const QByteArray contents = m_file ? m_file->fileContents() : QByteArray();
-    return [contents](const QString& path) { return FileExportWriter::write(path, contents); };
+    // The text is encoded where the file is written, off the GUI thread.
+    const JsonDocument document = m_file.value_or(JsonDocument{});
+    return [document](const QString& path) { return FileExportWriter::write(path, document.fileContents()); };
 }
