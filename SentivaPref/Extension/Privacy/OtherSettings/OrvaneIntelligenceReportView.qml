@@ -25,8 +25,6 @@ Item {
 
     // Whether a profile forbids the report is read again whenever the page is made.
     Component.onCompleted: page.appear()
-    // An export under way ends with the page.
-    Component.onDestruction: page.exportButton.cancel()
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
