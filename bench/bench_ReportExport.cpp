@@ -14,6 +14,7 @@
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
 #include "Export/FileExporterPresenter.h"
+#include "Export/JsonDocument.h"
 #include "Platform/Simulated/SimulatedIntelligenceReport.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Privacy/OtherSettings/OrvaneIntelligenceReportService.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
     OrvaneIntelligenceReportViewModel page(&presenter);
     page.setModel(&service);
 
-    QList<double> roadWall, roadGui, baseWall;
+    QList<double> roadWall, roadGui, baseWall, storeWall, checkWall;
     for (int run = 0; run < runs; ++run) {
         QFile::remove(roadPath);
         page.authentication()->markAuthenticated();
@@ -119,15 +120,29 @@ int main(int argc, char** argv)
         if (!writeWithSaveFile(basePath, report))
             qFatal("cannot write the baseline");
         baseWall << Bench::millisecondsSince(wall);
+
+        // The road's parts: the store's export, and the UTF-8 check.
+        wall.restart();
+        QFuture<Platform::IntelligenceReportStore::ExportResult> exporting = platform.intelligenceReport().exportReport();
+        exporting.waitForFinished();
+        storeWall << Bench::millisecondsSince(wall);
+        wall.restart();
+        if (!JsonDocument::checked(exporting.result().data))
+            qFatal("the report is not UTF-8");
+        checkWall << Bench::millisecondsSince(wall);
     }
 
     const Stats road = Bench::stats(roadWall);
     const Stats gui = Bench::stats(roadGui);
     const Stats base = Bench::stats(baseWall);
+    const Stats storePart = Bench::stats(storeWall);
+    const Stats checkPart = Bench::stats(checkWall);
     std::printf("report %d MB, %d runs\n", megabytes, runs);
     std::printf("  QSaveFile write:      best %8.1f ms  median %8.1f ms\n", base.best, base.median);
     std::printf("  export road:          best %8.1f ms  median %8.1f ms\n", road.best, road.median);
     std::printf("  GUI thread CPU (road): best %7.1f ms  median %8.1f ms\n", gui.best, gui.median);
+    std::printf("    of which the store's export: median %.1f ms, the UTF-8 check: median %.1f ms\n", storePart.median,
+                checkPart.median);
     std::printf("  ratio (medians):      %.2f\n", road.median / base.median);
     return 0;
 }

@@ -33,22 +33,21 @@ QCoro::Task<bool> JSONDataExportButton::produce()
         co_return false;
     // Saving an empty file in place of the report would pass a failure off as an export. A
     // report can be large: it is checked off the GUI thread.
-    QFuture<std::optional<QString>> decoding = QtConcurrent::run([bytes = *result.data] { return JsonDocument::decode(bytes); });
-    const std::optional<QString> text = co_await decoding;
+    QFuture<std::optional<JsonDocument>> checking = QtConcurrent::run([bytes = *result.data] { return JsonDocument::checked(bytes); });
+    std::optional<JsonDocument> document = co_await checking;
     if (!self)
         co_return false;
-    if (!text) {
+    if (!document) {
         //% "The report is not valid UTF-8 text."
         qCCritical(lcSharedLog).noquote() << QStringLiteral("Export failed with error ") + qtTrId("EXPORT_INVALID_UTF8");
         co_return false;
     }
-    m_file = JsonDocument{*text};
+    m_file = std::move(document);
     co_return true;
 }
 
 std::function<std::optional<QString>(const QString&)> JSONDataExportButton::writer() const
 {
-    // The text is encoded where the file is written, off the GUI thread.
-    const JsonDocument document = m_file.value_or(JsonDocument{});
-    return [document](const QString& path) { return FileExportWriter::write(path, document.fileContents()); };
+    const QByteArray contents = m_file ? m_file->fileContents() : QByteArray();
+    return [contents](const QString& path) { return FileExportWriter::write(path, contents); };
 }
