@@ -57,6 +57,10 @@ class ProcessInfo;
 class TrustCircle;
 class DeviceRegistry;
 class UniformTypes;
+class SensitiveContentPreferences;
+class IntelligenceReportStore;
+class EligibilityService;
+class CloudSearchReport;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -116,6 +120,10 @@ struct Services {
     std::shared_ptr<TrustCircle> trustCircle;               // the user's trusted devices
     std::shared_ptr<DeviceRegistry> deviceRegistry;         // the kernel's services: credential manager, processor trace
     std::shared_ptr<UniformTypes> uniformTypes;             // type identifiers of device model codes
+    std::shared_ptr<SensitiveContentPreferences> sensitiveContent;  // the sensitive-content warning's preferences
+    std::shared_ptr<IntelligenceReportStore> intelligenceReport;     // the intelligence features' activity report
+    std::shared_ptr<EligibilityService> eligibility;                // which features this device may use
+    std::shared_ptr<CloudSearchReport> cloudSearchReport;           // the cloud account's search report
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -179,5 +187,9 @@ inline ProcessInfo& processInfo() { return *services().processInfo; }
 inline TrustCircle& trustCircle() { return *services().trustCircle; }
 inline DeviceRegistry& deviceRegistry() { return *services().deviceRegistry; }
 inline UniformTypes& uniformTypes() { return *services().uniformTypes; }
+inline SensitiveContentPreferences& sensitiveContent() { return *services().sensitiveContent; }
+inline IntelligenceReportStore& intelligenceReport() { return *services().intelligenceReport; }
+inline EligibilityService& eligibility() { return *services().eligibility; }
+inline CloudSearchReport& cloudSearchReport() { return *services().cloudSearchReport; }
 
 } // namespace Platform

@@ -21,6 +21,10 @@ class PlatformPages {
 public:
     // The accessory-security settings (AccessorySecuritySettings).
     static inline const QString kAccessorySecurity = QStringLiteral("AccessorySecurity");
+    // The sensitive-content warning's settings; its model is shared by every page made.
+    static inline const QString kSensitiveContent = QStringLiteral("SensitiveContent");
+    // The cloud account's search report (CloudSearchReport).
+    static inline const QString kCloudSearchReport = QStringLiteral("CloudSearchReport");
 
     virtual ~PlatformPages() = default;
 

@@ -1,5 +1,7 @@
 #include "SafeText.h"
 
+#include <cstring>
+
 namespace Platform::SafeText {
 
 namespace {
@@ -45,6 +47,16 @@ bool isWellFormedUtf8(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
+        // Runs of ASCII, the bulk of most texts, eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const uchar lead = *p;
         if (lead < 0x80) {
             ++p;

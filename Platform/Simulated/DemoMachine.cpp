@@ -10,6 +10,7 @@
 #include "DemoMachineAdvanced.h"
 #include "DemoMachineLocalNetwork.h"
 #include "DemoMachineLocationReport.h"
+#include "DemoMachineReports.h"
 #include "DemoMachineDevices.h"
 #include "DemoMachinePairing.h"
 
@@ -275,6 +276,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         if (!seedDeviceRegistry(platform, error))
             return false;
         if (!seedPairing(platform, error))
+            return false;
+        if (!seedReports(platform, error))
             return false;
         break;
     case Content::Large: {

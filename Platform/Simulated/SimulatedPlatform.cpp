@@ -52,6 +52,9 @@
 #include "SimulatedUserAuthentication.h"
 #include "SimulatedNetworkConfigurationStore.h"
 #include "SimulatedAdTracking.h"
+#include "SimulatedCloudSearchReport.h"
+#include "SimulatedIntelligenceReport.h"
+#include "SimulatedSensitiveContentPreferences.h"
 #include "SimulatedProcessInfo.h"
 #include "SimulatedTrustCircle.h"
 #include "SimulatedDeviceRegistry.h"
@@ -123,6 +126,11 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_processInfo = std::make_shared<SimulatedProcessInfo>(m_deviceFacts, m_directory);
     m_deviceRegistry = std::make_shared<SimulatedDeviceRegistry>(m_machine);
     m_uniformTypes = std::make_shared<SimulatedUniformTypes>(m_machine);
+    m_sensitiveContent = std::make_shared<SimulatedSensitiveContentPreferences>(m_machine, m_systemCenter, m_localCenter);
+    m_intelligenceReport = std::make_shared<SimulatedIntelligenceReport>(m_machine);
+    m_cloudSearchReport = std::make_shared<SimulatedCloudSearchReport>(m_machine);
+    m_pages->setSensitiveContent(m_sensitiveContent);
+    m_pages->setCloudSearchReport(m_cloudSearchReport);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -194,6 +202,10 @@ Platform::Services SimulatedPlatform::services() const
     s.trustCircle = m_trustCircle;
     s.deviceRegistry = m_deviceRegistry;
     s.uniformTypes = m_uniformTypes;
+    s.sensitiveContent = m_sensitiveContent;
+    s.intelligenceReport = m_intelligenceReport;
+    s.eligibility = m_intelligenceReport;
+    s.cloudSearchReport = m_cloudSearchReport;
     return s;
 }
 

@@ -62,6 +62,9 @@ class SimulatedProcessInfo;
 class SimulatedTrustCircle;
 class SimulatedDeviceRegistry;
 class SimulatedUniformTypes;
+class SimulatedSensitiveContentPreferences;
+class SimulatedIntelligenceReport;
+class SimulatedCloudSearchReport;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -146,6 +149,10 @@ public:
     SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
     // The type identifiers of device model codes.
     SimulatedUniformTypes& uniformTypes() const { return *m_uniformTypes; }
+    SimulatedSensitiveContentPreferences& sensitiveContent() const { return *m_sensitiveContent; }
+    // The intelligence report's store and the eligibility service.
+    SimulatedIntelligenceReport& intelligenceReport() const { return *m_intelligenceReport; }
+    SimulatedCloudSearchReport& cloudSearchReport() const { return *m_cloudSearchReport; }
 
 private:
     Machine m_machine;
@@ -206,6 +213,9 @@ private:
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
     std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
     std::shared_ptr<SimulatedUniformTypes> m_uniformTypes;
+    std::shared_ptr<SimulatedSensitiveContentPreferences> m_sensitiveContent;
+    std::shared_ptr<SimulatedIntelligenceReport> m_intelligenceReport;
+    std::shared_ptr<SimulatedCloudSearchReport> m_cloudSearchReport;
 };
 
 } // namespace Simulated

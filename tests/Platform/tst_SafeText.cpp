@@ -24,6 +24,11 @@ private slots:
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
         QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
         QTest::newRow("cut short") << QByteArray("\xe2\x82") << false;
+        // Long ASCII runs are checked a word at a time: what follows them still counts.
+        QTest::newRow("bad byte after a long run") << QByteArray("abcdefghijklmnopq\xff") << false;
+        QTest::newRow("bad byte inside a word") << QByteArray("abcdefgh" "abc\x80" "efgh" "ijklmnop") << false;
+        QTest::newRow("scalars between runs") << QByteArray("abcdefgh\xc3\xa9" "ijklmnopqrstuvwx\xe2\x82\xac") << true;
+        QTest::newRow("cut short after a run") << QByteArray("abcdefghijklmnop\xf0\x9f\x98") << false;
     }
 
     void wellFormedUtf8()

@@ -61,6 +61,8 @@ void addEncryptionVerbs(VerbTable& table);
 void addLocationRecorderVerbs(VerbTable& table);
 void addDeviceRegistryVerbs(VerbTable& table);
 void addPairingVerbs(VerbTable& table);
+void addSensitiveContentVerbs(VerbTable& table);
+void addReportVerbs(VerbTable& table);
 
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);

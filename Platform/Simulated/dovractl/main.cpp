@@ -156,6 +156,8 @@ int main(int argc, char** argv)
     Dovractl::addLocationRecorderVerbs(table);
     Dovractl::addDeviceRegistryVerbs(table);
     Dovractl::addPairingVerbs(table);
+    Dovractl::addSensitiveContentVerbs(table);
+    Dovractl::addReportVerbs(table);
 
     QStringList args = app.arguments().mid(1);
     Dovractl::Context context;

@@ -32,15 +32,8 @@ void DeviceOwnerAuthenticationWindow::appear()
     QPointer<DeviceOwnerAuthenticationWindow> self(this);
     authenticate(
         [self] {
-            if (!self || self->m_state != State::Asking)
-                return;
-            // The period counts from this success.
-            self->m_timer = Platform::clock().createTimer(self->m_period, /*repeating*/ true, self, [self] {
-                if (self)
-                    self->expire();
-            });
-            self->m_timer->start();
-            self->setState(State::Authenticated);
+            if (self && self->m_state == State::Asking)
+                self->markAuthenticated();
         },
         [self] {
             if (self && self->m_state == State::Asking)
@@ -64,6 +57,25 @@ void DeviceOwnerAuthenticationWindow::authenticate(std::function<void()> success
                                           failure();
                                   });
                               });
+}
+
+QFuture<std::optional<Platform::Error>> DeviceOwnerAuthenticationWindow::authenticate()
+{
+    // The evaluation keeps the context alive until it answers, and always answers.
+    return Platform::evaluatePolicy(m_context, Platform::LocalAuthenticationContext::Policy::deviceOwnerAuthentication,
+                                    m_reason);
+}
+
+void DeviceOwnerAuthenticationWindow::markAuthenticated()
+{
+    // The period counts from this success.
+    QPointer<DeviceOwnerAuthenticationWindow> self(this);
+    m_timer = Platform::clock().createTimer(m_period, /*repeating*/ true, this, [self] {
+        if (self)
+            self->expire();
+    });
+    m_timer->start();
+    setState(State::Authenticated);
 }
 
 void DeviceOwnerAuthenticationWindow::expire()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Platform/PlatformError.h"
+
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -7,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 class LocalAuthenticationContext;
@@ -14,14 +18,19 @@ class Timer;
 } // namespace Platform
 
 // A period in which the device owner has proved it is them, for a page that offers what only the
-// owner may take (a report's export). The page makes one when it is made and calls appear() when
-// it is shown (DeviceOwnerAuthentication.qml does both): the first appearance asks the owner, with
-// the reason; success opens the period, which ends `period` later (on the platform clock). A
-// failed or cancelled authentication, and the end of the period, are final: only a new page asks
-// again.
+// owner may take or change (a report's export, its duration). A page makes one when it is made.
+//
+// A page that asks once calls appear() when it is shown (DeviceOwnerAuthentication.qml does
+// both): the first appearance asks the owner, with the reason; success opens the period, which
+// ends `period` later (on the platform clock). A failed or cancelled authentication, and the end
+// of the period, are final for it: only a new page asks again.
 //
 // New -> (appear) Asking -> (success) Authenticated -> (period ends) NotAuthenticated
 //                        -> (failure) NotAuthenticated
+//
+// A page that asks on demand calls authenticate() before each change while not authenticated,
+// and markAuthenticated() after a success: each success opens a new period from that moment.
+// When a period ends the context is replaced, so the next evaluation asks the owner again.
 class DeviceOwnerAuthenticationWindow : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +63,11 @@ public:
     // Evaluates the device-owner policy with the reason on this window's context; success or
     // failure runs on the GUI thread, unless the window is gone by then.
     void authenticate(std::function<void()> success, std::function<void()> failure);
+    // The same evaluation for a coroutine: none on success, else the error. Ends on a thread of
+    // the authentication service.
+    QFuture<std::optional<Platform::Error>> authenticate();
+    // Opens a new period that ends `period` from now: the state becomes Authenticated.
+    void markAuthenticated();
 
 signals:
     void reasonChanged();

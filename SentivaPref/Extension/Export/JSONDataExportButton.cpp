@@ -4,6 +4,9 @@
 #include "Support/Logging.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 JSONDataExportButton::JSONDataExportButton(QString label, QString defaultFilename, Action action,
                                            std::function<void()> onCompletion, FileExporterPresenter* presenter,
@@ -28,14 +31,18 @@ QCoro::Task<bool> JSONDataExportButton::produce()
     }
     if (!result.data)
         co_return false;
-    // Saving an empty file in place of the report would pass a failure off as an export.
-    const std::optional<QString> text = JsonDocument::decode(*result.data);
-    if (!text) {
+    // Saving an empty file in place of the report would pass a failure off as an export. A
+    // report can be large: it is checked off the GUI thread.
+    QFuture<std::optional<JsonDocument>> checking = QtConcurrent::run([bytes = *result.data] { return JsonDocument::checked(bytes); });
+    std::optional<JsonDocument> document = co_await checking;
+    if (!self)
+        co_return false;
+    if (!document) {
         //% "The report is not valid UTF-8 text."
         qCCritical(lcSharedLog).noquote() << QStringLiteral("Export failed with error ") + qtTrId("EXPORT_INVALID_UTF8");
         co_return false;
     }
-    m_file = JsonDocument{*text};
+    m_file = std::move(document);
     co_return true;
 }
 

@@ -6,9 +6,12 @@
 
 #include <optional>
 
-// The document a JSON export hands to the file exporter: the report's text.
-struct JsonDocument {
-    QString text;
+// The document a JSON export hands to the file exporter: the report's text, kept as the UTF-8
+// bytes the file gets, so that a large report is written as it came, never converted twice.
+class JsonDocument {
+public:
+    JsonDocument() = default;
+    explicit JsonDocument(const QString& text) : m_utf8(text.toUtf8()) {}
 
     // What it reads and writes: JSON only.
     static QStringList readableContentTypes() { return {QStringLiteral("orvane.json")}; }
@@ -19,6 +22,13 @@ struct JsonDocument {
     static JsonDocument read(const std::optional<QByteArray>& regularFileContents);
     // The text of bytes that are valid UTF-8; none otherwise.
     static std::optional<QString> decode(const QByteArray& bytes);
+    // A document of bytes that are valid UTF-8, kept as they are; none otherwise.
+    static std::optional<JsonDocument> checked(const QByteArray& bytes);
+
+    QString text() const { return QString::fromUtf8(m_utf8); }
     // The file's contents: the UTF-8 bytes of the text.
-    QByteArray fileContents() const { return text.toUtf8(); }
+    const QByteArray& fileContents() const { return m_utf8; }
+
+private:
+    QByteArray m_utf8;
 };

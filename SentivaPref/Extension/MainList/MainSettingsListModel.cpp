@@ -114,10 +114,12 @@ void MainSettingsListModel::bind()
     connect(provider, &PrivacyServicesProvider::privacyServicesChanged, this, rebuild);
     connect(provider, &PrivacyServicesProvider::analysisServicesChanged, this, rebuild);
     connect(provider, &PrivacyServicesProvider::didLoadKonsaServicesChanged, this, rebuild);
-    connect(m_nudityDetectionService, &PrivacyNudityDetectionService::stateChanged, this, rebuild);
+    connect(m_nudityDetectionService, &PrivacyNudityDetectionService::isAvailableChanged, this, rebuild);
+    connect(m_nudityDetectionService, &PrivacyNudityDetectionService::rowEnabledChanged, this, rebuild);
+    connect(m_nudityDetectionService, &PrivacyNudityDetectionService::mainFooterTextChanged, this, rebuild);
     connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::isAvailableChanged, this, rebuild);
     connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::isAllowedChanged, this, rebuild);
-    connect(m_orvaneIntelligenceReport->duration(), &ReportDurationUIState::committedValueChanged, this, rebuild);
+    connect(m_orvaneIntelligenceReport, &OrvaneIntelligenceReportService::durationChanged, this, rebuild);
     connect(m_cloudSearchReport, &CloudSearchReportService::statusChanged, this, rebuild);
     connect(m_locationAccessReport->viewModel(), &LocationAccessReportModel::currentStateChanged, this, rebuild);
 
@@ -230,7 +232,7 @@ QString MainSettingsListModel::intelligenceReportState() const
 {
     if (!m_orvaneIntelligenceReport)
         return onOff(false);
-    return onOff(m_orvaneIntelligenceReport->isAllowed() && m_orvaneIntelligenceReport->duration()->committedValue() != 0);
+    return onOff(m_orvaneIntelligenceReport->isAllowed() && m_orvaneIntelligenceReport->duration().committedValue != 0);
 }
 
 bool MainSettingsListModel::showsCloudSearchRow() const

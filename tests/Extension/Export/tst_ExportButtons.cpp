@@ -54,12 +54,14 @@ private slots:
 
     void documentReading()
     {
-        QCOMPARE(JsonDocument::read(std::nullopt).text, QString());
-        QCOMPARE(JsonDocument::read(QByteArray("{\"a\":1}")).text, u"{\"a\":1}"_qs);
-        QCOMPARE(JsonDocument::read(QByteArray("a\xff" "b")).text, u"a\uFFFDb"_qs);
+        QCOMPARE(JsonDocument::read(std::nullopt).text(), QString());
+        QCOMPARE(JsonDocument::read(QByteArray("{\"a\":1}")).text(), u"{\"a\":1}"_qs);
+        QCOMPARE(JsonDocument::read(QByteArray("a\xff" "b")).text(), u"a\uFFFDb"_qs);
         QVERIFY(!JsonDocument::decode(QByteArray("a\xff" "b")));
         QCOMPARE(JsonDocument::decode(QByteArray("\xc3\xa9")), std::optional<QString>(u"\u00e9"_qs));
         QCOMPARE(JsonDocument{u"\u00e9"_qs}.fileContents(), QByteArray("\xc3\xa9"));
+        QVERIFY(!JsonDocument::checked(QByteArray("a\xff" "b")));
+        QCOMPARE(JsonDocument::checked(QByteArray("\xc3\xa9"))->text(), u"\u00e9"_qs);
     }
 
     void roads_data()

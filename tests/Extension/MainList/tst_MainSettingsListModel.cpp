@@ -15,7 +15,9 @@
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedIntelligenceReport.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedSensitiveContentPreferences.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -41,11 +43,6 @@ public:
 struct DrainPool {
     ~DrainPool() { QThreadPool::globalInstance()->waitForDone(); }
 };
-
-void setDefault(const QString& domain, const QString& key, const QVariant& value)
-{
-    QVERIFY(Platform::defaults().setValue(domain, key, value));
-}
 
 } // namespace
 
@@ -147,15 +144,16 @@ private slots:
         QFETCH(QString, cloudStatus);
         TestMachine machine;
         DrainPool drain;
+        Simulated::SimulatedIntelligenceReport& report = machine.platform().intelligenceReport();
         if (eligible.isValid())
-            setDefault(OrvaneIntelligenceReportService::kReportStoreDomain, u"Eligible"_qs, eligible);
-        setDefault(OrvaneIntelligenceReportService::kReportStoreDomain, u"Duration"_qs, duration);
+            QVERIFY(report.setEligible(eligible.toBool(), nullptr));
+        QVERIFY(report.setDuration(duration, nullptr));
         if (forbidden)
             QCOMPARE(machine.dovractl({u"pref"_qs, u"force"_qs, u"com.orvane.applicationaccess"_qs,
                                        u"allowOrvaneIntelligenceReport"_qs, u"false"_qs}),
                      0);
         if (!cloudStatus.isEmpty())
-            setDefault(CloudSearchReportService::kStatusDomain, u"Status"_qs, cloudStatus);
+            QCOMPARE(machine.dovractl({u"report"_qs, u"cloud-search"_qs, cloudStatus}), 0);
         Sentiva::Model model;
         MainSettingsListModel list(&model);
         QSignalSpy loaded(&list, &MainSettingsListModel::loaded);
@@ -218,9 +216,12 @@ private slots:
     {
         TestMachine machine;
         DrainPool drain;
-        const QString domain = PrivacyNudityDetectionService::kPreferencesDomain;
-        setDefault(domain, u"RowEnabled"_qs, false);
-        setDefault(domain, u"Enabled"_qs, true);
+        using Preferences = Simulated::SimulatedSensitiveContentPreferences;
+        Preferences& preferences = machine.platform().sensitiveContent();
+        QString unannounced;
+        QVERIFY(preferences.setValue(Preferences::kFeatureEnabledKey, true, nullptr, &unannounced));
+        QVERIFY(preferences.setValue(Preferences::kRowEnabledKey, false, nullptr, &unannounced));
+        QVERIFY(preferences.setValue(Preferences::kEnabledKey, true, nullptr, &unannounced));
         Sentiva::Model model;
         MainSettingsListModel list(&model);
         QVERIFY(!list.showsSensitiveContent());
@@ -232,8 +233,8 @@ private slots:
         QCOMPARE(list.sensitiveContentTooltip(), list.nudityDetectionService()->mainFooterText());
         QCOMPARE(list.nudityDetectionService()->nudityDetectionEnabledLabel(), u"On"_qs);
 
-        setDefault(domain, u"RowEnabled"_qs, true);
-        setDefault(domain, u"FeatureEnabled"_qs, false);
+        QVERIFY(preferences.setValue(Preferences::kRowEnabledKey, true, nullptr, &unannounced));
+        QVERIFY(preferences.setValue(Preferences::kFeatureEnabledKey, false, nullptr, &unannounced));
         loaded.clear();
         list.refreshReportRows();
         QVERIFY(!loaded.isEmpty() || loaded.wait(30000));  // may have answered at once

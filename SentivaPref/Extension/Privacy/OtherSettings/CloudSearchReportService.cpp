@@ -1,18 +1,22 @@
 #include "CloudSearchReportService.h"
 
-#include "Platform/Defaults.h"
+#include "PaneEngine.h"
+
 #include "Platform/Platform.h"
+#include "Platform/PlatformPages.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-
-const QString CloudSearchReportService::kStatusDomain = QStringLiteral("com.orvane.nimbrasearchreport");
 
 namespace {
 //% "Nimbra Search Report"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("NIMBRA_SEARCH_REPORT");
+
+std::optional<Platform::PlatformPage> platformPage()
+{
+    return Platform::platformPages().page(Platform::PlatformPages::kCloudSearchReport);
+}
 } // namespace
 
 CloudSearchReportService::CloudSearchReportService(QObject* parent)
@@ -21,25 +25,34 @@ CloudSearchReportService::CloudSearchReportService(QObject* parent)
 {
 }
 
-void CloudSearchReportService::setStatus(const std::optional<Status>& status)
-{
-    if (m_status == status)
-        return;
-    m_status = status;
-    emit statusChanged();
-}
-
 QCoro::Task<> CloudSearchReportService::loadStatus()
 {
     QPointer<CloudSearchReportService> self(this);
-    const QString text = co_await QtConcurrent::run(
-        [] { return Platform::defaults().value(kStatusDomain, QStringLiteral("Status")).toString(); });
-    if (!self)
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<Platform::CloudSearchReport::StatusResult> asking = Platform::cloudSearchReport().status();
+    const Platform::CloudSearchReport::StatusResult result = co_await asking;
+    // A failure keeps what was loaded before.
+    if (!self || result.error)
         co_return;
-    if (text == QLatin1String("on"))
-        setStatus(Status::visibleOn);
-    else if (text == QLatin1String("off"))
-        setStatus(Status::visibleOff);
-    else
-        setStatus(Status::hidden);
+    if (m_status == result.status)
+        co_return;
+    m_status = result.status;
+    emit statusChanged();
+}
+
+QUrl CloudSearchReportService::pageSource() const
+{
+    const std::optional<Platform::PlatformPage> page = platformPage();
+    return page ? page->source : QUrl();
+}
+
+QObject* CloudSearchReportService::pageModel() const
+{
+    const std::optional<Platform::PlatformPage> page = platformPage();
+    return page ? page->model.data() : nullptr;
+}
+
+ServiceContentView CloudSearchReportService::contentView()
+{
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/OtherSettings/CloudSearchReportView.qml")), this};
 }

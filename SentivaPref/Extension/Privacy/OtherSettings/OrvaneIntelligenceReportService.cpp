@@ -1,6 +1,10 @@
 #include "OrvaneIntelligenceReportService.h"
 
+#include "PaneEngine.h"
+#include "Support/Logging.h"
+
 #include "Platform/Defaults.h"
+#include "Platform/IntelligenceReportStore.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>
@@ -8,7 +12,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-const QString OrvaneIntelligenceReportService::kReportStoreDomain = QStringLiteral("com.orvane.intelligencereport");
+const QList<double> OrvaneIntelligenceReportService::standardDurations{900, 604800, 0};
 
 namespace {
 //% "Intelligence Report"
@@ -18,8 +22,62 @@ namespace {
 OrvaneIntelligenceReportService::OrvaneIntelligenceReportService(QObject* parent)
     : PrivacyService(QStringLiteral("ORVANE_INTELLIGENCE_REPORT"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.intelligence")),
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_OrvaneIntelligenceReport")}, std::nullopt, parent)
-    , m_duration(new ReportDurationUIState(this))
+    , m_report(Platform::services().intelligenceReport)
 {
+    m_storeQueue.setMaxThreadCount(1);
+}
+
+// A write under way finishes first (the queue waits for it); its answer finds the service gone.
+OrvaneIntelligenceReportService::~OrvaneIntelligenceReportService() = default;
+
+void OrvaneIntelligenceReportService::setDuration(const ReportDurationUIState& state)
+{
+    m_duration = state;
+    emit durationChanged();
+    applyDuration();
+}
+
+void OrvaneIntelligenceReportService::setStoredDuration(double seconds)
+{
+    m_duration = {seconds, seconds};
+    emit durationChanged();
+}
+
+QList<double> OrvaneIntelligenceReportService::durationOptions() const
+{
+    if (standardDurations.contains(m_duration.committedValue))
+        return standardDurations;
+    QList<double> options = standardDurations;
+    options.prepend(m_duration.committedValue);
+    return options;
+}
+
+void OrvaneIntelligenceReportService::applyDuration()
+{
+    if (!m_duration.isSettled())
+        return;
+    m_duration.committedValue = m_duration.userPresentedValue;
+    write(m_duration);
+}
+
+QCoro::Task<> OrvaneIntelligenceReportService::write(ReportDurationUIState written)
+{
+    QPointer<OrvaneIntelligenceReportService> self(this);
+    const double seconds = written.committedValue;
+    // What the store holds after a refused write; none after a stored one.
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<std::optional<double>> writing = QtConcurrent::run(&m_storeQueue, [store = m_report, seconds]() -> std::optional<double> {
+        if (store->setDuration(seconds))
+            return std::nullopt;
+        return store->duration();
+    });
+    const std::optional<double> kept = co_await writing;
+    if (!self || !kept)
+        co_return;
+    qCWarning(lcServices).noquote() << QStringLiteral("Could not store the intelligence report's duration %1").arg(seconds);
+    // The picker goes back to what the store holds, unless a later choice replaced this one.
+    if (m_duration == written)
+        setStoredDuration(*kept);
 }
 
 bool OrvaneIntelligenceReportService::isIntelligenceReportAllowed()
@@ -35,6 +93,14 @@ bool OrvaneIntelligenceReportService::isIntelligenceReportAllowed()
     return value.toBool();
 }
 
+void OrvaneIntelligenceReportService::setAllowed(bool allowed)
+{
+    if (m_isAllowed == allowed)
+        return;
+    m_isAllowed = allowed;
+    emit isAllowedChanged();
+}
+
 QCoro::Task<> OrvaneIntelligenceReportService::refresh()
 {
     struct Reading {
@@ -43,23 +109,37 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
         double duration = 0;
     };
     QPointer<OrvaneIntelligenceReportService> self(this);
-    const Reading reading = co_await QtConcurrent::run([] {
-        auto& defaults = Platform::defaults();
+    // On the store's queue: after every write asked for so far.
+    QFuture<Reading> reading = QtConcurrent::run(&m_storeQueue, [store = m_report] {
         Reading r;
-        r.eligible = defaults.value(kReportStoreDomain, QStringLiteral("Eligible")).toBool();
+        const Platform::EligibilityService::Answer answer =
+            Platform::eligibility().answer(Platform::EligibilityService::intelligenceReportDomain);
+        r.eligible = answer.status == 0 && answer.answer == Platform::EligibilityService::eligibleAnswer;
         r.allowed = isIntelligenceReportAllowed();
-        r.duration = defaults.value(kReportStoreDomain, QStringLiteral("Duration")).toDouble();
+        r.duration = store->duration();
         return r;
     });
+    const Reading values = co_await reading;
     if (!self)
         co_return;
-    if (m_isAvailable != reading.eligible) {
-        m_isAvailable = reading.eligible;
+    if (m_isAvailable != values.eligible) {
+        m_isAvailable = values.eligible;
         emit isAvailableChanged();
     }
-    if (m_isAllowed != reading.allowed) {
-        m_isAllowed = reading.allowed;
-        emit isAllowedChanged();
-    }
-    m_duration->setCommittedValue(reading.duration);
+    setAllowed(values.allowed);
+    setStoredDuration(values.duration);
+}
+
+QCoro::Task<> OrvaneIntelligenceReportService::readAllowed()
+{
+    QPointer<OrvaneIntelligenceReportService> self(this);
+    QFuture<bool> reading = QtConcurrent::run([] { return isIntelligenceReportAllowed(); });
+    const bool allowed = co_await reading;
+    if (self)
+        setAllowed(allowed);
+}
+
+ServiceContentView OrvaneIntelligenceReportService::contentView()
+{
+    return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/OtherSettings/OrvaneIntelligenceReportView.qml")), this};
 }

@@ -1,65 +1,78 @@
 #include "PrivacyNudityDetectionService.h"
 
-#include "Platform/Defaults.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
+#include "Platform/PlatformPages.h"
+#include "Platform/SensitiveContentPreferences.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
-const QString PrivacyNudityDetectionService::kPreferencesDomain = QStringLiteral("com.orvane.sensitivecontent");
-
 namespace {
 //% "Sensitive Content Warning"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("Sensitive Content Warning");
-
-bool boolValue(const QVariant& value, bool fallback)
-{
-    return value.isValid() ? value.toBool() : fallback;
-}
 } // namespace
 
 PrivacyNudityDetectionService::PrivacyNudityDetectionService(QObject* parent)
-    : PrivacyService(QStringLiteral("Sensitive Content Warning"), IconSource::utType(QStringLiteral("com.orvane.graphic-icon.sensitive-content")),
+    : PrivacyService(QStringLiteral("Sensitive Content Warning"),
+                     IconSource::utType(Platform::sensitiveContent().rowIconIdentifier()),
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_NudityDetection")}, std::nullopt, parent)
+    , m_preferences(Platform::services().sensitiveContent)
 {
+    m_readQueue.setMaxThreadCount(1);
+    // Every change is read and applied on its own, in order: none is merged with the next. The
+    // registration ends with the service.
+    Platform::localCenter().addObserver(
+        QString::fromLatin1(Platform::SensitiveContentPreferences::effectiveStoreChangedNotification), this,
+        [this](const QString&, const QVariantMap&) { refreshNudityDetection(/*updateAvailability*/ false); });
 }
 
-QString PrivacyNudityDetectionService::mainFooterText() const
+// A reading under way finishes first (the queue waits for it); its answer finds the service gone.
+PrivacyNudityDetectionService::~PrivacyNudityDetectionService() = default;
+
+PrivacyNudityDetectionService::Reading
+PrivacyNudityDetectionService::read(const std::shared_ptr<Platform::SensitiveContentPreferences>& preferences)
 {
-    //% "Sensitive Content Warning is controlled by content restrictions on this device."
-    return qtTrId("SENSITIVE_CONTENT_MAIN_FOOTER");
+    Reading reading;
+    reading.available = preferences->featureEnabled();
+    reading.rowEnabled = preferences->rowEnabled();
+    reading.label = preferences->enabledLabel();
+    reading.mainFooterText = preferences->mainFooterText();
+    return reading;
+}
+
+void PrivacyNudityDetectionService::apply(const Reading& reading, bool updateAvailability)
+{
+    if (updateAvailability) {
+        m_isAvailable = reading.available;
+        emit isAvailableChanged();
+    }
+    if (m_mainFooterText != reading.mainFooterText) {
+        m_mainFooterText = reading.mainFooterText;
+        emit mainFooterTextChanged();
+    }
+    m_rowEnabled = reading.rowEnabled;
+    emit rowEnabledChanged();
+    m_label = reading.label;
+    emit nudityDetectionEnabledLabelChanged();
 }
 
 QCoro::Task<> PrivacyNudityDetectionService::refreshNudityDetection(bool updateAvailability)
 {
-    struct Reading {
-        bool available = true;
-        bool rowEnabled = true;
-        bool enabled = false;
-    };
     QPointer<PrivacyNudityDetectionService> self(this);
-    const Reading reading = co_await QtConcurrent::run([] {
-        auto& defaults = Platform::defaults();
-        Reading r;
-        r.available = boolValue(defaults.value(kPreferencesDomain, QStringLiteral("FeatureEnabled")), true);
-        r.rowEnabled = boolValue(defaults.value(kPreferencesDomain, QStringLiteral("RowEnabled")), true);
-        r.enabled = boolValue(defaults.value(kPreferencesDomain, QStringLiteral("Enabled")), false);
-        return r;
-    });
-    if (!self)
-        co_return;
-    //% "On"
-    const QString onLabel = qtTrId("SENSITIVE_CONTENT_ON");
-    //% "Off"
-    const QString offLabel = qtTrId("SENSITIVE_CONTENT_OFF");
-    const QString label = reading.enabled ? onLabel : offLabel;
-    const bool available = updateAvailability ? reading.available : m_isAvailable;
-    if (available == m_isAvailable && reading.rowEnabled == m_rowEnabled && label == m_label)
-        co_return;
-    m_isAvailable = available;
-    m_rowEnabled = reading.rowEnabled;
-    m_label = label;
-    emit stateChanged();
+    // Named before it is awaited: no temporary with a destructor lives across the suspension.
+    QFuture<Reading> reading = QtConcurrent::run(&m_readQueue, [preferences = m_preferences] { return read(preferences); });
+    const Reading values = co_await reading;
+    if (self)
+        apply(values, updateAvailability);
+}
+
+ServiceContentView PrivacyNudityDetectionService::contentView()
+{
+    // The platform's own settings page, over its shared model.
+    if (const std::optional<Platform::PlatformPage> page = Platform::platformPages().page(Platform::PlatformPages::kSensitiveContent))
+        return {page->source, page->model};
+    return {};
 }

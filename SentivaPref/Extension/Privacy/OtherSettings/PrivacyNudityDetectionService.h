@@ -2,38 +2,67 @@
 
 #include "Privacy/Framework/PrivacyService.h"
 
+#include <QThreadPool>
+
 #include <qcoro/qcorotask.h>
 
-// The sensitive-content warning.
+#include <memory>
+
+namespace Platform {
+class SensitiveContentPreferences;
+}
+
+// The sensitive-content warning's row: whether the platform offers the feature, whether the row
+// may be used, and its on/off label, as the platform's sensitive-content preferences answer. The
+// row and the label follow every change of the effective settings; the page is the platform's.
+//
+// The preferences are read off the GUI thread, one reading after the other in the order they
+// were asked for; each reading is applied on the GUI thread and announces its fields, changed or
+// not. Until the first refresh or change the row is unavailable, disabled and unlabelled.
 class PrivacyNudityDetectionService : public PrivacyService {
     Q_OBJECT
-    Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY stateChanged)
-    Q_PROPERTY(bool rowEnabled READ rowEnabled NOTIFY stateChanged)
-    Q_PROPERTY(QString nudityDetectionEnabledLabel READ nudityDetectionEnabledLabel NOTIFY stateChanged)
-    Q_PROPERTY(QString mainFooterText READ mainFooterText CONSTANT)
+    Q_PROPERTY(bool isAvailable READ isAvailable NOTIFY isAvailableChanged)
+    Q_PROPERTY(bool rowEnabled READ rowEnabled NOTIFY rowEnabledChanged)
+    Q_PROPERTY(QString nudityDetectionEnabledLabel READ nudityDetectionEnabledLabel NOTIFY nudityDetectionEnabledLabelChanged)
+    Q_PROPERTY(QString mainFooterText READ mainFooterText NOTIFY mainFooterTextChanged)
 
 public:
-    // The sensitive-content preferences: "FeatureEnabled" (the feature is offered; assumed when
-    // unset), "RowEnabled" (the user may change it here; assumed when unset), "Enabled".
-    static const QString kPreferencesDomain;  // "com.orvane.sensitivecontent"
-
     explicit PrivacyNudityDetectionService(QObject* parent = nullptr);
+    ~PrivacyNudityDetectionService() override;
 
     bool isAvailable() const { return m_isAvailable; }
     bool rowEnabled() const { return m_rowEnabled; }
     const QString& nudityDetectionEnabledLabel() const { return m_label; }
-    // Why the row cannot be changed here, shown while it is disabled.
-    QString mainFooterText() const;
+    // Why the row cannot be used, shown while it is disabled (read with the row's state).
+    const QString& mainFooterText() const { return m_mainFooterText; }
 
-    // Re-reads the row state and its on/off label (off the GUI thread); with the flag set, also
-    // whether the feature is offered at all.
+    // Re-reads the row's state and its label; with the flag set, also whether the feature is
+    // offered at all.
     QCoro::Task<> refreshNudityDetection(bool updateAvailability);
 
+    ServiceContentView contentView() override;
+
 signals:
-    void stateChanged();
+    void isAvailableChanged();
+    void rowEnabledChanged();
+    void nudityDetectionEnabledLabelChanged();
+    void mainFooterTextChanged();
 
 private:
+    struct Reading {
+        bool available = false;
+        bool rowEnabled = false;
+        QString label;
+        QString mainFooterText;
+    };
+    static Reading read(const std::shared_ptr<Platform::SensitiveContentPreferences>& preferences);
+    void apply(const Reading& reading, bool updateAvailability);
+
+    std::shared_ptr<Platform::SensitiveContentPreferences> m_preferences;
     bool m_isAvailable = false;
-    bool m_rowEnabled = true;
+    bool m_rowEnabled = false;
     QString m_label;
+    QString m_mainFooterText;
+    // The readings, in order.
+    QThreadPool m_readQueue;
 };

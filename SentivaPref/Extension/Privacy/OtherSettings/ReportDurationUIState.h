@@ -1,28 +1,23 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 
-// The duration a report keeps its data for, as the report's picker shows it.
-class ReportDurationUIState : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(double committedValue READ committedValue NOTIFY committedValueChanged)
+// The duration a report keeps its data for, as the report's picker shows it: the value the
+// picker shows, and the value confirmed and written to the report's store (seconds; 0: the report
+// is off). The two differ while a choice waits for authentication or confirmation; the store is
+// written only while they are equal. A state is replaced whole, never changed in place.
+struct ReportDurationUIState {
+    Q_GADGET
+    Q_PROPERTY(double userPresentedValue MEMBER userPresentedValue CONSTANT)
+    Q_PROPERTY(double committedValue MEMBER committedValue CONSTANT)
 
 public:
-    explicit ReportDurationUIState(QObject* parent = nullptr) : QObject(parent) {}
+    double userPresentedValue = 0;
+    double committedValue = 0;
 
-    // Seconds; the duration last written to the report store. 0: the report is off.
-    double committedValue() const { return m_committedValue; }
-    void setCommittedValue(double seconds)
-    {
-        if (m_committedValue == seconds)
-            return;
-        m_committedValue = seconds;
-        emit committedValueChanged();
-    }
-
-signals:
-    void committedValueChanged();
-
-private:
-    double m_committedValue = 0;
+    bool isSettled() const { return userPresentedValue == committedValue; }
+    bool operator==(const ReportDurationUIState&) const = default;
 };
+
+Q_DECLARE_METATYPE(ReportDurationUIState)

@@ -1,0 +1,144 @@
+#include "SimulatedIntelligenceReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace Simulated {
+
+const QString SimulatedIntelligenceReport::kDurationKey = QStringLiteral("Duration");
+const QString SimulatedIntelligenceReport::kEligibleKey = QStringLiteral("Eligible");
+const QString SimulatedIntelligenceReport::kExportFailsKey = QStringLiteral("ExportFails");
+
+SimulatedIntelligenceReport::SimulatedIntelligenceReport(const Machine& machine)
+    : m_machine(machine), m_file(machine.path(QStringLiteral("intelligencereport.plist")))
+{
+}
+
+SimulatedIntelligenceReport::~SimulatedIntelligenceReport() = default;
+
+QString SimulatedIntelligenceReport::reportFile() const
+{
+    return m_machine.path(QStringLiteral("intelligencereport/report.json"));
+}
+
+double SimulatedIntelligenceReport::duration() const
+{
+    QMutexLocker lock(&m_mutex);
+    const QVariant value = m_file.read().values.value(kDurationKey);
+    bool ok = false;
+    const double seconds = value.toDouble(&ok);
+    return ok && std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
+}
+
+bool SimulatedIntelligenceReport::setDuration(double seconds)
+{
+    QString error;
+    if (!setDuration(seconds, &error)) {
+        qCWarning(lcMachineState).noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+bool SimulatedIntelligenceReport::setDuration(double seconds, QString* error)
+{
+    if (!std::isfinite(seconds) || seconds < 0) {
+        if (error)
+            *error = QStringLiteral("a duration is a number of seconds of at least 0");
+        return false;
+    }
+    if (m_failNextWrite.exchange(false)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1 now").arg(m_file.path());
+        return false;
+    }
+    if (!change(kDurationKey, seconds, error))
+        return false;
+    ++m_writes;
+    return true;
+}
+
+bool SimulatedIntelligenceReport::eligible() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_file.read().boolean(kEligibleKey).value_or(false);
+}
+
+bool SimulatedIntelligenceReport::exportFails() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_file.read().boolean(kExportFailsKey).value_or(false);
+}
+
+bool SimulatedIntelligenceReport::setEligible(bool eligible, QString* error)
+{
+    return change(kEligibleKey, eligible, error);
+}
+
+bool SimulatedIntelligenceReport::setExportFails(bool fails, QString* error)
+{
+    return change(kExportFailsKey, fails, error);
+}
+
+bool SimulatedIntelligenceReport::change(const QString& key, const QVariant& value, QString* error)
+{
+    QMutexLocker lock(&m_mutex);
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        values.insert(key, value);
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedIntelligenceReport::setReport(const QByteArray& bytes, QString* error)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString path = reportFile();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder of %1").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QFuture<Platform::IntelligenceReportStore::ExportResult> SimulatedIntelligenceReport::exportReport()
+{
+    // The store stays alive until the export ends.
+    return QtConcurrent::run([self = shared_from_this()]() -> ExportResult {
+        if (self->exportFails())
+            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unavailable,
+                                        QStringLiteral("The report cannot be produced now.")}};
+        QMutexLocker lock(&self->m_mutex);
+        QFile file(self->reportFile());
+        if (!file.exists())
+            return {QByteArrayLiteral("[]"), std::nullopt};
+        if (!file.open(QIODevice::ReadOnly))
+            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unreadable, file.errorString()}};
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unreadable, file.errorString()}};
+        return {std::move(bytes), std::nullopt};
+    });
+}
+
+Platform::EligibilityService::Answer SimulatedIntelligenceReport::answer(int domain) const
+{
+    if (domain != intelligenceReportDomain)
+        return {-1, 0};
+    return {0, eligible() ? eligibleAnswer : ineligibleAnswer};
+}
+
+} // namespace Simulated

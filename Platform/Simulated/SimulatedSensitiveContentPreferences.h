@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Machine.h"
+#include "StateFile.h"
+#include "Platform/SensitiveContentPreferences.h"
+
+#include <QMutex>
+#include <QObject>
+
+#include <memory>
+
+namespace Simulated {
+
+class SimulatedNotificationCenter;
+
+// The sensitive-content warning's preferences in sensitivecontent.plist: "FeatureEnabled" (the
+// feature is offered; missing means not), "RowEnabled" (the settings row may be used; missing
+// means it may) and "Enabled" (the warning is on; missing means off). A write that changes them
+// posts MavrelSettingsEffectiveStoreChanged on the machine-wide system center; the preferences
+// pass every such post, from this process or another, on to the in-process center.
+//
+// The object is also the shared model of the platform's sensitive-content settings page.
+class SimulatedSensitiveContentPreferences final : public QObject, public Platform::SensitiveContentPreferences {
+    Q_OBJECT
+    Q_PROPERTY(bool featureEnabled READ featureEnabled NOTIFY changed)
+    Q_PROPERTY(bool rowEnabled READ rowEnabled NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabledFromPage NOTIFY changed)
+
+public:
+    static const QString kFeatureEnabledKey;  // "FeatureEnabled"
+    static const QString kRowEnabledKey;      // "RowEnabled"
+    static const QString kEnabledKey;         // "Enabled"
+
+    SimulatedSensitiveContentPreferences(const Machine& machine, std::shared_ptr<SimulatedNotificationCenter> systemCenter,
+                                         std::shared_ptr<SimulatedNotificationCenter> localCenter);
+    ~SimulatedSensitiveContentPreferences() override;
+
+    bool featureEnabled() const override;
+    bool rowEnabled() const override;
+    QString enabledLabel() const override;
+    QString rowIconIdentifier() const override;
+    QString mainFooterText() const override;
+
+    bool enabled() const;
+    // What the machine's own tools do: false with the reason when the preferences cannot be
+    // written. A change that was stored but could not be announced sets *unannounced.
+    bool setValue(const QString& key, bool value, QString* error, QString* unannounced);
+    const QString& stateFile() const { return m_file.path(); }
+
+signals:
+    // The effective settings changed (the page follows it).
+    void changed();
+
+private:
+    void setEnabledFromPage(bool enabled);
+
+    StateFile m_file;
+    std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
+    mutable QMutex m_mutex;
+};
+
+} // namespace Simulated

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// The Intelligence Report page, one grouped section: the duration picker with its disable
+// prompt, the profile note while a profile forbids changes, the description, and the export
+// button at the trailing edge of the footer. Changes and exports ask the device owner while the
+// page is locked (see OrvaneIntelligenceReportViewModel, which decides; this file lays out).
+Item {
+    id: root
+    objectName: "OrvaneIntelligenceReportView"
+
+    required property QtObject service  // the OrvaneIntelligenceReportService
+    readonly property alias page: page
+    readonly property color secondaryText: palette.placeholderText
+
+    implicitWidth: 560
+    implicitHeight: 360
+
+    OrvaneIntelligenceReportViewModel {
+        id: page
+        model: root.service
+    }
+
+    // Whether a profile forbids the report is read again whenever the page is made.
+    Component.onCompleted: page.appear()
+
+    Rectangle {  // the settings window's page background
+        anchors.fill: parent
+        color: palette.window
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
+
+        Rectangle {  // the section's card
+            Layout.fillWidth: true
+            implicitHeight: content.implicitHeight + 24
+            radius: 10
+            color: palette.base
+            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+
+            ColumnLayout {
+                id: content
+                anchors.fill: parent
+                anchors.margins: 12
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                spacing: 10
+
+                RowLayout {
+                    spacing: 12
+                    Layout.fillWidth: true
+                    Label {
+                        //% "Keep Report For"
+                        text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DURATION_LABEL")
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                    }
+                    ComboBox {
+                        objectName: "OrvaneIntelligenceReportPicker"
+                        Accessible.name: objectName
+                        model: page.durationLabels
+                        currentIndex: page.selectedIndex
+                        enabled: page.isAllowed
+                        onActivated: index => {
+                            page.select(index)
+                            // The picker shows the model's state, whatever the choice led to.
+                            currentIndex = Qt.binding(() => page.selectedIndex)
+                        }
+                    }
+                }
+                Rectangle {  // divider
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+                }
+                Label {
+                    objectName: "OrvaneIntelligenceReportProfileNote"
+                    visible: !page.isAllowed
+                    readonly property string symbol: "<img src=\"image://serviceicon/named/warning.triangle\" width=\"13\" height=\"13\">"
+                    //: MDM profile managed. Parameter is symbol image.
+                    //% "%1 This setting cannot be changed because of an installed profile."
+                    text: qsTrId("ORVANE_INTELLIGENCE_REPORT_PROFILE_NOTE").replace(/&/g, "&amp;").replace(/</g, "&lt;")
+                          .replace(/>/g, "&gt;").arg(symbol) + "<br>"
+                    textFormat: Text.StyledText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: root.secondaryText
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "OrvaneIntelligenceReportDescription"
+                    // The bundle's own text, written in Markdown.
+                    //% "Your Dovra can keep a **report of the requests its intelligence features handled**, on the device and on Orvane's servers. Export the report to review it."
+                    text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DESCRIPTION")
+                    textFormat: Text.MarkdownText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: root.secondaryText
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RowLayout {  // the section's footer
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            JSONDataExportButtonView {
+                objectName: "OrvaneIntelligenceReportExport"
+                button: page.exportButton
+                enabled: page.exportEnabled
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+
+    ConfirmationAlert {
+        objectName: "OrvaneIntelligenceReportDisablePrompt"
+        presented: page.prompt
+        //% "Turn off the Intelligence Report?"
+        title: qsTrId("ORVANE_INTELLIGENCE_REPORT_DISABLE_PROMPT_TITLE")
+        message: page.promptMessage
+        //% "Cancel"
+        cancelText: qsTrId("ORVANE_INTELLIGENCE_REPORT_CANCEL")
+        //% "OK"
+        confirmText: qsTrId("ORVANE_INTELLIGENCE_REPORT_OK")
+        onConfirmed: page.confirmPrompt()
+        onDismissed: if (page.prompt) page.cancelPrompt()
+    }
+}
