@@ -7,12 +7,20 @@
 
 namespace {
 
-// A service row of the main list: a row named "<name>_Navigator" that shows a service.
+bool isService(const QVariant& value)
+{
+    const QObject* object = value.value<QObject*>();
+    return object && object->inherits("PrivacyService");
+}
+
+// A service row of the main list: a row named "<name>_Navigator" that shows a privacy service
+// (a service view's `service`, a plain link row's `modelData`).
 bool showsServiceRow(const QQuickItem* item)
 {
     if (!item->isVisible())
         return false;
-    if (item->objectName().endsWith(QLatin1String("_Navigator")) && item->property("service").value<QObject*>())
+    if (item->objectName().endsWith(QLatin1String("_Navigator")) &&
+        (isService(item->property("service")) || isService(item->property("modelData"))))
         return true;
     const QList<QQuickItem*> children = item->childItems();
     return std::any_of(children.cbegin(), children.cend(), showsServiceRow);
