@@ -3,6 +3,7 @@
 
 #include "CaptureWhenLoaded.h"
 #include "HostController.h"
+#include "StartupProbe.h"
 
 #include "Platform/ActionLog.h"
 #include "Platform/Simulated/DemoMachine.h"
@@ -58,10 +59,12 @@ QString defaultMachineDir()
 int main(int argc, char** argv)
 {
     // Start-up measurement: ZEMVAR_FIRST_FRAME_EXIT=1 prints "first-frame MS" (since main) on
-    // the first frame of the pane and exits.
+    // the first frame that shows the main list's service rows and exits; ZEMVAR_LOADED_EXIT=1
+    // also prints "loaded MS" once the pane has loaded and a frame of it was drawn, and exits then.
     QElapsedTimer sinceMain;
     sinceMain.start();
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("ZEMVAR_FIRST_FRAME_EXIT") == 1;
+    const bool exitAfterLoad = qEnvironmentVariableIntValue("ZEMVAR_LOADED_EXIT") == 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
@@ -138,17 +141,29 @@ int main(int argc, char** argv)
     QObject::connect(&window, &QWindow::heightChanged, view, fit);
     fit();
 
-    if (exitAfterFirstFrame)
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [&] {
-            printLine(QStringLiteral("first-frame %1").arg(sinceMain.nsecsElapsed() / 1e6, 0, 'f', 1));
-            std::_Exit(0);
-        }, Qt::DirectConnection);
+    std::unique_ptr<StartupProbe> probe;
+    std::unique_ptr<CaptureWhenLoaded> loadProbe;
+    if (exitAfterFirstFrame || exitAfterLoad) {
+        probe = std::make_unique<StartupProbe>(&window, sinceMain);
+        if (exitAfterFirstFrame)
+            QObject::connect(probe.get(), &StartupProbe::firstFrame, &app, [] { std::_Exit(0); });
+        else
+            loadProbe = std::make_unique<CaptureWhenLoaded>(&window, extension, CaptureWhenLoaded::Files{},
+                                                            std::chrono::milliseconds(qint64(loadTimeout * 1000)));
+    }
     window.show();
     extension->willSelect();
     for (const QString& key : parser.values(revealOption))
         extension->revealElement(key);
     if (parser.isSet(openOption))
         extension->handleOpenParameter(Platform::EventDescriptor{parser.value(openOption).toUtf8()});
+
+    if (loadProbe)
+        QObject::connect(loadProbe.get(), &CaptureWhenLoaded::finished, &app, [&](int status) {
+            if (status == 0)
+                printLine(QStringLiteral("loaded %1").arg(probe->elapsed(), 0, 'f', 1));
+            std::_Exit(status);
+        });
 
     // The captures wait until the pane says it has loaded.
     std::unique_ptr<CaptureWhenLoaded> capture;

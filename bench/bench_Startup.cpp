@@ -1,12 +1,18 @@
-// Start-up of zemvar: from process start to the first frame of the main list, on the demo
-// machine and on a large one (2,000 apps, 40,000 consent records), each beside an empty Qt Quick
-// window started the same way in the same run. Prints the medians and the ratios.
+// Start-up of zemvar beside two floors started the same way in the same run: a bare Qt Quick
+// window (bench_EmptyWindow) and a Qt Quick Controls window drawing a 25-row list
+// (bench_ListBaseline). zemvar's start counts until the first frame that shows the main list's
+// service rows; its "counts shown" until the pane says it has loaded and a frame of that was
+// drawn. Cases: the demo machine, 2,000 apps with 40,000 consent records, 20,000 apps with the
+// large seed's four records each. Prints the medians and one line per ratio:
+//   ratio start-demo/list-baseline, start-2k/list-baseline, start-20k/start-demo, counts-20k/start-demo
 //
-//   bench_Startup [RUNS]
+//   bench_Startup [RUNS]        (default 11; BENCH_STARTUP_MACHINES=DIR keeps the machines there)
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,14 +32,6 @@ const char* const kServices[] = {
     "kKonsaServiceSystemPolicyDownloadsFolder", "kKonsaServiceSystemPolicyNetworkVolumes",
     "kKonsaServiceSystemPolicyRemovableVolumes", "kKonsaServiceFileProviderDomain", "kKonsaServiceSarvine",
     "kKonsaServicePhotosAdd"};
-
-bool run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // Tops the consent database up to `target` records: one record per app and service.
 std::optional<long long> fillRecords(const QString& database, long long target)
@@ -79,28 +77,34 @@ std::optional<long long> fillRecords(const QString& database, long long target)
     return total;
 }
 
-// Wall time from starting the process to its "first-frame" line, in milliseconds.
-std::optional<double> firstFrame(const QString& program, const QStringList& args)
+// Wall times from starting the process to each of its lines named in `marks` ("first-frame",
+// "loaded"), in milliseconds; none when the process ended or stalled before the last of them.
+std::optional<QList<double>> timeLines(const QString& program, const QStringList& args, const QList<QByteArray>& marks,
+                                       const char* exitVariable)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZEMVAR_FIRST_FRAME_EXIT"), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(exitVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
+    QList<double> times;
     QElapsedTimer timer;
     timer.start();
     process.start(program, args);
-    while (process.waitForReadyRead(60000) || process.state() == QProcess::Running) {
-        const QByteArray line = process.readLine();
-        if (line.startsWith("first-frame")) {
-            const double ms = timer.nsecsElapsed() / 1e6;
-            process.waitForFinished(10000);
-            return ms;
-        }
-        if (process.state() != QProcess::Running && !process.canReadLine())
+    while (times.size() < marks.size()) {
+        if (!process.canReadLine() && !process.waitForReadyRead(60000))
             break;
+        while (process.canReadLine() && times.size() < marks.size()) {
+            const QByteArray line = process.readLine();
+            if (line.startsWith(marks.at(times.size())))
+                times.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    if (times.size() == marks.size()) {
+        process.waitForFinished(10000);
+        return times;
     }
     process.kill();
     process.waitForFinished();
@@ -114,52 +118,87 @@ double median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+Simulated::Machine seededMachine(const QTemporaryDir& scratch, const QString& name, Simulated::DemoMachine::SeedOptions options)
+{
+    const QString kept = qEnvironmentVariable("BENCH_STARTUP_MACHINES");
+    const Simulated::Machine machine((kept.isEmpty() ? scratch.path() : kept) + QLatin1Char('/') + name);
+    if (machine.exists())
+        return machine;
+    QElapsedTimer seeding;
+    seeding.start();
+    QString error;
+    if (!Simulated::DemoMachine::seed(machine, options, &error))
+        qFatal("seed %s: %s", qPrintable(name), qPrintable(error));
+    std::fprintf(stderr, "seeded %s in %.1f s\n", qPrintable(name), double(seeding.elapsed()) / 1000.0);
+    return machine;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-    const QString dovractl = QStringLiteral(DOVRACTL_PATH);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     const QString zemvar = QStringLiteral(ZEMVAR_PATH);
-    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_EmptyWindow");
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_EmptyWindow");
+    const QString list = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_ListBaseline");
 
-    QTemporaryDir dir;
-    const QString demo = dir.filePath(QStringLiteral("demo"));
-    const QString large = dir.filePath(QStringLiteral("large"));
-    if (!run(dovractl, {QStringLiteral("--machine"), demo, QStringLiteral("seed")})
-        || !run(dovractl, {QStringLiteral("--machine"), large, QStringLiteral("seed"), QStringLiteral("--large"), QStringLiteral("2000")})) {
-        std::fprintf(stderr, "bench_Startup: cannot seed the machines\n");
-        return 1;
-    }
-    const std::optional<long long> records = fillRecords(large + QStringLiteral("/konsa.db"), 40000);
+    using Simulated::DemoMachine::Content;
+    QTemporaryDir scratch;
+    const Simulated::Machine demo = seededMachine(scratch, QStringLiteral("demo"), {Content::Demo, 0});
+    const Simulated::Machine apps2k = seededMachine(scratch, QStringLiteral("apps-2000"), {Content::Large, 2000});
+    const Simulated::Machine apps20k = seededMachine(scratch, QStringLiteral("apps-20000"), {Content::Large, 20000});
+    const std::optional<long long> records = fillRecords(apps2k.konsaDatabase(), 40000);
     if (!records) {
-        std::fprintf(stderr, "bench_Startup: cannot open the large machine's consent database\n");
+        std::fprintf(stderr, "bench_Startup: cannot open the 2,000-app machine's consent database\n");
         return 1;
     }
-    std::printf("large machine: 2000 apps, %lld consent records\n", *records);
+    std::printf("machines: demo; 2000 apps with %lld consent records; 20000 apps with the large seed's records\n", *records);
 
     struct Case {
-        const char* name;
+        QString name;
         QString machine;
     };
-    for (const Case& c : {Case{"demo", demo}, Case{"large", large}}) {
-        QList<double> pane;
-        QList<double> baseline;
-        for (int i = 0; i < runs; ++i) {
-            const std::optional<double> b = firstFrame(empty, {});
-            const std::optional<double> p = firstFrame(zemvar, {QStringLiteral("--machine"), c.machine});
-            if (!b || !p) {
-                std::fprintf(stderr, "bench_Startup: a run did not draw a frame\n");
-                return 1;
+    const QList<Case> cases{{QStringLiteral("demo"), demo.root()},
+                            {QStringLiteral("2k"), apps2k.root()},
+                            {QStringLiteral("20k"), apps20k.root()}};
+    QMap<QString, QList<double>> samples;
+    // One run of each first, untimed, so that every process finds its files in the page cache.
+    for (int round = -1; round < runs; ++round) {
+        const auto floor = [&](const QString& name, const QString& program) {
+            const auto times = timeLines(program, {}, {"first-frame"}, "ZEMVAR_FIRST_FRAME_EXIT");
+            if (!times)
+                qFatal("bench_Startup: %s drew no frame", qPrintable(name));
+            if (round >= 0)
+                samples[name].append(times->at(0));
+        };
+        floor(QStringLiteral("bare-window"), bare);
+        floor(QStringLiteral("list-baseline"), list);
+        for (const Case& c : cases) {
+            const auto times = timeLines(zemvar, {QStringLiteral("--machine"), c.machine}, {"first-frame", "loaded"},
+                                         "ZEMVAR_LOADED_EXIT");
+            if (!times)
+                qFatal("bench_Startup: zemvar on the %s machine did not load", qPrintable(c.name));
+            if (round >= 0) {
+                samples[QStringLiteral("start-") + c.name].append(times->at(0));
+                samples[QStringLiteral("counts-") + c.name].append(times->at(1));
             }
-            baseline.append(*b);
-            pane.append(*p);
         }
-        const double mp = median(pane);
-        const double mb = median(baseline);
-        std::printf("%-6s zemvar median %7.1f ms   empty window median %7.1f ms   ratio %.2f   (%d runs)\n", c.name, mp, mb,
-                    mp / mb, runs);
     }
+
+    QMap<QString, double> medians;
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
+        medians.insert(it.key(), median(it.value()));
+        std::printf("median %-14s %8.1f ms   (%d runs)\n", qPrintable(it.key()), medians.value(it.key()), runs);
+    }
+    const auto ratio = [&](const char* over, const char* under) {
+        std::printf("ratio %s/%s %.2f\n", over, under, medians.value(QString::fromLatin1(over)) / medians.value(QString::fromLatin1(under)));
+    };
+    ratio("list-baseline", "bare-window");
+    ratio("start-demo", "list-baseline");
+    ratio("start-2k", "list-baseline");
+    ratio("start-20k", "start-demo");
+    ratio("counts-20k", "start-demo");
+    std::fflush(stdout);
     return 0;
 }

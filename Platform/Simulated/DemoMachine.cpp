@@ -281,17 +281,23 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         break;
     case Content::Large: {
-        QList<QPair<QString, QString>> apps;
+        QList<SimulatedWorkspace::NewApplication> generated;
+        generated.reserve(options.largeAppCount);
         for (int i = 0; i < options.largeAppCount; ++i) {
             const QString number = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
-            const QString bundleIdentifier = QStringLiteral("com.generated.app") + number;
-            const QString path = platform.workspace().installApplication(bundleIdentifier, QStringLiteral("App ") + number);
-            if (path.isEmpty()) {
-                *error = QStringLiteral("cannot install generated app %1").arg(number);
-                return false;
-            }
-            apps.append({bundleIdentifier, path});
+            generated.append({QStringLiteral("com.generated.app") + number, QStringLiteral("App ") + number});
         }
+        // One change of the machine's app index for all of them.
+        QString reason;
+        const std::optional<QStringList> paths = platform.workspace().installApplications(generated, &reason);
+        if (!paths) {
+            *error = QStringLiteral("cannot install the generated apps: %1").arg(reason);
+            return false;
+        }
+        QList<QPair<QString, QString>> apps;
+        apps.reserve(generated.size());
+        for (qsizetype i = 0; i < generated.size(); ++i)
+            apps.append({generated.at(i).bundleIdentifier, paths->at(i)});
         if (!seedLargeRecords(platform, apps, error))
             return false;
         break;

@@ -19,6 +19,9 @@ public:
     QString deviceFile() const { return path(QStringLiteral("device.plist")); }
     QString applicationsDir() const { return path(QStringLiteral("Applications")); }
     QString runningAppsFile() const { return path(QStringLiteral("running.plist")); }
+    // Installed applications by bundle identifier, kept beside (not in) Applications/ so that
+    // writing it leaves the folder's modification time alone.
+    QString applicationIndexFile() const { return path(QStringLiteral("applications.plist")); }
     QString actionsFile() const { return path(QStringLiteral("actions.log")); }
     QString notificationsDir() const { return path(QStringLiteral("notifications")); }
     QString konsaDatabase() const { return path(QStringLiteral("konsa.db")); }

@@ -6,8 +6,13 @@
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
 
 namespace Simulated {
 
@@ -22,36 +27,134 @@ SimulatedWorkspace::SimulatedWorkspace(Machine machine, std::shared_ptr<Platform
     , m_actions(std::move(actions))
     , m_running(m_machine.runningAppsFile(), StoreFile::Root::List,
                 [](const QVariant& value) { return StoreFile::isListOfDictionaries(value, u"the list"_qs); })
+    , m_indexFile(m_machine.applicationIndexFile(), StoreFile::Root::Dictionary)
 {
+}
+
+namespace {
+
+const QString kIndexStampKey = QStringLiteral("stamp");
+const QString kIndexApplicationsKey = QStringLiteral("applications");
+const QString kIndexProblemsKey = QStringLiteral("problems");
+
+// The modification time of a folder in nanoseconds, or 0 when it does not exist.
+qint64 folderStamp(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// A bundle's folder name as the index holds it: a plain name under Applications/.
+bool isBundleFolderName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".app")) && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
+bool SimulatedWorkspace::isGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void SimulatedWorkspace::countInfoRead() const
+{
+    if (isGuiThread())
+        ++m_guiThreadInfoReads;
+}
+
+std::optional<QVariantMap> SimulatedWorkspace::readInfo(const QString& path, QString* error) const
+{
+    countInfoRead();
+    return Bundles::readInfo(path, error);
+}
+
+SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
+{
+    Index index;
+    const QDir dir(m_machine.applicationsDir());
+    for (const QString& entry : dir.entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(entry);
+        QString error;
+        const std::optional<QVariantMap> info = readInfo(path, &error);
+        if (!info) {
+            qCWarning(lcSharedLog).noquote() << error;
+            index.problems.append(error);
+            continue;
+        }
+        const QString id = info->value(Bundles::kIdentifier).toString();
+        if (!id.isEmpty())
+            index.paths.insert(id, path);
+    }
+    return index;
+}
+
+SimulatedWorkspace::Index SimulatedWorkspace::index() const
+{
+    const QString folder = m_machine.applicationsDir();
+    const qint64 stamp = folderStamp(folder);
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (stamp == m_indexStamp)
+            return m_index;
+    }
+    // The machine's index, when it describes the folder as it is now.
+    Index found;
+    bool indexed = false;
+    QString error;
+    if (const std::optional<QVariant> value = m_indexFile.read(&error)) {
+        const QVariantMap stored = value->toMap();
+        const QVariant applications = stored.value(kIndexApplicationsKey);
+        if (applications.typeId() == QMetaType::QVariantMap && stored.value(kIndexStampKey).toLongLong() == stamp) {
+            indexed = true;
+            const QVariantMap byIdentifier = applications.toMap();
+            found.paths.reserve(byIdentifier.size());
+            for (auto it = byIdentifier.cbegin(); it != byIdentifier.cend(); ++it) {
+                const QString name = it.value().toString();
+                if (isBundleFolderName(name))
+                    found.paths.insert(it.key(), folder + QLatin1Char('/') + name);
+            }
+            for (const QVariant& problem : stored.value(kIndexProblemsKey).toList())
+                found.problems.append(problem.toString());
+        }
+    }
+    if (!indexed) {
+        // Read every bundle, with no lock held, and keep what was found for the next reader,
+        // unless the folder changed again meanwhile.
+        found = scanApplications();
+        QVariantMap applications;
+        for (auto it = found.paths.cbegin(); it != found.paths.cend(); ++it)
+            applications.insert(it.key(), QFileInfo(it.value()).fileName());
+        const bool written = m_indexFile.update(
+            [&](QVariant& value, QString* reason) {
+                if (folderStamp(folder) != stamp) {
+                    *reason = QString();
+                    return false;
+                }
+                value = QVariantMap{{kIndexStampKey, stamp},
+                                    {kIndexApplicationsKey, applications},
+                                    {kIndexProblemsKey, QVariant(found.problems)}};
+                return true;
+            },
+            &error);
+        if (!written && !error.isEmpty())
+            qCWarning(lcSharedLog).noquote() << error;
+    }
+    const QMutexLocker lock(&m_mutex);
+    m_index = found;
+    m_indexStamp = stamp;
+    return found;
 }
 
 QHash<QString, QString> SimulatedWorkspace::installedApplications(QStringList* problems) const
 {
-    QMutexLocker lock(&m_mutex);
-    // The index is rebuilt only when the Applications folder itself changed.
-    const QDateTime stamp = QFileInfo(m_machine.applicationsDir()).lastModified();
-    if (stamp != m_indexStamp || m_index.isEmpty()) {
-        m_index.clear();
-        m_indexProblems.clear();
-        const QDir dir(m_machine.applicationsDir());
-        for (const QString& entry : dir.entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-            const QString path = dir.filePath(entry);
-            QString error;
-            const std::optional<QVariantMap> info = Bundles::readInfo(path, &error);
-            if (!info) {
-                qCWarning(lcSharedLog).noquote() << error;
-                m_indexProblems.append(error);
-                continue;
-            }
-            const QString id = info->value(Bundles::kIdentifier).toString();
-            if (!id.isEmpty())
-                m_index.insert(id, path);
-        }
-        m_indexStamp = stamp;
-    }
+    Index found = index();
     if (problems)
-        *problems = m_indexProblems;
-    return m_index;
+        *problems = std::move(found.problems);
+    return std::move(found.paths);
 }
 
 QString SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) const
@@ -170,7 +273,7 @@ bool SimulatedWorkspace::openApplication(const QString& path, QString* error)
         *error = QStringLiteral("%1 is not an application").arg(Platform::SafeText::quoted(path));
         return false;
     }
-    const std::optional<QVariantMap> info = Bundles::readInfo(path, error);
+    const std::optional<QVariantMap> info = readInfo(path, error);
     if (!info)
         return false;
     const QString id = info->value(Bundles::kIdentifier).toString();
@@ -280,6 +383,7 @@ void SimulatedWorkspace::makeUnreadable(const QString& path)
 
 std::optional<QVariantMap> SimulatedWorkspace::bundleInfo(const QString& path) const
 {
+    countInfoRead();
     return Bundles::info(path);
 }
 
@@ -293,23 +397,77 @@ std::optional<QString> SimulatedWorkspace::systemLibraryDirectory() const
 
 QString SimulatedWorkspace::installApplication(const QString& bundleIdentifier, const QString& name, QString* error)
 {
+    const std::optional<QStringList> paths = installApplications({{bundleIdentifier, name}}, error);
+    return paths ? paths->constFirst() : QString();
+}
+
+std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<NewApplication>& apps, QString* error)
+{
     QString reason;
     QString* out = error ? error : &reason;
     using Platform::SafeText::isValidIdentifier;
-    if (!isValidIdentifier(bundleIdentifier, u"bundle identifier", out) || !isValidIdentifier(name, u"app name", out))
-        return {};
-    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
-        *out = QStringLiteral("an app name cannot contain '/' or start with '.'");
-        return {};
+    for (const NewApplication& app : apps) {
+        if (!isValidIdentifier(app.bundleIdentifier, u"bundle identifier", out) ||
+            !isValidIdentifier(app.name, u"app name", out))
+            return std::nullopt;
+        if (app.name.contains(QLatin1Char('/')) || app.name.startsWith(QLatin1Char('.'))) {
+            *out = QStringLiteral("an app name cannot contain '/' or start with '.'");
+            return std::nullopt;
+        }
     }
-    const QString path = m_machine.applicationsDir() + QLatin1Char('/') + name + QStringLiteral(".app");
-    if (!Bundles::createApplication(path, bundleIdentifier, name)) {
-        *out = QStringLiteral("cannot write %1").arg(path);
-        return {};
+    const QString folder = m_machine.applicationsDir();
+    index();  // an index that does not describe the folder yet is made first
+    QStringList paths;
+    bool made = false;
+    const auto makeBundles = [&](QString* failure) {
+        made = true;
+        for (const NewApplication& app : apps) {
+            const QString path = folder + QLatin1Char('/') + app.name + QStringLiteral(".app");
+            if (!Bundles::createApplication(path, app.bundleIdentifier, app.name)) {
+                *failure = QStringLiteral("cannot write %1").arg(path);
+                return false;
+            }
+            paths.append(path);
+        }
+        return true;
+    };
+    QString failure;
+    QString indexError;  // an index that cannot be changed is made anew by its next reader
+    // The bundles are made and indexed in one change of the index, so that no other install
+    // comes between.
+    m_indexFile.update(
+        [&](QVariant& value, QString* why) {
+            QVariantMap stored = value.toMap();
+            const bool current = stored.value(kIndexApplicationsKey).typeId() == QMetaType::QVariantMap &&
+                                 stored.value(kIndexStampKey).toLongLong() == folderStamp(folder);
+            if (!makeBundles(&failure) || !current) {
+                *why = QString();  // an index that no longer describes the folder is made anew by its next reader
+                return false;
+            }
+            QVariantMap applications = stored.value(kIndexApplicationsKey).toMap();
+            QHash<QString, QString> byFolder;  // a bundle made again over an older one replaces its entry
+            for (auto it = applications.cbegin(); it != applications.cend(); ++it)
+                byFolder.insert(it.value().toString(), it.key());
+            for (const NewApplication& app : apps) {
+                const QString name = app.name + QStringLiteral(".app");
+                if (const QString earlier = byFolder.value(name); !earlier.isEmpty())
+                    applications.remove(earlier);
+                applications.insert(app.bundleIdentifier, name);
+                byFolder.insert(name, app.bundleIdentifier);
+            }
+            stored.insert(kIndexApplicationsKey, applications);
+            stored.insert(kIndexStampKey, folderStamp(folder));
+            value = stored;
+            return true;
+        },
+        &indexError);
+    if (!made)
+        makeBundles(&failure);  // the index cannot be changed: the apps are installed all the same
+    if (!failure.isEmpty()) {
+        *out = failure;
+        return std::nullopt;
     }
-    QMutexLocker lock(&m_mutex);
-    m_indexStamp = {};
-    return path;
+    return paths;
 }
 
 } // namespace Simulated

@@ -6,11 +6,12 @@
 #include <QTest>
 #include <QThreadPool>
 
-TestMachine::TestMachine(Simulated::DemoMachine::Content content)
+TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCount)
 {
     QString error;
     Simulated::DemoMachine::SeedOptions options;
     options.content = content;
+    options.largeAppCount = largeAppCount;
     if (!Simulated::DemoMachine::seed(Simulated::Machine(path()), options, &error))
         qFatal("cannot seed a test machine: %s", qPrintable(error));
     m_platform = std::make_unique<Simulated::SimulatedPlatform>(path(), Simulated::SimulatedPlatform::Options{true});

@@ -14,7 +14,9 @@
 // lifetime, with a manual clock.
 class TestMachine {
 public:
-    explicit TestMachine(Simulated::DemoMachine::Content content = Simulated::DemoMachine::Content::Empty);
+    // With Content::Large, `largeAppCount` generated apps and their records.
+    explicit TestMachine(Simulated::DemoMachine::Content content = Simulated::DemoMachine::Content::Empty,
+                         int largeAppCount = 0);
     ~TestMachine();
 
     QString path() const { return m_dir.path() + QStringLiteral("/machine"); }

@@ -22,12 +22,11 @@ QImage FSUtil::icon(const QString& path, int size)
 QString FSUtil::displayName(const QString& path)
 {
     auto& workspace = Platform::workspace();
-    const std::optional<QVariantMap> bundle = workspace.bundleInfo(path);
-    const bool isApplication = workspace.isApplication(path).value_or(false);
     // Only the three letters are compared: a tool whose name merely ends in "app" counts too.
-    if (isApplication || path.endsWith(QLatin1String("app")))
+    // An application's name is its file's, so its information is not read.
+    if (path.endsWith(QLatin1String("app")) || workspace.isApplication(path).value_or(false))
         return workspace.displayName(path);
-    if (bundle) {
+    if (const std::optional<QVariantMap> bundle = workspace.bundleInfo(path)) {
         const QVariant name = bundle->value(kDisplayNameKey);
         if (name.typeId() == QMetaType::QString)
             return name.toString();

@@ -220,10 +220,13 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs. What the
     // rows' augmentation needs to know is read at the same time, for every listed app.
     QHash<QString, QString> names;
+    names.reserve(records.size());
     for (const ApplicationItem* row : appList())
         names.insert(row->path(), row->name());
     QSet<QString> seen;
+    seen.reserve(records.size());
     QStringList listed;
+    listed.reserve(records.size());
     QStringList unnamed;
     for (const KonsaRecord& record : std::as_const(records)) {
         if (record.identifierType != KonsaIdentifierType::path || seen.contains(record.identifier))
@@ -251,11 +254,14 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     }
 
     QHash<QString, ApplicationItem*> shown;
+    shown.reserve(appList().size());
     for (ApplicationItem* row : appList())
         shown.insert(row->path(), row);
 
     QList<ApplicationItem*> rows;
+    rows.reserve(listed.size());
     QHash<QString, KonsaRecord> rowRecords;
+    rowRecords.reserve(listed.size());
     for (const KonsaRecord& record : std::as_const(records)) {
         if (record.identifierType != KonsaIdentifierType::path)
             continue;

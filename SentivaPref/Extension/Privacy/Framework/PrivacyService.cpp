@@ -29,16 +29,27 @@ PrivacyService::PrivacyService(const QString& nameLocKey, const IconSource& icon
     , m_extensionID(std::move(extensionID))
     , m_appListModel(new AppListModel(this))
 {
-    switch (icon.kind) {
+    // Any consent change may change this service's apps.
+    m_notifyToken = Platform::systemCenter().addObserver(kKonsaAccessChanged, this,
+                                                        [this](const QString&, const QVariantMap&) { loadAppList(); });
+}
+
+PrivacyService::~PrivacyService() = default;
+
+const QString& PrivacyService::iconTypeID() const
+{
+    if (m_iconTypeID)
+        return *m_iconTypeID;
+    switch (m_iconSource.kind) {
     case IconSource::Kind::utType:
     case IconSource::Kind::iconType:
-        m_iconTypeID = icon.value;
+        m_iconTypeID = m_iconSource.value;
         break;
     case IconSource::Kind::named:
-        m_iconTypeID = kPaneBundleIdentifier + QLatin1Char('.') + icon.value;
+        m_iconTypeID = kPaneBundleIdentifier + QLatin1Char('.') + m_iconSource.value;
         break;
     case IconSource::Kind::bundleID: {
-        const QString path = Platform::workspace().applicationPath(icon.value);
+        const QString path = Platform::workspace().applicationPath(m_iconSource.value);
         m_iconTypeID = path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
         break;
     }
@@ -46,13 +57,8 @@ PrivacyService::PrivacyService(const QString& nameLocKey, const IconSource& icon
         m_iconTypeID = kApplicationBundleTypeID;
         break;
     }
-
-    // Any consent change may change this service's apps.
-    m_notifyToken = Platform::systemCenter().addObserver(kKonsaAccessChanged, this,
-                                                        [this](const QString&, const QVariantMap&) { loadAppList(); });
+    return *m_iconTypeID;
 }
-
-PrivacyService::~PrivacyService() = default;
 
 QString PrivacyService::iconUrl() const
 {

@@ -66,7 +66,9 @@ public:
     const IconSource& iconSource() const { return m_iconSource; }
     // The URL QML draws the icon from ("image://serviceicon/…").
     QString iconUrl() const;
-    const QString& iconTypeID() const { return m_iconTypeID; }
+    // The icon's type; for an app's icon, the app's location, looked up when first asked for
+    // (never while the pane is being made: that lookup may have to read every installed app).
+    const QString& iconTypeID() const;
     const std::optional<QStringList>& elementKey() const { return m_elementKey; }
     bool hiddenWhenEmpty() const { return m_hiddenWhenEmpty; }
 
@@ -125,7 +127,7 @@ private:
     IconSource m_iconSource;
     std::optional<QStringList> m_elementKey;
     bool m_hiddenWhenEmpty = false;
-    QString m_iconTypeID;
+    mutable std::optional<QString> m_iconTypeID;
     std::optional<QString> m_extensionID;
     bool m_didLoad = false;
     std::optional<QString> m_scrollToService;

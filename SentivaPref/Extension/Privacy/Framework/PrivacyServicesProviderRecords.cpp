@@ -255,6 +255,7 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
     const auto catchUp = [&] {
         if (index.indexed > list->size())
             index = {};  // the list was replaced
+        index.positions.reserve(list->size());
         for (qsizetype i = index.indexed; i < list->size(); ++i) {
             const QString id = filingKey(konsaID, list->at(i));
             if (!index.positions.contains(id))
@@ -373,6 +374,7 @@ int PrivacyServicesProvider::appsWithAccessCount(const QString& konsaID) const
     if (own == m_konsaIDToAppRecords.cend())
         return 0;
     QSet<QString> apps;
+    apps.reserve(own->size());
     const auto count = [&apps](const QList<KonsaRecord>& records) {
         for (const KonsaRecord& r : records)
             if (r.access != KonsaAccess::none)

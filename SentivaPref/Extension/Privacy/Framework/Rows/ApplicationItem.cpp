@@ -23,7 +23,7 @@ ApplicationItem::ApplicationItem(const QString& path, bool isLocked, bool isHead
 
 ApplicationItem::ApplicationItem(const QString& path, const QString& displayName, bool isLocked, bool isHeader,
                                  const RowValues& values, QObject* parent)
-    : PrivacyItem(displayName, iconUrl(path), values, parent), m_path(path), m_isLocked(isLocked), m_isHeader(isHeader)
+    : PrivacyItem(displayName, AppIcon{path}, values, parent), m_path(path), m_isLocked(isLocked), m_isHeader(isHeader)
 {
 }
 

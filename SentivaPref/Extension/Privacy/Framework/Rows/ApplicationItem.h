@@ -72,18 +72,9 @@ inline QCollator localizedNameCollator()
     return collator;
 }
 
-// Sorts rows by name as people read them (localizedNameCollator); rows with names that compare
-// equal keep their order.
-template <typename Item>
-void sortByLocalizedName(QList<Item*>& items)
-{
-    const QCollator collator = localizedNameCollator();
-    std::stable_sort(items.begin(), items.end(),
-                     [&collator](const Item* a, const Item* b) { return collator.compare(a->name(), b->name()) < 0; });
-}
-
-// The same for plain values, by the name `nameOf` gives each. Every name is keyed once, so long
-// lists sort in a fraction of the time comparisons would take.
+// Sorts values by the name `nameOf` gives each, as people read them (localizedNameCollator);
+// values with names that compare equal keep their order. Every name is keyed once, so long lists
+// sort in a fraction of the time comparisons would take.
 template <typename T, typename NameOf>
 void sortByLocalizedName(QList<T>& items, NameOf nameOf)
 {
@@ -101,4 +92,11 @@ void sortByLocalizedName(QList<T>& items, NameOf nameOf)
     for (qsizetype i : order)
         sorted.append(std::move(items[i]));
     items = std::move(sorted);
+}
+
+// The same for rows, by their names.
+template <typename Item>
+void sortByLocalizedName(QList<Item*>& items)
+{
+    sortByLocalizedName(items, [](const Item* item) { return item->name(); });
 }

@@ -1,5 +1,6 @@
 #include "PrivacyItem.h"
 
+#include "Support/AppIconProvider.h"
 #include "Support/Logging.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,20 @@ PrivacyItem::PrivacyItem(const QString& name, const QUrl& image, const RowValues
 {
 }
 
+PrivacyItem::PrivacyItem(const QString& name, AppIcon image, const RowValues& values, QObject* parent)
+    : PrivacyItem(name, QUrl(), values, parent)
+{
+    m_appIconPath = std::move(image.path);
+}
+
 PrivacyItem::~PrivacyItem() = default;
+
+const QUrl& PrivacyItem::image() const
+{
+    if (m_image.isEmpty() && !m_appIconPath.isEmpty())
+        m_image = AppIconProvider::url(m_appIconPath);
+    return m_image;
+}
 
 void PrivacyItem::setIsManaged(bool managed)
 {

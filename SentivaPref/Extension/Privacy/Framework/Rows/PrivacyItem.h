@@ -82,6 +82,12 @@ public:
     using DetailsCallback = std::function<std::optional<DetailsView>(QWindow* window, Completion dismiss)>;
 
     PrivacyItem(const QString& name, const QUrl& image, const RowValues& values, QObject* parent = nullptr);
+    // The image of an app's row: the app's icon, whose URL is made when first asked for (lists
+    // of many apps make far more rows than they show).
+    struct AppIcon {
+        QString path;
+    };
+    PrivacyItem(const QString& name, AppIcon image, const RowValues& values, QObject* parent = nullptr);
     ~PrivacyItem() override;
 
     const ActionCallback& onAction() const { return m_onAction; }
@@ -92,7 +98,7 @@ public:
     void setOnPrivacyChange(PrivacyChangeCallback callback) { m_onPrivacyChange = std::move(callback); }
 
     const QString& name() const { return m_name; }
-    const QUrl& image() const { return m_image; }
+    const QUrl& image() const;
     bool whiteListed() const { return m_whiteListed; }
     bool missing() const { return m_missing; }
     const std::optional<QString>& detailsButtonTitle() const { return m_detailsButtonTitle; }
@@ -181,7 +187,8 @@ private:
     const QString m_name;
     const bool m_whiteListed;
     const bool m_missing;
-    const QUrl m_image;
+    mutable QUrl m_image;
+    QString m_appIconPath;  // with an app's icon as image: the app's path
     const std::optional<QString> m_detailsButtonTitle;
     bool m_allowStandardUserToSetSystemService;
     const bool m_hideControl;
