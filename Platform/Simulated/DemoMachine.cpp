@@ -303,6 +303,9 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         break;
     }
     }
+    // Every machine starts with an app index that describes its Applications folder, so that no
+    // process's first look-up has to write one.
+    platform.workspace().installedApplications();
     return true;
 }
 

@@ -151,7 +151,8 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
 
 QHash<QString, QString> SimulatedWorkspace::installedApplications(QStringList* problems) const
 {
-    Index found = index();
+    // A listing that reports damaged bundles reads every bundle; look-ups go through the index.
+    Index found = problems ? scanApplications() : index();
     if (problems)
         *problems = std::move(found.problems);
     return std::move(found.paths);

@@ -61,8 +61,8 @@ public:
     bool openApplication(const QString& path, QString* error);
     QList<Platform::RunningApplication> allRunningApplications() const;
     std::optional<QList<Platform::RunningApplication>> readRunningApplications(QString* error) const;
-    // bundle identifier -> path of every installed application; with the reasons for the
-    // bundles left out in *problems.
+    // bundle identifier -> path of every installed application, from the index; asked for the
+    // reasons for the bundles left out (*problems), it reads every bundle instead.
     QHash<QString, QString> installedApplications(QStringList* problems = nullptr) const;
 
     // Test control: how many bundle information files the workspace has read on the

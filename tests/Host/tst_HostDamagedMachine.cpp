@@ -72,8 +72,9 @@ private slots:
             {u"100,000 levels"_qs, "<plist>" + QByteArray("<array>").repeated(100000)
                                        + QByteArray("</array>").repeated(100000) + "</plist>"},
         };
-        const QStringList files{u"featureflags.plist"_qs, u"device.plist"_qs, u"location.plist"_qs,
-                                u"Applications/Notiva.app/Contents/Info.plist"_qs, u"konsa.db"_qs};
+        // (No app's information file: the pane finds apps through the machine's app index and
+        // reads none of them while it loads.)
+        const QStringList files{u"featureflags.plist"_qs, u"device.plist"_qs, u"location.plist"_qs, u"konsa.db"_qs};
         // Two hosts at a time.
         std::vector<std::pair<QString, std::unique_ptr<QProcess>>> runs;
         for (const auto& [name, bytes] : damages) {

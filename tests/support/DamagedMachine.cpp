@@ -77,7 +77,11 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          [] { return Platform::workspace().openApplication(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs)); }},
         {"app information", u"Applications/Notiva.app/Contents/Info.plist"_qs, false, {},
          {{u"app"_qs, u"list"_qs}},
-         [] { Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs); return QString(); }, {}},
+         [] {
+             Platform::workspace().bundleInfo(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs));
+             return QString();
+         },
+         {}},
         {"consent database", u"konsa.db"_qs, false, {},
          {{u"konsa"_qs, u"list"_qs},
           {u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.a"_qs, u"full"_qs},
