@@ -57,6 +57,12 @@ class ProcessInfo;
 class TrustCircle;
 class DeviceRegistry;
 class UniformTypes;
+class DiskManagement;
+class FileSystemFacts;
+class IdentityService;
+class LoginLibrary;
+class RecoveryKeyStore;
+class AnalyticsEvents;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -116,6 +122,12 @@ struct Services {
     std::shared_ptr<TrustCircle> trustCircle;               // the user's trusted devices
     std::shared_ptr<DeviceRegistry> deviceRegistry;         // the kernel's services: credential manager, processor trace
     std::shared_ptr<UniformTypes> uniformTypes;             // type identifiers of device model codes
+    std::shared_ptr<DiskManagement> diskManagement;         // volumes' encryption conversions
+    std::shared_ptr<FileSystemFacts> fileSystemFacts;       // mounted file systems' type and creation time
+    std::shared_ptr<IdentityService> identity;              // password checks by user UUID
+    std::shared_ptr<LoginLibrary> loginLibrary;             // login-window announcements, login password stores
+    std::shared_ptr<RecoveryKeyStore> recoveryKeyStore;     // recovery keys in the password store
+    std::shared_ptr<AnalyticsEvents> analyticsEvents;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -179,5 +191,11 @@ inline ProcessInfo& processInfo() { return *services().processInfo; }
 inline TrustCircle& trustCircle() { return *services().trustCircle; }
 inline DeviceRegistry& deviceRegistry() { return *services().deviceRegistry; }
 inline UniformTypes& uniformTypes() { return *services().uniformTypes; }
+inline DiskManagement& diskManagement() { return *services().diskManagement; }
+inline FileSystemFacts& fileSystemFacts() { return *services().fileSystemFacts; }
+inline IdentityService& identity() { return *services().identity; }
+inline LoginLibrary& loginLibrary() { return *services().loginLibrary; }
+inline RecoveryKeyStore& recoveryKeyStore() { return *services().recoveryKeyStore; }
+inline AnalyticsEvents& analyticsEvents() { return *services().analyticsEvents; }
 
 } // namespace Platform

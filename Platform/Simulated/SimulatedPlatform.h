@@ -62,6 +62,12 @@ class SimulatedProcessInfo;
 class SimulatedTrustCircle;
 class SimulatedDeviceRegistry;
 class SimulatedUniformTypes;
+class SimulatedDiskManagement;
+class SimulatedFileSystemFacts;
+class SimulatedIdentityService;
+class SimulatedLoginLibrary;
+class SimulatedRecoveryKeyStore;
+class SimulatedAnalyticsEvents;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -146,6 +152,13 @@ public:
     SimulatedDeviceRegistry& deviceRegistry() const { return *m_deviceRegistry; }
     // The type identifiers of device model codes.
     SimulatedUniformTypes& uniformTypes() const { return *m_uniformTypes; }
+    // Disk management over the data volume, its file system's facts, the identity service, the
+    // login library, the recovery-key store and the analytics events.
+    SimulatedDiskManagement& diskManagement() const { return *m_diskManagement; }
+    SimulatedFileSystemFacts& fileSystemFacts() const { return *m_fileSystemFacts; }
+    SimulatedLoginLibrary& loginLibrary() const { return *m_loginLibrary; }
+    SimulatedRecoveryKeyStore& recoveryKeyStore() const { return *m_recoveryKeyStore; }
+    SimulatedAnalyticsEvents& analyticsEvents() const { return *m_analyticsEvents; }
 
 private:
     Machine m_machine;
@@ -206,6 +219,12 @@ private:
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
     std::shared_ptr<SimulatedDeviceRegistry> m_deviceRegistry;
     std::shared_ptr<SimulatedUniformTypes> m_uniformTypes;
+    std::shared_ptr<SimulatedDiskManagement> m_diskManagement;
+    std::shared_ptr<SimulatedFileSystemFacts> m_fileSystemFacts;
+    std::shared_ptr<SimulatedIdentityService> m_identity;
+    std::shared_ptr<SimulatedLoginLibrary> m_loginLibrary;
+    std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
+    std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
 };
 
 } // namespace Simulated
