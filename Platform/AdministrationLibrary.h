@@ -122,6 +122,70 @@ public:
     // The user the login window signs in at start-up without a password ("autoLoginUser" of the
     // machine-wide "com.orvane.loginwindow" preferences); none while automatic login is off.
     virtual std::optional<QString> automaticLoginUser() const = 0;
+
+    // Local users and their disk-unlock tokens. A user who holds a secure token can unlock the
+    // encrypted data volume; the first token is given freely, every later one needs a token
+    // holder's authorization.
+    //
+    // Errors of the user operations (domain "AdministrationLibrary"):
+    //   -2 denied: a password is not the user's own (or the authorizing user's)
+    //   -7 no local user has that name
+    //   -8 the account store cannot be read or written
+    //   5101 another user holds a secure token: a token holder must authorize the new one
+    enum UserErrorCode {
+        noSuchUser = -7,
+        accountStoreUnavailable = -8,
+        secureTokenAuthorizationRequired = 5101,
+    };
+    // Results of setUserPassword(): 0 or passwordAcceptedWithWarning set it; the others refuse.
+    enum PasswordResult {
+        passwordSet = 0,
+        passwordAcceptedWithWarning = -14177,
+        passwordChangedTooRecently = -14174,
+        passwordNeedsDigit = -14173,
+        passwordNeedsLetter = -14172,
+        passwordTooLong = -14171,
+        passwordTooShort = -14170,
+        passwordRefusedByServer = -14165,
+        passwordExpired = -14162,
+        newPasswordRequired = -14161,
+        oldPasswordWrong = -14090,
+        passwordRecordNotFound = -14136,
+    };
+    // A local user with what the account tools know of them.
+    struct LocalUser {
+        UserRecord record;
+        bool hasSecureToken = false;
+        bool hasEmptyPassword = false;    // signs in without a password
+        bool isGuest = false;
+        bool shouldDisplay = true;        // hidden users are listed by no window
+        bool isNetworkCached = false;     // a network account cached on this computer
+        bool hasManagedSettings = false;
+        QString picturePath;              // empty: none
+        bool operator==(const LocalUser&) const = default;
+    };
+    // Every local user, in the directory's order. Reads the directory: off the GUI thread.
+    virtual QList<LocalUser> localUsers() const = 0;
+    // Gives the user a secure token, authorized by their own password alone (5101 while another
+    // user holds one). Slow (password checks): off the GUI thread.
+    virtual std::optional<Error> addSecureToken(const QString& name, const QString& password) = 0;
+    // Gives the user a secure token (their own password), authorized by a token holder (a short
+    // or full name, with that user's password). Slow: off the GUI thread.
+    virtual std::optional<Error> enableSecureToken(const QString& name, const QString& password,
+                                                   const QString& authorizingName,
+                                                   const QString& authorizingPassword) = 0;
+    // Sets the user's password, checking the old one (a user without a password has "") and the
+    // machine's password policy; returns a PasswordResult. Slow: off the GUI thread.
+    virtual int setUserPassword(const QString& name, const QString& oldPassword, const QString& newPassword) = 0;
+    // The user's password hint (an empty one removes it).
+    virtual std::optional<Error> setUserHint(const QString& name, const QString& hint) = 0;
+    // Writes out the user's record; an error when the store cannot be written.
+    virtual std::optional<Error> commitUser(const QString& name) = 0;
+    // The guest account's configuration.
+    virtual bool isGuestEnabled() const = 0;
+    virtual std::optional<Error> setGuestEnabled(bool enabled) = 0;
+    // Removes a machine-wide preference (every user, this host); false when it was not removed.
+    virtual bool removeMachineWidePreference(const QString& key, const QString& domain) = 0;
 };
 
 } // namespace Platform

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "PlatformError.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -20,6 +24,36 @@ struct UserRecord {
     bool operator==(const UserRecord&) const = default;
 };
 
+// A node of the directory opened by a client. Changes need the node authenticated first.
+//
+// Errors (domain "DirectoryService"):
+//   -14090 the name or password is wrong
+//   -14091 the node is not authenticated as a user who may do that
+//   -14092 the node has no custom function of that name, or its payload is not what it takes
+//   -14136 no record has that name
+//   -14093 the node's store cannot be read or written
+class DirectoryNode {
+public:
+    static constexpr auto errorDomain = "DirectoryService";
+    enum ErrorCode {
+        authenticationFailed = -14090,
+        notAuthorized = -14091,
+        badFunction = -14092,
+        functionFailed = -14093,
+        recordNotFound = -14136,
+    };
+    // The custom function that gives a user a secure token: payload "Enabled" (integer 1),
+    // "Recordname" (the user's short or full name) and "Password" (that user's password). The
+    // node must be authenticated as an administrator who holds a secure token.
+    static inline const QString kSecureTokenSupport = QStringLiteral("SecureTokenSupport");
+
+    virtual ~DirectoryNode() = default;
+    // Authenticates the node as the user with that short or full name. Slow: off the GUI thread.
+    virtual std::optional<Error> authenticate(const QString& recordName, const QString& password) = 0;
+    // Runs a custom function of the node. Slow: off the GUI thread.
+    virtual std::optional<Error> customCall(const QString& function, const QVariantMap& payload) = 0;
+};
+
 // The machine's directory of local users.
 class DirectoryService {
 public:
@@ -33,6 +67,8 @@ public:
     // Whether the password is the named user's current password. Slow by design (the stored
     // hash is made to be expensive to check): never call it on the GUI thread.
     virtual bool verifyPassword(const QString& name, QByteArrayView password) const = 0;
+    // Opens the local node; none, with the error, when it cannot be opened.
+    virtual std::shared_ptr<DirectoryNode> openLocalNode(Error* error) = 0;
 };
 
 } // namespace Platform

@@ -61,6 +61,12 @@ class SensitiveContentPreferences;
 class IntelligenceReportStore;
 class EligibilityService;
 class CloudSearchReport;
+class DiskManagement;
+class FileSystemFacts;
+class IdentityService;
+class LoginLibrary;
+class RecoveryKeyStore;
+class AnalyticsEvents;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -124,6 +130,12 @@ struct Services {
     std::shared_ptr<IntelligenceReportStore> intelligenceReport;     // the intelligence features' activity report
     std::shared_ptr<EligibilityService> eligibility;                // which features this device may use
     std::shared_ptr<CloudSearchReport> cloudSearchReport;           // the cloud account's search report
+    std::shared_ptr<DiskManagement> diskManagement;         // volumes' encryption conversions
+    std::shared_ptr<FileSystemFacts> fileSystemFacts;       // mounted file systems' type and creation time
+    std::shared_ptr<IdentityService> identity;              // password checks by user UUID
+    std::shared_ptr<LoginLibrary> loginLibrary;             // login-window announcements, login password stores
+    std::shared_ptr<RecoveryKeyStore> recoveryKeyStore;     // recovery keys in the password store
+    std::shared_ptr<AnalyticsEvents> analyticsEvents;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -191,5 +203,11 @@ inline SensitiveContentPreferences& sensitiveContent() { return *services().sens
 inline IntelligenceReportStore& intelligenceReport() { return *services().intelligenceReport; }
 inline EligibilityService& eligibility() { return *services().eligibility; }
 inline CloudSearchReport& cloudSearchReport() { return *services().cloudSearchReport; }
+inline DiskManagement& diskManagement() { return *services().diskManagement; }
+inline FileSystemFacts& fileSystemFacts() { return *services().fileSystemFacts; }
+inline IdentityService& identity() { return *services().identity; }
+inline LoginLibrary& loginLibrary() { return *services().loginLibrary; }
+inline RecoveryKeyStore& recoveryKeyStore() { return *services().recoveryKeyStore; }
+inline AnalyticsEvents& analyticsEvents() { return *services().analyticsEvents; }
 
 } // namespace Platform

@@ -95,6 +95,10 @@ bool seedUsers(SimulatedDirectoryService& directory, QString* error)
         Platform::wipe(password);
         if (!added)
             return false;
+        // The administrator set the computer up, so holds the disk's first secure token.
+        if (user.administrator
+            && !directory.setFlag(name, SimulatedDirectoryService::kSecureTokenFlag, true, error))
+            return false;
     }
     return true;
 }

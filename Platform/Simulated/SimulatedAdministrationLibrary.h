@@ -19,6 +19,7 @@ class SimulatedAssessmentService;
 class SimulatedExecutionPolicyService;
 class SimulatedAuthorizationDatabase;
 class SimulatedUserAuthentication;
+class SimulatedDirectoryService;
 
 // The administration library over the machine's directory. The authenticated operation prompts
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
@@ -78,6 +79,20 @@ public:
     std::shared_ptr<Platform::AuthenticationConfiguration> sharedConfiguration() const;
     std::shared_ptr<Platform::Authorization> cachedAuthorization() const;
 
+    // Local users, secure tokens, passwords and the guest account, over the directory's accounts.
+    void setUserAccounts(std::shared_ptr<SimulatedDirectoryService> accounts) { m_accounts = std::move(accounts); }
+    QList<LocalUser> localUsers() const override;
+    std::optional<Platform::Error> addSecureToken(const QString& name, const QString& password) override;
+    std::optional<Platform::Error> enableSecureToken(const QString& name, const QString& password,
+                                                     const QString& authorizingName,
+                                                     const QString& authorizingPassword) override;
+    int setUserPassword(const QString& name, const QString& oldPassword, const QString& newPassword) override;
+    std::optional<Platform::Error> setUserHint(const QString& name, const QString& hint) override;
+    std::optional<Platform::Error> commitUser(const QString& name) override;
+    bool isGuestEnabled() const override;
+    std::optional<Platform::Error> setGuestEnabled(bool enabled) override;
+    bool removeMachineWidePreference(const QString& key, const QString& domain) override;
+
     // The window with that number among the application's windows, or null.
     static QWindow* windowWithNumber(quintptr windowNumber);
 
@@ -102,6 +117,7 @@ private:
     std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
     std::atomic_bool m_failNextMachineWideWrite = false;
     std::atomic_bool m_failNextSettingsLock = false;
+    std::shared_ptr<SimulatedDirectoryService> m_accounts;
 };
 
 } // namespace Simulated

@@ -1,6 +1,8 @@
 #include "SimulatedDirectoryService.h"
 
+#include "Platform/AdministrationLibrary.h"
 #include "Platform/SafeText.h"
+#include "Platform/Secret.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -70,6 +72,7 @@ SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine)
             return std::nullopt;
         return StoreFile::isListOfDictionaries(root.value(kUsers), u"the user list"_qs);
     })
+    , m_accounts(machine.path(QStringLiteral("accounts.plist")))
 {
     if (sodium_init() < 0)
         qFatal("libsodium cannot be initialised");
@@ -147,6 +150,18 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
             == 0;
     }
     return false;
+}
+
+// A user without a password is matched by the empty password only.
+bool SimulatedDirectoryService::verifyEntry(const QVariantMap& entry, QByteArrayView password) const
+{
+    const QByteArray hash = entry.value(kPasswordHash).toString().toLatin1();
+    if (hash.isEmpty())
+        return password.isEmpty();
+    if (hash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    return crypto_pwhash_str_verify(hash.constData(), password.data(), static_cast<unsigned long long>(password.size()))
+        == 0;
 }
 
 bool SimulatedDirectoryService::isValidUserName(const QString& name)
@@ -233,6 +248,296 @@ bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView 
             return false;
         },
         error);
+}
+
+} // namespace Simulated
+
+namespace Simulated {
+
+namespace {
+
+const QString kHint = QStringLiteral("hint");
+const QString kGuestEnabled = QStringLiteral("GuestEnabled");
+const QString kPolicy = QStringLiteral("PasswordPolicy");
+const QString kMinLength = QStringLiteral("MinLength");
+const QString kMaxLength = QStringLiteral("MaxLength");
+const QString kRequiresDigit = QStringLiteral("RequiresDigit");
+const QString kRequiresLetter = QStringLiteral("RequiresLetter");
+
+SimulatedDirectoryService::Account accountOf(const QVariantMap& entry)
+{
+    SimulatedDirectoryService::Facts facts;
+    facts.secureToken = entry.value(SimulatedDirectoryService::kSecureTokenFlag).toBool();
+    facts.emptyPassword = entry.value(kPasswordHash).toString().isEmpty();
+    facts.hidden = entry.value(SimulatedDirectoryService::kHiddenFlag).toBool();
+    facts.networkCached = entry.value(SimulatedDirectoryService::kNetworkCachedFlag).toBool();
+    facts.managed = entry.value(SimulatedDirectoryService::kManagedFlag).toBool();
+    facts.hint = entry.value(kHint).toString();
+    return {recordOf(entry), facts};
+}
+
+// The entry whose short name, or else full name, is the text.
+std::optional<QVariantMap> entryNamed(const QVariantList& users, const QString& shortOrFullName)
+{
+    for (const QVariant& entry : users) {
+        if (entry.toMap().value(kName).toString() == shortOrFullName)
+            return entry.toMap();
+    }
+    for (const QVariant& entry : users) {
+        if (entry.toMap().value(kFullName).toString() == shortOrFullName)
+            return entry.toMap();
+    }
+    return std::nullopt;
+}
+
+Platform::Error adminError(int code, const QString& message)
+{
+    return {QString::fromLatin1(Platform::AdministrationLibrary::errorDomain), code, message};
+}
+
+Platform::Error nodeError(int code, const QString& message)
+{
+    return {QString::fromLatin1(Platform::DirectoryNode::errorDomain), code, message};
+}
+
+// The local node: authenticating checks the password; its one custom function gives a secure
+// token on the authenticated token holder's authority.
+class SimulatedLocalNode final : public Platform::DirectoryNode {
+public:
+    explicit SimulatedLocalNode(SimulatedDirectoryService& directory) : m_directory(directory) {}
+    ~SimulatedLocalNode() override { Platform::wipe(m_password); }
+
+    std::optional<Platform::Error> authenticate(const QString& recordName, const QString& password) override
+    {
+        const auto account = m_directory.account(recordName);
+        if (!account)
+            return nodeError(recordNotFound, QStringLiteral("no user is named %1").arg(recordName));
+        QByteArray bytes = password.toUtf8();
+        const bool verified = !bytes.isEmpty() && m_directory.verifyPassword(account->record.name, bytes);
+        Platform::wipe(bytes);
+        if (!verified)
+            return nodeError(authenticationFailed, QStringLiteral("the name or password is wrong"));
+        Platform::wipe(m_password);
+        m_name = account->record.name;
+        m_password = password;
+        return std::nullopt;
+    }
+
+    std::optional<Platform::Error> customCall(const QString& function, const QVariantMap& payload) override
+    {
+        if (function != kSecureTokenSupport || payload.value(QStringLiteral("Enabled")).toLongLong() != 1
+            || payload.value(QStringLiteral("Recordname")).typeId() != QMetaType::QString
+            || payload.value(QStringLiteral("Password")).typeId() != QMetaType::QString)
+            return nodeError(badFunction, QStringLiteral("the node has no such function"));
+        if (m_name.isEmpty())
+            return nodeError(notAuthorized, QStringLiteral("the node is not authenticated"));
+        QByteArray password = payload.value(QStringLiteral("Password")).toString().toUtf8();
+        QByteArray authorizer = m_password.toUtf8();
+        std::optional<Platform::Error> error = m_directory.giveSecureToken(
+            payload.value(QStringLiteral("Recordname")).toString(), password, m_name, authorizer);
+        Platform::wipe(password);
+        Platform::wipe(authorizer);
+        if (error)
+            return nodeError(error->code == Platform::AdministrationLibrary::noSuchUser ? int(recordNotFound)
+                             : error->code == Platform::AdministrationLibrary::accountStoreUnavailable
+                                 ? int(functionFailed)
+                                 : int(notAuthorized),
+                             error->message);
+        return std::nullopt;
+    }
+
+private:
+    SimulatedDirectoryService& m_directory;
+    QString m_name;
+    QString m_password;
+};
+
+} // namespace
+
+std::shared_ptr<Platform::DirectoryNode> SimulatedDirectoryService::openLocalNode(Platform::Error* error)
+{
+    QString reason;
+    if (!m_store.read(&reason)) {
+        if (error)
+            *error = nodeError(Platform::DirectoryNode::functionFailed, reason);
+        return nullptr;
+    }
+    return std::make_shared<SimulatedLocalNode>(*this);
+}
+
+std::optional<QList<SimulatedDirectoryService::Account>> SimulatedDirectoryService::accounts(QString* error) const
+{
+    const std::optional<QVariant> value = m_store.read(error);
+    if (!value)
+        return std::nullopt;
+    QList<Account> out;
+    for (const QVariant& entry : value->toMap().value(kUsers).toList())
+        out.append(accountOf(entry.toMap()));
+    return out;
+}
+
+std::optional<SimulatedDirectoryService::Account> SimulatedDirectoryService::account(const QString& shortOrFullName) const
+{
+    const std::optional<QVariantMap> entry = entryNamed(readUsers(), shortOrFullName);
+    if (!entry)
+        return std::nullopt;
+    return accountOf(*entry);
+}
+
+bool SimulatedDirectoryService::updateUser(const QString& name, const std::function<void(QVariantMap&)>& change,
+                                           QString* error)
+{
+    return updateUsers(
+        [&](QVariantList& users, QString* reason) {
+            for (QVariant& entry : users) {
+                QVariantMap user = entry.toMap();
+                if (user.value(kName).toString() != name)
+                    continue;
+                change(user);
+                entry = user;
+                return true;
+            }
+            *reason = QStringLiteral("no user named %1").arg(name);
+            return false;
+        },
+        error);
+}
+
+bool SimulatedDirectoryService::setFlag(const QString& name, const QString& flag, bool value, QString* error)
+{
+    if (flag != kSecureTokenFlag && flag != kHiddenFlag && flag != kNetworkCachedFlag && flag != kManagedFlag) {
+        *error = QStringLiteral("%1 is not a user flag").arg(flag);
+        return false;
+    }
+    return updateUser(name, [&](QVariantMap& user) { user.insert(flag, value); }, error);
+}
+
+bool SimulatedDirectoryService::setHint(const QString& name, const QString& hint, QString* error)
+{
+    return updateUser(name, [&](QVariantMap& user) {
+        if (hint.isEmpty())
+            user.remove(kHint);
+        else
+            user.insert(kHint, hint);
+    }, error);
+}
+
+std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const QString& name, QByteArrayView password,
+                                                                          const std::optional<QString>& authorizerName,
+                                                                          QByteArrayView authorizerPassword)
+{
+    QString reason;
+    const std::optional<QVariant> value = m_store.read(&reason);
+    if (!value)
+        return adminError(Platform::AdministrationLibrary::accountStoreUnavailable, reason);
+    const QVariantList users = value->toMap().value(kUsers).toList();
+    const std::optional<QVariantMap> target = entryNamed(users, name);
+    if (!target)
+        return adminError(Platform::AdministrationLibrary::noSuchUser, QStringLiteral("no user is named %1").arg(name));
+    if (!verifyEntry(*target, password))
+        return adminError(Platform::AdministrationLibrary::denied, QStringLiteral("the user's password is wrong"));
+    const QString shortName = target->value(kName).toString();
+    if (authorizerName) {
+        const std::optional<QVariantMap> authorizer = entryNamed(users, *authorizerName);
+        if (!authorizer || !accountOf(*authorizer).facts.secureToken || !recordOf(*authorizer).isAdministrator
+            || authorizerPassword.isEmpty() || !verifyEntry(*authorizer, authorizerPassword))
+            return adminError(Platform::AdministrationLibrary::denied,
+                              QStringLiteral("the authorizing user is not a token-holding administrator with that password"));
+    } else {
+        for (const QVariant& entry : users) {
+            if (entry.toMap().value(kName).toString() != shortName && accountOf(entry.toMap()).facts.secureToken)
+                return adminError(Platform::AdministrationLibrary::secureTokenAuthorizationRequired,
+                                  QStringLiteral("a secure-token user must authorize"));
+        }
+    }
+    if (!updateUser(shortName, [](QVariantMap& user) { user.insert(kSecureTokenFlag, true); }, &reason))
+        return adminError(Platform::AdministrationLibrary::accountStoreUnavailable, reason);
+    return std::nullopt;
+}
+
+bool SimulatedDirectoryService::verifyPasswordOfUUID(const QString& uuid, QByteArrayView password) const
+{
+    if (uuid.isEmpty())
+        return false;
+    for (const QVariant& entry : readUsers()) {
+        if (uuidOf(entry.toMap()) == uuid)
+            return verifyEntry(entry.toMap(), password);
+    }
+    return false;
+}
+
+int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayView oldPassword, QByteArrayView newPassword)
+{
+    using Admin = Platform::AdministrationLibrary;
+    const std::optional<QVariantMap> entry = entryNamed(readUsers(), name);
+    if (!entry)
+        return Admin::passwordRecordNotFound;
+    if (!verifyEntry(*entry, oldPassword))
+        return Admin::oldPasswordWrong;
+    const PasswordPolicy policy = passwordPolicy();
+    const QString text = QString::fromUtf8(newPassword);
+    if (text.isEmpty() || (policy.minLength > 0 && text.size() < policy.minLength))
+        return Admin::passwordTooShort;
+    if (policy.maxLength > 0 && text.size() > policy.maxLength)
+        return Admin::passwordTooLong;
+    if (policy.requiresDigit && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return Admin::passwordNeedsDigit;
+    if (policy.requiresLetter && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+        return Admin::passwordNeedsLetter;
+    QString error;
+    if (!setPassword(entry->value(kName).toString(), newPassword, &error)) {
+        qCWarning(lcMachineState) << "cannot set the password:" << error;
+        return Admin::passwordRefusedByServer;
+    }
+    return Admin::passwordSet;
+}
+
+SimulatedDirectoryService::PasswordPolicy SimulatedDirectoryService::passwordPolicy() const
+{
+    const StateFile::Contents contents = m_accounts.read();
+    const QVariantMap policy = contents.dictionary(kPolicy).value_or(QVariantMap());
+    PasswordPolicy out;
+    out.minLength = std::max<qint64>(0, policy.value(kMinLength).toLongLong());
+    out.maxLength = std::max<qint64>(0, policy.value(kMaxLength).toLongLong());
+    out.requiresDigit = policy.value(kRequiresDigit).toBool();
+    out.requiresLetter = policy.value(kRequiresLetter).toBool();
+    return out;
+}
+
+bool SimulatedDirectoryService::setPasswordPolicy(const PasswordPolicy& policy, QString* error)
+{
+    if (policy.minLength < 0 || policy.maxLength < 0) {
+        *error = QStringLiteral("a password length cannot be negative");
+        return false;
+    }
+    if (policy.maxLength > 0 && policy.minLength > policy.maxLength) {
+        *error = QStringLiteral("the minimum length %1 is above the maximum %2").arg(policy.minLength).arg(policy.maxLength);
+        return false;
+    }
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kPolicy, QVariantMap{{kMinLength, policy.minLength},
+                                           {kMaxLength, policy.maxLength},
+                                           {kRequiresDigit, policy.requiresDigit},
+                                           {kRequiresLetter, policy.requiresLetter}});
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedDirectoryService::isGuestEnabled() const
+{
+    return m_accounts.read().boolean(kGuestEnabled).value_or(false);
+}
+
+bool SimulatedDirectoryService::setGuestEnabled(bool enabled, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kGuestEnabled, enabled);
+        return true;
+    }),
+                     error);
 }
 
 } // namespace Simulated

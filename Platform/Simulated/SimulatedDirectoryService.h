@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "StateFile.h"
 #include "StoreFile.h"
 #include "Platform/DirectoryService.h"
 
@@ -8,7 +9,10 @@
 
 namespace Simulated {
 
-// The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid } ] }.
+// The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid,
+// secureToken, hidden, networkCached, managed, hint } ] } (the flags are false and the hint empty
+// when missing), and the account settings in accounts.plist: { GuestEnabled, PasswordPolicy:
+// { MinLength, MaxLength, RequiresDigit, RequiresLetter } } (no policy: any non-empty password).
 // Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
 // logged) and refuses changes.
@@ -35,13 +39,69 @@ public:
 
     static bool isValidUserName(const QString& name);
 
+    std::shared_ptr<Platform::DirectoryNode> openLocalNode(Platform::Error* error) override;
+
+    // What the account tools know of a user beside the directory record.
+    struct Facts {
+        bool secureToken = false;
+        bool emptyPassword = false;
+        bool hidden = false;
+        bool networkCached = false;
+        bool managed = false;
+        QString hint;
+    };
+    struct Account {
+        Platform::UserRecord record;
+        Facts facts;
+    };
+    // Every user with their facts; none, with the reason, when the directory cannot be read.
+    std::optional<QList<Account>> accounts(QString* error) const;
+    // The user whose short name, or else full name, is that text.
+    std::optional<Account> account(const QString& shortOrFullName) const;
+    // Sets one of the user's flags ("secureToken", "hidden", "networkCached", "managed").
+    bool setFlag(const QString& name, const QString& flag, bool value, QString* error);
+    bool setHint(const QString& name, const QString& hint, QString* error);
+    static inline const QString kSecureTokenFlag = QStringLiteral("secureToken");
+    static inline const QString kHiddenFlag = QStringLiteral("hidden");
+    static inline const QString kNetworkCachedFlag = QStringLiteral("networkCached");
+    static inline const QString kManagedFlag = QStringLiteral("managed");
+
+    // Gives the user (short or full name) a secure token after checking their password. With an
+    // authorizer (short or full name and password), that user must be an administrator holding a
+    // token; without one, no other user may hold a token (else 5101, domain
+    // "AdministrationLibrary"). Errors of the domain "AdministrationLibrary".
+    std::optional<Platform::Error> giveSecureToken(const QString& name, QByteArrayView password,
+                                                   const std::optional<QString>& authorizerName,
+                                                   QByteArrayView authorizerPassword);
+    // Whether the password is that of the user with the UUID (an empty password matches a user
+    // without one). Slow.
+    bool verifyPasswordOfUUID(const QString& uuid, QByteArrayView password) const;
+    // Sets a password after checking the old one and the policy; an AdministrationLibrary::PasswordResult.
+    int changePassword(const QString& name, QByteArrayView oldPassword, QByteArrayView newPassword);
+
+    struct PasswordPolicy {
+        qint64 minLength = 0;   // 0: none
+        qint64 maxLength = 0;   // 0: none
+        bool requiresDigit = false;
+        bool requiresLetter = false;
+    };
+    PasswordPolicy passwordPolicy() const;
+    // Refuses a negative length and a minimum above the maximum.
+    bool setPasswordPolicy(const PasswordPolicy& policy, QString* error);
+    bool isGuestEnabled() const;
+    bool setGuestEnabled(bool enabled, QString* error);
+
 private:
     QVariantList readUsers() const;
     bool addUserWithHash(const QString& name, const QString& fullName, const QByteArray& hash, bool administrator,
                          QString* error);
     bool updateUsers(const std::function<bool(QVariantList& users, QString* error)>& change, QString* error);
 
+    bool verifyEntry(const QVariantMap& entry, QByteArrayView password) const;
+    bool updateUser(const QString& name, const std::function<void(QVariantMap& user)>& change, QString* error);
+
     StoreFile m_store;
+    StateFile m_accounts;
     QMutex m_writeMutex;
 };
 

@@ -58,6 +58,12 @@
 #include "SimulatedProcessInfo.h"
 #include "SimulatedTrustCircle.h"
 #include "SimulatedDeviceRegistry.h"
+#include "SimulatedDiskManagement.h"
+#include "SimulatedFileSystemFacts.h"
+#include "SimulatedIdentityService.h"
+#include "SimulatedLoginLibrary.h"
+#include "SimulatedRecoveryKeyStore.h"
+#include "SimulatedAnalyticsEvents.h"
 
 namespace Simulated {
 
@@ -131,6 +137,13 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_cloudSearchReport = std::make_shared<SimulatedCloudSearchReport>(m_machine);
     m_pages->setSensitiveContent(m_sensitiveContent);
     m_pages->setCloudSearchReport(m_cloudSearchReport);
+    m_administration->setUserAccounts(m_directory);
+    m_diskManagement = std::make_shared<SimulatedDiskManagement>(m_machine, m_diskEncryption, m_directory);
+    m_fileSystemFacts = std::make_shared<SimulatedFileSystemFacts>(m_machine);
+    m_identity = std::make_shared<SimulatedIdentityService>(m_directory);
+    m_loginLibrary = std::make_shared<SimulatedLoginLibrary>(m_actions, m_directory);
+    m_recoveryKeyStore = std::make_shared<SimulatedRecoveryKeyStore>(m_machine);
+    m_analyticsEvents = std::make_shared<SimulatedAnalyticsEvents>(m_machine);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -206,6 +219,12 @@ Platform::Services SimulatedPlatform::services() const
     s.intelligenceReport = m_intelligenceReport;
     s.eligibility = m_intelligenceReport;
     s.cloudSearchReport = m_cloudSearchReport;
+    s.diskManagement = m_diskManagement;
+    s.fileSystemFacts = m_fileSystemFacts;
+    s.identity = m_identity;
+    s.loginLibrary = m_loginLibrary;
+    s.recoveryKeyStore = m_recoveryKeyStore;
+    s.analyticsEvents = m_analyticsEvents;
     return s;
 }
 

@@ -65,6 +65,12 @@ class SimulatedUniformTypes;
 class SimulatedSensitiveContentPreferences;
 class SimulatedIntelligenceReport;
 class SimulatedCloudSearchReport;
+class SimulatedDiskManagement;
+class SimulatedFileSystemFacts;
+class SimulatedIdentityService;
+class SimulatedLoginLibrary;
+class SimulatedRecoveryKeyStore;
+class SimulatedAnalyticsEvents;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -153,6 +159,13 @@ public:
     // The intelligence report's store and the eligibility service.
     SimulatedIntelligenceReport& intelligenceReport() const { return *m_intelligenceReport; }
     SimulatedCloudSearchReport& cloudSearchReport() const { return *m_cloudSearchReport; }
+    // Disk management over the data volume, its file system's facts, the identity service, the
+    // login library, the recovery-key store and the analytics events.
+    SimulatedDiskManagement& diskManagement() const { return *m_diskManagement; }
+    SimulatedFileSystemFacts& fileSystemFacts() const { return *m_fileSystemFacts; }
+    SimulatedLoginLibrary& loginLibrary() const { return *m_loginLibrary; }
+    SimulatedRecoveryKeyStore& recoveryKeyStore() const { return *m_recoveryKeyStore; }
+    SimulatedAnalyticsEvents& analyticsEvents() const { return *m_analyticsEvents; }
 
 private:
     Machine m_machine;
@@ -216,6 +229,12 @@ private:
     std::shared_ptr<SimulatedSensitiveContentPreferences> m_sensitiveContent;
     std::shared_ptr<SimulatedIntelligenceReport> m_intelligenceReport;
     std::shared_ptr<SimulatedCloudSearchReport> m_cloudSearchReport;
+    std::shared_ptr<SimulatedDiskManagement> m_diskManagement;
+    std::shared_ptr<SimulatedFileSystemFacts> m_fileSystemFacts;
+    std::shared_ptr<SimulatedIdentityService> m_identity;
+    std::shared_ptr<SimulatedLoginLibrary> m_loginLibrary;
+    std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
+    std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
 };
 
 } // namespace Simulated

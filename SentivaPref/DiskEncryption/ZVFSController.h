@@ -1,14 +1,24 @@
 #pragma once
 
+#include "Platform/DiskManagement.h"
+
+#include <QFuture>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FDEMultiUserTableDatasource;
+
+namespace Platform {
+class DirectoryNode;
+class RecoveryKeyStore;
+}
 
 // The pane's disk-encryption engine: turns encryption on and off and lets other users unlock the
 // disk, with sheets and alerts of its own on its main window. One shared instance exists once the
@@ -26,7 +36,7 @@ public:
 
     ~ZVFSController() override;
 
-    // The shared instance, or none.
+    // The shared instance; with none, the debug log says so with the call stack.
     static ZVFSController* shared();
     // Makes the engine the shared instance (none: no engine); the caller keeps ownership.
     static void setShared(ZVFSController* controller);
@@ -51,6 +61,41 @@ public:
     void setUnlockCredentials(std::optional<UnlockCredentials> credentials);
     void wipeUnlockCredentials() { setUnlockCredentials(std::nullopt); }
 
+    // Registers the engine as the shared instance and sets it up: the disk-management objects,
+    // the recovery-key store and the directory's local node. Run once the engine is made.
+    void awakeFromInterfaceFile();
+    // The disk-management set-up: its body runs once per process (later calls return true);
+    // it fills zvfsVolmarManager() and diskRef() of the engine that ran it.
+    bool _setupVolmar();
+    // The data volume's creation time in seconds as a decimal string, "0" when it cannot be read
+    // or the volume is not a ZVFS volume. The volume identifier of stored recovery keys.
+    static QString timeStamp();
+    // After encryption was turned on or off: on, the guest account is turned off, automatic
+    // login is cleared and the login window hears of it; off, a configured guest account is
+    // turned on again. Runs off the GUI thread; reports nothing.
+    QFuture<void> fdeStateChanged(bool encryptionOn);
+    // The analytics event of a successful turn-on (true) or turn-off.
+    static void sendFDEEvent(bool enabled);
+
+    std::shared_ptr<Platform::DiskManagementVolume> zvfsVolmarManager() const { return m_zvfsVolmarManager; }
+    const std::optional<Platform::DiskReference>& diskRef() const { return m_diskRef; }
+    std::shared_ptr<Platform::DirectoryNode> node() const;
+    std::shared_ptr<Platform::RecoveryKeyStore> recoveryKeyStore() const { return m_recoveryKeyStore; }
+
+    bool shouldShowUserRecoveryKey() const { return m_shouldShowUserRecoveryKey; }
+    void setShouldShowUserRecoveryKey(bool value) { m_shouldShowUserRecoveryKey = value; }
+    bool didStartMigrationToEncryptedVolume() const { return m_didStartMigrationToEncryptedVolume; }
+    void setDidStartMigrationToEncryptedVolume(bool value) { m_didStartMigrationToEncryptedVolume = value; }
+    bool addingUsersToFDE() const { return m_addingUsersToFDE; }
+    void setAddingUsersToFDE(bool value) { m_addingUsersToFDE = value; }
+    bool hasEmptyPasswordUsers() const { return m_hasEmptyPasswordUsers; }
+    void setHasEmptyPasswordUsers(bool value) { m_hasEmptyPasswordUsers = value; }
+    // Read from any thread.
+    QString recoveryKeyTextForUI() const;
+    void setRecoveryKeyTextForUI(const QString& text);
+    StatusHandler statusHandler() const { return m_statusHandler; }
+    void setStatusHandler(StatusHandler handler) { m_statusHandler = std::move(handler); }
+
 signals:
     // The request under way has ended: the last handler call was made, or it was refused.
     void requestEnded();
@@ -67,4 +112,15 @@ protected:
 private:
     QPointer<QWindow> m_mainWindow;
     std::optional<UnlockCredentials> m_unlockCredentials;
+    std::shared_ptr<Platform::DiskManagementVolume> m_zvfsVolmarManager;
+    std::optional<Platform::DiskReference> m_diskRef;
+    std::shared_ptr<Platform::RecoveryKeyStore> m_recoveryKeyStore;
+    StatusHandler m_statusHandler;
+    bool m_shouldShowUserRecoveryKey = false;
+    bool m_didStartMigrationToEncryptedVolume = false;
+    bool m_addingUsersToFDE = false;
+    bool m_hasEmptyPasswordUsers = false;
+    mutable QMutex m_atomicMutex;  // guards the two below
+    std::shared_ptr<Platform::DirectoryNode> m_node;
+    QString m_recoveryKeyTextForUI;
 };

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(machine.dovractl({u"user"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(lines(out).size(), 2);
         QVERIFY(lines(out).contains(u"sam\t3002\tstandard\t"_qs + uR"(Sam\nroot\t0\tadmin\tRoot)"_qs + u"\t"_qs
-                                    + sam.value(u"uuid"_qs).toString()));
+                                    + sam.value(u"uuid"_qs).toString() + u"\tno-token\tpassword=yes"_qs));
 
         // An action naming a path with a line break stays one line of the log.
         Platform::actions().record(u"reveal /tmp/a\nquit application com.evil (pid 1)"_qs);

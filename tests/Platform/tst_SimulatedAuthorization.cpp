@@ -97,9 +97,9 @@ private slots:
 
         QString out, err;
         QCOMPARE(machine.dovractl({u"user"_qs, u"list"_qs}, &out), 0);
-        // Each line ends with the user's UUID.
-        static const QRegularExpression users(
-            u"^ada\t3001\tadmin\tada\t[0-9A-F-]{36}\nstan\t3002\tstandard\tstan\t[0-9A-F-]{36}\n$"_qs);
+        // Each line ends with the user's UUID, whether they hold a secure token and have a password.
+        static const QRegularExpression users(u"^ada\t3001\tadmin\tada\t[0-9A-F-]{36}\tno-token\tpassword=yes\n"
+                                              u"stan\t3002\tstandard\tstan\t[0-9A-F-]{36}\tno-token\tpassword=yes\n$"_qs);
         QVERIFY2(users.match(out).hasMatch(), qPrintable(out));
         QCOMPARE(machine.dovractl({u"user"_qs, u"passwd"_qs, u"ada"_qs, u"pw two"_qs}, &out, &err), 0);
         QVERIFY(Platform::directory().verifyPassword(u"ada"_qs, "pw two"));

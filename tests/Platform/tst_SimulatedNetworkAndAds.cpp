@@ -248,7 +248,7 @@ private slots:
 
         QString out;
         QCOMPARE(machine->dovractl({u"user"_qs, u"list"_qs}, &out), 0);
-        QVERIFY2(out.contains(u"\t"_qs + ada.uuid + u"\n"_qs), qPrintable(out));
+        QVERIFY2(out.contains(u"\t"_qs + ada.uuid + u"\t"_qs), qPrintable(out));
     }
 
     // The settings, the switch's states and the announcement of each change.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Machine.h"
+#include "StateFile.h"
+#include "Platform/AnalyticsEvents.h"
+
+#include <QMutex>
+
+namespace Simulated {
+
+// Analytics events recorded in analyticsevents.plist: { "Events": [ { "Event", "Payload" } ] },
+// oldest first, the last 200 kept.
+class SimulatedAnalyticsEvents final : public Platform::AnalyticsEvents {
+public:
+    struct Event {
+        QString name;
+        QVariantMap payload;
+    };
+    explicit SimulatedAnalyticsEvents(const Machine& machine)
+        : m_file(machine.path(QStringLiteral("analyticsevents.plist")))
+    {
+    }
+    void send(const QString& event, const std::function<QVariantMap()>& payload) override;
+    QList<Event> events() const;
+
+private:
+    StateFile m_file;
+    QMutex m_mutex;
+};
+
+} // namespace Simulated

@@ -1,0 +1,132 @@
+#include "LogCapture.h"
+#include "TestMachine.h"
+
+#include "DiskEncryption/ZVFSController.h"
+
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/DirectoryService.h"
+#include "Platform/FileSystemFacts.h"
+#include "Platform/Platform.h"
+#include "Platform/Simulated/SimulatedActionLog.h"
+#include "Platform/Simulated/SimulatedAnalyticsEvents.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
+
+#include <QTest>
+
+namespace {
+
+// The engine with its flows left empty: these tests look at its set-up and state only.
+class Engine final : public ZVFSController {
+public:
+    ~Engine() override
+    {
+        if (shared() == this)
+            setShared(nullptr);
+    }
+    void fdeToggle(bool, bool, StatusHandler) override {}
+    void enableUsers(StatusHandler) override {}
+    FDEMultiUserTableDatasource* multiUsersTableDatasource() const override { return nullptr; }
+};
+
+bool loggedLine(const LogCapture& log, const QString& function, const QString& message)
+{
+    for (const QString& line : log.messages()) {
+        if (line.startsWith(function + QStringLiteral(" [")) && line.contains(QStringLiteral("] -- ") + message))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestZVFSController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { ZVFSController::setShared(nullptr); }
+
+    void sharedWithoutAnEngineSaysSoWithTheCallStack()
+    {
+        LogCapture log;
+        QCOMPARE(ZVFSController::shared(), nullptr);
+        QVERIFY(loggedLine(log, u"shared"_qs, u"*** Warning -- gSharedZVFSController is nil"_qs));
+        QVERIFY(loggedLine(log, u"shared"_qs, u"Callstack "_qs));
+    }
+
+    // The set-up runs once per process: the engine that ran it keeps the disk and volume object.
+    void wakeRegistersTheEngineAndSetsItUp()
+    {
+        TestMachine machine;
+        Engine engine;
+        engine.setShouldShowUserRecoveryKey(true);
+        LogCapture log;
+        engine.awakeFromInterfaceFile();
+        QVERIFY(loggedLine(log, u"awakeFromInterfaceFile"_qs, u"awakeFromInterfaceFile..."_qs));
+        QCOMPARE(ZVFSController::shared(), &engine);
+        QVERIFY(!engine.shouldShowUserRecoveryKey());
+        QVERIFY(engine.zvfsVolmarManager());
+        QVERIFY(engine.diskRef());
+        QCOMPARE(engine.diskRef()->mountPoint, u"/"_qs);
+        QVERIFY(engine.node());
+        QVERIFY(engine.recoveryKeyStore());
+        bool encrypted = true;
+        QCOMPARE(engine.zvfsVolmarManager()->encryptionState(*engine.diskRef(), &encrypted), 0);
+        QVERIFY(!encrypted);
+
+        Engine second;
+        QVERIFY(second._setupVolmar());
+        QVERIFY(!second.diskRef());
+    }
+
+    void timeStampIsTheDataVolumesCreationTime()
+    {
+        TestMachine machine;
+        QString error;
+        const qint64 created = Platform::fileSystemFacts().creationTime(u"/System/Volumes/Data"_qs, &error).value_or(0);
+        QVERIFY(created > 0);
+        QCOMPARE(ZVFSController::timeStamp(), QString::number(created));
+
+        QCOMPARE(machine.dovractl({u"volume"_qs, u"fstype"_qs, u"other"_qs}), 0);
+        LogCapture log;
+        QCOMPARE(ZVFSController::timeStamp(), u"0"_qs);
+        QVERIFY(log.contains(u"failed to get timestamp\n"_qs, QtCriticalMsg));
+    }
+
+    void stateChangeSettlesGuestAndAutomaticLogin()
+    {
+        TestMachine machine;
+        Engine engine;
+        auto& admin = Platform::administration();
+        QString error;
+        machine.platform().directory().addUser(u"ada"_qs, QString(), "pw", true, &error);
+        QCOMPARE(machine.dovractl({u"guest"_qs, u"on"_qs}), 0);
+        QCOMPARE(machine.dovractl({u"login"_qs, u"autologin"_qs, u"ada"_qs}), 0);
+
+        engine.fdeStateChanged(true).waitForFinished();
+        QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(admin.automaticLoginUser(), std::nullopt);
+        QVERIFY(Platform::actions().recorded().contains(u"login: screen-lock preferences changed"_qs));
+
+        // Turned off while no guest is configured: nothing changes.
+        const QStringList before = Platform::actions().recorded();
+        engine.fdeStateChanged(false).waitForFinished();
+        QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(Platform::actions().recorded(), before);
+    }
+
+    void eventsCarryTheirPayload()
+    {
+        TestMachine machine;
+        ZVFSController::sendFDEEvent(true);
+        ZVFSController::sendFDEEvent(false);
+        const auto events = machine.platform().analyticsEvents().events();
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).name, u"com.orvane.FDE.security.enable"_qs);
+        QCOMPARE(events.at(0).payload.value(u"com.orvane.message.signature"_qs), u"fde was successfully enabled"_qs);
+        QCOMPARE(events.at(1).name, u"com.orvane.FDE.security.disable"_qs);
+        QCOMPARE(events.at(1).payload.value(u"com.orvane.message.result"_qs), u"success"_qs);
+    }
+};
+
+QTEST_MAIN(TestZVFSController)
+#include "tst_ZVFSController.moc"
