@@ -1,9 +1,9 @@
 #include "SimulatedIntelligenceReport.h"
 
-#include <QDir>
+#include "StateFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -98,20 +98,7 @@ bool SimulatedIntelligenceReport::change(const QString& key, const QVariant& val
 bool SimulatedIntelligenceReport::setReport(const QByteArray& bytes, QString* error)
 {
     QMutexLocker lock(&m_mutex);
-    const QString path = reportFile();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder of %1").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writeOwnerOnlyFile(reportFile(), bytes, error);
 }
 
 QFuture<Platform::IntelligenceReportStore::ExportResult> SimulatedIntelligenceReport::exportReport()

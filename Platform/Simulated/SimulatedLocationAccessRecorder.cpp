@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <limits>
@@ -61,32 +60,11 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
                      error);
 }
 
-namespace {
-
-// Writes the file at once (never half written), readable by its owner only.
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder of %1").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, QString* error)
 {
     const QMutexLocker lock(&m_mutex);
-    return writeFile(activityFile(), activity, error);
+    return writeOwnerOnlyFile(activityFile(), activity, error);
 }
 
 std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString* error)
@@ -104,7 +82,7 @@ std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString*
     }
     const QString path = QDir(exportsDir()).filePath(
         QStringLiteral("LocationAccessActivity-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    if (!writeFile(path, activity, error))
+    if (!writeOwnerOnlyFile(path, activity, error))
         return std::nullopt;
     return path;
 }

@@ -75,4 +75,8 @@ bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
 bool hasControlCharacters(const QString& text);
 
+// Writes the bytes at once (never half written), readable by their owner only, making the
+// folder first. False with the reason in *error.
+bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* error);
+
 } // namespace Simulated

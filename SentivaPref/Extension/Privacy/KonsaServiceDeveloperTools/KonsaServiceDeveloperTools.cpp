@@ -31,6 +31,19 @@ QHash<QString, QString> uniformTypesOf(const QSet<QString>& modelCodes)
     return types;
 }
 
+// Makes the sample devices with the uniform types of their models, off the GUI thread.
+template <typename Record>
+QFuture<std::pair<QSet<Record>, QHash<QString, QString>>> samplesWithTypes(QSet<Record> (*samples)())
+{
+    return QtConcurrent::run([samples] {
+        QSet<Record> devices = samples();
+        QSet<QString> models;
+        for (const Record& device : devices)
+            models.insert(device.deviceModel);
+        return std::pair{std::move(devices), uniformTypesOf(models)};
+    });
+}
+
 // Sorts by name; equal names by serial number, so that rows keep their places between redraws.
 template <typename Record>
 QList<Record> sortedByName(const QSet<Record>& records)
@@ -235,13 +248,7 @@ QCoro::Task<> KonsaServiceDeveloperTools::runDeviceLoad(bool paired, bool pairab
     QPointer<KonsaServiceDeveloperTools> self(this);
     const auto current = [&] { return self && m_loadGeneration == generation; };
     if (paired) {
-        QFuture<std::pair<QSet<PairedRecord>, QHash<QString, QString>>> making = QtConcurrent::run([] {
-            QSet<PairedRecord> devices = samplePairedDevices();
-            QSet<QString> models;
-            for (const PairedRecord& device : devices)
-                models.insert(device.deviceModel);
-            return std::pair{std::move(devices), uniformTypesOf(models)};
-        });
+        auto making = samplesWithTypes(&samplePairedDevices);
         const auto made = co_await making;
         if (!current())
             co_return;
@@ -249,13 +256,7 @@ QCoro::Task<> KonsaServiceDeveloperTools::runDeviceLoad(bool paired, bool pairab
         setPairedDevices(made.first);
     }
     if (pairable) {
-        QFuture<std::pair<QSet<PairableRecord>, QHash<QString, QString>>> making = QtConcurrent::run([] {
-            QSet<PairableRecord> devices = samplePairableDevices();
-            QSet<QString> models;
-            for (const PairableRecord& device : devices)
-                models.insert(device.deviceModel);
-            return std::pair{std::move(devices), uniformTypesOf(models)};
-        });
+        auto making = samplesWithTypes(&samplePairableDevices);
         const auto made = co_await making;
         if (!current())
             co_return;
