@@ -146,15 +146,18 @@ private slots:
         QVERIFY(!view.find(u"calendarLevel_0"_qs)->property("checked").toBool());
         QVERIFY(!view.find(u"calendarLevel_2"_qs)->property("checked").toBool());
 
+        int writes = 0;
+        QObject context;
+        Platform::systemCenter().addObserver(Platform::KonsaService::kAccessChangedNotification, &context,
+                                             [&](const QString&, const QVariantMap&) { ++writes; });
         QmlTestView::click(view.find(u"calendarLevel_2"_qs));
         QTRY_COMPARE(stored(kKonsaServiceCalendar)->authorizationValue, int(Platform::kKonsaAuthorizationAddOnly));
         QmlTestView::click(view.find(u"calendarLevel_0"_qs));
         QTRY_COMPARE(stored(kKonsaServiceCalendar)->authorizationValue, int(Platform::kKonsaAuthorizationFull));
         QVERIFY(view.find(u"calendarLevel_0"_qs)->property("checked").toBool());
-        int writes = 0;
-        QObject context;
-        Platform::systemCenter().addObserver(Platform::KonsaService::kAccessChangedNotification, &context,
-                                             [&](const QString&, const QVariantMap&) { ++writes; });
+        // Both writes' notices have arrived before the choice already made is clicked again.
+        QTRY_COMPARE(writes, 2);
+        writes = 0;
         QmlTestView::click(view.find(u"calendarLevel_0"_qs));
         QTest::qWait(100);
         QCOMPARE(item.accessLevel(), 0);
