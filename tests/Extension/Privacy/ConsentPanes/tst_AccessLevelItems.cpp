@@ -2,6 +2,7 @@
 // the consent database, whether the options sheet opens, and what the control shows after.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Platform/Simulated/SimulatedKonsaService.h"
@@ -11,9 +12,7 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/PrivacyPhotosService/PrivacyPhotoItem.h"
 
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -27,23 +26,6 @@ const QString kApp = u"com.pixo.viewer"_qs;
 // The user's action on a row: the switch on or off, or a choice of the three-state picker.
 enum class Action { on, off, allow, ask, deny };
 
-// Holds every thread of the shared pool until it goes out of scope, so work queued there meanwhile
-// waits.
-class PoolGate {
-public:
-    PoolGate()
-    {
-        for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] { m_open.acquire(); });
-    }
-    ~PoolGate() { m_open.release(m_threads); }
-    PoolGate(const PoolGate&) = delete;
-    PoolGate& operator=(const PoolGate&) = delete;
-
-private:
-    const int m_threads = QThreadPool::globalInstance()->maxThreadCount();
-    QSemaphore m_open;
-};
 
 } // namespace
 
@@ -156,8 +138,7 @@ private slots:
     {
         auto item = row(kKonsaServicePasteboard, put(kKonsaServicePasteboard, Platform::kKonsaAuthorizationNone, 2));
         {
-            // The write runs on the shared pool; with every pool thread held it stays in flight
-            // until the second choice has been made, however fast the machine.
+            // The write runs on the shared pool: held, it is in flight at the second choice.
             PoolGate gate;
             item->setPrivacyState(PrivacyStateValue::allowed);
             QVERIFY(item->processing());

@@ -4,6 +4,7 @@
 // merged; the apps' switches.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "PostCounter.h"
 #include "TestMachine.h"
 
@@ -459,8 +460,12 @@ private slots:
         PrivacyLocationService& service = f.make();
         QSignalSpy listChanged(&service, &PrivacyService::appListChanged);
         int done = 0;
-        service.loadAppList([&] { ++done; });
-        service.loadAppList([&] { ++done; });
+        {
+            // The builds run on the shared pool: held, the first is in flight when the second starts.
+            PoolGate gate;
+            service.loadAppList([&] { ++done; });
+            service.loadAppList([&] { ++done; });
+        }
         QTRY_COMPARE(done, 2);
         QCOMPARE(listChanged.count(), 1);
         QCOMPARE(service.appList().size(), 4);
@@ -472,8 +477,11 @@ private slots:
         Fixture f;
         PrivacyLocationService& service = f.make();
         auto page = std::make_unique<QObject>();
-        service.appear(page.get());
-        page.reset();
+        {
+            PoolGate gate;  // the load is still in flight when the page goes
+            service.appear(page.get());
+            page.reset();
+        }
         Fixture::settle();
         QVERIFY(service.appList().isEmpty());
         QVERIFY(service.isAppStatusRegistered());
