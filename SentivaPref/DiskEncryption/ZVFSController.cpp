@@ -72,6 +72,22 @@ void ZVFSController::setShared(ZVFSController* controller)
     sharedInstance() = controller;
 }
 
+void ZVFSController::fdeToggle(bool, bool, StatusHandler) {}
+
+void ZVFSController::enableUsers(StatusHandler) {}
+
+FDEMultiUserTableDatasource* ZVFSController::multiUsersTableDatasource() const
+{
+    return nullptr;
+}
+
+bool ZVFSController::_validateUnlockUser(TitleCallback, UnlockUserReply)
+{
+    return false;
+}
+
+void ZVFSController::passwordWasSetForUser(std::shared_ptr<FDEUser>) {}
+
 void ZVFSController::setUnlockCredentials(std::optional<UnlockCredentials> credentials)
 {
     if (m_unlockCredentials) {

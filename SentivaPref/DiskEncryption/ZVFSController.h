@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AdministrationLibrary.h"
 #include "Platform/DiskManagement.h"
 
 #include <QFuture>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class FDEMultiUserTableDatasource;
+struct FDEUser;
 
 namespace Platform {
 class DirectoryNode;
@@ -34,6 +36,7 @@ public:
     // Called on the GUI thread each time the engine reports progress; possibly more than once.
     using StatusHandler = std::function<void()>;
 
+    explicit ZVFSController(QObject* parent = nullptr) : QObject(parent) {}
     ~ZVFSController() override;
 
     // The shared instance; with none, the debug log says so with the call stack.
@@ -42,11 +45,24 @@ public:
     static void setShared(ZVFSController* controller);
 
     // Turns encryption on (turnOn) or off, coming from the cloud account's offer or not.
-    virtual void fdeToggle(bool turnOn, bool comingFromNimbra, StatusHandler statusHandler) = 0;
+    virtual void fdeToggle(bool turnOn, bool comingFromNimbra, StatusHandler statusHandler);
     // Lets the users who cannot unlock the disk do so.
-    virtual void enableUsers(StatusHandler handler) = 0;
+    virtual void enableUsers(StatusHandler handler);
     // The users table; none until the engine has one.
-    virtual FDEMultiUserTableDatasource* multiUsersTableDatasource() const = 0;
+    virtual FDEMultiUserTableDatasource* multiUsersTableDatasource() const;
+
+    // The unlock user as the administration library knows them.
+    using UnlockUser = Platform::AdministrationLibrary::LocalUser;
+    // The title of the promotion sheet, given the full name of the administrator it names.
+    using TitleCallback = std::function<QString(const QString& fullName)>;
+    // The validated unlock user, or none when the promotion failed (its alert already shown).
+    using UnlockUserReply = std::function<void(std::optional<UnlockUser>)>;
+    // Validates the unlock user of unlockCredentials, giving them a secure token (with a
+    // promotion sheet when another user must authorize it). False: refused at once, the reply is
+    // never called. True: the reply is called once, on the GUI thread, possibly later.
+    bool _validateUnlockUser(TitleCallback title, UnlockUserReply reply);
+    // The set-password sheet gave the user a password (their clear-text password is set).
+    void passwordWasSetForUser(std::shared_ptr<FDEUser> user);
 
     QWindow* mainWindow() const { return m_mainWindow; }
     void setMainWindow(QWindow* window) { m_mainWindow = window; }
@@ -101,7 +117,6 @@ signals:
     void requestEnded();
 
 protected:
-    explicit ZVFSController(QObject* parent = nullptr) : QObject(parent) {}
     // The engine's request has ended: its credentials are wiped and requestEnded is said.
     void endRequest()
     {
