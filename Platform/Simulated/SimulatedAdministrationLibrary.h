@@ -92,6 +92,9 @@ public:
     bool isGuestEnabled() const override;
     std::optional<Platform::Error> setGuestEnabled(bool enabled) override;
     bool removeMachineWidePreference(const QString& key, const QString& domain) override;
+    // Test control: the next password set answers the result. A refusal is answered without
+    // setting the password; passwordAcceptedWithWarning is answered once the password was set.
+    void answerNextPasswordSet(int result) { m_nextPasswordResult = result; }
 
     // The window with that number among the application's windows, or null.
     static QWindow* windowWithNumber(quintptr windowNumber);
@@ -118,6 +121,7 @@ private:
     std::atomic_bool m_failNextMachineWideWrite = false;
     std::atomic_bool m_failNextSettingsLock = false;
     std::shared_ptr<SimulatedDirectoryService> m_accounts;
+    std::atomic_int m_nextPasswordResult = passwordSet;  // passwordSet: none asked
 };
 
 } // namespace Simulated

@@ -62,12 +62,15 @@ std::optional<Platform::Error> SimulatedAdministrationLibrary::enableSecureToken
 int SimulatedAdministrationLibrary::setUserPassword(const QString& name, const QString& oldPassword,
                                                     const QString& newPassword)
 {
+    const int asked = m_nextPasswordResult.exchange(passwordSet);
+    if (asked != passwordSet && asked != passwordAcceptedWithWarning)
+        return asked;
     QByteArray oldBytes = oldPassword.toUtf8();
     QByteArray newBytes = newPassword.toUtf8();
     const int result = m_accounts->changePassword(name, oldBytes, newBytes);
     Platform::wipe(oldBytes);
     Platform::wipe(newBytes);
-    return result;
+    return result == passwordSet ? asked : result;
 }
 
 std::optional<Platform::Error> SimulatedAdministrationLibrary::setUserHint(const QString& name, const QString& hint)
