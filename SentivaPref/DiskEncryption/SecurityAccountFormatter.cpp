@@ -7,8 +7,9 @@
 
 bool SecurityAccountFormatter::CharacterSet::contains(char16_t character) const
 {
-    return std::any_of(m_ranges.cbegin(), m_ranges.cend(),
-                       [character](const auto& range) { return range.first <= character && character <= range.second; });
+    return std::any_of(m_ranges.cbegin(), m_ranges.cend(), [character](const auto& range) {
+        return range.first <= character && character <= range.second;
+    });
 }
 
 SecurityAccountFormatter::SecurityAccountFormatter(qint64 maxLength, QObject* parent)

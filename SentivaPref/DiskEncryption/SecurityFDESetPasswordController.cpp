@@ -111,10 +111,12 @@ int setUserPassword(const QString& name, const QString& uuid, const QString& pas
 
     if (!hint.isEmpty()) {
         if (const std::optional<Platform::Error> error = administration.setUserHint(name, hint))
-            qCWarning(lcSystem).noquote() << QStringLiteral("*** Couldn't set the password hint. Error: %1").arg(error->code);
+            qCWarning(lcSystem).noquote()
+                << QStringLiteral("*** Couldn't set the password hint. Error: %1").arg(error->code);
     }
     if (const std::optional<Platform::Error> error = administration.commitUser(name))
-        qCWarning(lcSystem).noquote() << QStringLiteral("*** Couldn't commit the user record. Error: %1").arg(error->code);
+        qCWarning(lcSystem).noquote()
+            << QStringLiteral("*** Couldn't commit the user record. Error: %1").arg(error->code);
 
     const std::optional<Platform::UserRecord> current = administration.currentUser();
     if (current && !uuid.isEmpty() && current->uuid == uuid) {
@@ -123,9 +125,11 @@ int setUserPassword(const QString& name, const QString& uuid, const QString& pas
             Platform::services().loginLibrary->changeLoginStorePassword(name, QByteArrayView(), newPassword);
         Platform::wipe(newPassword);
         if (status == Platform::LoginLibrary::noSuchStore)
-            qCWarning(lcSystem).noquote() << QStringLiteral("*** Couldn't get login secrelle. Error: %1").arg(status);
+            qCWarning(lcSystem).noquote()
+                << QStringLiteral("*** Couldn't get login secrelle. Error: %1").arg(status);
         else if (status != Platform::LoginLibrary::success)
-            qCWarning(lcSystem).noquote() << QStringLiteral("*** Couldn't change secrelle password. Error: %1").arg(status);
+            qCWarning(lcSystem).noquote()
+                << QStringLiteral("*** Couldn't change secrelle password. Error: %1").arg(status);
     }
     return result;
 }
