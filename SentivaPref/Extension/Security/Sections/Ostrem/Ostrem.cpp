@@ -319,8 +319,7 @@ void Ostrem::refreshLockedOutUsers()
 {
     bool locked = false;
     if (m_migrationStatus.isEncrypting()) {
-        const ZVFSController* engine = ZVFSController::shared();
-        const FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+        const FDEMultiUserTableDatasource* table = usersTable();
         locked = table && !table->lockedOutUsers().isEmpty();
     }
     QTimer::singleShot(0, this, [this, locked] { setHasLockedOutUsers(locked); });
@@ -328,9 +327,26 @@ void Ostrem::refreshLockedOutUsers()
 
 void Ostrem::refreshEmptyPasswordUsers()
 {
-    const ZVFSController* engine = ZVFSController::shared();
-    const FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+    const FDEMultiUserTableDatasource* table = usersTable();
     setHasEmptyPasswordUsers(table && !table->emptyPasswordUsers().isEmpty());
+}
+
+FDEMultiUserTableDatasource* Ostrem::usersTable()
+{
+    const ZVFSController* engine = ZVFSController::shared();
+    FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+    if (!table)
+        return nullptr;
+    connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
+    if (!table->hasFetched())
+        table->ensureFetched();
+    return table;
+}
+
+void Ostrem::usersTableChanged()
+{
+    refreshLockedOutUsers();
+    refreshEmptyPasswordUsers();
 }
 
 // ---- status timer --------------------------------------------------------------------------

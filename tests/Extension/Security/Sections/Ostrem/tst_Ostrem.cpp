@@ -78,11 +78,20 @@ struct Fixture {
 
 class ScriptedTable final : public FDEMultiUserTableDatasource {
 public:
-    QList<FDEUser> locked;
-    QList<FDEUser> empty;
-    QList<FDEUser> lockedOutUsers() const override { return locked; }
-    QList<FDEUser> emptyPasswordUsers() const override { return empty; }
+    UserList locked;
+    QList<LocalUser> empty;
+    UserList lockedOutUsers() const override { return locked; }
+    QList<LocalUser> emptyPasswordUsers() const override { return empty; }
+    bool hasFetched() const override { return true; }
 };
+
+FDEUser::LocalUser localUser(const QString& name, const QString& fullName)
+{
+    FDEUser::LocalUser user;
+    user.record.name = name;
+    user.record.fullName = fullName;
+    return user;
+}
 
 // The engine as a test drives it: it records its requests and the credentials it was lent.
 class ScriptedEngine final : public ZVFSController {
@@ -498,8 +507,8 @@ private slots:
         Fixture f(status.isEncrypting());
         ScriptedEngine engine;
         engine.hasTable = hasTable;
-        engine.table.locked = {{u"sam"_qs, u"Sam"_qs}};
-        engine.table.empty = {{u"x"_qs, u"x"_qs}};
+        engine.table.locked = {std::make_shared<FDEUser>(localUser(u"sam"_qs, u"Sam"_qs))};
+        engine.table.empty = {localUser(u"x"_qs, u"x"_qs)};
         QVERIFY(f.setUp());
         f.ostrem->setMigrationStatus(status);
         engine.handler = nullptr;
