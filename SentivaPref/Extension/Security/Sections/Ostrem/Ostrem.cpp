@@ -3,6 +3,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Bridge/SecurityHelper.h"
 #include "Support/LocalizedFormat.h"
@@ -101,6 +102,8 @@ Ostrem::~Ostrem()
 QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
 {
     QPointer<Ostrem> self(this);
+    // The interface file makes the engine, which becomes the shared one.
+    SentivaPrefInterface::load();
     // Made off the GUI thread, stored on it.
     const std::shared_ptr<Platform::TrustCircle> circle = Platform::services().trustCircle;
     QFuture<std::shared_ptr<Platform::TrustCircleHandle>> making =

@@ -4,6 +4,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 
@@ -135,6 +136,8 @@ class TestOstrem : public QObject {
     Q_OBJECT
 
 private slots:
+    // These tests hand the model engines of their own.
+    void initTestCase() { SentivaPrefInterface::setLoadingEnabled(false); }
     void init() { ZVFSController::setShared(nullptr); }
 
     // The switch's whole road: prompt, key, enable, the conversion in the machine, the sheet.

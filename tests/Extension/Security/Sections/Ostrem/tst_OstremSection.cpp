@@ -9,6 +9,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "Security/Sections/Ostrem/OstremSectionState.h"
@@ -121,6 +122,8 @@ class TestOstremSection : public QObject {
     Q_OBJECT
 
 private slots:
+    // These tests hand the model engines of their own.
+    void initTestCase() { SentivaPrefInterface::setLoadingEnabled(false); }
     void init() { ZVFSController::setShared(nullptr); }
 
     void controlFollowsTheModel_data()
