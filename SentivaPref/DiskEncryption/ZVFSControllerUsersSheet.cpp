@@ -308,6 +308,8 @@ bool ZVFSController::loadUserPasswordWindow()
     //% "OK"
     m_userPasswordOKButton->setText(qtTrId("OK"));
     cancel->setText(cancelTitle());
+    //% "Password"
+    m_userPasswordTextField->setPlaceholderText(qtTrId("Password"));
     if (m_userPasswordIncorrectPasswordText) {
         //% "The password you entered is incorrect."
         m_userPasswordIncorrectPasswordText->setText(qtTrId("The password you entered is incorrect."));
