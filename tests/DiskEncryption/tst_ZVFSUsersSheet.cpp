@@ -154,6 +154,33 @@ private slots:
         QVERIFY(!f.engine.unlockCredentials());
     }
 
+    // A user without a password gets "Set Password…" and the no-password warning; once the
+    // set-password sheet gave them one, the table is read again and their row is ticked.
+    void aUserWhosePasswordWasSet()
+    {
+        Fixture f;
+        QString error;
+        QVERIFY(f.machine.platform().directory().addUserWithoutPassword(u"kim"_qs, u"Kim Oh"_qs, false, &error));
+        f.lend(u"ada"_qs, u"right horse"_qs);
+        f.enableUsers();
+        QTRY_VERIFY_WITH_TIMEOUT(f.sheet() && f.sheet()->isVisible(), kSlow);
+        FDEUserRow* kim = f.row(u"Kim Oh"_qs);
+        QVERIFY(kim);
+        QCOMPARE(f.in<QPushButton>(kim, u"enabledUserButton"_qs)->text(), u"Set Password…"_qs);
+        QVERIFY(f.in<QLabel>(kim, u"noPasswordWarningView"_qs)->isVisibleTo(kim));
+
+        QVERIFY(f.machine.platform().directory().setPassword(u"kim"_qs, "kim pw", &error));
+        const std::shared_ptr<FDEUser> user = kim->user();
+        user->setClearTextPassword(u"kim pw"_qs);
+        f.engine.passwordWasSetForUser(user);
+        QTRY_VERIFY_WITH_TIMEOUT(user->hasPassword, kSlow);
+        QTRY_VERIFY(f.in<QPushButton>(f.sheet(), u"multiUsersOKButton"_qs)->isEnabled());
+        kim = f.row(u"Kim Oh"_qs);
+        QCOMPARE(kim->user(), user);
+        QVERIFY(!f.in<QLabel>(kim, u"noPasswordWarningView"_qs)->isVisibleTo(kim));
+        QVERIFY(f.in<QLabel>(kim, u"allGoodImage"_qs)->isVisibleTo(kim));
+    }
+
     // Cancel ends the sheet without enabling anyone: the handler was called once, the password
     // entered is wiped.
     void cancellingTheUsersSheet()
