@@ -8,6 +8,7 @@
 #include "Support/PendingLoads.h"
 
 #include "Platform/DiskManagement.h"
+#include "Platform/InternalPolicy.h"
 #include "Platform/Platform.h"
 #include "Platform/Secret.h"
 
@@ -116,6 +117,8 @@ FDEMultiUserTableDatasource::Snapshot FDEMultiUserTableDatasource::readUsers(
     const QList<LocalUser> users = administration.localUsers();
     const QString loggedInUUID = administration.currentUser().value_or(Platform::UserRecord{}).uuid;
     const bool zvfs = isZVFSVolume();
+    const bool internalUI =
+        Platform::allowsInternalSecurityPolicies(Platform::deviceFacts(), QStringLiteral("com.orvane.zemvar"));
     qCInfo(lcSystem).noquote() << QStringLiteral("Total localUsers found: %1").arg(users.size());
     for (const LocalUser& user : users) {
         const qint64 uid = user.record.userID;
@@ -141,8 +144,11 @@ FDEMultiUserTableDatasource::Snapshot FDEMultiUserTableDatasource::readUsers(
         if (zvfs) {
             if (user.hasSecureToken) {
                 qCInfo(lcSystem).noquote() << QStringLiteral("Secure token is enabled for User: %1").arg(uid);
-                if (user.hasEmptyPassword)
+                if (user.hasEmptyPassword) {
                     snapshot.emptyPasswordUsers.append(user);
+                    if (internalUI)
+                        qCInfo(lcSystem).noquote() << "User has empty password";
+                }
                 if (collectSecureTokenUsers && user.record.isAdministrator)
                     snapshot.secureTokenUsers.append(user);
                 else if (collectSecureTokenUsers)

@@ -10,8 +10,12 @@
 #include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedPasswordDialog.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -319,6 +323,31 @@ private slots:
         QVERIFY(!m.holdsToken(u"lou"_qs));
         QCOMPARE(OstremAlertPresenter::shared().shownAlerts().size(), 1);
         QCOMPARE(OstremAlertPresenter::shared().shownAlerts().first().buttons, QStringList{u"OK"_qs});
+    }
+
+    // The sheet the user sees: titled with the administrator's name, which it shows and does not
+    // let the user change, and "Allow", which gives the token.
+    void thePromotionSheet()
+    {
+        Machine m;
+        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
+        Engine e(u"kai"_qs, u"kai pw"_qs);
+        std::optional<std::optional<LocalUser>> replied;
+        QVERIFY(e.engine._validateUnlockUser([](const QString& name) { return u"Allow for “"_qs + name + u"”"_qs; },
+                                             [&](std::optional<LocalUser> user) { replied.emplace(user); }));
+        QTRY_VERIFY_WITH_TIMEOUT(m.prompts().dialog(&e.window), kSlow);
+        Simulated::SimulatedPasswordDialog* sheet = m.prompts().dialog(&e.window);
+        QCOMPARE(sheet->findChild<QLabel*>(u"titleLabel"_qs)->text(), u"Allow for “Ada Lee”"_qs);
+        auto* userName = sheet->findChild<QLineEdit*>(u"userNameField"_qs);
+        QCOMPARE(userName->text(), u"Ada Lee"_qs);
+        QVERIFY(userName->isReadOnly());
+        auto* allow = sheet->findChild<QPushButton*>(u"okButton"_qs);
+        QCOMPARE(allow->text(), u"Allow"_qs);
+        sheet->findChild<QLineEdit*>(u"passwordField"_qs)->setText(u"right horse"_qs);
+        allow->click();
+        QTRY_VERIFY_WITH_TIMEOUT(replied, kSlow);
+        QCOMPARE(replied->value().record.name, u"kai"_qs);
+        QVERIFY(m.holdsToken(u"kai"_qs));
     }
 
     // An administrator's password that is not text cannot be handed on: the promotion fails with
