@@ -76,6 +76,11 @@ struct PasswordSheetOptions {
     bool smartCardEnabled = false;
     bool showsUserNameField = false;
     bool anyAdministrator = false;
+    // The user name the sheet starts with (a short or full name; empty: none), whether the user
+    // may change it, and the title of the button that submits (empty: the platform's own).
+    QString userName;
+    bool userNameEditable = true;
+    QString unlockButtonTitle;
 };
 
 // The platform password sheet, shown over a window. When the user submits, it resolves the typed
@@ -95,6 +100,8 @@ public:
     virtual void setDelegate(Delegate delegate) = 0;
     // Shows the sheet on the window. The completion runs once on the GUI thread: success after
     // an accepted verdict, else with the error (cancelled by the user, or the window is gone).
+    // After success a sheet whose password is extractable keeps what the user typed in its
+    // context (the typed credential) until it is read once or the context is gone.
     virtual void beginSheet(QWindow* window, Completion completion) = 0;
 };
 

@@ -145,9 +145,8 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
         const QByteArray hash = user.value(kPasswordHash).toString().toLatin1();
         if (hash.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
             return false;
-        return crypto_pwhash_str_verify(hash.constData(), password.data(),
-                                        static_cast<unsigned long long>(password.size()))
-            == 0;
+        const char* bytes = password.isNull() ? "" : password.data();
+        return crypto_pwhash_str_verify(hash.constData(), bytes, static_cast<unsigned long long>(password.size())) == 0;
     }
     return false;
 }
@@ -160,8 +159,9 @@ bool SimulatedDirectoryService::verifyEntry(const QVariantMap& entry, QByteArray
         return password.isEmpty();
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    return crypto_pwhash_str_verify(hash.constData(), password.data(), static_cast<unsigned long long>(password.size()))
-        == 0;
+    // An empty view may carry no buffer at all; the hash check takes a pointer in every case.
+    const char* bytes = password.isNull() ? "" : password.data();
+    return crypto_pwhash_str_verify(hash.constData(), bytes, static_cast<unsigned long long>(password.size())) == 0;
 }
 
 bool SimulatedDirectoryService::isValidUserName(const QString& name)

@@ -38,8 +38,13 @@ public:
     void beginSheet(QWindow* window, Completion completion) override
     {
         auto once = std::make_shared<Completion>(std::move(completion));
-        auto complete = [once, context = m_context](bool success, std::optional<Platform::Error> error) {
-            context->forgetTyped();
+        auto complete = [once, context = m_context, extractable = m_options.passwordExtractable](
+                            bool success, std::optional<Platform::Error> error) {
+            // An extractable password stays for its owner to read once, after the sheet.
+            if (success && extractable)
+                context->keepTypedForOneRead();
+            else
+                context->forgetTyped();
             if (auto c = std::exchange(*once, nullptr))
                 c(success, error);
         };
@@ -57,12 +62,15 @@ public:
         request.title = m_options.title;
         request.message = m_options.subtitleWithoutBiometrics;
         request.showsUserName = m_options.showsUserNameField;
+        request.userName = m_options.userName;
+        request.userNameEditable = m_options.userNameEditable;
+        request.okTitle = m_options.unlockButtonTitle;
         // The prompt keeps the sheet alive until it ends, so that it always completes.
         auto self = shared_from_this();
         request.submit = [self, prompts, complete](const QString& userName, const QByteArray& password,
                                                    SimulatedPrompts::Verdict verdict) {
             self->m_context->setTyped(password);
-            const std::optional<Platform::UserRecord> user = self->m_directory->user(userName);
+            const std::optional<Platform::UserRecord> user = self->userNamed(userName);
             const uint userID = user ? user->userID : unknownUserID;
             if (!self->m_delegate) {
                 verdict(true, {});
@@ -91,6 +99,18 @@ public:
     }
 
 private:
+    // The user with that short name, or else that full name.
+    std::optional<Platform::UserRecord> userNamed(const QString& name) const
+    {
+        if (std::optional<Platform::UserRecord> user = m_directory->user(name))
+            return user;
+        for (const Platform::UserRecord& user : m_directory->users()) {
+            if (!name.isEmpty() && user.fullName == name)
+                return user;
+        }
+        return std::nullopt;
+    }
+
     static constexpr auto failed = Platform::LocalAuthenticationContext::failed;
     static constexpr auto userCancel = Platform::LocalAuthenticationContext::userCancel;
     static constexpr auto notInteractive = Platform::LocalAuthenticationContext::notInteractive;
@@ -139,6 +159,13 @@ void SimulatedLocalAuthenticationContext::credential(CredentialType type, Creden
         reply(std::nullopt, localError(failed, QStringLiteral("No credential of that type is available.")));
         return;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_typedForOneRead) {
+            m_typedForOneRead = false;
+            Platform::wipe(m_typed);
+        }
+    }
     // The receiver gets a buffer of its own: ours is wiped right after.
     reply(Platform::copySecret(typed), std::nullopt);
     Platform::wipe(typed);
@@ -166,6 +193,7 @@ bool SimulatedLocalAuthenticationContext::setCredential(const QByteArray& bytes,
 void SimulatedLocalAuthenticationContext::setTyped(const QByteArray& typed)
 {
     QMutexLocker lock(&m_mutex);
+    m_typedForOneRead = false;
     Platform::wipe(m_typed);
     m_typed = Platform::copySecret(typed);
 }
@@ -173,7 +201,14 @@ void SimulatedLocalAuthenticationContext::setTyped(const QByteArray& typed)
 void SimulatedLocalAuthenticationContext::forgetTyped()
 {
     QMutexLocker lock(&m_mutex);
+    m_typedForOneRead = false;
     Platform::wipe(m_typed);
+}
+
+void SimulatedLocalAuthenticationContext::keepTypedForOneRead()
+{
+    QMutexLocker lock(&m_mutex);
+    m_typedForOneRead = !m_typed.isEmpty();
 }
 
 SimulatedLocalAuthentication::SimulatedLocalAuthentication(std::shared_ptr<Platform::DirectoryService> directory,

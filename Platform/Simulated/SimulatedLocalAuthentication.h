@@ -29,6 +29,8 @@ public:
     // The sheet's side: what the user typed, and forgetting it.
     void setTyped(const QByteArray& typed);
     void forgetTyped();
+    // After the sheet succeeded: the typed credential is handed out once more, then forgotten.
+    void keepTypedForOneRead();
 
 private:
     std::shared_ptr<Platform::DirectoryService> m_directory;
@@ -36,6 +38,7 @@ private:
     const QByteArray m_token;
     mutable QMutex m_mutex;
     QByteArray m_typed;
+    bool m_typedForOneRead = false;
     std::optional<uint> m_userID;
 };
 

@@ -96,9 +96,23 @@ void SimulatedPasswordDialog::setBusy(bool busy)
 {
     m_busy = busy;
     m_cancel->setEnabled(!busy);
-    m_userName->setReadOnly(busy);
+    m_userName->setReadOnly(busy || !m_userNameEditable);
     m_password->setReadOnly(busy);
     m_ok->setEnabled(!busy);
+}
+
+void SimulatedPasswordDialog::setUserName(const QString& name, bool editable)
+{
+    m_userName->setText(name);
+    m_userNameEditable = editable;
+    m_userName->setReadOnly(!editable);
+    if (!editable && !name.isEmpty())
+        m_password->setFocus();
+}
+
+void SimulatedPasswordDialog::setOkTitle(const QString& title)
+{
+    m_ok->setText(title);
 }
 
 void SimulatedPasswordDialog::showProblem(const QString& problem)

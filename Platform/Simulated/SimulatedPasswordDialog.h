@@ -20,6 +20,9 @@ public:
 
     // While the typed credentials are being checked the fields are read-only.
     void setBusy(bool busy);
+    // The name the dialog starts with, and whether the user may change it.
+    void setUserName(const QString& name, bool editable);
+    void setOkTitle(const QString& title);
     // Shows why the last try failed and lets the user try again.
     void showProblem(const QString& problem);
     // Closing is refused while the typed credentials are being checked.
@@ -39,6 +42,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     bool m_busy = false;
+    bool m_userNameEditable = true;
 };
 
 } // namespace Simulated

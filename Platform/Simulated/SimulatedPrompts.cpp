@@ -79,6 +79,9 @@ void SimulatedPrompts::showDialog(const std::shared_ptr<Prompt>& prompt)
     }
     auto* dialog = new SimulatedPasswordDialog(prompt->window, prompt->request.title, prompt->request.message,
                                                prompt->request.showsUserName);
+    dialog->setUserName(prompt->request.userName, prompt->request.userNameEditable);
+    if (!prompt->request.okTitle.isEmpty())
+        dialog->setOkTitle(prompt->request.okTitle);
     prompt->dialog = dialog;
     std::weak_ptr<Prompt> weak = prompt;
     connect(dialog, &SimulatedPasswordDialog::submitted, this,

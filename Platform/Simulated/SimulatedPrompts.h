@@ -29,6 +29,9 @@ public:
         QString title;
         QString message;
         bool showsUserName = true;
+        QString userName;              // the name the prompt starts with
+        bool userNameEditable = true;
+        QString okTitle;               // empty: "OK"
         // The password is wiped after the call: keep a copySecret() of it if needed. Exactly one
         // call of the verdict per try, on the GUI thread, now or later.
         std::function<void(const QString& userName, const QByteArray& password, Verdict verdict)> submit;

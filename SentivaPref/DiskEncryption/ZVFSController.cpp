@@ -1,5 +1,6 @@
 #include "ZVFSController.h"
 
+#include "FDEMultiUserTableDatasource.h"
 #include "QAFDEDirector.h"
 #include "SentivaPrefDebugLog.h"
 #include "Support/Logging.h"
@@ -52,8 +53,15 @@ const QString kDataVolume = QStringLiteral("/System/Volumes/Data");
 
 } // namespace
 
+ZVFSController::ZVFSController(QObject* parent)
+    : QObject(parent), m_multiUsersTableDatasource(new FDEMultiUserTableDatasource(this, this))
+{
+}
+
 ZVFSController::~ZVFSController()
 {
+    endUserPasswordWindow();
+    endMultiUsersSheet();
     wipeUnlockCredentials();
 }
 
@@ -73,20 +81,6 @@ void ZVFSController::setShared(ZVFSController* controller)
 }
 
 void ZVFSController::fdeToggle(bool, bool, StatusHandler) {}
-
-void ZVFSController::enableUsers(StatusHandler) {}
-
-FDEMultiUserTableDatasource* ZVFSController::multiUsersTableDatasource() const
-{
-    return nullptr;
-}
-
-bool ZVFSController::_validateUnlockUser(TitleCallback, UnlockUserReply)
-{
-    return false;
-}
-
-void ZVFSController::passwordWasSetForUser(std::shared_ptr<FDEUser>) {}
 
 void ZVFSController::setUnlockCredentials(std::optional<UnlockCredentials> credentials)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstremAlertPresenter.h"
+
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/DiskManagement.h"
 
@@ -10,12 +12,19 @@
 #include <QString>
 #include <QWindow>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class FDEMultiUserTableDatasource;
 struct FDEUser;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
 
 namespace Platform {
 class DirectoryNode;
@@ -36,7 +45,8 @@ public:
     // Called on the GUI thread each time the engine reports progress; possibly more than once.
     using StatusHandler = std::function<void()>;
 
-    explicit ZVFSController(QObject* parent = nullptr) : QObject(parent) {}
+    // Made by the pane's interface file, with its users table.
+    explicit ZVFSController(QObject* parent = nullptr);
     ~ZVFSController() override;
 
     // The shared instance; with none, the debug log says so with the call stack.
@@ -55,14 +65,41 @@ public:
     using UnlockUser = Platform::AdministrationLibrary::LocalUser;
     // The title of the promotion sheet, given the full name of the administrator it names.
     using TitleCallback = std::function<QString(const QString& fullName)>;
-    // The validated unlock user, or none when the promotion failed (its alert already shown).
+    // The validated unlock user, or none when they could not be validated (any alert already
+    // shown): the request then ends without a status-handler call.
     using UnlockUserReply = std::function<void(std::optional<UnlockUser>)>;
     // Validates the unlock user of unlockCredentials, giving them a secure token (with a
-    // promotion sheet when another user must authorize it). False: refused at once, the reply is
-    // never called. True: the reply is called once, on the GUI thread, possibly later.
+    // promotion sheet when another user must authorize it). False: refused at once (no name or
+    // password), the reply is never called. True: the reply is called once, on the GUI thread,
+    // later (the users are read off the GUI thread).
     bool _validateUnlockUser(TitleCallback title, UnlockUserReply reply);
     // The set-password sheet gave the user a password (their clear-text password is set).
     void passwordWasSetForUser(std::shared_ptr<FDEUser> user);
+
+    // ---- promotion and the users sheets ----
+    // Success, or failure with the alert to show (none: nothing to show).
+    using PromotionReply = std::function<void(bool success, std::optional<OstremAlert> alert)>;
+    // Shows the promotion sheet, in which the first token-holding administrator authorizes a
+    // secure token for the unlock user (name and password); the reply runs once on the GUI thread.
+    void _promoteUserNamed(const QString& name, const QString& password, TitleCallback title,
+                           QList<UnlockUser> secureTokenUsers, PromotionReply reply);
+    // The users sheet's buttons: 0 OK (enables the users with a password entered), else Cancel.
+    void enableUsersDone(int tag);
+    // A row's "Enable User…": the password sheet for the user, over the users sheet.
+    void enableUser(std::shared_ptr<FDEUser> user);
+    // The password sheet's buttons: 0 OK (checks the password), else Cancel.
+    void userPasswordDone(int tag);
+    // The password sheet's field changed.
+    void textFieldDidChange();
+    // A row's "Set Password…": the set-password sheet for the user, over the users sheet.
+    void setPasswordForUser(std::shared_ptr<FDEUser> user);
+    // The users sheet's OK title ("Done" for enabling users, "Continue" before turning on).
+    void setMultiUsersOKButtonTitle(const QString& title);
+
+    // The sheets and the user being enabled, while they are shown (none otherwise).
+    QDialog* multiUsersSheet() const;
+    QDialog* userPasswordWindow() const;
+    std::shared_ptr<FDEUser> currentlyEnablingUser() const { return m_currentlyEnablingUser; }
 
     QWindow* mainWindow() const { return m_mainWindow; }
     void setMainWindow(QWindow* window) { m_mainWindow = window; }
@@ -115,6 +152,9 @@ public:
 signals:
     // The request under way has ended: the last handler call was made, or it was refused.
     void requestEnded();
+    // The users sheet was closed, and the password sheet (tests wait on them).
+    void multiUsersSheetEnded();
+    void userPasswordSheetEnded();
 
 protected:
     // The engine's request has ended: its credentials are wiped and requestEnded is said.
@@ -125,6 +165,37 @@ protected:
     }
 
 private:
+    QCoro::Task<> validateUnlockUser(QString name, QString password, TitleCallback title, UnlockUserReply reply);
+    QCoro::Task<> promote(QString name, QString password, TitleCallback title, QList<UnlockUser> secureTokenUsers,
+                          PromotionReply reply);
+    QCoro::Task<> runEnableUsers(StatusHandler handler);
+    QCoro::Task<> showMultiUsersSheet(StatusHandler handler, bool settledByPromotion);
+    QCoro::Task<> finishEnableUsers();
+    QCoro::Task<> refetchAfterPasswordSet();
+    QCoro::Task<> checkEnteredPassword(std::shared_ptr<FDEUser> user, QString entered);
+    void showErrorSheet(const OstremAlert& alert);
+    // Loads the users sheet and the password sheet from their forms; false when they cannot be.
+    bool loadMultiUsersSheet();
+    bool loadUserPasswordWindow();
+    void reloadUsersTable();
+    void endMultiUsersSheet();
+    void endUserPasswordWindow();
+
+    FDEMultiUserTableDatasource* m_multiUsersTableDatasource = nullptr;
+    QPointer<QDialog> m_multiUsersSheet;
+    QPointer<QListView> m_multiUsersTable;
+    QPointer<QPushButton> m_multiUsersOKButton;
+    QPointer<QPushButton> m_multiUsersCancelButton;
+    QString m_multiUsersOKButtonTitle;
+    QPointer<QDialog> m_userPasswordWindow;
+    QPointer<QLabel> m_userPasswordIcon;
+    QPointer<QLabel> m_userPasswordName;
+    QPointer<QLabel> m_userPasswordType;
+    QPointer<QPushButton> m_userPasswordOKButton;
+    QPointer<QLineEdit> m_userPasswordTextField;
+    QPointer<QLabel> m_userPasswordIncorrectPasswordText;
+    std::shared_ptr<FDEUser> m_currentlyEnablingUser;
+
     QPointer<QWindow> m_mainWindow;
     std::optional<UnlockCredentials> m_unlockCredentials;
     std::shared_ptr<Platform::DiskManagementVolume> m_zvfsVolmarManager;

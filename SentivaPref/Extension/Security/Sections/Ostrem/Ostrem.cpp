@@ -3,6 +3,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Bridge/SecurityHelper.h"
 #include "Support/LocalizedFormat.h"
@@ -101,6 +102,8 @@ Ostrem::~Ostrem()
 QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
 {
     QPointer<Ostrem> self(this);
+    // The interface file makes the engine, which becomes the shared one.
+    SentivaPrefInterface::load();
     // Made off the GUI thread, stored on it.
     const std::shared_ptr<Platform::TrustCircle> circle = Platform::services().trustCircle;
     QFuture<std::shared_ptr<Platform::TrustCircleHandle>> making =
@@ -319,8 +322,7 @@ void Ostrem::refreshLockedOutUsers()
 {
     bool locked = false;
     if (m_migrationStatus.isEncrypting()) {
-        const ZVFSController* engine = ZVFSController::shared();
-        const FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+        const FDEMultiUserTableDatasource* table = usersTable();
         locked = table && !table->lockedOutUsers().isEmpty();
     }
     QTimer::singleShot(0, this, [this, locked] { setHasLockedOutUsers(locked); });
@@ -328,9 +330,26 @@ void Ostrem::refreshLockedOutUsers()
 
 void Ostrem::refreshEmptyPasswordUsers()
 {
-    const ZVFSController* engine = ZVFSController::shared();
-    const FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+    const FDEMultiUserTableDatasource* table = usersTable();
     setHasEmptyPasswordUsers(table && !table->emptyPasswordUsers().isEmpty());
+}
+
+FDEMultiUserTableDatasource* Ostrem::usersTable()
+{
+    const ZVFSController* engine = ZVFSController::shared();
+    FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+    if (!table)
+        return nullptr;
+    connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
+    if (!table->hasFetched())
+        table->ensureFetched();
+    return table;
+}
+
+void Ostrem::usersTableChanged()
+{
+    refreshLockedOutUsers();
+    refreshEmptyPasswordUsers();
 }
 
 // ---- status timer --------------------------------------------------------------------------

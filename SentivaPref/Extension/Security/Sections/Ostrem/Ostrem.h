@@ -18,6 +18,7 @@
 #include <optional>
 
 class ZVFSController;
+class FDEMultiUserTableDatasource;
 
 namespace Platform {
 class TrustCircleHandle;
@@ -177,6 +178,10 @@ private:
     void refreshMigrationCompletion(const MigrationStatus& previous);
     void refreshLockedOutUsers();
     void refreshEmptyPasswordUsers();
+    // The engine's table, first fetched (off the GUI thread) when it never was; the two user
+    // flags follow each fetch of it.
+    FDEMultiUserTableDatasource* usersTable();
+    void usersTableChanged();
 
     // The switch's road over the disk-encryption service.
     void promptThenToggleFDEByDefault();

@@ -4,6 +4,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 
@@ -78,11 +79,20 @@ struct Fixture {
 
 class ScriptedTable final : public FDEMultiUserTableDatasource {
 public:
-    QList<FDEUser> locked;
-    QList<FDEUser> empty;
-    QList<FDEUser> lockedOutUsers() const override { return locked; }
-    QList<FDEUser> emptyPasswordUsers() const override { return empty; }
+    UserList locked;
+    QList<LocalUser> empty;
+    UserList lockedOutUsers() const override { return locked; }
+    QList<LocalUser> emptyPasswordUsers() const override { return empty; }
+    bool hasFetched() const override { return true; }
 };
+
+FDEUser::LocalUser localUser(const QString& name, const QString& fullName)
+{
+    FDEUser::LocalUser user;
+    user.record.name = name;
+    user.record.fullName = fullName;
+    return user;
+}
 
 // The engine as a test drives it: it records its requests and the credentials it was lent.
 class ScriptedEngine final : public ZVFSController {
@@ -126,6 +136,8 @@ class TestOstrem : public QObject {
     Q_OBJECT
 
 private slots:
+    // These tests hand the model engines of their own.
+    void initTestCase() { SentivaPrefInterface::setLoadingEnabled(false); }
     void init() { ZVFSController::setShared(nullptr); }
 
     // The switch's whole road: prompt, key, enable, the conversion in the machine, the sheet.
@@ -498,8 +510,8 @@ private slots:
         Fixture f(status.isEncrypting());
         ScriptedEngine engine;
         engine.hasTable = hasTable;
-        engine.table.locked = {{u"sam"_qs, u"Sam"_qs}};
-        engine.table.empty = {{u"x"_qs, u"x"_qs}};
+        engine.table.locked = {std::make_shared<FDEUser>(localUser(u"sam"_qs, u"Sam"_qs))};
+        engine.table.empty = {localUser(u"x"_qs, u"x"_qs)};
         QVERIFY(f.setUp());
         f.ostrem->setMigrationStatus(status);
         engine.handler = nullptr;

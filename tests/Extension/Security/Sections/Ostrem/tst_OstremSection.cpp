@@ -9,6 +9,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "Security/Sections/Ostrem/OstremSectionState.h"
@@ -35,9 +36,17 @@ namespace {
 constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
 
 // An engine that records what the page hands it and lists the users the test names.
-class RecordingEngine final : public ZVFSController, public FDEMultiUserTableDatasource {
+class RecordingTable final : public FDEMultiUserTableDatasource {
 public:
-    QList<FDEUser> locked;
+    UserList locked;
+    UserList lockedOutUsers() const override { return locked; }
+    QList<LocalUser> emptyPasswordUsers() const override { return {}; }
+    bool hasFetched() const override { return true; }
+};
+
+class RecordingEngine final : public ZVFSController {
+public:
+    RecordingTable table;
     int enableUsersCalls = 0;
     StatusHandler handler;
 
@@ -52,10 +61,8 @@ public:
     }
     FDEMultiUserTableDatasource* multiUsersTableDatasource() const override
     {
-        return const_cast<RecordingEngine*>(this);
+        return const_cast<RecordingTable*>(&table);
     }
-    QList<FDEUser> lockedOutUsers() const override { return locked; }
-    QList<FDEUser> emptyPasswordUsers() const override { return {}; }
 };
 
 // A machine with an administrator (ada, also the device owner), the page on screen with a model
@@ -115,6 +122,8 @@ class TestOstremSection : public QObject {
     Q_OBJECT
 
 private slots:
+    // These tests hand the model engines of their own.
+    void initTestCase() { SentivaPrefInterface::setLoadingEnabled(false); }
     void init() { ZVFSController::setShared(nullptr); }
 
     void controlFollowsTheModel_data()
@@ -384,7 +393,10 @@ private slots:
         QVERIFY(f.settle());
         QVERIFY(!f.shows(u"MultiUsersWarning"_qs));
 
-        engine.locked = {FDEUser{u"sam"_qs, u"Sam Roe"_qs}};
+        FDEUser::LocalUser sam;
+        sam.record.name = u"sam"_qs;
+        sam.record.fullName = u"Sam Roe"_qs;
+        engine.table.locked = {std::make_shared<FDEUser>(sam)};
         f.ostrem->refreshStatus();
         QTRY_VERIFY(f.shows(u"MultiUsersWarning"_qs));
         QCOMPARE(f.text(u"MultiUsersWarningText"_qs), u"Some users are not able to unlock the disk."_qs);
@@ -395,7 +407,7 @@ private slots:
         QVERIFY(!f.item(u"MultiUsersWarningEnableUsers"_qs)->isEnabled());
         f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
         QTRY_VERIFY_WITH_TIMEOUT(engine.enableUsersCalls == 1, kSlow);
-        engine.locked.clear();
+        engine.table.locked.clear();
         engine.handler();
         QTRY_VERIFY(!f.shows(u"MultiUsersWarning"_qs));
         QVERIFY(f.item(u"MultiUsersWarningEnableUsers"_qs)->isEnabled());
