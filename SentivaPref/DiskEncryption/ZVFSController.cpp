@@ -2,6 +2,7 @@
 
 #include "FDEMultiUserTableDatasource.h"
 #include "QAFDEDirector.h"
+#include "SecurityFDESetPasswordController.h"
 #include "SentivaPrefDebugLog.h"
 #include "Support/Logging.h"
 

@@ -20,6 +20,7 @@
 
 class FDEMultiUserTableDatasource;
 struct FDEUser;
+class SecurityFDESetPasswordController;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -195,6 +196,8 @@ private:
     QPointer<QLineEdit> m_userPasswordTextField;
     QPointer<QLabel> m_userPasswordIncorrectPasswordText;
     std::shared_ptr<FDEUser> m_currentlyEnablingUser;
+    // The set-password sheet last opened.
+    std::unique_ptr<SecurityFDESetPasswordController> m_setPasswordController;
 
     QPointer<QWindow> m_mainWindow;
     std::optional<UnlockCredentials> m_unlockCredentials;

@@ -3,9 +3,12 @@
 
 #include "ZVFSController.h"
 
+#include "SecurityFDESetPasswordController.h"
+
 #include "FDEMultiUserTableDatasource.h"
 #include "FDEUser.h"
 #include "FDEUserRow.h"
+#include "SecurityFDESetPasswordController.h"
 #include "SentivaPrefDebugLog.h"
 #include "Support/LocalizedFormat.h"
 #include "Support/Localization.h"
@@ -418,7 +421,18 @@ void ZVFSController::endUserPasswordWindow()
 
 // ---- the set-password sheet ------------------------------------------------------------------
 
-void ZVFSController::setPasswordForUser(std::shared_ptr<FDEUser>) {}
+void ZVFSController::setPasswordForUser(std::shared_ptr<FDEUser> user)
+{
+    if (!user)
+        return;
+    auto controller = std::make_unique<SecurityFDESetPasswordController>(std::move(user));
+    if (!controller->isLoaded())
+        return;
+    controller->setDelegate(this);
+    // Over the users sheet, the sheet now attached to the pane's window.
+    controller->setPasswordInWindow(m_multiUsersSheet);
+    m_setPasswordController = std::move(controller);
+}
 
 void ZVFSController::passwordWasSetForUser(std::shared_ptr<FDEUser>)
 {

@@ -154,8 +154,9 @@ private slots:
         QVERIFY(!f.engine.unlockCredentials());
     }
 
-    // A user without a password gets "Set Password…" and the no-password warning; once the
-    // set-password sheet gave them one, the table is read again and their row is ticked.
+    // A user without a password gets "Set Password…" and the no-password warning; the button opens
+    // the set-password sheet over the users sheet, and once it gave them a password the table is
+    // read again and their row is ticked.
     void aUserWhosePasswordWasSet()
     {
         Fixture f;
@@ -166,14 +167,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.sheet() && f.sheet()->isVisible(), kSlow);
         FDEUserRow* kim = f.row(u"Kim Oh"_qs);
         QVERIFY(kim);
-        QCOMPARE(f.in<QPushButton>(kim, u"enabledUserButton"_qs)->text(), u"Set Password…"_qs);
-        QVERIFY(f.in<QLabel>(kim, u"noPasswordWarningView"_qs)->isVisibleTo(kim));
-
-        QVERIFY(f.machine.platform().directory().setPassword(u"kim"_qs, "kim pw", &error));
         const std::shared_ptr<FDEUser> user = kim->user();
-        user->setClearTextPassword(u"kim pw"_qs);
-        f.engine.passwordWasSetForUser(user);
+        auto* button = f.in<QPushButton>(kim, u"enabledUserButton"_qs);
+        QCOMPARE(button->text(), u"Set Password…"_qs);
+        QVERIFY(f.in<QLabel>(kim, u"noPasswordWarningView"_qs)->isVisibleTo(kim));
+        button->click();
+
+        auto* setPassword = f.in<QDialog>(f.sheet(), u"setPasswordSheet"_qs);
+        QVERIFY(setPassword && setPassword->isVisible());
+        f.in<QLineEdit>(setPassword, u"newUserPassword"_qs)->setText(u"kim pw"_qs);
+        f.in<QLineEdit>(setPassword, u"newUserPasswordVerify"_qs)->setText(u"kim pw"_qs);
+        f.in<QPushButton>(setPassword, u"okButton"_qs)->click();
         QTRY_VERIFY_WITH_TIMEOUT(user->hasPassword, kSlow);
+        QCOMPARE(user->clearTextPassword(), u"kim pw"_qs);
         QTRY_VERIFY(f.in<QPushButton>(f.sheet(), u"multiUsersOKButton"_qs)->isEnabled());
         kim = f.row(u"Kim Oh"_qs);
         QCOMPARE(kim->user(), user);
