@@ -186,6 +186,10 @@ public:
     virtual std::optional<Error> setGuestEnabled(bool enabled) = 0;
     // Removes a machine-wide preference (every user, this host); false when it was not removed.
     virtual bool removeMachineWidePreference(const QString& key, const QString& domain) = 0;
+    // Marks the user's password policy as that of a user who unlocks the encrypted disk (on) or
+    // not, after checking their password. Slow: off the GUI thread.
+    virtual std::optional<Error> updateEncryptionPasswordPolicy(const QString& name, const QString& password,
+                                                                bool encryptionOn) = 0;
 };
 
 } // namespace Platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,17 @@ public:
     // The bundle identifiers of the apps whose use of accessibility a profile manages; none when
     // no installed profile says anything about it, which differs from one that names no app.
     virtual std::optional<QStringList> managedAccessibilityBundleIdentifiers() const = 0;
+
+    // Where a profile sends the personal recovery key of the data volume instead of showing it.
+    struct EscrowRedirection {
+        enum Result { none = 0, redirected = 1, failed = 2 };
+        int result = none;
+        QString location;               // with redirected; may be empty when a profile is broken
+        std::optional<Error> error;     // why the redirection could not be read
+    };
+    virtual EscrowRedirection personalRecoveryKeyEscrowRedirection() const = 0;
+    // Escrows a recovery key to the profile's location. Never log the key.
+    virtual std::optional<Error> escrowRecoveryKey(const QString& key, const QString& location) = 0;
 };
 
 } // namespace Platform

@@ -30,6 +30,7 @@ public:
         notEncrypted = -69532,
         stateUnavailable = -69533,         // the volume's state cannot be read or written
         noConversionRunning = -69574,
+        conversionFailed = -69577,         // the conversion could not start
     };
     // Conversion types and states of conversionState().
     enum ConversionType : quint8 { noConversion = 0, encrypting = 2, decrypting = 3 };
@@ -42,6 +43,8 @@ public:
     // that user's password.
     virtual int startEncrypting(const DiskReference& disk, const QString& cryptoUserUUID, const QByteArray& password,
                                 const QVariantList& newUserRecords, const QVariantMap& options) = 0;
+    // Starts decrypting; options "CryptoUserUUID" and "PlainPassphrase" (UTF-8 bytes) name a crypto
+    // user and their password.
     virtual int startDecrypting(const DiskReference& disk, const QVariantMap& options) = 0;
     // Whole percent done of the running conversion (noConversionRunning without one).
     virtual int progress(const DiskReference& disk, int* percentComplete) = 0;

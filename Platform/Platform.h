@@ -67,6 +67,7 @@ class IdentityService;
 class LoginLibrary;
 class RecoveryKeyStore;
 class AnalyticsEvents;
+class CloudIdentity;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -136,6 +137,7 @@ struct Services {
     std::shared_ptr<LoginLibrary> loginLibrary;             // login-window announcements, login password stores
     std::shared_ptr<RecoveryKeyStore> recoveryKeyStore;     // recovery keys in the password store
     std::shared_ptr<AnalyticsEvents> analyticsEvents;
+    std::shared_ptr<CloudIdentity> cloudIdentity;           // protected cloud-storage identities
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -209,5 +211,6 @@ inline IdentityService& identity() { return *services().identity; }
 inline LoginLibrary& loginLibrary() { return *services().loginLibrary; }
 inline RecoveryKeyStore& recoveryKeyStore() { return *services().recoveryKeyStore; }
 inline AnalyticsEvents& analyticsEvents() { return *services().analyticsEvents; }
+inline CloudIdentity& cloudIdentity() { return *services().cloudIdentity; }
 
 } // namespace Platform

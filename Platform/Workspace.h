@@ -51,6 +51,8 @@ public:
     virtual bool openUrl(const QString& url) = 0;
     // The system beep.
     virtual void beep() = 0;
+    // Opens the help viewer at an anchor of a help book.
+    virtual void openHelpAnchor(const QString& anchor, const QString& book) = 0;
 
     // The file manager's display name for a path (a bundle's extension hidden); for "/", the
     // data volume's name.

@@ -92,6 +92,8 @@ public:
     bool isGuestEnabled() const override;
     std::optional<Platform::Error> setGuestEnabled(bool enabled) override;
     bool removeMachineWidePreference(const QString& key, const QString& domain) override;
+    std::optional<Platform::Error> updateEncryptionPasswordPolicy(const QString& name, const QString& password,
+                                                                  bool encryptionOn) override;
     // Test control: the next password set answers the result. A refusal is answered without
     // setting the password; passwordAcceptedWithWarning is answered once the password was set.
     void answerNextPasswordSet(int result) { m_nextPasswordResult = result; }

@@ -104,6 +104,16 @@ std::optional<Platform::Error> SimulatedAdministrationLibrary::setGuestEnabled(b
     return std::nullopt;
 }
 
+std::optional<Platform::Error> SimulatedAdministrationLibrary::updateEncryptionPasswordPolicy(const QString& name,
+                                                                                              const QString& password,
+                                                                                              bool encryptionOn)
+{
+    QByteArray bytes = password.toUtf8();
+    std::optional<Platform::Error> error = m_accounts->setEncryptionPolicy(name, bytes, encryptionOn);
+    Platform::wipe(bytes);
+    return error;
+}
+
 bool SimulatedAdministrationLibrary::removeMachineWidePreference(const QString& key, const QString& domain)
 {
     return writeMachineWide(key, domain, QVariant());

@@ -412,6 +412,8 @@ std::optional<QString> SimulatedCloudAccounts::addAccount(const NewAccount& acco
         }
         QVariantMap properties{{QString::fromLatin1(Platform::Account::primaryAccountProperty), account.primary},
                                {QString::fromLatin1(Platform::Account::managedAccountProperty), account.managed}};
+        if (account.personID)
+            properties.insert(QStringLiteral("personID"), *account.personID);
         if (account.alternateDirectoryID)
             properties.insert(QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty),
                               *account.alternateDirectoryID);

@@ -33,6 +33,7 @@ public:
         QString name;
         QString type = QString::fromLatin1(Platform::kAccountTypeNimbra);
         std::optional<QString> alternateDirectoryID;
+        std::optional<QString> personID;  // the account's "personID"
         bool primary = false;
         bool managed = false;
         bool underage = false;

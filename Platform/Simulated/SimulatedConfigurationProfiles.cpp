@@ -13,7 +13,9 @@ const QString SimulatedConfigurationProfiles::kAccessibilityKey = QStringLiteral
 
 SimulatedConfigurationProfiles::SimulatedConfigurationProfiles(const Machine& machine,
                                                                std::shared_ptr<Platform::NotificationCenter> distributedCenter)
-    : m_file(machine.path(QStringLiteral("profiles.plist"))), m_distributedCenter(std::move(distributedCenter))
+    : m_file(machine.path(QStringLiteral("profiles.plist")))
+    , m_escrowed(machine.path(QStringLiteral("escrowedkeys.plist")))
+    , m_distributedCenter(std::move(distributedCenter))
 {
 }
 
@@ -105,6 +107,121 @@ bool SimulatedConfigurationProfiles::setManagedAccessibilityBundleIdentifiers(
         return true;
     }),
                      error);
+}
+
+namespace {
+
+const QString kRedirectionKey = QStringLiteral("EscrowRedirection");
+const QString kModeKey = QStringLiteral("Mode");
+const QString kLocationKey = QStringLiteral("Location");
+const QString kErrorKey = QStringLiteral("Error");
+const QString kEscrowFailsKey = QStringLiteral("EscrowFails");
+const QString kEscrowedKey = QStringLiteral("Escrowed");
+const QString kKeyKey = QStringLiteral("Key");
+const QString kDateKey = QStringLiteral("Date");
+
+Platform::Error profileError(int code, const QString& message)
+{
+    return {QStringLiteral("ConfigurationProfiles"), code, message};
+}
+
+} // namespace
+
+Platform::ConfigurationProfiles::EscrowRedirection
+SimulatedConfigurationProfiles::personalRecoveryKeyEscrowRedirection() const
+{
+    StateFile::Contents contents;
+    {
+        QMutexLocker lock(&m_mutex);
+        contents = m_file.read();
+    }
+    EscrowRedirection answer;
+    if (contents.error) {
+        answer.result = EscrowRedirection::failed;
+        answer.error = profileError(EscrowRedirection::failed, *contents.error);
+        return answer;
+    }
+    const QVariantMap redirection = contents.dictionary(kRedirectionKey).value_or(QVariantMap());
+    const QString mode = redirection.value(kModeKey).toString();
+    const QString errorText = redirection.value(kErrorKey).toString();
+    if (mode == QLatin1String("location")) {
+        answer.result = EscrowRedirection::redirected;
+        answer.location = redirection.value(kLocationKey).toString();
+    } else if (mode == QLatin1String("broken")) {
+        answer.result = EscrowRedirection::redirected;
+        answer.error = profileError(EscrowRedirection::redirected, errorText);
+    } else if (mode == QLatin1String("error")) {
+        answer.result = EscrowRedirection::failed;
+        answer.error = profileError(EscrowRedirection::failed, errorText);
+    }
+    return answer;
+}
+
+std::optional<Platform::Error> SimulatedConfigurationProfiles::escrowRecoveryKey(const QString& key,
+                                                                                 const QString& location)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_file.read().boolean(kEscrowFailsKey).value_or(false))
+        return profileError(kEscrowFailed, QStringLiteral("The recovery key could not be sent to %1.").arg(location));
+    if (key.isEmpty() || location.isEmpty())
+        return profileError(kEscrowFailed, QStringLiteral("There is no recovery key or no location to escrow it to."));
+    if (const std::optional<QString> failure = m_escrowed.update([&](QVariantMap& values) {
+            QVariantList escrowed = values.value(kEscrowedKey).toList();
+            escrowed.append(QVariantMap{
+                {kLocationKey, location}, {kKeyKey, key}, {kDateKey, QDateTime::currentDateTimeUtc()}});
+            values.insert(kEscrowedKey, escrowed);
+            return true;
+        }))
+        return profileError(kEscrowFailed, *failure);
+    return std::nullopt;
+}
+
+bool SimulatedConfigurationProfiles::setEscrowRedirection(RedirectionMode mode, const QString& location,
+                                                          const QString& errorText, QString* error)
+{
+    QMutexLocker lock(&m_mutex);
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        switch (mode) {
+        case RedirectionMode::none: values.remove(kRedirectionKey); break;
+        case RedirectionMode::location:
+            values.insert(kRedirectionKey, QVariantMap{{kModeKey, QStringLiteral("location")}, {kLocationKey, location}});
+            break;
+        case RedirectionMode::broken:
+        case RedirectionMode::error:
+            values.insert(kRedirectionKey,
+                          QVariantMap{{kModeKey, mode == RedirectionMode::broken ? QStringLiteral("broken")
+                                                                                  : QStringLiteral("error")},
+                                      {kErrorKey, errorText}});
+            break;
+        }
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedConfigurationProfiles::setEscrowFails(bool fails, QString* error)
+{
+    QMutexLocker lock(&m_mutex);
+    return succeeded(m_file.update([fails](QVariantMap& values) {
+        values.insert(kEscrowFailsKey, fails);
+        return true;
+    }),
+                     error);
+}
+
+QList<SimulatedConfigurationProfiles::Escrowed> SimulatedConfigurationProfiles::escrowedKeys() const
+{
+    StateFile::Contents contents;
+    {
+        QMutexLocker lock(&m_mutex);
+        contents = m_escrowed.read();
+    }
+    QList<Escrowed> out;
+    for (const QVariant& entry : contents.list(kEscrowedKey).value_or(QVariantList())) {
+        const QVariantMap map = entry.toMap();
+        out.append({map.value(kLocationKey).toString(), map.value(kDateKey).toDateTime()});
+    }
+    return out;
 }
 
 } // namespace Simulated

@@ -4,10 +4,13 @@
 #include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace Simulated {
 
@@ -73,6 +76,7 @@ SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine)
         return StoreFile::isListOfDictionaries(root.value(kUsers), u"the user list"_qs);
     })
     , m_accounts(machine.path(QStringLiteral("accounts.plist")))
+    , m_recovery(machine.path(QStringLiteral("volumerecovery.plist")))
 {
     if (sodium_init() < 0)
         qFatal("libsodium cannot be initialised");
@@ -325,6 +329,8 @@ public:
 
     std::optional<Platform::Error> customCall(const QString& function, const QVariantMap& payload) override
     {
+        if (function == kSecureTokenRemoveRecovery)
+            return removeRecovery(payload);
         if (function != kSecureTokenSupport || payload.value(QStringLiteral("Enabled")).toLongLong() != 1
             || payload.value(QStringLiteral("Recordname")).typeId() != QMetaType::QString
             || payload.value(QStringLiteral("Password")).typeId() != QMetaType::QString)
@@ -346,7 +352,101 @@ public:
         return std::nullopt;
     }
 
+    int recoveryTypeMask() override
+    {
+        return m_directory.isInstitutionalRecoveryAvailable() ? int(institutionalRecoveryAvailable) : 0;
+    }
+
+    std::optional<QString> createPersonalRecoveryKey(Platform::Error* error) override
+    {
+        if (std::optional<Platform::Error> refused = checkTokenHolder()) {
+            if (error)
+                *error = *refused;
+            return std::nullopt;
+        }
+        QString reason;
+        if (!m_directory.addRecoveryUser(Platform::RecoveryUser::Kind::personal, &reason)) {
+            if (error)
+                *error = nodeError(functionFailed, reason);
+            return std::nullopt;
+        }
+        return newRecoveryKeyText();
+    }
+
+    std::optional<Platform::Error> setUpInstitutionalRecovery() override
+    {
+        if (std::optional<Platform::Error> refused = checkTokenHolder())
+            return refused;
+        if (!m_directory.isInstitutionalRecoveryAvailable())
+            return nodeError(functionFailed, QStringLiteral("no institutional recovery key is installed"));
+        return addRecoveryUser(Platform::RecoveryUser::Kind::institutional);
+    }
+
+    std::optional<Platform::Error> setUpCloudRecovery(const QString& identity) override
+    {
+        if (std::optional<Platform::Error> refused = checkTokenHolder())
+            return refused;
+        if (identity.isEmpty())
+            return nodeError(badFunction, QStringLiteral("no identity was given"));
+        return addRecoveryUser(Platform::RecoveryUser::Kind::cloud);
+    }
+
 private:
+    std::optional<Platform::Error> checkTokenHolder() const
+    {
+        if (m_name.isEmpty())
+            return nodeError(notAuthorized, QStringLiteral("the node is not authenticated"));
+        const auto account = m_directory.account(m_name);
+        if (!account || !account->facts.secureToken)
+            return nodeError(notAuthorized, QStringLiteral("%1 cannot unlock the disk").arg(m_name));
+        return std::nullopt;
+    }
+
+    std::optional<Platform::Error> addRecoveryUser(Platform::RecoveryUser::Kind kind)
+    {
+        QString reason;
+        if (!m_directory.addRecoveryUser(kind, &reason))
+            return nodeError(functionFailed, reason);
+        return std::nullopt;
+    }
+
+    std::optional<Platform::Error> removeRecovery(const QVariantMap& payload)
+    {
+        const QString uuid = payload.value(QStringLiteral("UUID")).toString();
+        const QVariant external = payload.value(QStringLiteral("External UUID"));
+        const auto user = std::find_if(Platform::kRecoveryUsers.begin(), Platform::kRecoveryUsers.end(),
+                                       [&](const Platform::RecoveryUser& candidate) {
+                                           return uuid == QLatin1String(candidate.uuid)
+                                               && (candidate.externalUUID
+                                                       ? external.toString() == QLatin1String(candidate.externalUUID)
+                                                       : !external.isValid());
+                                       });
+        if (user == Platform::kRecoveryUsers.end())
+            return nodeError(badFunction, QStringLiteral("the payload names no recovery user"));
+        if (std::optional<Platform::Error> refused = checkTokenHolder())
+            return refused;
+        if (m_directory.takeFailNextRecoveryRemoval(user->kind))
+            return nodeError(functionFailed, QStringLiteral("the recovery user could not be removed"));
+        QString reason;
+        if (!m_directory.removeRecoveryUser(user->kind, &reason))
+            return nodeError(functionFailed, reason);
+        return std::nullopt;
+    }
+
+    // Six groups of four letters and digits, without the ones that read alike.
+    static QString newRecoveryKeyText()
+    {
+        static const QLatin1StringView alphabet("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
+        QString text;
+        for (int group = 0; group < 6; ++group) {
+            if (group)
+                text += QLatin1Char('-');
+            for (int i = 0; i < 4; ++i)
+                text += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
+        }
+        return text;
+    }
+
     SimulatedDirectoryService& m_directory;
     QString m_name;
     QString m_password;
@@ -535,6 +635,105 @@ bool SimulatedDirectoryService::setGuestEnabled(bool enabled, QString* error)
     QMutexLocker lock(&m_writeMutex);
     return succeeded(m_accounts.update([&](QVariantMap& values) {
         values.insert(kGuestEnabled, enabled);
+        return true;
+    }),
+                     error);
+}
+
+namespace {
+
+const QString kEncryptionPolicyUsers = QStringLiteral("EncryptionPolicyUsers");
+const QString kRecoveryUsersKey = QStringLiteral("RecoveryUsers");
+const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable");
+
+} // namespace
+
+QStringList SimulatedDirectoryService::encryptionPolicyUsers() const
+{
+    return m_accounts.read().texts(kEncryptionPolicyUsers).value_or(QStringList());
+}
+
+std::optional<Platform::Error> SimulatedDirectoryService::setEncryptionPolicy(const QString& name,
+                                                                              QByteArrayView password, bool on)
+{
+    const std::optional<Account> found = account(name);
+    if (!found)
+        return adminError(Platform::AdministrationLibrary::noSuchUser, QStringLiteral("no user is named %1").arg(name));
+    if (!verifyPassword(found->record.name, password))
+        return adminError(Platform::AdministrationLibrary::oldPasswordWrong,
+                          QStringLiteral("the password of %1 is wrong").arg(found->record.name));
+    QMutexLocker lock(&m_writeMutex);
+    if (const std::optional<QString> failure = m_accounts.update([&](QVariantMap& values) {
+            QStringList users = values.value(kEncryptionPolicyUsers).toStringList();
+            users.removeAll(found->record.name);
+            if (on)
+                users.append(found->record.name);
+            values.insert(kEncryptionPolicyUsers, users);
+            return true;
+        }))
+        return adminError(Platform::AdministrationLibrary::accountStoreUnavailable, *failure);
+    return std::nullopt;
+}
+
+QString SimulatedDirectoryService::recoveryKindName(RecoveryKind kind)
+{
+    switch (kind) {
+    case RecoveryKind::personal: return QStringLiteral("personal");
+    case RecoveryKind::institutional: return QStringLiteral("institutional");
+    case RecoveryKind::cloud: return QStringLiteral("cloud");
+    }
+    return QString();
+}
+
+QList<SimulatedDirectoryService::RecoveryKind> SimulatedDirectoryService::recoveryUsers(QString* error) const
+{
+    const StateFile::Contents contents = m_recovery.read();
+    if (contents.error && error)
+        *error = *contents.error;
+    const QStringList names = contents.texts(kRecoveryUsersKey).value_or(QStringList());
+    QList<RecoveryKind> kinds;
+    for (const Platform::RecoveryUser& user : Platform::kRecoveryUsers) {
+        if (names.contains(recoveryKindName(user.kind)))
+            kinds.append(user.kind);
+    }
+    return kinds;
+}
+
+bool SimulatedDirectoryService::addRecoveryUser(RecoveryKind kind, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_recovery.update([kind](QVariantMap& values) {
+        QStringList names = values.value(kRecoveryUsersKey).toStringList();
+        if (!names.contains(recoveryKindName(kind)))
+            names.append(recoveryKindName(kind));
+        values.insert(kRecoveryUsersKey, names);
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedDirectoryService::removeRecoveryUser(RecoveryKind kind, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_recovery.update([kind](QVariantMap& values) {
+        QStringList names = values.value(kRecoveryUsersKey).toStringList();
+        names.removeAll(recoveryKindName(kind));
+        values.insert(kRecoveryUsersKey, names);
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedDirectoryService::isInstitutionalRecoveryAvailable() const
+{
+    return m_recovery.read().boolean(kInstitutionalAvailable).value_or(false);
+}
+
+bool SimulatedDirectoryService::setInstitutionalRecoveryAvailable(bool available, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_recovery.update([available](QVariantMap& values) {
+        values.insert(kInstitutionalAvailable, available);
         return true;
     }),
                      error);

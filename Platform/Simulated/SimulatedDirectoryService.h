@@ -7,6 +7,8 @@
 
 #include <QMutex>
 
+#include <atomic>
+
 namespace Simulated {
 
 // The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid,
@@ -90,6 +92,29 @@ public:
     bool setPasswordPolicy(const PasswordPolicy& policy, QString* error);
     bool isGuestEnabled() const;
     bool setGuestEnabled(bool enabled, QString* error);
+    // The users whose password policy is that of a user who unlocks the encrypted disk.
+    QStringList encryptionPolicyUsers() const;
+    // Checks the password, then marks (or unmarks) the user's policy.
+    std::optional<Platform::Error> setEncryptionPolicy(const QString& name, QByteArrayView password, bool on);
+
+    // The data volume's recovery users, in volumerecovery.plist: { "RecoveryUsers": [ kind, … ],
+    // "InstitutionalAvailable": Boolean } (an institution's master password is installed, so
+    // its recovery can be set up).
+    using RecoveryKind = Platform::RecoveryUser::Kind;
+    QList<RecoveryKind> recoveryUsers(QString* error = nullptr) const;
+    bool addRecoveryUser(RecoveryKind kind, QString* error);
+    // Removes the recovery user with that UUID (none held: nothing to do).
+    bool removeRecoveryUser(RecoveryKind kind, QString* error);
+    bool isInstitutionalRecoveryAvailable() const;
+    bool setInstitutionalRecoveryAvailable(bool available, QString* error);
+    static QString recoveryKindName(RecoveryKind kind);
+    // Test control: the next removal of that recovery user through the local node fails.
+    void failNextRecoveryRemoval(RecoveryKind kind) { m_failNextRecoveryRemoval = int(kind); }
+    bool takeFailNextRecoveryRemoval(RecoveryKind kind)
+    {
+        int expected = int(kind);
+        return m_failNextRecoveryRemoval.compare_exchange_strong(expected, -1);
+    }
 
 private:
     QVariantList readUsers() const;
@@ -102,6 +127,8 @@ private:
 
     StoreFile m_store;
     StateFile m_accounts;
+    StateFile m_recovery;
+    std::atomic_int m_failNextRecoveryRemoval = -1;  // a RecoveryKind, -1 for none
     QMutex m_writeMutex;
 };
 

@@ -13,6 +13,7 @@ namespace {
 using Volume = Platform::DiskManagementVolume;
 using Encryption = SimulatedDiskEncryptionService;
 const QString kTotalKey = QStringLiteral("ConversionTotalMilliseconds");
+const QString kFailNextKey = QStringLiteral("FailNext");
 
 bool isDataDisk(const Platform::DiskReference& disk)
 {
@@ -27,25 +28,20 @@ public:
 
     int encryptionState(const Platform::DiskReference& disk, bool* encrypted) override
     {
-        if (!isDataDisk(disk))
-            return noSuchDisk;
-        QString error;
-        const auto status = m_service->encryption->readStatus(&error);
-        if (!status)
-            return stateUnavailable;
+        Platform::DiskEncryptionHandle::Status status;
+        if (const int result = statusOf(disk, &status))
+            return result;
         if (encrypted)
-            *encrypted = status->enabled;
+            *encrypted = status.enabled;
         return success;
     }
 
     int conversionState(const Platform::DiskReference& disk, quint8* type, quint8* state, bool* paused) override
     {
-        if (!isDataDisk(disk))
-            return noSuchDisk;
+        Platform::DiskEncryptionHandle::Status status;
+        if (const int result = statusOf(disk, &status))
+            return result;
         QString error;
-        const auto status = m_service->encryption->readStatus(&error);
-        if (!status)
-            return stateUnavailable;
         const std::optional<Encryption::Conversion> conversion = m_service->encryption->conversion(&error);
         if (type)
             *type = !conversion ? quint8(noConversion)
@@ -63,24 +59,21 @@ public:
     {
         if (!isDataDisk(disk))
             return noSuchDisk;
-        QString error;
-        const auto accounts = m_service->directory->accounts(&error);
-        if (!accounts)
-            return stateUnavailable;
-        const auto holder = std::find_if(accounts->begin(), accounts->end(), [&](const auto& account) {
-            return !cryptoUserUUID.isEmpty() && account.record.uuid == cryptoUserUUID && account.facts.secureToken;
-        });
-        if (holder == accounts->end() || password.isEmpty()
+        if (!holdsToken(cryptoUserUUID) || password.isEmpty()
             || !m_service->directory->verifyPasswordOfUUID(cryptoUserUUID, password))
             return credentialsRefused;
-        return start(Encryption::ConversionKind::encrypt);
+        return start(disk, Encryption::ConversionKind::encrypt);
     }
 
-    int startDecrypting(const Platform::DiskReference& disk, const QVariantMap& /*options*/) override
+    int startDecrypting(const Platform::DiskReference& disk, const QVariantMap& options) override
     {
         if (!isDataDisk(disk))
             return noSuchDisk;
-        return start(Encryption::ConversionKind::decrypt);
+        const QString uuid = options.value(QStringLiteral("CryptoUserUUID")).toString();
+        const QByteArray password = options.value(QStringLiteral("PlainPassphrase")).toByteArray();
+        if (!holdsToken(uuid) || password.isEmpty() || !m_service->directory->verifyPasswordOfUUID(uuid, password))
+            return credentialsRefused;
+        return start(disk, Encryption::ConversionKind::decrypt);
     }
 
     int progress(const Platform::DiskReference& disk, int* percentComplete) override
@@ -110,15 +103,50 @@ public:
     }
 
 private:
-    int start(Encryption::ConversionKind kind)
+    // The volume's status; otherwise the result code that says why there is none.
+    int statusOf(const Platform::DiskReference& disk, Platform::DiskEncryptionHandle::Status* status) const
     {
+        if (!isDataDisk(disk))
+            return noSuchDisk;
         QString error;
-        const auto status = m_service->encryption->readStatus(&error);
-        if (!status)
+        const auto read = m_service->encryption->readStatus(&error);
+        if (!read)
             return stateUnavailable;
+        *status = *read;
+        return success;
+    }
+
+    // Whether the UUID is that of a user who holds a secure token (a crypto user of the volume).
+    bool holdsToken(const QString& uuid) const
+    {
+        if (uuid.isEmpty())
+            return false;
+        QString error;
+        const auto accounts = m_service->directory->accounts(&error);
+        return accounts && std::any_of(accounts->begin(), accounts->end(), [&](const auto& account) {
+                   return account.record.uuid == uuid && account.facts.secureToken;
+               });
+    }
+
+    int start(const Platform::DiskReference& disk, Encryption::ConversionKind kind)
+    {
+        Platform::DiskEncryptionHandle::Status status;
+        if (const int result = statusOf(disk, &status))
+            return result;
         const bool encrypt = kind == Encryption::ConversionKind::encrypt;
-        if (status->enabled == encrypt)
+        if (status.enabled == encrypt)
             return encrypt ? alreadyEncrypted : notEncrypted;
+        bool failNow = false;
+        m_service->state.updateOrWarn([&](QVariantMap& values) {
+            failNow = values.value(kFailNextKey).toString()
+                == (encrypt ? QLatin1String("encrypt") : QLatin1String("decrypt"));
+            if (failNow)
+                values.remove(kFailNextKey);
+            return failNow;
+        });
+        if (failNow)
+            return conversionFailed;
+        QString error;
         if (!m_service->encryption->startConversion(kind, Encryption::kDefaultConversionSeconds, &error))
             return stateUnavailable;
         m_service->state.updateOrWarn([](QVariantMap& values) {
@@ -193,6 +221,15 @@ SimulatedDiskManagement::SimulatedDiskManagement(const Machine& machine,
     : m_volume(std::make_shared<const Volume>(Volume{machine, std::move(encryption), std::move(directory),
                                                      StateFile(machine.path(QStringLiteral("diskmanagement.plist")))}))
 {
+}
+
+bool SimulatedDiskManagement::failNextStart(bool encrypting, QString* error)
+{
+    return succeeded(m_volume->state.update([encrypting](QVariantMap& values) {
+        values.insert(kFailNextKey, encrypting ? QStringLiteral("encrypt") : QStringLiteral("decrypt"));
+        return true;
+    }),
+                     error);
 }
 
 std::shared_ptr<Platform::DiskManagementManager> SimulatedDiskManagement::makeManager()

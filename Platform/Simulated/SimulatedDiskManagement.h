@@ -14,7 +14,8 @@ class SimulatedDiskEncryptionService;
 // Disk management over the machine's one volume (the data volume, mounted at "/" and at
 // "/System/Volumes/Data"), sharing its state with the disk-encryption service. The crypto users
 // are the users who hold a secure token. The total length of a conversion it started is kept in
-// diskmanagement.plist ("ConversionTotalMilliseconds") for the progress query.
+// diskmanagement.plist ("ConversionTotalMilliseconds") for the progress query; "FailNext"
+// ("encrypt" or "decrypt") makes the next start of that kind fail with conversionFailed.
 class SimulatedDiskManagement final : public Platform::DiskManagement {
 public:
     SimulatedDiskManagement(const Machine& machine, std::shared_ptr<SimulatedDiskEncryptionService> encryption,
@@ -24,6 +25,8 @@ public:
 
     // Test control: the next makeManager() fails as if no connection could be made.
     void failNextManager() { m_failNextManager = true; }
+    // The next start of that kind fails (what `encryption fail-next` does).
+    bool failNextStart(bool encrypting, QString* error);
 
     static inline const QString kDataDisk = QStringLiteral("disk3s1");
 

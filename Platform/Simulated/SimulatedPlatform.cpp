@@ -61,6 +61,7 @@
 #include "SimulatedDiskManagement.h"
 #include "SimulatedFileSystemFacts.h"
 #include "SimulatedIdentityService.h"
+#include "SimulatedCloudIdentity.h"
 #include "SimulatedLoginLibrary.h"
 #include "SimulatedRecoveryKeyStore.h"
 #include "SimulatedAnalyticsEvents.h"
@@ -144,6 +145,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_loginLibrary = std::make_shared<SimulatedLoginLibrary>(m_actions, m_directory);
     m_recoveryKeyStore = std::make_shared<SimulatedRecoveryKeyStore>(m_machine);
     m_analyticsEvents = std::make_shared<SimulatedAnalyticsEvents>(m_machine);
+    m_cloudIdentity = std::make_shared<SimulatedCloudIdentity>(m_machine);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -225,6 +227,7 @@ Platform::Services SimulatedPlatform::services() const
     s.loginLibrary = m_loginLibrary;
     s.recoveryKeyStore = m_recoveryKeyStore;
     s.analyticsEvents = m_analyticsEvents;
+    s.cloudIdentity = m_cloudIdentity;
     return s;
 }
 

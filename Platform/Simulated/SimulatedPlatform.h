@@ -68,6 +68,7 @@ class SimulatedCloudSearchReport;
 class SimulatedDiskManagement;
 class SimulatedFileSystemFacts;
 class SimulatedIdentityService;
+class SimulatedCloudIdentity;
 class SimulatedLoginLibrary;
 class SimulatedRecoveryKeyStore;
 class SimulatedAnalyticsEvents;
@@ -166,6 +167,8 @@ public:
     SimulatedLoginLibrary& loginLibrary() const { return *m_loginLibrary; }
     SimulatedRecoveryKeyStore& recoveryKeyStore() const { return *m_recoveryKeyStore; }
     SimulatedAnalyticsEvents& analyticsEvents() const { return *m_analyticsEvents; }
+    // The protected cloud-storage identity library.
+    SimulatedCloudIdentity& cloudIdentity() const { return *m_cloudIdentity; }
 
 private:
     Machine m_machine;
@@ -235,6 +238,7 @@ private:
     std::shared_ptr<SimulatedLoginLibrary> m_loginLibrary;
     std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
     std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
+    std::shared_ptr<SimulatedCloudIdentity> m_cloudIdentity;
 };
 
 } // namespace Simulated

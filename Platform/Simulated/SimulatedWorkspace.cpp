@@ -326,6 +326,11 @@ bool SimulatedWorkspace::openUrl(const QString& url)
     return true;
 }
 
+void SimulatedWorkspace::openHelpAnchor(const QString& anchor, const QString& book)
+{
+    m_actions->record(QStringLiteral("help anchor %1 in %2").arg(anchor, book));
+}
+
 void SimulatedWorkspace::beep()
 {
     m_actions->record(QStringLiteral("beep"));

@@ -36,6 +36,7 @@ public:
     void revealInFileBrowser(const QString& path) override;
     bool openUrl(const QString& url) override;
     void beep() override;
+    void openHelpAnchor(const QString& anchor, const QString& book) override;
 
     QString displayName(const QString& path) const override;
     QString applicationsFolder() const override;

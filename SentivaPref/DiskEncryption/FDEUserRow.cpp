@@ -1,6 +1,7 @@
 #include "FDEUserRow.h"
 
 #include "FDEUser.h"
+#include "SheetForms.h"
 #include "ZVFSController.h"
 #include "Support/Localization.h"
 
@@ -9,15 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QtUiTools/QUiLoader>
 
 FDEUserRow* FDEUserRow::createFromInterfaceFile(QWidget* parent)
 {
-    QFile file(bundleResourcePath(QStringLiteral("FDEUserRow.ui")));
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QUiLoader loader;
-    QWidget* form = loader.load(&file, nullptr);
+    QWidget* form = SheetForms::load(QStringLiteral("FDEUserRow.ui"), nullptr);
     if (!form)
         return nullptr;
     return new FDEUserRow(form, parent);

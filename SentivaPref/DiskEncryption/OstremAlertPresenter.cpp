@@ -2,6 +2,8 @@
 
 #include "Support/CompletionAnswer.h"
 
+#include "Platform/PlatformError.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +11,17 @@
 #include <QWindow>
 
 #include <qcoro/qcorofuture.h>
+
+OstremAlert OstremAlert::withOK(const QString& messageText, const QString& informativeText)
+{
+    //% "OK"
+    return OstremAlert{messageText, informativeText, {qtTrId("OK")}};
+}
+
+OstremAlert OstremAlert::fromError(const Platform::Error& error)
+{
+    return withOK(error.message);
+}
 
 OstremAlertPresenter& OstremAlertPresenter::shared()
 {

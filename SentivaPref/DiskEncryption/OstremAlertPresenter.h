@@ -14,6 +14,10 @@
 
 class QWindow;
 
+namespace Platform {
+struct Error;
+}
+
 // An alert of the disk-encryption subsystem: its message, its informative text (plain text) and
 // its buttons, first to last.
 struct OstremAlert {
@@ -21,6 +25,11 @@ struct OstremAlert {
     QString informativeText;
     QStringList buttons;
     bool operator==(const OstremAlert&) const = default;
+
+    // An alert that tells a platform error, with the one button "OK".
+    static OstremAlert fromError(const Platform::Error& error);
+    // An alert with the one button "OK".
+    static OstremAlert withOK(const QString& messageText, const QString& informativeText = QString());
 };
 
 // Shows the disk-encryption alerts: as sheets, window-modal over the pane's window, or

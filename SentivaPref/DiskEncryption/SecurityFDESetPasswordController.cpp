@@ -3,6 +3,7 @@
 #include "FDEUser.h"
 #include "OstremAlertPresenter.h"
 #include "SecurityAccountFormatter.h"
+#include "SheetForms.h"
 #include "ZVFSController.h"
 #include "Support/Localization.h"
 #include "Support/LocalizedFormat.h"
@@ -23,7 +24,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QtConcurrent>
-#include <QtUiTools/QUiLoader>
 
 #include <qcoro/qcorofuture.h>
 
@@ -37,15 +37,7 @@ QDialog* loadSheet()
     // Widgets need a widget application.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
-    QFile file(bundleResourcePath(QStringLiteral("SetPassword.ui")));
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QUiLoader loader;
-    QWidget* widget = loader.load(&file);
-    auto* sheet = qobject_cast<QDialog*>(widget);
-    if (!sheet)
-        delete widget;
-    return sheet;
+    return SheetForms::loadSheet(QStringLiteral("SetPassword.ui"), nullptr);
 }
 
 // Why the administration library refused the password.

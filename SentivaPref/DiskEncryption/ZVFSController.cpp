@@ -3,6 +3,7 @@
 #include "FDEMultiUserTableDatasource.h"
 #include "QAFDEDirector.h"
 #include "SecurityFDESetPasswordController.h"
+#include "ZVFSFDERecoveryController.h"
 #include "SentivaPrefDebugLog.h"
 #include "Support/Logging.h"
 
@@ -43,16 +44,16 @@ QString callStack()
     return out;
 }
 
-// The process-wide disk-management manager, made by the first set-up.
-std::shared_ptr<Platform::DiskManagementManager>& volmarManager()
-{
-    static std::shared_ptr<Platform::DiskManagementManager> manager;
-    return manager;
-}
 
 const QString kDataVolume = QStringLiteral("/System/Volumes/Data");
 
 } // namespace
+
+std::shared_ptr<Platform::DiskManagementManager>& ZVFSController::sharedVolmarManager()
+{
+    static std::shared_ptr<Platform::DiskManagementManager> manager;
+    return manager;
+}
 
 ZVFSController::ZVFSController(QObject* parent)
     : QObject(parent), m_multiUsersTableDatasource(new FDEMultiUserTableDatasource(this, this))
@@ -61,6 +62,7 @@ ZVFSController::ZVFSController(QObject* parent)
 
 ZVFSController::~ZVFSController()
 {
+    m_recoveryController.reset();
     endUserPasswordWindow();
     endMultiUsersSheet();
     wipeUnlockCredentials();
@@ -81,13 +83,12 @@ void ZVFSController::setShared(ZVFSController* controller)
     sharedInstance() = controller;
 }
 
-void ZVFSController::fdeToggle(bool, bool, StatusHandler) {}
-
 void ZVFSController::setUnlockCredentials(std::optional<UnlockCredentials> credentials)
 {
     if (m_unlockCredentials) {
         Platform::wipe(m_unlockCredentials->name);
         Platform::wipe(m_unlockCredentials->password);
+        Platform::wipe(m_unlockCredentials->guid);
     }
     m_unlockCredentials = std::move(credentials);
 }
@@ -119,7 +120,7 @@ bool ZVFSController::_setupVolmar()
                                                      QLatin1String(__func__));
             return;
         }
-        volmarManager() = manager;
+        sharedVolmarManager() = manager;
         if (const QAFDEDirector* director = QAFDEDirector::shared())
             m_zvfsVolmarManager = director->zvfsManagerWithVolmarManager(manager);
         else

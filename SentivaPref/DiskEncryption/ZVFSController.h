@@ -21,6 +21,7 @@
 class FDEMultiUserTableDatasource;
 struct FDEUser;
 class SecurityFDESetPasswordController;
+class ZVFSFDERecoveryController;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -55,8 +56,32 @@ public:
     // Makes the engine the shared instance (none: no engine); the caller keeps ownership.
     static void setShared(ZVFSController* controller);
 
-    // Turns encryption on (turnOn) or off, coming from the cloud account's offer or not.
+    // Turns encryption on (turnOn) or off, coming from the cloud account's offer or not. On: the
+    // unlock user is validated, users without a password stop it, the recovery sheet asks how the
+    // disk is recovered, then encrypting starts. Off: after the user confirms, decrypting starts
+    // and the recovery users are removed.
     virtual void fdeToggle(bool turnOn, bool comingFromNimbra, StatusHandler statusHandler);
+    // The same without the recovery sheet: on, the institution's recovery when the directory
+    // offers it, else a personal recovery key, escrowed to the profile's location or kept in the
+    // recovery-key store.
+    void defaultFDEToggle(bool turnOn, StatusHandler statusHandler);
+    // Starts the recovery sheet of a turn-on.
+    void _beginEnableFDEUsersUI(bool turnOn, bool comingFromNimbra);
+    // The recovery sheet's ends: the recovery secret was stored (encrypting starts), or the sheet
+    // closed without it.
+    void recoveryUIFinished();
+    void recoveryUIClosed();
+    // Starts decrypting, then removes the recovery users and the stored recovery key. True when
+    // it reached its end.
+    QCoro::Task<bool> _revertFromLayrex(StatusHandler handler);
+    // Removes the recovery users as the unlock user of the request; false when a credential is
+    // missing.
+    QCoro::Task<bool> removeRecoveryKeys();
+    // The recovery sheet of the last turn-on; none before one.
+    ZVFSFDERecoveryController* recoveryController() const { return m_recoveryController.get(); }
+    // The recovery chosen by the last second-entry turn-on: 1 personal key, 2 institutional, 3
+    // escrowed to the profile's location.
+    int recoveryOption() const { return m_recoveryOption; }
     // Lets the users who cannot unlock the disk do so.
     virtual void enableUsers(StatusHandler handler);
     // The users table; none until the engine has one.
@@ -109,6 +134,7 @@ public:
     struct UnlockCredentials {
         QString name;
         QString password;
+        QString guid;  // the unlock user's UUID, written by the engine once they are validated
     };
     const std::optional<UnlockCredentials>& unlockCredentials() const { return m_unlockCredentials; }
     // Replaces (and wipes) the credentials.
@@ -131,8 +157,12 @@ public:
     // The analytics event of a successful turn-on (true) or turn-off.
     static void sendFDEEvent(bool enabled);
 
+    // The process-wide disk-management manager, made by the first set-up (none before).
+    static std::shared_ptr<Platform::DiskManagementManager>& sharedVolmarManager();
     std::shared_ptr<Platform::DiskManagementVolume> zvfsVolmarManager() const { return m_zvfsVolmarManager; }
     const std::optional<Platform::DiskReference>& diskRef() const { return m_diskRef; }
+    void setZvfsVolmarManager(std::shared_ptr<Platform::DiskManagementVolume> volume) { m_zvfsVolmarManager = std::move(volume); }
+    void setDiskRef(std::optional<Platform::DiskReference> disk) { m_diskRef = std::move(disk); }
     std::shared_ptr<Platform::DirectoryNode> node() const;
     std::shared_ptr<Platform::RecoveryKeyStore> recoveryKeyStore() const { return m_recoveryKeyStore; }
 
@@ -159,11 +189,7 @@ signals:
 
 protected:
     // The engine's request has ended: its credentials are wiped and requestEnded is said.
-    void endRequest()
-    {
-        wipeUnlockCredentials();
-        emit requestEnded();
-    }
+    void endRequest();
 
 private:
     QCoro::Task<> validateUnlockUser(QString name, QString password, TitleCallback title, UnlockUserReply reply);
@@ -175,6 +201,19 @@ private:
     QCoro::Task<> refetchAfterPasswordSet();
     QCoro::Task<> checkEnteredPassword(std::shared_ptr<FDEUser> user, QString entered);
     void showErrorSheet(const OstremAlert& alert);
+    // Calls the request's status handler (it may be called again later).
+    void callStatusHandler();
+    void turnOn(const UnlockUser& user, bool comingFromNimbra);
+    void turnOff(const UnlockUser& user);
+    QCoro::Task<> confirmedTurnOff();
+    QCoro::Task<> beginEnableFDEUsersUI(bool comingFromNimbra);
+    QCoro::Task<> runRecoveryUIFinished();
+    QCoro::Task<> defaultTurnOn(UnlockUser user);
+    // The profile's escrow redirection of the personal recovery key: false (the error shown)
+    // when it cannot be used; a location is remembered in `location`.
+    QCoro::Task<bool> readEscrowRedirection(std::optional<QString>* location);
+    // The sheet that holds the users list shown now: the users sheet or the recovery sheet.
+    QWidget* usersHost() const;
     // Loads the users sheet and the password sheet from their forms; false when they cannot be.
     bool loadMultiUsersSheet();
     bool loadUserPasswordWindow();
@@ -198,6 +237,13 @@ private:
     std::shared_ptr<FDEUser> m_currentlyEnablingUser;
     // The set-password sheet last opened.
     std::unique_ptr<SecurityFDESetPasswordController> m_setPasswordController;
+    // The recovery sheet of the last turn-on.
+    std::unique_ptr<ZVFSFDERecoveryController> m_recoveryController;
+    int m_recoveryOption = 0;
+    // The last escrow redirection location each entry saw (one engine lives as long as the
+    // process): only ever replaced.
+    std::optional<QString> m_rememberedRedirectLocation;
+    std::optional<QString> m_defaultEntryRedirectLocation;
 
     QPointer<QWindow> m_mainWindow;
     std::optional<UnlockCredentials> m_unlockCredentials;
@@ -212,4 +258,5 @@ private:
     mutable QMutex m_atomicMutex;  // guards the two below
     std::shared_ptr<Platform::DirectoryNode> m_node;
     QString m_recoveryKeyTextForUI;
+    QString m_recoveryKey;  // the key the second entry created, until the request ends
 };

@@ -21,18 +21,6 @@
 
 namespace {
 
-QString okTitle()
-{
-    //% "OK"
-    return qtTrId("OK");
-}
-
-// An alert that tells the error, with the one button "OK".
-OstremAlert alertFrom(const Platform::Error& error)
-{
-    return OstremAlert{error.message, QString(), {okTitle()}};
-}
-
 // The promotion sheet's verdict on what was typed: the user must be an administrator whose
 // password it is. The check is slow and runs on the pool; the verdict may come from there.
 Platform::PasswordSheet::Delegate administratorVerdict(std::weak_ptr<Platform::PasswordSheet> weakSheet)
@@ -155,7 +143,7 @@ QCoro::Task<> ZVFSController::validateUnlockUser(QString name, QString password,
         co_return;
     }
     Platform::wipe(password);
-    showErrorSheet(alertFrom(*error));
+    showErrorSheet(OstremAlert::fromError(*error));
     reply(std::nullopt);
 }
 
@@ -201,7 +189,7 @@ QCoro::Task<> ZVFSController::promote(QString name, QString password, TitleCallb
     const Outcome outcome = answer.answer().value_or(Outcome{false, std::nullopt});
     if (!outcome.first) {
         Platform::wipe(password);
-        reply(false, outcome.second ? std::optional<OstremAlert>(alertFrom(*outcome.second)) : std::nullopt);
+        reply(false, outcome.second ? std::optional<OstremAlert>(OstremAlert::fromError(*outcome.second)) : std::nullopt);
         co_return;
     }
 
@@ -214,8 +202,8 @@ QCoro::Task<> ZVFSController::promote(QString name, QString password, TitleCallb
         Platform::wipe(password);
         //% "The administrator’s authorization could not be read."
         reply(false, bridgeError.message.isEmpty()
-                         ? OstremAlert{qtTrId("The administrator’s authorization could not be read."), QString(), {okTitle()}}
-                         : alertFrom(bridgeError));
+                         ? OstremAlert::withOK(qtTrId("The administrator’s authorization could not be read."))
+                         : OstremAlert::fromError(bridgeError));
         co_return;
     }
     struct Promoted {
@@ -263,12 +251,12 @@ QCoro::Task<> ZVFSController::promote(QString name, QString password, TitleCallb
     sheet.reset();
     if (!promoted.credentialIsText) {
         //% "The administrator’s password could not be read."
-        reply(false, promoted.error ? alertFrom(*promoted.error)
-                                    : OstremAlert{qtTrId("The administrator’s password could not be read."), QString(), {okTitle()}});
+        reply(false, promoted.error ? OstremAlert::fromError(*promoted.error)
+                                    : OstremAlert::withOK(qtTrId("The administrator’s password could not be read.")));
         co_return;
     }
     if (promoted.error) {
-        reply(false, alertFrom(*promoted.error));
+        reply(false, OstremAlert::fromError(*promoted.error));
         co_return;
     }
     reply(true, std::nullopt);

@@ -3,13 +3,13 @@
 
 #include "ZVFSController.h"
 
-#include "SecurityFDESetPasswordController.h"
-
 #include "FDEMultiUserTableDatasource.h"
 #include "FDEUser.h"
 #include "FDEUserRow.h"
 #include "SecurityFDESetPasswordController.h"
 #include "SentivaPrefDebugLog.h"
+#include "SheetForms.h"
+#include "ZVFSFDERecoveryController.h"
 #include "Support/LocalizedFormat.h"
 #include "Support/Localization.h"
 #include "Support/Logging.h"
@@ -17,61 +17,15 @@
 #include "Platform/Secret.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtUiTools/QUiLoader>
 
 #include <qcoro/qcorofuture.h>
 
 namespace {
-
-constexpr int kRowHeight = 44;
-
-// Every row of the users table is as tall as its row view.
-class RowDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), kRowHeight};
-    }
-    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
-};
-
-QDialog* loadForm(const QString& name, QWidget* parent)
-{
-    QFile file(bundleResourcePath(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSystem).noquote() << QStringLiteral("### Could not load %1 (%2)").arg(name, file.errorString());
-        return nullptr;
-    }
-    QUiLoader loader;
-    QWidget* form = loader.load(&file, parent);
-    auto* dialog = qobject_cast<QDialog*>(form);
-    if (!dialog) {
-        delete form;
-        qCWarning(lcSystem).noquote() << QStringLiteral("### %1 holds no sheet").arg(name);
-    }
-    return dialog;
-}
-
-// A sheet over a window that need not be a widget: window-modal, with the window as its parent.
-void beginSheet(QDialog* sheet, QWindow* window)
-{
-    sheet->setAttribute(Qt::WA_QuitOnClose, false);
-    sheet->setWindowModality(Qt::WindowModal);
-    if (window) {
-        sheet->winId();
-        if (sheet->windowHandle())
-            sheet->windowHandle()->setTransientParent(window);
-    }
-    sheet->open();
-}
 
 QString cancelTitle()
 {
@@ -169,14 +123,14 @@ QCoro::Task<> ZVFSController::showMultiUsersSheet(StatusHandler handler, bool se
     }
     m_multiUsersOKButton->setEnabled(!table->usersToEnableForFDE().isEmpty());
     reloadUsersTable();
-    beginSheet(m_multiUsersSheet, m_mainWindow);
+    SheetForms::begin(m_multiUsersSheet, m_mainWindow);
 }
 
 bool ZVFSController::loadMultiUsersSheet()
 {
     if (m_multiUsersSheet)
         return true;
-    QDialog* sheet = loadForm(QStringLiteral("MultiUsersSheet.ui"), nullptr);
+    QDialog* sheet = SheetForms::loadSheet(QStringLiteral("MultiUsersSheet.ui"), nullptr);
     if (!sheet)
         return false;
     m_multiUsersSheet = sheet;
@@ -194,8 +148,7 @@ bool ZVFSController::loadMultiUsersSheet()
     }
     m_multiUsersOKButton->setText(m_multiUsersOKButtonTitle);
     m_multiUsersCancelButton->setText(cancelTitle());
-    m_multiUsersTable->setItemDelegate(new RowDelegate(m_multiUsersTable));
-    m_multiUsersTable->setModel(m_multiUsersTableDatasource);
+    SheetForms::prepareUserRows(m_multiUsersTable, m_multiUsersTableDatasource);
     connect(m_multiUsersOKButton, &QPushButton::clicked, this, [this] { enableUsersDone(0); });
     connect(m_multiUsersCancelButton, &QPushButton::clicked, this, [this] { enableUsersDone(1); });
     // Escape or closing the window counts as Cancel.
@@ -219,22 +172,9 @@ void ZVFSController::setMultiUsersOKButtonTitle(const QString& title)
 
 void ZVFSController::reloadUsersTable()
 {
-    if (!m_multiUsersTable)
-        return;
-    FDEMultiUserTableDatasource* table = m_multiUsersTableDatasource;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QModelIndex index = table->index(row);
-        auto* view = qobject_cast<FDEUserRow*>(m_multiUsersTable->indexWidget(index));
-        if (!view || view->user() != table->userAt(row)) {
-            view = FDEUserRow::createFromInterfaceFile();
-            if (!view)
-                continue;  // no row view without its form
-            view->setEngine(this);
-            view->setUser(table->userAt(row));
-            m_multiUsersTable->setIndexWidget(index, view);
-        }
-        view->refresh();
-    }
+    SheetForms::reloadUserRows(m_multiUsersTable, m_multiUsersTableDatasource, this);
+    if (m_recoveryController)
+        m_recoveryController->reloadMultiUserTableView();
 }
 
 void ZVFSController::enableUsersDone(int tag)
@@ -292,7 +232,7 @@ bool ZVFSController::loadUserPasswordWindow()
 {
     if (m_userPasswordWindow)
         return true;
-    QDialog* window = loadForm(QStringLiteral("UserPasswordSheet.ui"), m_multiUsersSheet);
+    QDialog* window = SheetForms::loadSheet(QStringLiteral("UserPasswordSheet.ui"), usersHost());
     if (!window)
         return false;
     m_userPasswordWindow = window;
@@ -327,9 +267,16 @@ bool ZVFSController::loadUserPasswordWindow()
     return true;
 }
 
+QWidget* ZVFSController::usersHost() const
+{
+    if (m_multiUsersSheet)
+        return m_multiUsersSheet;
+    return m_recoveryController ? m_recoveryController->recoveryHostSheet() : nullptr;
+}
+
 void ZVFSController::enableUser(std::shared_ptr<FDEUser> user)
 {
-    if (!user || !m_multiUsersSheet || m_userPasswordWindow || !loadUserPasswordWindow())
+    if (!user || !usersHost() || m_userPasswordWindow || !loadUserPasswordWindow())
         return;
     m_currentlyEnablingUser = user;
     m_userPasswordTextField->clear();
@@ -430,7 +377,7 @@ void ZVFSController::setPasswordForUser(std::shared_ptr<FDEUser> user)
         return;
     controller->setDelegate(this);
     // Over the users sheet, the sheet now attached to the pane's window.
-    controller->setPasswordInWindow(m_multiUsersSheet);
+    controller->setPasswordInWindow(usersHost());
     m_setPasswordController = std::move(controller);
 }
 

@@ -88,7 +88,7 @@ struct Engine {
     {
         window.create();
         engine.setMainWindow(&window);
-        engine.setUnlockCredentials(ZVFSController::UnlockCredentials{name, password});
+        engine.setUnlockCredentials(ZVFSController::UnlockCredentials{name, password, {}});
     }
     // Validates the unlock user; the reply, once it came (none when refused at once).
     std::optional<std::optional<LocalUser>> validate(const QString& title = u"Allow for “%@”"_qs)

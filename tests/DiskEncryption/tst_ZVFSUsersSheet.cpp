@@ -50,7 +50,7 @@ struct Fixture {
     }
     void lend(const QString& name, const QString& password)
     {
-        engine.setUnlockCredentials(ZVFSController::UnlockCredentials{name, password});
+        engine.setUnlockCredentials(ZVFSController::UnlockCredentials{name, password, {}});
     }
     void enableUsers()
     {

@@ -2,19 +2,22 @@
 
 #include "../SimulatedClock.h"
 #include "../SimulatedCloudAccounts.h"
+#include "../SimulatedCloudIdentity.h"
 
 namespace Dovractl {
 
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "account add NAME [--alt-id ID] [--primary] [--managed] [--underage] [--legacy-student] [--level N] | "
+    "account add NAME [--alt-id ID] [--person-id ID] [--primary] [--managed] [--underage] [--legacy-student] [--level N] | "
     "account config NAME VALUE | account offline on|off | account remove NAME | account terms NAME on|off | "
     "account device add NAME SERIAL|- SYSTEM VERSION [--updated-ago SECONDS] | account device clear NAME | "
     "account device-list answer|error|never|no-controller");
 
 // The cloud account's configuration value for sharing its analytics.
 const QString kNimbraAnalyticsIdentifier = QStringLiteral("com.orvane.yendo.config.privacy.nimbra.data");
+
+const QString kCloudIdentityUsage = QStringLiteral("cloud-identity ok|none|error");
 
 Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList& args)
 {
@@ -29,6 +32,8 @@ Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList&
             account.securityLevel = args.at(++i).toLongLong(&isNumber);
             if (!isNumber)
                 throw Failure(QStringLiteral("--level needs a number, got '%1'").arg(args.at(i)));
+        } else if (option == QLatin1String("--person-id") && i + 1 < args.size()) {
+            account.personID = checkedName(args.at(++i), QStringLiteral("person identifier"));
         } else if (option == QLatin1String("--primary")) {
             account.primary = true;
         } else if (option == QLatin1String("--managed")) {
@@ -116,9 +121,22 @@ void account(Context& context, const QStringList& args)
 
 } // namespace
 
+// How the cloud identity service answers when a set is asked for.
+void cloudIdentity(Context& context, const QStringList& args)
+{
+    const std::optional<Simulated::SimulatedCloudIdentity::Mode> mode =
+        args.size() == 1 ? Simulated::SimulatedCloudIdentity::modeNamed(args.at(0)) : std::nullopt;
+    if (!mode)
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kCloudIdentityUsage);
+    QString error;
+    if (!context.platform().cloudIdentity().setMode(*mode, &error))
+        throw Failure(error);
+}
+
 void addAccountVerbs(VerbTable& table)
 {
     table.push_back({QStringLiteral("account"), kUsage, account});
+    table.push_back({QStringLiteral("cloud-identity"), kCloudIdentityUsage, cloudIdentity});
 }
 
 } // namespace Dovractl

@@ -1,6 +1,8 @@
 #include "Verbs.h"
 
 #include "../SimulatedAdministrationLibrary.h"
+#include "../SimulatedDirectoryService.h"
+#include "../SimulatedDiskManagement.h"
 #include "../SimulatedDiskEncryptionService.h"
 #include "../SimulatedTrustCircle.h"
 
@@ -16,7 +18,8 @@ using Service = Simulated::SimulatedDiskEncryptionService;
 const QString kEncryptionUsage = QStringLiteral(
     "encryption on|off | encryption show | encryption convert encrypt|decrypt [--seconds N]"
     " | encryption pause battery|thermal|unknown | encryption resume|finish | encryption escrow allowed|denied"
-    " | encryption mechanisms [personal] [institutional] [devicemanagement] | encryption name NAME");
+    " | encryption mechanisms [personal] [institutional] [devicemanagement] | encryption name NAME"
+    " | encryption recovery list | encryption institutional on|off | encryption fail-next decrypt|encrypt");
 const QString kTrustUsage = QStringLiteral("trust sync on|off | trust peers N");
 const QString kLoginUsage = QStringLiteral("login autologin NAME|none");
 
@@ -42,8 +45,8 @@ QString substateName(Service::Substate substate)
     return QString();
 }
 
-// Never prints a key: only which mechanisms have one.
-void show(Service& service)
+// Never prints a key: only which mechanisms have one, and the recovery users.
+void show(Service& service, const Simulated::SimulatedDirectoryService& directory)
 {
     QString error;
     const auto status = service.readStatus(&error);
@@ -59,6 +62,11 @@ void show(Service& service)
     print({QStringLiteral("enabled"), status->enabled ? QStringLiteral("on") : QStringLiteral("off")});
     print({QStringLiteral("escrow"), status->escrowAllowed ? QStringLiteral("allowed") : QStringLiteral("denied")});
     print({QStringLiteral("keys"), keys.isEmpty() ? QStringLiteral("-") : keys.join(QLatin1Char(','))});
+    QStringList recoveryUsers;
+    for (const auto kind : directory.recoveryUsers())
+        recoveryUsers.append(Simulated::SimulatedDirectoryService::recoveryKindName(kind));
+    print({QStringLiteral("recovery users"),
+           recoveryUsers.isEmpty() ? QStringLiteral("-") : recoveryUsers.join(QLatin1Char(','))});
     if (conversion)
         print({QStringLiteral("conversion"),
                conversion->kind == Service::ConversionKind::encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt"),
@@ -76,7 +84,7 @@ void encryption(Context& context, const QStringList& args)
     if ((sub == QLatin1String("on") || sub == QLatin1String("off")) && args.size() == 1) {
         check(service.setEnabled(sub == QLatin1String("on"), &error), error);
     } else if (sub == QLatin1String("show") && args.size() == 1) {
-        show(service);
+        show(service, context.platform().directory());
     } else if (sub == QLatin1String("convert") && (args.size() == 2 || args.size() == 4)) {
         const QString kind = args.at(1);
         if (kind != QLatin1String("encrypt") && kind != QLatin1String("decrypt"))
@@ -120,6 +128,19 @@ void encryption(Context& context, const QStringList& args)
             mechanisms |= *mechanism;
         }
         check(service.setMechanisms(mechanisms, &error), error);
+    } else if (sub == QLatin1String("recovery") && args.size() == 2 && args.at(1) == QLatin1String("list")) {
+        const auto users = context.platform().directory().recoveryUsers(&error);
+        if (!error.isEmpty())
+            throw Failure(error);
+        for (const auto kind : users)
+            print({Simulated::SimulatedDirectoryService::recoveryKindName(kind)});
+    } else if (sub == QLatin1String("institutional") && args.size() == 2) {
+        check(context.platform().directory().setInstitutionalRecoveryAvailable(parseOnOff(args.at(1)), &error), error);
+    } else if (sub == QLatin1String("fail-next") && args.size() == 2) {
+        const QString kind = args.at(1);
+        if (kind != QLatin1String("encrypt") && kind != QLatin1String("decrypt"))
+            throw Failure(QStringLiteral("a conversion encrypts or decrypts, not %1").arg(kind));
+        check(context.platform().diskManagement().failNextStart(kind == QLatin1String("encrypt"), &error), error);
     } else if (sub == QLatin1String("name") && args.size() == 2) {
         if (args.at(1).trimmed().isEmpty())
             throw Failure(QStringLiteral("a volume name cannot be empty"));

@@ -2,12 +2,52 @@
 
 #include "../SimulatedConfigurationProfiles.h"
 
+#include "Platform/SafeText.h"
+
 namespace Dovractl {
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("profile accessibility set [BUNDLE_ID…] | profile accessibility clear | profile install|remove rule");
+const QString kUsage = QStringLiteral(
+    "profile accessibility set [BUNDLE_ID…] | profile accessibility clear | profile install|remove rule"
+    " | profile escrow-redirect none|LOCATION|broken | profile escrow-redirect error TEXT"
+    " | profile escrow-fail on|off | profile escrow list");
+
+using Profiles = Simulated::SimulatedConfigurationProfiles;
+
+// Where a profile redirects the personal recovery key, whether escrowing fails, and the keys
+// escrowed so far (their locations and dates, never a key).
+void escrow(Context& context, const QStringList& args)
+{
+    Profiles& profiles = context.platform().configurationProfiles();
+    const QString verb = args.value(0);
+    QString error;
+    bool done = true;
+    if (verb == QLatin1String("escrow-redirect") && args.size() == 2) {
+        if (args.at(1).trimmed().isEmpty())
+            throw Failure(QStringLiteral("an escrow location cannot be empty"));
+        const QString target = checkedName(args.at(1), QStringLiteral("escrow location"));
+        if (target == QLatin1String("none"))
+            done = profiles.setEscrowRedirection(Profiles::RedirectionMode::none, {}, {}, &error);
+        else if (target == QLatin1String("broken"))
+            done = profiles.setEscrowRedirection(Profiles::RedirectionMode::broken, {}, {}, &error);
+        else
+            done = profiles.setEscrowRedirection(Profiles::RedirectionMode::location, target, {}, &error);
+    } else if (verb == QLatin1String("escrow-redirect") && args.size() == 3 && args.at(1) == QLatin1String("error")) {
+        if (Platform::SafeText::escaped(args.at(2)) != args.at(2))
+            throw Failure(QStringLiteral("an error text cannot hold control characters"));
+        done = profiles.setEscrowRedirection(Profiles::RedirectionMode::error, {}, args.at(2), &error);
+    } else if (verb == QLatin1String("escrow-fail") && args.size() == 2) {
+        done = profiles.setEscrowFails(parseOnOff(args.at(1)), &error);
+    } else if (verb == QLatin1String("escrow") && args.size() == 2 && args.at(1) == QLatin1String("list")) {
+        for (const Profiles::Escrowed& escrowed : profiles.escrowedKeys())
+            print({escrowed.location, escrowed.date.toString(Qt::ISODate)});
+    } else {
+        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+    }
+    if (!done)
+        throw Failure(error);
+}
 
 // Installing or removing a profile that adds rules for which apps may be opened; the change is
 // posted on the distributed center.
@@ -28,6 +68,8 @@ void profile(Context& context, const QStringList& args)
 {
     if (args.value(0) == QLatin1String("install") || args.value(0) == QLatin1String("remove"))
         return ruleProfile(context, args);
+    if (args.value(0).startsWith(QLatin1String("escrow")))
+        return escrow(context, args);
     const QString sub = args.value(1);
     if (args.value(0) != QLatin1String("accessibility") ||
         !(sub == QLatin1String("set") || (sub == QLatin1String("clear") && args.size() == 2)))

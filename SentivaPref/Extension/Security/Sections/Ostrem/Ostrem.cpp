@@ -697,7 +697,8 @@ void Ostrem::lendCredentialsTo(ZVFSController& engine)
     if (!m_cryptoUser)
         return;
     engine.setUnlockCredentials(ZVFSController::UnlockCredentials{Platform::copySecret(m_cryptoUser->shortName),
-                                                                  Platform::copySecret(m_cryptoUser->password)});
+                                                                  Platform::copySecret(m_cryptoUser->password),
+                                                                  QString()});
 }
 
 // ---- published values ----------------------------------------------------------------------

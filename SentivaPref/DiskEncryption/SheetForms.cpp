@@ -1,0 +1,97 @@
+#include "SheetForms.h"
+
+#include "FDEMultiUserTableDatasource.h"
+#include "FDEUserRow.h"
+#include "ZVFSController.h"
+#include "Support/Localization.h"
+#include "Support/Logging.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWindow>
+#include <QtUiTools/QUiLoader>
+
+namespace {
+
+constexpr int kRowHeight = 44;
+
+// Every row of a users list is as tall as its row view, which draws it.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), kRowHeight};
+    }
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
+} // namespace
+
+namespace SheetForms {
+
+QWidget* load(const QString& name, QWidget* parent)
+{
+    QFile file(bundleResourcePath(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSystem).noquote() << QStringLiteral("### Could not load %1 (%2)").arg(name, file.errorString());
+        return nullptr;
+    }
+    QUiLoader loader;
+    QWidget* form = loader.load(&file, parent);
+    if (!form)
+        qCWarning(lcSystem).noquote() << QStringLiteral("### Could not load %1 (%2)").arg(name, loader.errorString());
+    return form;
+}
+
+QDialog* loadSheet(const QString& name, QWidget* parent)
+{
+    QWidget* form = load(name, parent);
+    auto* dialog = qobject_cast<QDialog*>(form);
+    if (form && !dialog) {
+        delete form;
+        qCWarning(lcSystem).noquote() << QStringLiteral("### %1 holds no sheet").arg(name);
+    }
+    return dialog;
+}
+
+void begin(QDialog* sheet, QWindow* window)
+{
+    sheet->setAttribute(Qt::WA_QuitOnClose, false);
+    sheet->setWindowModality(Qt::WindowModal);
+    if (window) {
+        sheet->winId();
+        if (sheet->windowHandle())
+            sheet->windowHandle()->setTransientParent(window);
+    }
+    sheet->open();
+}
+
+void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table)
+{
+    list->setItemDelegate(new RowDelegate(list));
+    list->setModel(table);
+}
+
+void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSController* engine)
+{
+    if (!list || !table)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QModelIndex index = table->index(row);
+        auto* view = qobject_cast<FDEUserRow*>(list->indexWidget(index));
+        if (!view || view->user() != table->userAt(row)) {
+            view = FDEUserRow::createFromInterfaceFile();
+            if (!view)
+                continue;  // no row view without its form
+            view->setEngine(engine);
+            view->setUser(table->userAt(row));
+            list->setIndexWidget(index, view);
+        }
+        view->refresh();
+    }
+}
+
+} // namespace SheetForms

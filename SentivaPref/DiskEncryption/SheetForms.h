@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class FDEMultiUserTableDatasource;
+class QDialog;
+class QListView;
+class QWidget;
+class QWindow;
+class ZVFSController;
+
+// The disk-encryption sheets' forms, loaded from the pane's bundle at run time.
+namespace SheetForms {
+
+// The form's top widget; none (logged) when the form cannot be read.
+QWidget* load(const QString& name, QWidget* parent);
+// The form's sheet; none (logged) when the form cannot be read or holds no sheet.
+QDialog* loadSheet(const QString& name, QWidget* parent);
+// Shows a sheet over a window that need not be a widget: window-modal, the window its transient
+// parent.
+void begin(QDialog* sheet, QWindow* window);
+
+// Shows each user of the table in the list as a user row (the engine answers its buttons).
+void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table);
+void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSController* engine);
+
+} // namespace SheetForms
