@@ -225,7 +225,14 @@ private slots:
         QCOMPARE(volume->startEncrypting(*disk, f.uuid(u"ada"_qs), "ada pw", {}, {}), int(Volume::alreadyEncrypted));
         f.machine.advance(std::chrono::seconds(Simulated::SimulatedDiskEncryptionService::kDefaultConversionSeconds));
         QCOMPARE(volume->progress(*disk, &percent), int(Volume::noConversionRunning));
-        QCOMPARE(volume->startDecrypting(*disk, {}), 0);
+        // Decrypting takes a crypto user with their password too.
+        QCOMPARE(volume->startDecrypting(*disk, {}), int(Volume::credentialsRefused));
+        QCOMPARE(volume->startDecrypting(*disk, {{u"CryptoUserUUID"_qs, f.uuid(u"ada"_qs)},
+                                                 {u"PlainPassphrase"_qs, QByteArray("wrong")}}),
+                 int(Volume::credentialsRefused));
+        QCOMPARE(volume->startDecrypting(*disk, {{u"CryptoUserUUID"_qs, f.uuid(u"ada"_qs)},
+                                                 {u"PlainPassphrase"_qs, QByteArray("ada pw")}}),
+                 0);
         QCOMPARE(volume->encryptionState(*disk, &encrypted), 0);
         QVERIFY(!encrypted);
     }

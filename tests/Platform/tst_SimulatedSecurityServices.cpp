@@ -124,7 +124,8 @@ private slots:
         for (const QStringList& args : {QStringList{u"accessories"_qs, u"available"_qs}, QStringList{u"encryption"_qs, u"on"_qs},
                                         QStringList{u"bastra"_qs, u"on"_qs}})
             QCOMPARE(machine.dovractl(args), 0);
-        for (const QString& name : {u"accessories.plist"_qs, u"volume.plist"_qs, u"hardenedmode.plist"_qs}) {
+        for (const QString& name : {u"accessories.plist"_qs, u"volume.plist"_qs, u"hardenedmode.plist"_qs,
+                                    u"profiles.plist"_qs, u"cloudidentity.plist"_qs, u"diskmanagement.plist"_qs}) {
             const QFile::Permissions permissions = QFile::permissions(machine.path() + u'/' + name);
             QVERIFY2(permissions & QFile::ReadOwner, qPrintable(name));
             QVERIFY2(!(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)),
@@ -199,6 +200,12 @@ private slots:
         QTest::newRow("encryption alone") << QStringList{u"encryption"_qs};
         QTest::newRow("encryption yes") << QStringList{u"encryption"_qs, u"yes"_qs};
         QTest::newRow("bastra twice") << QStringList{u"bastra"_qs, u"on"_qs, u"on"_qs};
+        QTest::newRow("empty escrow location") << QStringList{u"profile"_qs, u"escrow-redirect"_qs, u""_qs};
+        QTest::newRow("escrow location on two lines") << QStringList{u"profile"_qs, u"escrow-redirect"_qs, u"/a\n/b"_qs};
+        QTest::newRow("escrow-fail maybe") << QStringList{u"profile"_qs, u"escrow-fail"_qs, u"maybe"_qs};
+        QTest::newRow("unknown cloud identity") << QStringList{u"cloud-identity"_qs, u"sometimes"_qs};
+        QTest::newRow("fail-next rotate") << QStringList{u"encryption"_qs, u"fail-next"_qs, u"rotate"_qs};
+        QTest::newRow("recovery alone") << QStringList{u"encryption"_qs, u"recovery"_qs};
     }
     void dovractlRefusesBadArguments()
     {
@@ -208,7 +215,8 @@ private slots:
         QVERIFY(machine.dovractl(args, nullptr, &error) != 0);
         QVERIFY2(error.startsWith(u"dovractl: "_qs), qPrintable(error));
         QCOMPARE(error.count(u'\n'), 1);
-        for (const QString& name : {u"accessories.plist"_qs, u"volume.plist"_qs, u"hardenedmode.plist"_qs})
+        for (const QString& name : {u"accessories.plist"_qs, u"volume.plist"_qs, u"hardenedmode.plist"_qs,
+                                    u"profiles.plist"_qs, u"cloudidentity.plist"_qs, u"diskmanagement.plist"_qs})
             QVERIFY(!QFile::exists(machine.path() + u'/' + name));
     }
 };
