@@ -122,7 +122,10 @@ private slots:
     {
         TestMachine machine;
         for (const QStringList& args : {QStringList{u"accessories"_qs, u"available"_qs}, QStringList{u"encryption"_qs, u"on"_qs},
-                                        QStringList{u"bastra"_qs, u"on"_qs}})
+                                        QStringList{u"bastra"_qs, u"on"_qs},
+                                        QStringList{u"profile"_qs, u"escrow-redirect"_qs, u"/escrow"_qs},
+                                        QStringList{u"cloud-identity"_qs, u"none"_qs},
+                                        QStringList{u"encryption"_qs, u"fail-next"_qs, u"encrypt"_qs}})
             QCOMPARE(machine.dovractl(args), 0);
         for (const QString& name : {u"accessories.plist"_qs, u"volume.plist"_qs, u"hardenedmode.plist"_qs,
                                     u"profiles.plist"_qs, u"cloudidentity.plist"_qs, u"diskmanagement.plist"_qs}) {
