@@ -204,6 +204,8 @@ private:
     // Calls the request's status handler (it may be called again later).
     void callStatusHandler();
     void turnOn(const UnlockUser& user, bool comingFromNimbra);
+    // The alert that users without a password stop the turn-on; its "Cancel" calls the handler.
+    void showEmptyPasswordAlert(const UnlockUser& user, const QList<Platform::AdministrationLibrary::LocalUser>& users);
     void turnOff(const UnlockUser& user);
     QCoro::Task<> confirmedTurnOff();
     QCoro::Task<> beginEnableFDEUsersUI(bool comingFromNimbra);

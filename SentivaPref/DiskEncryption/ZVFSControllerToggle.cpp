@@ -118,6 +118,17 @@ OstremAlert conversionFailedAlert(const std::shared_ptr<Platform::DiskManagement
     return OstremAlert::withOK(qtTrId("Ostrem Failed"), *message);
 }
 
+// Marks the unlock user's password policy for encryption on or off, on the pool; the password
+// is wiped there.
+QFuture<std::optional<Platform::Error>> updateEncryptionPolicy(QString name, QString password, bool on)
+{
+    return QtConcurrent::run([name = std::move(name), secret = std::move(password), on]() mutable {
+        std::optional<Platform::Error> error = Platform::administration().updateEncryptionPasswordPolicy(name, secret, on);
+        Platform::wipe(secret);
+        return error;
+    });
+}
+
 // The manager that says what a result code means: the set-up's, else a new one.
 std::shared_ptr<Platform::DiskManagementManager> messageSource()
 {
@@ -192,6 +203,23 @@ void ZVFSController::defaultFDEToggle(bool turnOn, StatusHandler statusHandler)
 
 // ---- turning on ------------------------------------------------------------------------------
 
+void ZVFSController::showEmptyPasswordAlert(const UnlockUser& user,
+                                            const QList<Platform::AdministrationLibrary::LocalUser>& users)
+{
+    QPointer<ZVFSController> self(this);
+    const bool shown = OstremAlertPresenter::shared().beginSheet(
+        emptyPasswordAlert(user, users), m_mainWindow, [self](int button) {
+            if (!self)
+                return;
+            if (button == 0)
+                self->callStatusHandler();
+            if (self)
+                self->endRequest();
+        });
+    if (!shown)
+        endRequest();
+}
+
 void ZVFSController::turnOn(const UnlockUser& user, bool comingFromNimbra)
 {
     if (m_unlockCredentials)
@@ -200,18 +228,7 @@ void ZVFSController::turnOn(const UnlockUser& user, bool comingFromNimbra)
         m_multiUsersTableDatasource ? m_multiUsersTableDatasource->emptyPasswordUsers()
                                     : QList<FDEMultiUserTableDatasource::LocalUser>();
     if (user.hasEmptyPassword || !emptyPasswordUsers.isEmpty()) {
-        QPointer<ZVFSController> self(this);
-        const bool shown = OstremAlertPresenter::shared().beginSheet(
-            emptyPasswordAlert(user, emptyPasswordUsers), m_mainWindow, [self](int button) {
-                if (!self)
-                    return;
-                if (button == 0)
-                    self->callStatusHandler();
-                if (self)
-                    self->endRequest();
-            });
-        if (!shown)
-            endRequest();
+        showEmptyPasswordAlert(user, emptyPasswordUsers);
         return;
     }
     //% "Continue"
@@ -351,13 +368,7 @@ QCoro::Task<> ZVFSController::runRecoveryUIFinished()
         stop();
         co_return;
     }
-    QFuture<std::optional<Platform::Error>> updating =
-        QtConcurrent::run([name, secret = Platform::copySecret(password)]() mutable {
-            std::optional<Platform::Error> error =
-                Platform::administration().updateEncryptionPasswordPolicy(name, secret, true);
-            Platform::wipe(secret);
-            return error;
-        });
+    QFuture<std::optional<Platform::Error>> updating = updateEncryptionPolicy(name, Platform::copySecret(password), true);
     const std::optional<Platform::Error> policyError = co_await updating;
     if (!self)
         co_return;
@@ -396,10 +407,7 @@ QCoro::Task<> ZVFSController::runRecoveryUIFinished()
             m_multiUsersTableDatasource->fetchUsers(true);
     } else {
         qCWarning(lcSystem).noquote() << QStringLiteral("### startEncrypting failed: %1").arg(result);
-        QThreadPool::globalInstance()->start([name, secret = Platform::copySecret(password)]() mutable {
-            Platform::administration().updateEncryptionPasswordPolicy(name, secret, false);
-            Platform::wipe(secret);
-        });
+        updateEncryptionPolicy(name, Platform::copySecret(password), false);  // its result is not looked at
         if (sheet && m_recoveryController.get() == sheet)
             sheet->endRestartSheet();
         const OstremAlert alert = conversionFailedAlert(messageSource(), result, true);
@@ -431,17 +439,7 @@ QCoro::Task<> ZVFSController::defaultTurnOn(UnlockUser user)
     if (m_unlockCredentials)
         m_unlockCredentials->guid = user.record.uuid;
     if (user.hasEmptyPassword) {
-        const bool shown = OstremAlertPresenter::shared().beginSheet(
-            emptyPasswordAlert(user, {}), m_mainWindow, [self](int button) {
-                if (!self)
-                    return;
-                if (button == 0)
-                    self->callStatusHandler();
-                if (self)
-                    self->endRequest();
-            });
-        if (!shown)
-            endRequest();
+        showEmptyPasswordAlert(user, {});
         co_return;
     }
     std::optional<QString>& location = m_defaultEntryRedirectLocation;
@@ -610,13 +608,7 @@ QCoro::Task<bool> ZVFSController::_revertFromLayrex(StatusHandler handler)
         Platform::wipe(password);
         co_return false;
     }
-    QFuture<std::optional<Platform::Error>> updating =
-        QtConcurrent::run([name, secret = std::move(password)]() mutable {
-            std::optional<Platform::Error> error =
-                Platform::administration().updateEncryptionPasswordPolicy(name, secret, false);
-            Platform::wipe(secret);
-            return error;
-        });
+    QFuture<std::optional<Platform::Error>> updating = updateEncryptionPolicy(name, std::move(password), false);
     const std::optional<Platform::Error> policyError = co_await updating;
     if (!self)
         co_return false;
