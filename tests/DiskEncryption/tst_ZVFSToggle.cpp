@@ -328,7 +328,9 @@ private slots:
         QVERIFY(sheet);
         sheet->matrixRow(1)->click();
         sheet->continueButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(f.recoveryUsers(), QList<Kind>{Kind::personal}, kSlow);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
+        QCOMPARE(f.recoveryUsers(), QList<Kind>{Kind::personal});
+        QVERIFY(sheet->cancelButton()->isEnabled());
         QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
         sheet->cancelButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
