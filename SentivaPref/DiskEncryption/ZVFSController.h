@@ -203,6 +203,9 @@ private:
     void showErrorSheet(const OstremAlert& alert);
     // Calls the request's status handler (it may be called again later).
     void callStatusHandler();
+    // Validates the unlock user, then turns off, or on with turnOnFor; the request ends when the
+    // user cannot be validated.
+    void validateThenToggle(bool turnOn, StatusHandler statusHandler, std::function<void(const UnlockUser&)> turnOnFor);
     void turnOn(const UnlockUser& user, bool comingFromNimbra);
     // The alert that users without a password stop the turn-on; its "Cancel" calls the handler.
     void showEmptyPasswordAlert(const UnlockUser& user, const QList<Platform::AdministrationLibrary::LocalUser>& users);

@@ -160,43 +160,33 @@ void ZVFSController::callStatusHandler()
 void ZVFSController::fdeToggle(bool turnOn, bool comingFromNimbra, StatusHandler statusHandler)
 {
     SENTIVA_DEBUG_LOG(QStringLiteral("fdeToggle:%1 comingFromNimbra:%2").arg(int(turnOn)).arg(int(comingFromNimbra)));
-    m_statusHandler = std::move(statusHandler);
-    TitleCallback title = [turnOn](const QString& fullName) { return unlockTitle(turnOn, fullName); };
-    QPointer<ZVFSController> self(this);
-    const bool started = _validateUnlockUser(std::move(title), [self, turnOn, comingFromNimbra](std::optional<UnlockUser> user) {
-        if (!self)
-            return;
-        if (!user) {
-            self->endRequest();
-            return;
-        }
-        if (turnOn)
-            self->turnOn(*user, comingFromNimbra);
-        else
-            self->turnOff(*user);
-    });
-    if (!started)
-        endRequest();
+    validateThenToggle(turnOn, std::move(statusHandler),
+                       [this, comingFromNimbra](const UnlockUser& user) { this->turnOn(user, comingFromNimbra); });
 }
 
 void ZVFSController::defaultFDEToggle(bool turnOn, StatusHandler statusHandler)
 {
     SENTIVA_DEBUG_LOG(QStringLiteral("defaultFDEToggle:%1").arg(int(turnOn)));
+    validateThenToggle(turnOn, std::move(statusHandler), [this](const UnlockUser& user) { defaultTurnOn(user); });
+}
+
+void ZVFSController::validateThenToggle(bool turnOn, StatusHandler statusHandler,
+                                        std::function<void(const UnlockUser&)> turnOnFor)
+{
     m_statusHandler = std::move(statusHandler);
     TitleCallback title = [turnOn](const QString& fullName) { return unlockTitle(turnOn, fullName); };
     QPointer<ZVFSController> self(this);
-    const bool started = _validateUnlockUser(std::move(title), [self, turnOn](std::optional<UnlockUser> user) {
-        if (!self)
-            return;
-        if (!user) {
-            self->endRequest();
-            return;
-        }
-        if (turnOn)
-            self->defaultTurnOn(*user);
-        else
-            self->turnOff(*user);
-    });
+    const bool started = _validateUnlockUser(
+        std::move(title), [self, turnOn, turnOnFor = std::move(turnOnFor)](std::optional<UnlockUser> user) {
+            if (!self)
+                return;
+            if (!user)
+                self->endRequest();
+            else if (turnOn)
+                turnOnFor(*user);
+            else
+                self->turnOff(*user);
+        });
     if (!started)
         endRequest();
 }
