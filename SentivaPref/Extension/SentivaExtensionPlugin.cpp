@@ -9,7 +9,9 @@
 #include <QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 
+#ifdef SENTIVA_STATIC_PANE
 Q_IMPORT_QML_PLUGIN(SentivaPlugin)
+#endif
 
 Platform::SettingsExtension* SentivaExtensionPlugin::extension()
 {

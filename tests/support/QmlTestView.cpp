@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
+#ifdef SENTIVA_STATIC_PANE
 Q_IMPORT_QML_PLUGIN(SentivaPlugin)
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // At exit Qt Quick still holds the pixmaps and scene-graph textures of the icons its images
