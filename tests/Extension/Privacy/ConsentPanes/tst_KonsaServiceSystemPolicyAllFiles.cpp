@@ -70,6 +70,22 @@ KonsaServiceEntry* entryOf(const KonsaServiceWithHierarchy& service, const QStri
     return nullptr;
 }
 
+const QString kPage = u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs;
+
+// Shows the service's page and, when an app is named, opens the app's rows once it is listed.
+[[nodiscard]] bool showPage(QmlTestView& view, KonsaServiceSystemPolicyAllFiles& model, const QString& openApp = {})
+{
+    if (!view.load(kPage, {{u"model"_qs, QVariant::fromValue(&model)}}))
+        return false;
+    if (openApp.isEmpty())
+        return true;
+    const QString disclosure = openApp + u"_Disclosure"_qs;
+    if (!QTest::qWaitFor([&] { return view.find(disclosure) != nullptr; }))
+        return false;
+    QmlTestView::click(view.find(disclosure));
+    return true;
+}
+
 // A click on a list row away from its controls, which selects it.
 void clickRow(QQuickItem* inRow, qreal dx = 0)
 {
@@ -440,12 +456,9 @@ private slots:
 
         KonsaServiceSystemPolicyAllFiles model;
         QmlTestView view;
-        QVERIFY(view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
-                          {{u"model"_qs, QVariant::fromValue(&model)}}));
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
         AuthenticationWindowHost host(view.window());
         host.registerHost();
-        QTRY_VERIFY(view.find(u"Alpha_Disclosure"_qs));
-        QmlTestView::click(view.find(u"Alpha_Disclosure"_qs));
         QTRY_VERIFY(view.find(name + u"_Title"_qs));
         QTRY_VERIFY(entryOf(model, u"Alpha"_qs, name) && entryOf(model, u"Alpha"_qs, name)->state() == (action != u"on"_qs));
         const KonsaServiceEntry* shown = entryOf(model, u"Alpha"_qs, name);
@@ -507,10 +520,7 @@ private slots:
 
         KonsaServiceSystemPolicyAllFiles model;
         QmlTestView view;
-        QVERIFY(view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
-                          {{u"model"_qs, QVariant::fromValue(&model)}}));
-        QTRY_VERIFY(view.find(u"Alpha_Disclosure"_qs));
-        QmlTestView::click(view.find(u"Alpha_Disclosure"_qs));
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
         QTRY_VERIFY(view.find(u"DESKTOP_FOLDER_Toggle"_qs));
         QVERIFY(!view.find(u"DESKTOP_FOLDER_Toggle"_qs)->isEnabled());
         QVERIFY(view.find(u"DESKTOP_FOLDER_Managed"_qs)->isVisible());
@@ -536,12 +546,9 @@ private slots:
         towards(u"com.test.drive2"_qs, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
         KonsaServiceSystemPolicyAllFiles model;
         QmlTestView view;
-        QVERIFY(view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
-                          {{u"model"_qs, QVariant::fromValue(&model)}}));
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
         AuthenticationWindowHost host(view.window());
         host.registerHost();
-        QTRY_VERIFY(view.find(u"Alpha_Disclosure"_qs));
-        QmlTestView::click(view.find(u"Alpha_Disclosure"_qs));
         QTRY_COMPARE(view.findAll(u"Test Drive_Title"_qs).size(), 2);
         const RowDescription* alpha = appRow(model, u"Alpha"_qs);
         const RowDescription* second = alpha->children()->at(1);
@@ -579,8 +586,7 @@ private slots:
         reports.hold(Call::report);
         KonsaServiceSystemPolicyAllFiles model;
         QmlTestView view;
-        QVERIFY(view.load(u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs,
-                          {{u"model"_qs, QVariant::fromValue(&model)}}));
+        QVERIFY(showPage(view, model));
         QTRY_VERIFY(model.didLoad());  // the records came
         QVERIFY(view.find(u"loadingIndicator"_qs)->isVisible());
         QVERIFY(!view.find(u"noItems"_qs)->isVisible());
