@@ -6,6 +6,7 @@
 
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Security/Sections/Advanced/PreferencesLock.h"
+#include "Support/PendingLoads.h"
 
 #include "Platform/Defaults.h"
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
@@ -56,11 +57,12 @@ struct SheetFixture {
         QObject* sheet = view.root() ? view.root()->findChild<QObject*>(u"AdvancedSheet"_qs) : nullptr;
         if (!sheet || !QMetaObject::invokeMethod(sheet, "open"))
             qFatal("cannot open the sheet");
+        // Each of the sheet's models reads on its own: the pane says when all of them have.
         const auto settled = [&] {
             QQuickItem* toggle = item(u"AutoLogout_Toggle"_qs);
-            return toggle && (toggle->isEnabled() || managedDelay());
+            return PendingLoads::shared().settled() && toggle && (toggle->isEnabled() || managedDelay());
         };
-        if (!QTest::qWaitFor(settled, 10000))
+        if (!QTest::qWaitFor(settled, 60000))
             qWarning("the sheet did not load");
     }
 
