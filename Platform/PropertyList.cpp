@@ -1,9 +1,9 @@
 #include "PropertyList.h"
 
+#include "SafeFile.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -416,37 +416,40 @@ QByteArray toXml(const QVariant& value)
 
 QVariant readFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = QStringLiteral("a folder, not a file");
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return {};
+            *error = reason;
+        return QVariant();
+    };
+    QByteArray bytes;
+    if (path.startsWith(u':') || path.startsWith(QLatin1String("qrc:"))) {
+        // The program's own resources, in its memory.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        bytes = file.readAll();
+    } else {
+        QString reason;
+        switch (SafeFile::read(path, SafeFile::kMaxStateFileBytes, &bytes, &reason)) {
+        case SafeFile::Found::Missing:
+            return fail(QStringLiteral("no such file"));
+        case SafeFile::Found::Refused:
+            return fail(reason);
+        case SafeFile::Found::File:
+            break;
+        }
     }
     return fromData(bytes, error);
 }
 
 bool writeFile(const QString& path, const QVariant& value, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = toXml(value);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (SafeFile::write(path, toXml(value), SafeFile::Access::OwnerOnly, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 } // namespace Platform::PropertyList

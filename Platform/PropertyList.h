@@ -17,9 +17,11 @@ inline constexpr qint64 kMaxElements = qint64(1) << 20;
 QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
 QByteArray toXml(const QVariant& value);
 
-// Reads a file; an invalid QVariant and the reason when it is missing, a folder or malformed.
+// Reads a file; an invalid QVariant and the reason when it is missing, malformed, or not a
+// regular file of at most SafeFile::kMaxStateFileBytes (a folder, a link, a named pipe, a device).
+// Paths of the program's resources (":/…") are read from its memory.
 QVariant readFile(const QString& path, QString* error = nullptr);
-// Writes atomically as XML, readable and writable by its owner only.
+// Writes as XML, whole or not at all (SafeFile::write), readable and writable by its owner only.
 bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace Platform::PropertyList

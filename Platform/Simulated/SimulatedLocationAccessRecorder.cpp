@@ -1,9 +1,9 @@
 #include "SimulatedLocationAccessRecorder.h"
 
+#include "MachineFile.h"
 #include "StateFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QUuid>
 
 #include <limits>
@@ -70,15 +70,18 @@ bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, Q
 std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString* error)
 {
     const QMutexLocker lock(&m_mutex);
-    QByteArray activity = "[]";
-    QFile recorded(activityFile());
-    if (recorded.exists()) {
-        if (!recorded.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
-            return std::nullopt;
-        }
-        activity = recorded.readAll();
+    QByteArray activity;
+    QString reason;
+    switch (MachineFile::read(activityFile(), Platform::SafeFile::kMaxReportBytes, &activity, &reason)) {
+    case Platform::SafeFile::Found::Missing:
+        activity = "[]";
+        break;
+    case Platform::SafeFile::Found::Refused:
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    case Platform::SafeFile::Found::File:
+        break;
     }
     const QString path = QDir(exportsDir()).filePath(
         QStringLiteral("LocationAccessActivity-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

@@ -8,9 +8,9 @@
 #include "Platform/LocationService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeFile.h"
 #include "Platform/Workspace.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -53,11 +53,11 @@ std::optional<QByteArray> readExport(const QString& path)
         return std::nullopt;
     if (!Platform::workspace().isReadableFile(path))
         qCInfo(lcPane, "#TOVK file at this path isn't accessible: %s", qUtf8Printable(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (data.isEmpty())
+    // Only a regular file: a named pipe or a device there would never end.
+    QByteArray data;
+    QString reason;
+    if (Platform::SafeFile::read(path, Platform::SafeFile::kMaxReportBytes, &data, &reason) != Platform::SafeFile::Found::File
+        || data.isEmpty())
         return std::nullopt;
     return data;
 }
