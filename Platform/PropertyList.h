@@ -11,9 +11,13 @@ namespace Platform::PropertyList {
 //
 // Input is trusted in nothing: a list nested deeper than kMaxNesting arrays and dictionaries,
 // a binary list whose objects refer to themselves, or one whose shared objects would unfold into
-// more than kMaxElements values is refused with a reason, like one that is not a property list.
+// more than kUnfoldFactor times its size (values and the bytes of strings and data; at least
+// kMinUnfoldLimit, at most kMaxUnfoldLimit) is refused with a reason, like one that is not a
+// property list. Parsing takes time and memory linear in the input's size.
 inline constexpr int kMaxNesting = 512;
-inline constexpr qint64 kMaxElements = qint64(1) << 20;
+inline constexpr qint64 kUnfoldFactor = 64;
+inline constexpr qint64 kMinUnfoldLimit = qint64(1) << 12;
+inline constexpr qint64 kMaxUnfoldLimit = qint64(1) << 24;
 QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
 QByteArray toXml(const QVariant& value);
 
