@@ -1,12 +1,12 @@
 // Several processes change one store at the same time while the pane reads it: every change a
 // process says it made is stored, none is lost, and every read finds a whole file.
 
+#include "FileBytes.h"
 #include "MachineCopies.h"
 
 #include "Platform/Simulated/JsonStateFile.h"
 #include "Platform/Simulated/StoreFile.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -130,18 +130,10 @@ bool readsWhole(const QString& path, QString* error)
 
 } // namespace
 
-class TestConcurrentStateFileWriters : public QObject {
+class TestConcurrentStateFileWriters : public MachineCopiesTest {
     Q_OBJECT
 
-    MachineCopies m_copies;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_copies.seed(&error), qPrintable(error));
-    }
-
     void noChangeIsLost_data()
     {
         QTest::addColumn<int>("store");
@@ -153,7 +145,7 @@ private slots:
     {
         QFETCH(int, store);
         const Store target = stores().at(store);
-        const QString machine = m_copies.copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u'/' + target.file;
 
         std::vector<std::unique_ptr<Lane>> lanes;
@@ -196,9 +188,7 @@ private slots:
 
         QString shown;
         if (target.list.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            shown = QString::fromUtf8(file.readAll());
+            shown = QString::fromUtf8(FileBytes::read(path));
         } else {
             QString err;
             QCOMPARE(MachineCopies::dovractl(machine, target.list, &shown, &err), 0);

@@ -1,5 +1,6 @@
 // Files read only when they are regular files of a bounded size, written whole or not at all.
 
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "MachineCopies.h"
 
@@ -14,22 +15,6 @@
 
 using Platform::SafeFile::Access;
 using Platform::SafeFile::Found;
-
-namespace {
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-} // namespace
 
 class TestSafeFile : public QObject {
     Q_OBJECT
@@ -56,15 +41,15 @@ private slots:
         QTemporaryDir dir;
         QString path = dir.filePath(u"state"_qs);
         if (what == u"file"_qs) {
-            QVERIFY(writeBytes(path, "bytes"));
+            QVERIFY(FileBytes::write(path, "bytes"));
         } else if (what.endsWith(u" bytes"_qs)) {
-            QVERIFY(writeBytes(path, QByteArray(what.section(u' ', 0, 0).toInt(), 'x')));
+            QVERIFY(FileBytes::write(path, QByteArray(what.section(u' ', 0, 0).toInt(), 'x')));
         } else if (what == u"folder"_qs) {
             QVERIFY(QDir().mkpath(path));
         } else if (what == u"pipe"_qs) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (what == u"link"_qs) {
-            QVERIFY(writeBytes(dir.filePath(u"target"_qs), "bytes"));
+            QVERIFY(FileBytes::write(dir.filePath(u"target"_qs), "bytes"));
             QVERIFY(QFile::link(dir.filePath(u"target"_qs), path));
         } else if (what.startsWith(u'/')) {
             path = what;
@@ -82,7 +67,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"state"_qs);
-        QVERIFY(writeBytes(path, "old"));
+        QVERIFY(FileBytes::write(path, "old"));
         const QByteArray bytes(4096, 'n');
         QString reason;
         {
@@ -90,11 +75,11 @@ private slots:
             QVERIFY(!Platform::SafeFile::write(path, bytes, Access::OwnerOnly, &reason));
         }
         QCOMPARE(reason, u"File too large"_qs);
-        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(FileBytes::read(path), QByteArray("old"));
         QCOMPARE(MachineCopies::entries(dir.path()), QStringList{u"state"_qs});
 
         QVERIFY(Platform::SafeFile::write(path, bytes, Access::OwnerOnly, &reason));
-        QCOMPARE(contents(path), bytes);
+        QCOMPARE(FileBytes::read(path), bytes);
         QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(MachineCopies::entries(dir.path()), QStringList{u"state"_qs});
     }
@@ -103,14 +88,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"export.json"_qs);
-        QVERIFY(writeBytes(path, "old"));
+        QVERIFY(FileBytes::write(path, "old"));
         const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
                             | QFile::ReadOther;
         QVERIFY(QFile::setPermissions(path, shared));
         QString reason;
         QVERIFY(Platform::SafeFile::write(path, "new", Access::AsBefore, &reason));
         QCOMPARE(QFile::permissions(path), shared);
-        QCOMPARE(contents(path), QByteArray("new"));
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
     }
 
     // Nothing is written through a link or into a named pipe, and neither is replaced.
@@ -118,7 +103,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(u"target"_qs);
-        QVERIFY(writeBytes(target, "someone's"));
+        QVERIFY(FileBytes::write(target, "someone's"));
         const QString link = dir.filePath(u"link"_qs);
         QVERIFY(QFile::link(target, link));
         const QString pipe = dir.filePath(u"pipe"_qs);
@@ -128,7 +113,7 @@ private slots:
         QCOMPARE(reason, u"a symbolic link, not a file"_qs);
         QVERIFY(!Platform::SafeFile::write(pipe, "x", Access::OwnerOnly, &reason));
         QCOMPARE(reason, u"a named pipe, not a file"_qs);
-        QCOMPARE(contents(target), QByteArray("someone's"));
+        QCOMPARE(FileBytes::read(target), QByteArray("someone's"));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(MachineCopies::entries(dir.path()), (QStringList{u"link"_qs, u"pipe"_qs, u"target"_qs}));
     }

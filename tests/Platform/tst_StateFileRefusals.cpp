@@ -3,6 +3,7 @@
 // device, a link out of the machine, a linked folder, a file too large), and a machine of a format
 // this simulation does not know.
 
+#include "FileBytes.h"
 #include "LogCapture.h"
 #include "MachineCopies.h"
 
@@ -24,38 +25,22 @@ QByteArray plist(const QByteArray& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Refused with one line naming the file.
-void expectRefused(const QString& machine, const QStringList& verb, const QString& named)
+// Refused with one line that says each of the texts (the file, the reason).
+void expectRefused(const QString& machine, const QStringList& verb, const QStringList& said)
 {
     QString err;
     QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 1);
     QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
-    QVERIFY2(err.contains(named), qPrintable(err));
+    for (const QString& text : said)
+        QVERIFY2(err.contains(text), qPrintable(err));
 }
 
 } // namespace
 
-class TestStateFileRefusals : public QObject {
+class TestStateFileRefusals : public MachineCopiesTest {
     Q_OBJECT
 
-    MachineCopies m_copies;
-
-    QString machineForThisRow() { return m_copies.copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')); }
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_copies.seed(&error), qPrintable(error));
-    }
-
     // A change that would put a value of its own kind where the file holds another refuses.
     void aValueOfAnotherKindIsNotReplaced_data()
     {
@@ -95,17 +80,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, verb);
         QFETCH(QString, said);
-        const QString machine = machineForThisRow();
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u'/' + file;
-        QVERIFY(writeFile(path, bytes));
+        QVERIFY(FileBytes::write(path, bytes));
 
-        QString err;
-        QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 1);
-        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
-        QVERIFY2(err.contains(path) && err.contains(said), qPrintable(err));
-        QFile stored(path);
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        QCOMPARE(stored.readAll(), bytes);
+        expectRefused(machine, verb, {path, said});
+        QCOMPARE(FileBytes::read(path), bytes);
     }
 
     // Something other than a regular file of the machine where a store keeps its state: nothing is
@@ -137,10 +117,10 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, kind);
         QFETCH(QStringList, verb);
-        const QString machine = machineForThisRow();
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u'/' + file;
         const QString outside = machine + u"-outside"_qs;
-        QVERIFY(QFile::copy(path, outside) || writeFile(outside, "[]"));
+        QVERIFY(QFile::copy(path, outside) || FileBytes::write(outside, "[]"));
         QFile::remove(path);
         if (kind == u"named pipe"_qs) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -162,7 +142,7 @@ private slots:
             QVERIFY(!platform.location().accessRecording().exportActivity(&error));
             QVERIFY2(error.contains(path) && error.contains(u"symbolic link"_qs), qPrintable(error));
         } else {
-            expectRefused(machine, verb, path);
+            expectRefused(machine, verb, {path});
         }
         QCOMPARE(MachineCopies::snapshot(path), before);
         QCOMPARE(MachineCopies::snapshot(outside), outsideBefore);
@@ -184,13 +164,13 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QStringList, verb);
         QFETCH(QString, file);
-        const QString machine = machineForThisRow();
+        const QString machine = m_copies.copyForThisRow();
         const QString outside = machine + u"-outside"_qs;
         QVERIFY(QDir(machine).rename(folder, outside));
         QVERIFY(QFile::link(outside, machine + u'/' + folder));
         const QByteArray before = MachineCopies::snapshot(outside + u'/' + file);
 
-        expectRefused(machine, verb, machine + u'/' + folder);
+        expectRefused(machine, verb, {machine + u'/' + folder});
         QCOMPARE(MachineCopies::snapshot(outside + u'/' + file), before);
     }
 
@@ -199,7 +179,7 @@ private slots:
     {
         const QString machine = m_copies.copy(u"action-log"_qs);
         const QString outside = machine + u"-outside"_qs;
-        QVERIFY(writeFile(outside, "someone's file\n"));
+        QVERIFY(FileBytes::write(outside, "someone's file\n"));
         QFile::remove(machine + u"/actions.log"_qs);
         QVERIFY(QFile::link(outside, machine + u"/actions.log"_qs));
         Simulated::SimulatedPlatform platform(machine);
@@ -207,9 +187,7 @@ private slots:
         platform.actions().record(u"restart"_qs);
         const QStringList said = log.messages().filter(machine + u"/actions.log: a symbolic link"_qs);
         QVERIFY2(said.size() == 1, qPrintable(log.messages().join(u'\n')));
-        QFile kept(outside);
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("someone's file\n"));
+        QCOMPARE(FileBytes::read(outside), QByteArray("someone's file\n"));
     }
 
     // A machine whose marker this simulation cannot read, or of a newer format, is opened by no
@@ -232,13 +210,13 @@ private slots:
     {
         QFETCH(QByteArray, marker);
         QFETCH(QString, said);
-        const QString machine = machineForThisRow();
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u"/machine.plist"_qs;
         if (marker == "folder") {
             QFile::remove(path);
             QVERIFY(QDir().mkpath(path));
         } else {
-            QVERIFY(writeFile(path, marker));
+            QVERIFY(FileBytes::write(path, marker));
         }
         const QByteArray flags = MachineCopies::snapshot(machine + u"/featureflags.plist"_qs);
         const QStringList entries = MachineCopies::entries(machine);

@@ -1,6 +1,7 @@
 // The machine's stores on a full disk: every change that cannot be written whole fails with one
 // line and leaves the file as it was, byte for byte; a seed that fails leaves no machine behind.
 
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "MachineCopies.h"
 
@@ -27,27 +28,16 @@ QStringList withoutSideFiles(QStringList names)
 
 } // namespace
 
-class TestStateFilesOnAFullDisk : public QObject {
+class TestStateFilesOnAFullDisk : public MachineCopiesTest {
     Q_OBJECT
-
-    MachineCopies m_copies;
 
     QString inputFile(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_copies.folder() + u'/' + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return {};
-        return path;
+        return FileBytes::write(path, bytes) ? path : QString();
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_copies.seed(&error), qPrintable(error));
-    }
-
     // One change for each way a store writes its file.
     void aChangeThatDoesNotFitFails_data()
     {
@@ -94,7 +84,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QStringList, verb);
-        const QString machine = m_copies.copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u'/' + file;
         const QString folder = QFileInfo(path).absolutePath();
         QVERIFY2(!QFileInfo::exists(path) || QFileInfo(path).size() > kRoom, "the file must be larger than the room left");

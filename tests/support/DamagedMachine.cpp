@@ -207,7 +207,7 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas()
     QFETCH(int, store);
     QFETCH(Damage, damage);
     const Store target = allStores().at(store);
-    const QString machine = freshMachine(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString machine = m_copies.copyForThisRow();
     const QString file = machine + u'/' + target.file;
     const QString outside = machine + u"-outside"_qs;
     spoil(file, target, damage, machine + u"/scratch.db"_qs, outside);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 
 bool MachineCopies::seed(QString* error)
 {
@@ -20,6 +21,11 @@ QString MachineCopies::copy(const QString& name) const
     copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), templatePath(), path});
     copy.waitForFinished();
     return path;
+}
+
+QString MachineCopies::copyForThisRow() const
+{
+    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 }
 
 QByteArray MachineCopies::snapshot(const QString& path)
@@ -58,4 +64,10 @@ int MachineCopies::dovractl(const QString& machine, const QStringList& args, QSt
     if (err)
         *err = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void MachineCopiesTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_copies.seed(&error), qPrintable(error));
 }
