@@ -1,5 +1,7 @@
 // The host on a machine whose files are damaged, and quitting while a load is under way.
 
+#include "FullDisk.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -155,6 +157,26 @@ private slots:
         const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
         QVERIFY2(lines.size() == 1 && lines.first().contains(said), qPrintable(err));
         QCOMPARE(QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    // A tree dump that does not fit on the disk fails with one line and leaves the old file.
+    void aCaptureThatDoesNotFitFails()
+    {
+        const QString machine = seededMachine(u"full-disk"_qs);
+        const QString tree = machine + u"/tree.json"_qs;
+        replace(tree, "old");
+        QProcess zemvar;
+        zemvar.setProcessEnvironment(headless());
+        FullDisk::limit(zemvar, 4096);
+        zemvar.start(QStringLiteral(ZEMVAR_PATH), {u"--machine"_qs, machine, u"--dump-tree"_qs, tree, u"--quit-after-load"_qs});
+        QVERIFY(zemvar.waitForFinished(240000));
+        const QString err = QString::fromUtf8(zemvar.readAllStandardError());
+        QCOMPARE(zemvar.exitCode(), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
+        QVERIFY2(lines == QStringList{u"zemvar: cannot write %1: File too large"_qs.arg(tree)}, qPrintable(err.right(3000)));
+        QFile kept(tree);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
     }
 
     // The host quits while the records are still on their way: another process holds the
