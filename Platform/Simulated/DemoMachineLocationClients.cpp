@@ -27,7 +27,7 @@ bool createPlugIn(const QString& appPath, const QString& name, const QString& id
                                               QVariantMap{{Bundles::kIdentifier, identifier},
                                                {Bundles::kName, name},
                                                {Bundles::kExecutable, name},
-                                               {Bundles::kPackageType, QStringLiteral("XPC!")}}))
+                                               {Bundles::kKind, QStringLiteral("XPC!")}}))
         return false;
     QFile file(*executable);
     if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n# simulated plug-in\nexit 0\n") < 0)

@@ -61,7 +61,7 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
 
 bool createBundle(const QString& path, const QVariantMap& info)
 {
-    return QDir().mkpath(path + QStringLiteral("/Contents/Resources"))
+    return QDir().mkpath(Platform::Bundle::materialsPath(path))
            && Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info);
 }
 
@@ -110,9 +110,9 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     };
     for (const Component& component : components) {
         QVariantMap info{{Bundles::kIdentifier, QString::fromLatin1(component.identifier)},
-                         {Bundles::kPackageType, QStringLiteral("BNDL")}};
+                         {Bundles::kKind, QStringLiteral("BNDL")}};
         if (component.displayName)
-            info.insert(QStringLiteral("BasivaBundleDisplayName"), QString::fromUtf8(component.displayName));
+            info.insert(Bundles::kDisplayName, QString::fromUtf8(component.displayName));
         if (!createBundle(at(component.path), info)) {
             *error = QStringLiteral("cannot create %1").arg(at(component.path));
             return false;
@@ -125,8 +125,8 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
         || !Bundles::createApplication(at("CoreServices/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
                                        QStringLiteral("Zemvar"))
         || !createBundle(settings, {{Bundles::kIdentifier, QStringLiteral("com.orvane.MeridexSettings")},
-                                    {Bundles::kPackageType, QStringLiteral("BNDL")}})
-        || !writeFile(settings + QStringLiteral("/Contents/Resources/Main.ui"), kSignificantLocationsForm)) {
+                                    {Bundles::kKind, QStringLiteral("BNDL")}})
+        || !writeFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")), kSignificantLocationsForm)) {
         *error = QStringLiteral("cannot lay out the system Library folder");
         return false;
     }

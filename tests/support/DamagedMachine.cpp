@@ -75,7 +75,7 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          {{u"app"_qs, u"launch"_qs, u"com.orvane.Notiva"_qs}, {u"app"_qs, u"list"_qs}},
          [] { Platform::workspace().runningApplications(u"com.orvane.Terminal"_qs); return QString(); },
          [] { return Platform::workspace().openApplication(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs)); }},
-        {"app information", u"Applications/Notiva.app/Contents/Info.plist"_qs, false, {},
+        {"app information", u"Applications/Notiva.app/About.plist"_qs, false, {},
          {{u"app"_qs, u"list"_qs}},
          [] {
              Platform::workspace().bundleInfo(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs));

@@ -136,5 +136,5 @@ QSet<QString> LocationFixedPaths::neverListedPaths() const
 
 QString LocationFixedPaths::interfaceFilePath(const QString& bundlePath, const QString& name)
 {
-    return bundlePath + QStringLiteral("/Contents/Resources/") + name + QStringLiteral(".ui");
+    return Platform::Bundle::materialPath(bundlePath, name + QStringLiteral(".ui"));
 }

@@ -32,13 +32,13 @@ class FixtureBundle {
 public:
     FixtureBundle()
     {
-        QDir().mkpath(m_dir.path() + u"/Contents/Resources"_qs);
+        QDir().mkpath(Platform::Bundle::materialsPath(m_dir.path()));
         qputenv("SENTIVA_BUNDLE", m_dir.path().toUtf8());
     }
     ~FixtureBundle() { qunsetenv("SENTIVA_BUNDLE"); }
     void write(const QString& name, const QVariant& content)
     {
-        QVERIFY(Platform::PropertyList::writeFile(m_dir.path() + u"/Contents/Resources/"_qs + name, content));
+        QVERIFY(Platform::PropertyList::writeFile(Platform::Bundle::materialPath(m_dir.path(), name), content));
     }
     void writeServices(const QVariantList& entries) { write(u"KonsaServiceList.plist"_qs, entries); }
     void writeSections(const QStringList& location, const QStringList& subtitled)
