@@ -20,14 +20,14 @@ using L = Platform::LocationService;
 // A plug-in bundle inside an app's Contents/PlugIns, with its executable.
 bool createPlugIn(const QString& appPath, const QString& name, const QString& identifier, QString* executable)
 {
-    const QString bundle = appPath + QStringLiteral("/Contents/PlugIns/") + name + QStringLiteral(".appex");
+    const QString bundle = appPath + QStringLiteral("/Contents/PlugIns/") + name + QStringLiteral(".dvplug");
     *executable = bundle + QStringLiteral("/Contents/Bin/") + name;
     if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Bin"))
         || !Platform::PropertyList::writeFile(Bundles::infoPlistPath(bundle),
                                               QVariantMap{{Bundles::kIdentifier, identifier},
                                                {Bundles::kName, name},
                                                {Bundles::kExecutable, name},
-                                               {Bundles::kKind, QStringLiteral("XPC!")}}))
+                                               {Bundles::kKind, QStringLiteral("plug-in")}}))
         return false;
     QFile file(*executable);
     if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n# simulated plug-in\nexit 0\n") < 0)
