@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(page.exitCode, 0);
         QCOMPARE(findNamed(page.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Location Services"_qs);
         QCOMPARE(findNamed(page.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
-        QCOMPARE(findNamed(page.tree, u"Fotalia_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(page.tree, u"Stillroom_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
         QCOMPARE(findNamed(page.tree, u"Chatterly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
         QVERIFY(!findNamed(page.tree, u"Privacy_SystemServices"_qs).isEmpty());
         QVERIFY(!findNamed(page.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
@@ -385,7 +385,7 @@ private slots:
         const Run sheet = zemvar(machine, dir.filePath(u"s.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});
         QCOMPARE(sheet.exitCode, 0);
         QCOMPARE(findNamed(sheet.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
-        QCOMPARE(findNamed(sheet.tree, u"Fotalia_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
+        QCOMPARE(findNamed(sheet.tree, u"Stillroom_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
         QVERIFY(findNamed(sheet.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
@@ -497,7 +497,7 @@ private slots:
         QVERIFY(button.value(u"enabled"_qs).toBool() && button.value(u"visible"_qs).toBool());
         QVERIFY(findNamed(demo.tree, u"OstremWarningColumn"_qs).value(u"visible"_qs).toBool());
         QCOMPARE(findNamed(demo.tree, u"OstremDiskLine"_qs).value(u"text"_qs).toString(),
-                 u"Ostrem is turned on for the disk \u201cDovra HD\u201d."_qs);
+                 u"Ostrem is turned on for the disk \u201cMain Disk\u201d."_qs);
 
         // The switch layout: on, with the recovery-key row.
         QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Onvella"_qs, u"ostrem_by_default"_qs, u"on"_qs}), 0);
