@@ -335,7 +335,7 @@ private slots:
         const QJsonObject rows = findNamed(demo.tree, u"SecurityItemsSection"_qs);
         QCOMPARE(shownRows(rows), (QStringList{u"Ostrem_Navigator"_qs, u"Accessories_Navigator"_qs, u"Bastra Mode_Navigator"_qs}));
         QCOMPARE(findNamed(rows, u"Ostrem_Status"_qs).value(u"text"_qs).toString(), u"On"_qs);
-        QCOMPARE(findNamed(rows, u"Accessories_Status"_qs).value(u"text"_qs).toString(), u"Ask for new accessories"_qs);
+        QCOMPARE(findNamed(rows, u"Accessories_Status"_qs).value(u"text"_qs).toString(), u"Ask before a new accessory connects"_qs);
 
         // Read at the next start: the flag, and the encryption turned off.
         QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Updrell"_qs, u"Ferrolet"_qs, u"on"_qs}), 0);
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(accessories.exitCode, 0);
         QCOMPARE(findNamed(accessories.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Accessories"_qs);
         QCOMPARE(findNamed(accessories.tree, u"AccessorySecurityStatus"_qs).value(u"text"_qs).toString(),
-                 u"Ask for new accessories"_qs);
+                 u"Ask before a new accessory connects"_qs);
     }
 
     void revealOpensTheBlockedContacts()
