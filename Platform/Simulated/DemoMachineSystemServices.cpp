@@ -29,7 +29,7 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
   <layout class="QVBoxLayout" name="layout">
    <item>
     <widget class="QLabel" name="explanation">
-     <property name="text"><string>Your device keeps track of places you have recently been, so that it can offer useful location-related information.</string></property>
+     <property name="text"><string>This Dovra remembers the places you go often, to offer information about them when it helps.</string></property>
      <property name="wordWrap"><bool>true</bool></property>
     </widget>
    </item>
@@ -91,7 +91,7 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
         {"Location/FocusRules.bundle", "com.orvane.location.focus", nullptr},
         {"Components/Suggestra.dvlib", "com.orvane.Suggestra", nullptr},
         {"Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle", "com.orvane.Suggestra.location",
-         "Suggestions & Search"},
+         "Suggestra Suggestions"},
         {"Location/ZoneClock.bundle", "com.orvane.location.timezone", nullptr},
         {"Components/Widgetry.dvlib", "com.orvane.Widgetry", nullptr},
         {"Location/RegionWatch.bundle", "com.orvane.location.country", nullptr},

@@ -144,7 +144,7 @@ private slots:
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(machine.path() + u"/konsa.db"_qs).constData(), &db), SQLITE_OK);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO access (service, subject, subject_type, auth_value) VALUES ('kKonsaServiceCamera', ?1, 0, 2)",
+        sqlite3_prepare_v2(db, "INSERT INTO consents (service, subject, subject_type, grant_value) VALUES ('kKonsaServiceCamera', ?1, 0, 2)",
                            -1, &insert, nullptr);
         const QByteArray subject = forged.toUtf8();
         sqlite3_bind_text(insert, 1, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);

@@ -580,7 +580,7 @@ private slots:
         PrivacyLocationSystemService model;
         QTRY_VERIFY(model.didLoad());
         QStringList expected = kNineRows;
-        expected[1] = u"Suggestions & Search"_qs;
+        expected[1] = u"Suggestra Suggestions"_qs;
         QCOMPARE(names(model), expected);
         for (const QString& path : paths.neverListedPaths())
             QCOMPARE(QFileInfo(path).isDir(), path != paths.absolute(Relative::internalLocationMonitorBundle));
