@@ -3,6 +3,7 @@
 // "Anywhere" warning.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
@@ -22,6 +23,7 @@
 #include "Security/Sections/Apps/AppsSectionModel.h"
 #include "Support/ClockTimer.h"
 #include "Support/Localization.h"
+#include "Support/PendingLoads.h"
 
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -30,6 +32,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace TestAppSources;
 using namespace std::chrono_literals;
@@ -245,6 +248,31 @@ private slots:
         QVERIFY(!f.shown(u"LastDeniedAppSection"_qs));
         f.machine.advance(300s);
         QTRY_COMPARE(f.text(u"LastDeniedAppText"_qs), u"“New” was blocked to protect your Dovra."_qs);
+    }
+
+    // The pane has not loaded while a read the section shows runs: the picker's source, the
+    // profile rules, the last blocked item (on appearance and at each re-read).
+    void readsHoldPendingLoads()
+    {
+        const auto loading = [](const QString& what) {
+            return PendingLoads::shared().pending().filter(QRegularExpression(u"^"_qs + what + u"( \\(\\d+\\))?$"_qs)).size() == 1;
+        };
+        std::optional<SectionFixture> f;
+        {
+            PoolGate gate;
+            f.emplace([](TestMachine& machine) { reject(machine, rejection(machine, makeItem(machine, u"Old.app"_qs))); });
+            QCoreApplication::processEvents();
+            QVERIFY2(loading(u"allowed app sources"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
+            QVERIFY(loading(u"last blocked app"_qs));
+        }
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QVERIFY(f->tarvik()->loaded());
+        QCOMPARE(f->text(u"LastDeniedAppText"_qs), u"“Old” was blocked to protect your Dovra."_qs);
+
+        PoolGate gate;
+        f->machine.advance(300s);
+        QVERIFY(loading(u"last blocked app"_qs));
+        QVERIFY(!PendingLoads::shared().settled());
     }
 
     // Chosen on screen: a password for Bazari; the warning for anywhere, answered on screen.
