@@ -110,6 +110,21 @@ struct SheetFixture {
     QmlTestView view;
 };
 
+// A switch flipped as a click flips it, without the events of a click: while the shared pool is
+// held nothing may draw (drawing a window uses the pool).
+void flip(QQuickItem* toggle)
+{
+    toggle->setProperty("checked", !toggle->property("checked").toBool());
+    QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
+}
+
+// Delivers the answers of the authorizations asked for so far (queued calls), and nothing else.
+void deliverAnswers()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 void giveToken(Simulated::SimulatedPlatform& platform)
 {
     QVERIFY(!platform.userAuthentication().setFlag(u"ada"_qs, Simulated::SimulatedUserAuthentication::Flag::tokenAuthentication,
@@ -239,9 +254,8 @@ private slots:
                 // Both saves are handed over before either runs.
                 PoolGate gate;
                 commit(minutes);
-                QmlTestView::click(toggle);
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::sendPostedEvents();
+                flip(toggle);
+                deliverAnswers();
             }
             QTRY_COMPARE(written(), before + 2);
             QCOMPARE(stored(AutoLogOut::kDelayKey), 0);
@@ -260,8 +274,7 @@ private slots:
             PoolGate gate;
             for (int minutes = 12; minutes <= 30; ++minutes)
                 commit(minutes);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::sendPostedEvents();
+            deliverAnswers();
         }
         QTRY_COMPARE(written(), before + 19);
         QCOMPARE(stored(AutoLogOut::kDelayKey), 30 * 60);
@@ -297,10 +310,9 @@ private slots:
             const int before = written();
             {
                 PoolGate gate;
-                QmlTestView::click(toggle);
-                QmlTestView::click(toggle);
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::sendPostedEvents();
+                flip(toggle);
+                flip(toggle);
+                deliverAnswers();
             }
             QTRY_COMPARE(written(), before + 2);
             QVERIFY(!f.checked(u"ScreenSaver_Toggle"_qs));

@@ -3,7 +3,6 @@
 // "Anywhere" warning.
 
 #include "LogCapture.h"
-#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
@@ -32,7 +31,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 using namespace TestAppSources;
 using namespace std::chrono_literals;
@@ -251,28 +249,28 @@ private slots:
     }
 
     // The pane has not loaded while a read the section shows runs: the picker's source, the
-    // profile rules, the last blocked item (on appearance and at each re-read).
+    // profile rules, the last blocked item (when the section is made and at each re-read).
     void readsHoldPendingLoads()
     {
         const auto loading = [](const QString& what) {
             return PendingLoads::shared().pending().filter(QRegularExpression(u"^"_qs + what + u"( \\(\\d+\\))?$"_qs)).size() == 1;
         };
-        std::optional<SectionFixture> f;
-        {
-            PoolGate gate;
-            f.emplace([](TestMachine& machine) { reject(machine, rejection(machine, makeItem(machine, u"Old.app"_qs))); });
-            QCoreApplication::processEvents();
-            QVERIFY2(loading(u"allowed app sources"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
-            QVERIFY(loading(u"last blocked app"_qs));
-        }
+        SectionFixture f([](TestMachine& machine) { reject(machine, rejection(machine, makeItem(machine, u"Old.app"_qs))); });
         QTRY_VERIFY(PendingLoads::shared().settled());
-        QVERIFY(f->tarvik()->loaded());
-        QCOMPARE(f->text(u"LastDeniedAppText"_qs), u"“Old” was blocked to protect your Dovra."_qs);
+        QCOMPARE(f.text(u"LastDeniedAppText"_qs), u"“Old” was blocked to protect your Dovra."_qs);
 
-        PoolGate gate;
-        f->machine.advance(300s);
+        // The tick of the re-read: held until it lands.
+        f.machine.advance(300s);
+        QVERIFY2(loading(u"last blocked app"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
+        QTRY_VERIFY(PendingLoads::shared().settled());
+
+        // A section as it is made: its source and its last blocked item are loading.
+        AppsSectionModel section;
+        section.refreshLastDeniedApp();
+        QVERIFY(loading(u"allowed app sources"_qs));
         QVERIFY(loading(u"last blocked app"_qs));
-        QVERIFY(!PendingLoads::shared().settled());
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QVERIFY(section.tarvik()->loaded());
     }
 
     // Chosen on screen: a password for Bazari; the warning for anywhere, answered on screen.

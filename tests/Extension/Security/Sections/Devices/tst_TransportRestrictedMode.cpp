@@ -184,8 +184,9 @@ private slots:
                 PoolGate gate;
                 model.setConfiguration(KredoTRMConfig_Profile(1));
                 model.setConfiguration(KredoTRMConfig_Profile(2 + round % 2));
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::sendPostedEvents();
+                // The answers of the authorizations (queued calls), and nothing else.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             }
             QTRY_VERIFY(PendingLoads::shared().settled());
             QCOMPARE(registry().credentialManager(nullptr)->profile, 2 + round % 2);
