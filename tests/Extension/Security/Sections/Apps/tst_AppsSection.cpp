@@ -3,6 +3,7 @@
 // "Anywhere" warning.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
@@ -259,18 +260,26 @@ private slots:
         QTRY_VERIFY(PendingLoads::shared().settled());
         QCOMPARE(f.text(u"LastDeniedAppText"_qs), u"“Old” was blocked to protect your Dovra."_qs);
 
-        // The tick of the re-read: held until it lands.
-        f.machine.advance(300s);
-        QVERIFY2(loading(u"last blocked app"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
+        // The tick of the re-read: held until it lands. (The shared pool is held so that the
+        // read is still in flight; nothing draws meanwhile.)
+        {
+            PoolGate gate;
+            f.machine.advance(300s);
+            QVERIFY2(loading(u"last blocked app"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
+        }
         QTRY_VERIFY(PendingLoads::shared().settled());
 
         // A section as it is made: its source and its last blocked item are loading.
-        AppsSectionModel section;
-        section.refreshLastDeniedApp();
-        QVERIFY(loading(u"allowed app sources"_qs));
-        QVERIFY(loading(u"last blocked app"_qs));
+        std::unique_ptr<AppsSectionModel> section;
+        {
+            PoolGate gate;
+            section = std::make_unique<AppsSectionModel>();
+            section->refreshLastDeniedApp();
+            QVERIFY(loading(u"allowed app sources"_qs));
+            QVERIFY(loading(u"last blocked app"_qs));
+        }
         QTRY_VERIFY(PendingLoads::shared().settled());
-        QVERIFY(section.tarvik()->loaded());
+        QVERIFY(section->tarvik()->loaded());
     }
 
     // Chosen on screen: a password for Bazari; the warning for anywhere, answered on screen.
