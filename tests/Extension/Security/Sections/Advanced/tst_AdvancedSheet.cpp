@@ -118,9 +118,12 @@ void flip(QQuickItem* toggle)
     QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
 }
 
-// Delivers the answers of the authorizations asked for so far (queued calls), and nothing else.
-void deliverAnswers()
+// Makes the changes at once: their saves are authorized (the answers of the authorizations are
+// queued calls, delivered here and nothing else) and handed over before any of them runs.
+void together(const std::function<void()>& changes)
 {
+    PoolGate gate;
+    changes();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
@@ -250,13 +253,10 @@ private slots:
         for (int round = 0; round < 8; ++round) {
             const int minutes = 20 + round;
             const int before = written();
-            {
-                // Both saves are handed over before either runs.
-                PoolGate gate;
+            together([&] {
                 commit(minutes);
                 flip(toggle);
-                deliverAnswers();
-            }
+            });
             QTRY_COMPARE(written(), before + 2);
             QCOMPARE(stored(AutoLogOut::kDelayKey), 0);
             QCOMPARE(stored(AutoLogOut::kRememberedKey), minutes * 60);
@@ -270,12 +270,10 @@ private slots:
         }
 
         const int before = written();
-        {
-            PoolGate gate;
+        together([&] {
             for (int minutes = 12; minutes <= 30; ++minutes)
                 commit(minutes);
-            deliverAnswers();
-        }
+        });
         QTRY_COMPARE(written(), before + 19);
         QCOMPARE(stored(AutoLogOut::kDelayKey), 30 * 60);
         QCOMPARE(stored(AutoLogOut::kRememberedKey), 30 * 60);
@@ -308,12 +306,10 @@ private slots:
         QTRY_COMPARE(written(), 2);
         for (int round = 0; round < 8; ++round) {
             const int before = written();
-            {
-                PoolGate gate;
+            together([&] {
                 flip(toggle);
                 flip(toggle);
-                deliverAnswers();
-            }
+            });
             QTRY_COMPARE(written(), before + 2);
             QVERIFY(!f.checked(u"ScreenSaver_Toggle"_qs));
             QCOMPARE(stored(Defaults::kCurrentHost), 0);
