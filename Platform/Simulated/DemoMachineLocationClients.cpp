@@ -78,7 +78,8 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     chatterly.stopped = now.addDays(-3);
     SimulatedLocationService::Client ledgerly = client("com.ledgerly.finance", L::kEntityClassApp, true);
     ledgerly.bundlePath = app("com.ledgerly.finance");
-    // Allowed by the system: its switch cannot be changed.
+    // Allowed by the system: its switch cannot be changed. Known by bundle identifier, so the
+    // workspace finds the app.
     SimulatedLocationService::Client linewright = client("com.orvane.Linewright", L::kEntityClassApp, true);
     linewright.bundleIdentifier = QStringLiteral("com.orvane.Linewright");
     linewright.whitelisted = true;

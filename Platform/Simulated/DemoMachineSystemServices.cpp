@@ -144,8 +144,8 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     using L = Platform::LocationService;
     QList<SimulatedLocationService::Client> clients{
         client(kBundlePrefix + at("Location/FocusRules.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(QStringLiteral("com.orvane.Suggestra.location"),
-               at("Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle"), L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle"), std::nullopt,
+               L::kEntityClassSystemService, true),
         client(kBundlePrefix + at("Location/ZoneClock.bundle"), std::nullopt, L::kEntityClassSystemService, true),
         client(QStringLiteral("com.orvane.Widgetry"), at("Components/Widgetry.dvlib"), L::kEntityClassSystemDaemon, false),
         client(kBundlePrefix + at("Location/RegionWatch.bundle"), std::nullopt, L::kEntityClassSystemService, true),
