@@ -149,8 +149,8 @@ public:
         passwordRefusedByServer = -14165,
         passwordExpired = -14162,
         newPasswordRequired = -14161,
-        oldPasswordWrong = -14090,
-        passwordRecordNotFound = -14136,
+        oldPasswordWrong = -52101,        // the directory's own codes for the same refusals
+        passwordRecordNotFound = -52105,
     };
     // A local user with what the account tools know of them.
     struct LocalUser {

@@ -110,7 +110,7 @@ public:
         stateUnavailable = -7,
     };
     // Where the data volume is mounted.
-    static inline const QString kDataVolumePath = QStringLiteral("/System/Volumes/Data");
+    static inline const QString kDataVolumePath = QStringLiteral("/Dovra/Data");
 
     virtual ~DiskEncryptionService() = default;
 

@@ -50,7 +50,7 @@ AccountAuthenticationError offlineError()
                                                    QStringLiteral("The account server could not be reached."));
     error.underlying = Platform::Error{QString::fromLatin1(Platform::kURLLoadingErrorDomain),
                                        Platform::kURLErrorNotConnectedToInternet,
-                                       QStringLiteral("The Internet connection appears to be offline.")};
+                                       QStringLiteral("This computer has no network connection.")};
     return error;
 }
 

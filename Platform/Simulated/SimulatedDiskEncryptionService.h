@@ -61,7 +61,7 @@ public:
     bool setVolumeName(const QString& name, QString* error);
     // The data volume's name in the machine: the one set, else kDefaultVolumeName.
     static QString volumeName(const Machine& machine);
-    static inline const QString kDefaultVolumeName = QStringLiteral("Dovra HD");
+    static inline const QString kDefaultVolumeName = QStringLiteral("Main Disk");
     // Makes the volume's keys those of the mechanisms: keeps the keys it has of them, makes the
     // missing ones and removes the others.
     bool setMechanisms(Platform::RecoveryMechanisms mechanisms, QString* error);

@@ -94,8 +94,8 @@ FDERecoveryController::FDERecoveryController()
     keyTitle->setText(qtTrId("Your recovery key is shown below. Keep it in a safe place: it unlocks your disk if you forget your password."));
     //% "A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."
     institutionalTitle->setText(qtTrId("A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."));
-    //% "Each user must enter their password before they can unlock the disk."
-    usersMessage->setText(qtTrId("Each user must enter their password before they can unlock the disk."));
+    //% "A user can unlock the disk only after entering their own password here."
+    usersMessage->setText(qtTrId("A user can unlock the disk only after entering their own password here."));
     m_currentFDESheetViewContainer->setCurrentWidget(m_recoveryRadioButtonsView);
 }
 

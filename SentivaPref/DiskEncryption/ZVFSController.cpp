@@ -45,7 +45,7 @@ QString callStack()
 }
 
 
-const QString kDataVolume = QStringLiteral("/System/Volumes/Data");
+const QString kDataVolume = QStringLiteral("/Dovra/Data");
 
 } // namespace
 

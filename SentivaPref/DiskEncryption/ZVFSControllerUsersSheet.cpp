@@ -143,8 +143,8 @@ bool ZVFSController::loadMultiUsersSheet()
         return false;
     }
     if (auto* message = sheet->findChild<QLabel*>(QStringLiteral("multiUsersMessage"))) {
-        //% "Each user must enter their password before they can unlock the disk."
-        message->setText(qtTrId("Each user must enter their password before they can unlock the disk."));
+        //% "A user can unlock the disk only after entering their own password here."
+        message->setText(qtTrId("A user can unlock the disk only after entering their own password here."));
     }
     m_multiUsersOKButton->setText(m_multiUsersOKButtonTitle);
     m_multiUsersCancelButton->setText(cancelTitle());

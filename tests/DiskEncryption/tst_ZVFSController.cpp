@@ -82,7 +82,7 @@ private slots:
     {
         TestMachine machine;
         QString error;
-        const qint64 created = Platform::fileSystemFacts().creationTime(u"/System/Volumes/Data"_qs, &error).value_or(0);
+        const qint64 created = Platform::fileSystemFacts().creationTime(u"/Dovra/Data"_qs, &error).value_or(0);
         QVERIFY(created > 0);
         QCOMPARE(ZVFSController::timeStamp(), QString::number(created));
 

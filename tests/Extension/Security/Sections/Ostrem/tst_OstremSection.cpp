@@ -205,8 +205,8 @@ private slots:
         // section to the switch layout while encryption is on.
         QCOMPARE(f.shows(u"OstremWarningColumn"_qs), !switchLayout);
         QCOMPARE(f.shows(u"OstremRecoveryKeySection"_qs), switchLayout && encrypted);
-        const QString line = diskLineOn ? u"Ostrem is turned on for the disk “Dovra HD”."_qs
-                                        : u"Ostrem is turned off for the disk “Dovra HD”."_qs;
+        const QString line = diskLineOn ? u"Ostrem is turned on for the disk “Main Disk”."_qs
+                                        : u"Ostrem is turned off for the disk “Main Disk”."_qs;
         QCOMPARE(f.state()->diskLine(), line);
         if (!switchLayout)
             QCOMPARE(f.text(u"OstremDiskLine"_qs), line);
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(f.machine.platform().diskEncryption().setEnabled(false, nullptr));
         f.machine.advance(3s);
         QTRY_COMPARE(f.text(u"Ostrem_Toggle_Button"_qs), u"Turn On…"_qs);
-        QTRY_COMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “Dovra HD”."_qs);
+        QTRY_COMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “Main Disk”."_qs);
     }
 
     // The disk's name is the machine's, shown as plain text.
