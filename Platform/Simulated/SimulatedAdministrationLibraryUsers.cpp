@@ -104,6 +104,11 @@ std::optional<Platform::Error> SimulatedAdministrationLibrary::setGuestEnabled(b
     return std::nullopt;
 }
 
+bool SimulatedAdministrationLibrary::isGuestConfiguredEnabled() const
+{
+    return m_accounts->isGuestConfiguredEnabled();
+}
+
 std::optional<Platform::Error> SimulatedAdministrationLibrary::updateEncryptionPasswordPolicy(const QString& name,
                                                                                               const QString& password,
                                                                                               bool encryptionOn)

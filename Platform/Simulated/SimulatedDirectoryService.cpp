@@ -262,6 +262,7 @@ namespace {
 
 const QString kHint = QStringLiteral("hint");
 const QString kGuestEnabled = QStringLiteral("GuestEnabled");
+const QString kGuestConfigured = QStringLiteral("GuestConfigured");
 const QString kPolicy = QStringLiteral("PasswordPolicy");
 const QString kMinLength = QStringLiteral("MinLength");
 const QString kMaxLength = QStringLiteral("MaxLength");
@@ -634,6 +635,23 @@ bool SimulatedDirectoryService::setGuestEnabled(bool enabled, QString* error)
 {
     QMutexLocker lock(&m_writeMutex);
     return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kGuestEnabled, enabled);
+        return true;
+    }),
+                     error);
+}
+
+bool SimulatedDirectoryService::isGuestConfiguredEnabled() const
+{
+    const StateFile::Contents contents = m_accounts.read();
+    return contents.boolean(kGuestConfigured).value_or(contents.boolean(kGuestEnabled).value_or(false));
+}
+
+bool SimulatedDirectoryService::configureGuest(bool enabled, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kGuestConfigured, enabled);
         values.insert(kGuestEnabled, enabled);
         return true;
     }),

@@ -13,7 +13,7 @@ namespace Simulated {
 
 // The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid,
 // secureToken, hidden, networkCached, managed, hint } ] } (the flags are false and the hint empty
-// when missing), and the account settings in accounts.plist: { GuestEnabled, PasswordPolicy:
+// when missing), and the account settings in accounts.plist: { GuestEnabled, GuestConfigured, PasswordPolicy:
 // { MinLength, MaxLength, RequiresDigit, RequiresLetter } } (no policy: any non-empty password).
 // Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
@@ -90,8 +90,13 @@ public:
     PasswordPolicy passwordPolicy() const;
     // Refuses a negative length and a minimum above the maximum.
     bool setPasswordPolicy(const PasswordPolicy& policy, QString* error);
+    // The guest account, enabled or not now ("GuestEnabled"), and the guest user's configuration
+    // ("GuestConfigured"; without it, what "GuestEnabled" says). Enabling the account leaves the
+    // configuration; configuring sets both, as the administrator's own tools do.
     bool isGuestEnabled() const;
     bool setGuestEnabled(bool enabled, QString* error);
+    bool isGuestConfiguredEnabled() const;
+    bool configureGuest(bool enabled, QString* error);
     // The users whose password policy is that of a user who unlocks the encrypted disk.
     QStringList encryptionPolicyUsers() const;
     // Checks the password, then marks (or unmarks) the user's policy.

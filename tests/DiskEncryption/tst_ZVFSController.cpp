@@ -92,25 +92,36 @@ private slots:
         QVERIFY(log.contains(u"failed to get timestamp\n"_qs, QtCriticalMsg));
     }
 
+    // Turning on disables the guest account and automatic login; turning off enables the guest
+    // account again when the guest user is configured as enabled, and does nothing otherwise.
+    void stateChangeSettlesGuestAndAutomaticLogin_data()
+    {
+        QTest::addColumn<bool>("guestConfigured");
+        QTest::newRow("guest configured") << true;
+        QTest::newRow("no guest") << false;
+    }
     void stateChangeSettlesGuestAndAutomaticLogin()
     {
+        QFETCH(bool, guestConfigured);
         TestMachine machine;
         Engine engine;
         auto& admin = Platform::administration();
         QString error;
         machine.platform().directory().addUser(u"ada"_qs, QString(), "pw", true, &error);
-        QCOMPARE(machine.dovractl({u"guest"_qs, u"on"_qs}), 0);
+        QCOMPARE(machine.dovractl({u"guest"_qs, guestConfigured ? u"on"_qs : u"off"_qs}), 0);
         QCOMPARE(machine.dovractl({u"login"_qs, u"autologin"_qs, u"ada"_qs}), 0);
+        QCOMPARE(admin.isGuestEnabled(), guestConfigured);
 
         engine.fdeStateChanged(true).waitForFinished();
         QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(admin.isGuestConfiguredEnabled(), guestConfigured);  // the configuration stays
         QCOMPARE(admin.automaticLoginUser(), std::nullopt);
         QVERIFY(Platform::actions().recorded().contains(u"login: screen-lock preferences changed"_qs));
 
-        // Turned off while no guest is configured: nothing changes.
         const QStringList before = Platform::actions().recorded();
         engine.fdeStateChanged(false).waitForFinished();
-        QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(admin.isGuestEnabled(), guestConfigured);
+        QCOMPARE(admin.automaticLoginUser(), std::nullopt);
         QCOMPARE(Platform::actions().recorded(), before);
     }
 
