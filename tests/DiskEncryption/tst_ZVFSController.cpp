@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "TestMachine.h"
 
+#include "DiskEncryption/OstremAlertPresenter.h"
 #include "DiskEncryption/ZVFSController.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -11,6 +12,9 @@
 #include "Platform/Simulated/SimulatedAnalyticsEvents.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -123,6 +127,33 @@ private slots:
         QCOMPARE(admin.isGuestEnabled(), guestConfigured);
         QCOMPARE(admin.automaticLoginUser(), std::nullopt);
         QCOMPARE(Platform::actions().recorded(), before);
+    }
+
+    // Every text of an alert is shown as it stands: names and the services' messages come from
+    // elsewhere and may look like markup.
+    void alertTextsArePlainText()
+    {
+        QVERIFY(qobject_cast<QApplication*>(QCoreApplication::instance()));
+        OstremAlertPresenter::shared().resetForTesting();
+        const OstremAlert alert{u"<b>Ada</b> & co"_qs, u"The user “<a href=\"https://x.example\">Ada</a>” has no password."_qs,
+                                {u"OK"_qs}};
+        QWindow window;
+        OstremAlertPresenter::shared().beginSheet(alert, &window, [](int) {});
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY(box = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == u"OstremAlert"_qs)
+                    return qobject_cast<QMessageBox*>(widget);
+            return static_cast<QMessageBox*>(nullptr);
+        }());
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(!label->openExternalLinks());
+        }
+        QCOMPARE(box->informativeText(), alert.informativeText);
+        box->reject();
     }
 
     void eventsCarryTheirPayload()
