@@ -219,6 +219,13 @@ QCoro::Task<> FDEMultiUserTableDatasource::ensureFetched()
     QTimer::singleShot(0, QCoreApplication::instance(), [loading] {});
 }
 
+QCoro::Task<> FDEMultiUserTableDatasource::refresh()
+{
+    if (m_fetching != 0 || !usersToEnableForFDE().isEmpty())
+        co_return;
+    co_await fetchUsers(true);
+}
+
 void FDEMultiUserTableDatasource::apply(Snapshot& snapshot, bool clearState)
 {
     beginResetModel();

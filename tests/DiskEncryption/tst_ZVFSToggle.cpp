@@ -1,3 +1,4 @@
+#include "TestEngine.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
@@ -44,11 +45,7 @@ struct Fixture {
         machine.platform().deviceFacts().setFact(u"SerialNumber"_qs, serial);
         OstremAlertPresenter::shared().resetForTesting();
         window.create();
-        engine.setMainWindow(&window);
-        const std::shared_ptr<Platform::DiskManagementManager> manager = Platform::diskManagement().makeManager();
-        int status = 0;
-        engine.setZvfsVolmarManager(manager->makeVolume());
-        engine.setDiskRef(manager->diskForPath(u"/"_qs, &status));
+        prepareEngine(engine, &window, false);
         lend();
     }
     void lend() { engine.setUnlockCredentials(ZVFSController::UnlockCredentials{u"ada"_qs, u"right horse"_qs, {}}); }

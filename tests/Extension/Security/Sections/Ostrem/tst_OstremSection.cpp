@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "TestEngine.h"
 #include "TestMachine.h"
 
 #include "Authentication/PasswordManager.h"
@@ -381,6 +382,87 @@ private slots:
         QVERIFY(f.settle());
         QCOMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “<b>Work</b> & Play”."_qs);
         QCOMPARE(f.item(u"OstremDiskLine"_qs)->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // The page follows the volume as the platform's tools change it, with the clock standing
+    // still (no tick), whether encryption was on at start-up or not.
+    void thePageFollowsTheVolume_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("off at start-up") << false;
+        QTest::newRow("on at start-up") << true;
+    }
+    void thePageFollowsTheVolume()
+    {
+        QFETCH(bool, encrypted);
+        PageFixture f(false, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+        });
+        f.load();
+        QVERIFY(f.settle());
+        f.ostrem->stopEncryptionStatusTimer();  // as once a conversion completed
+        QCOMPARE(f.machine.dovractl({u"encryption"_qs, encrypted ? u"off"_qs : u"on"_qs}), 0);
+        QTRY_COMPARE(f.text(u"Ostrem_Toggle_Button"_qs), encrypted ? u"Turn On…"_qs : u"Turn Off…"_qs);
+        QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work"_qs}), 0);
+        QTRY_VERIFY(f.text(u"OstremDiskLine"_qs).endsWith(u"for the disk “Work”."_qs));
+    }
+
+    // Who cannot unlock the disk follows the directory.
+    void theUsersWarningFollowsTheDirectory()
+    {
+        PageFixture f(true, [](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            QVERIFY(p.directory().setFlag(u"ada"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.multiUsersTableDatasource()->hasFetched(), kSlow);
+        QVERIFY(!f.shows(u"MultiUsersWarning"_qs));
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"sam"_qs, u"sam pw"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"sam"_qs, u"on"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
+    }
+
+    // The conversion row says what the volume does: encrypting with its progress while the volume
+    // converts, paused while it is paused, finished only once it is.
+    void theConversionRowFollowsTheVolume()
+    {
+        PageFixture f(true);
+        f.load();
+        QVERIFY(f.settle());
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        QmlTestView::click(f.item(u"Ostrem_Toggle"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
+        QCoro::waitFor(f.ostrem->refreshStatus());
+        QQuickItem* status = f.item(u"MigratingStatusText"_qs);
+        QQuickItem* bar = f.item(u"MigratingStatusBar"_qs);
+        QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
+        QVERIFY(status->isVisible());
+        QVERIFY(!bar->property("indeterminate").toBool());
+        QCOMPARE(bar->property("value").toDouble(), 0.0);
+        QVERIFY(f.text(u"MigratingStatusProgressText"_qs).contains(u"remaining"_qs));
+        QVERIFY(!f.item(u"Ostrem_Toggle"_qs)->isEnabled());
+
+        f.machine.advance(60s);
+        QTRY_COMPARE(bar->property("value").toDouble(), 50.0);
+        auto& volume = f.machine.platform().diskEncryption();
+        QVERIFY(volume.pauseConversion(Simulated::SimulatedDiskEncryptionService::Substate::pausedOnBattery, nullptr));
+        QTRY_COMPARE(status->property("text").toString(), u"Encryption paused"_qs);
+        QCOMPARE(f.text(u"MigratingStatusProgressText"_qs), u"Connect power adapter to resume encryption"_qs);
+        f.machine.advance(60s);  // a paused conversion does not move
+        QVERIFY(volume.resumeConversion(nullptr));
+        QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
+        QCOMPARE(bar->property("value").toDouble(), 50.0);
+
+        f.machine.advance(61s);
+        QTRY_COMPARE(status->property("text").toString(), u"Encryption finished."_qs);
+        QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
+        QVERIFY(f.item(u"Ostrem_Toggle"_qs)->isEnabled());
     }
 
     // The users warning shows while some users cannot unlock the disk; its button is off while
