@@ -466,12 +466,15 @@ void Ostrem::promptThenToggleFDEByDefault()
 void Ostrem::toggleFDEByDefault()
 {
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Starting to toggle to ") + boolText(!m_isOn);
+    // A road that leaves the volume as it was puts the switch back to what is stored at once.
     if (!m_ostremManager) {
         qCCritical(lcSharedLog).noquote() << "ostremManager is nil!";
+        setOstremToggleState(m_isOn);
         return;
     }
     if (!m_cryptoUser) {
         qCCritical(lcSharedLog).noquote() << "cryptoUser is nil!";
+        setOstremToggleState(m_isOn);
         return;
     }
     Credentials credentials = requestCredentials(*m_cryptoUser);
@@ -500,8 +503,12 @@ void Ostrem::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Cre
     QPointer<Ostrem> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(
         alert, m_window, [self, handle, credentials](int button) {
-            if (!self || button != 0)
+            if (!self)
                 return;
+            if (button != 0) {
+                self->setOstremToggleState(self->m_isOn);
+                return;
+            }
             self->setMigrationStatus(MigrationStatus::reverting(MigrationRunningStatus::running));
             self->startEncryptionStatusTimer();
             self->disableThenDeleteKey(handle, credentials);
@@ -577,6 +584,7 @@ QCoro::Task<> Ostrem::turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> han
         co_return;
     if (!created.created) {
         qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to create recovery key: ") + created.error.description();
+        setOstremToggleState(m_isOn);
         co_return;
     }
 
@@ -667,7 +675,10 @@ void Ostrem::showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& u
     alert.buttons.append(qtTrId("Cancel"));
     QPointer<Ostrem> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_window, [self](int button) {
-        if (self && button == 0)
+        if (!self)
+            return;
+        self->setOstremToggleState(self->m_isOn);
+        if (button == 0)
             self->refreshStatus();
     });
     if (!shown) {

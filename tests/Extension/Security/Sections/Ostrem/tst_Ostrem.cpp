@@ -274,9 +274,7 @@ private slots:
         QCOMPARE(f.ostrem->migrationStatus(), Status::finishedConverting());
         QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
         QVERIFY(f.show().contains(u"enabled\ton\n"_qs));
-        QVERIFY(!f.ostrem->ostremToggleState());  // the user's value, until the next refresh
-        QCoro::waitFor(f.ostrem->refreshStatus());
-        QVERIFY(f.ostrem->ostremToggleState());
+        QVERIFY(f.ostrem->ostremToggleState());  // what is stored, at once
     }
 
     void cancelledPromptsPutTheSwitchBack()

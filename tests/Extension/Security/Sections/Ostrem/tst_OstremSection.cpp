@@ -24,9 +24,10 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QFont>
-#include <cmath>
 #include <QQuickItem>
 #include <QTest>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using Status = OstremMigrationStatus;
@@ -228,6 +229,54 @@ private slots:
         QTRY_VERIFY(!toggle->property("checked").toBool());
         QVERIFY(!f.ostrem->ostremToggleState());
         QVERIFY(!f.ostrem->isOn());
+    }
+
+    // Every road that leaves the volume as it was puts the switch back to what is stored, with no
+    // tick or refresh to come: the turn-off question cancelled or closed, a recovery key that
+    // could not be made, the users-without-password alert closed.
+    void theSwitchShowsWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("answer");  // the alert's button; -1 closed
+        QTest::newRow("turn-off cancelled") << true << u"alert"_qs << 1;
+        QTest::newRow("turn-off closed") << true << u"alert"_qs << -1;
+        QTest::newRow("no recovery key") << false << u"key"_qs << 0;
+        QTest::newRow("users without password, closed") << false << u"alert"_qs << -1;
+    }
+    void theSwitchShowsWhatIsStored()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(QString, road);
+        QFETCH(int, answer);
+        PageFixture f(true, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+            if (!encrypted && road == u"alert") {
+                QString error;
+                QVERIFY(p.directory().addUserWithoutPassword(u"x"_qs, QString(), false, &error));
+            }
+            if (road == u"key")
+                p.diskEncryption().controls().failNext(Simulated::SimulatedDiskEncryptionService::Call::createRecoveryKey);
+        });
+        f.load();
+        QVERIFY(f.settle());
+        f.ostrem->stopEncryptionStatusTimer();
+        QQuickItem* toggle = f.item(u"Ostrem_Toggle"_qs);
+        QCOMPARE(toggle->property("checked").toBool(), encrypted);
+        LogCapture log;
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        OstremAlertPresenter::shared().answerNext(answer);
+        QmlTestView::click(toggle);
+        QCOMPARE(toggle->property("checked").toBool(), !encrypted);
+        if (road == u"key")
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"failed to create recovery key: DiskEncryption (-7): the recovery key cannot be made"_qs),
+                                     kSlow);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(OstremAlertPresenter::shared().shownAlerts().size(), 1, kSlow);
+        QTRY_COMPARE(toggle->property("checked").toBool(), encrypted);
+        QCOMPARE(f.ostrem->ostremToggleState(), encrypted);
+        QCOMPARE(f.ostrem->isOn(), encrypted);
     }
 
     // "Show" asks the device owner every time, on the page's one context; only a success shows
