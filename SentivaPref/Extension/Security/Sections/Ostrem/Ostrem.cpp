@@ -759,6 +759,10 @@ void Ostrem::addressMultiUsers()
         return;
     }
     lendCredentialsTo(*engine);
+    // However the request ends (a validation that fails never calls the handler), the flow is
+    // over and its button can be used again.
+    connect(engine, &ZVFSController::requestEnded, this, [this] { setEnableUsersInProgress(false); },
+            Qt::SingleShotConnection);
     QPointer<Ostrem> self(this);
     engine->enableUsers([self] {
         if (!self)

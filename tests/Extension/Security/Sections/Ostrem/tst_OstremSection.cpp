@@ -25,6 +25,7 @@
 
 #include <QFont>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -512,6 +513,47 @@ private slots:
         QTRY_COMPARE(status->property("text").toString(), u"Encryption finished."_qs);
         QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
         QVERIFY(f.item(u"Ostrem_Toggle"_qs)->isEnabled());
+    }
+
+    // "Enable Users…" is off while the engine's request runs, and on again however it ended: here
+    // the unlock user cannot be given a token (no token-holding administrator can authorize
+    // it), or the administrator cancels the promotion sheet.
+    void enableUsersComesBackWhenTheRequestFails_data()
+    {
+        QTest::addColumn<bool>("promotion");
+        QTest::newRow("no administrator to authorize") << false;
+        QTest::newRow("promotion cancelled") << true;
+    }
+    void enableUsersComesBackWhenTheRequestFails()
+    {
+        QFETCH(bool, promotion);
+        PageFixture f(true, [&](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            // ada cannot unlock the disk; another user holds the first token.
+            QVERIFY(p.directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", promotion, &error));
+            QVERIFY(p.directory().setFlag(u"sam"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+        QQuickItem* button = f.item(u"MultiUsersWarningEnableUsers"_qs);
+        QVERIFY(button->isEnabled());
+
+        QSignalSpy ended(&engine, &ZVFSController::requestEnded);
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        if (promotion) {
+            f.prompts().cancelNextPrompt();
+            OstremAlertPresenter::shared().answerNext(0);
+        }
+        QmlTestView::click(button);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+        QTRY_VERIFY(button->isEnabled());
+        QVERIFY(!f.ostrem->enableUsersInProgress());
+        QCOMPARE(f.prompts().promptsBegun(), promotion ? 2 : 1);
     }
 
     // The users warning shows while some users cannot unlock the disk; its button is off while
