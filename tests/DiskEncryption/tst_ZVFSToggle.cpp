@@ -2,6 +2,7 @@
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
+#include "DiskEncryption/FDEUserRow.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "DiskEncryption/ZVFSFDERecoveryController.h"
@@ -19,6 +20,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +92,29 @@ struct Fixture {
         for (const auto& event : machine.platform().analyticsEvents().events())
             count += event.name == name;
         return count;
+    }
+    // Types the password for the user on the sheet's users page, as the user would.
+    bool enterPassword(const QString& fullName, const QString& password)
+    {
+        FDEUserRow* row = nullptr;
+        for (FDEUserRow* candidate : sheet()->recoveryHostSheet()->findChildren<FDEUserRow*>()) {
+            if (candidate->user() && candidate->user()->fullName() == fullName)
+                row = candidate;
+        }
+        if (!row)
+            return false;
+        row->findChild<QPushButton*>(u"enabledUserButton"_qs)->click();
+        QDialog* passwordSheet = engine.userPasswordWindow();
+        if (!passwordSheet)
+            return false;
+        QTest::keyClicks(passwordSheet->findChild<QLineEdit*>(u"userPasswordTextField"_qs), password);
+        passwordSheet->findChild<QPushButton*>(u"userPasswordOKButton"_qs)->click();
+        return QTest::qWaitFor([this] { return !engine.userPasswordWindow(); }, kSlow);
+    }
+    bool holdsToken(const QString& name) const
+    {
+        const auto account = machine.platform().directory().account(name);
+        return account && account->facts.secureToken;
     }
     static QStringList alertTexts()
     {
@@ -165,6 +190,31 @@ private slots:
         QCOMPARE(f.machine.platform().directory().encryptionPolicyUsers(), QStringList{u"ada"_qs});
         QCOMPARE(f.events(kEnableEvent), 1);
         QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());
+    }
+
+    // The users page: a user whose password was entered gets a token, authorized by the sheet's
+    // unlock user (who holds one), and encrypting starts.
+    void theUsersPageEnablesUsers()
+    {
+        Fixture f;
+        QString error;
+        QVERIFY(f.machine.platform().directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
+        ZVFSFDERecoveryController* sheet = f.startTurningOn();
+        QVERIFY(sheet);
+        sheet->matrixRow(1)->click();
+        sheet->continueButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
+        sheet->continueButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->multiUsersView(), kSlow);
+        QVERIFY(f.enterPassword(u"Sam Roe"_qs, u"sam pw"_qs));
+        OstremAlertPresenter::shared().answerNext(0);  // "OK", should users not be added
+        QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
+        sheet->continueButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+        QCOMPARE(Fixture::alertTexts(), QStringList());
+        QVERIFY(f.holdsToken(u"sam"_qs));
+        QVERIFY(f.encrypting());
+        QCOMPARE(f.handlerCalls, 2);
     }
 
     // The options page by the device's serial number: one that does not look like one leaves
