@@ -188,11 +188,17 @@ QCoro::Task<FDEMultiUserTableDatasource::FetchResult> FDEMultiUserTableDatasourc
             return snapshot;
         });
     QPointer<FDEMultiUserTableDatasource> self(this);
+    const bool lent = m_engine && m_engine->unlockCredentials();
     ++m_fetching;
     Snapshot snapshot = co_await reading;
     if (!self)
         co_return FetchResult{};
     --m_fetching;
+    // A request that ended meanwhile took its password with it: none is kept for its unlock user.
+    if (lent && !(m_engine && m_engine->unlockCredentials())) {
+        for (const std::shared_ptr<FDEUser>& user : std::as_const(snapshot.lockedOut))
+            user->clearClearTextPassword();
+    }
     apply(snapshot, clearState);
     QStringList descriptions;
     for (const auto& user : std::as_const(m_users))
