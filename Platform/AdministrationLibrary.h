@@ -188,6 +188,8 @@ public:
     // Whether the guest user is configured as enabled: the administrator's choice, which stays
     // while the account itself is disabled.
     virtual bool isGuestConfiguredEnabled() const = 0;
+    // Whether the computer has a battery (the power activity manager's answer).
+    virtual bool hasBattery() const = 0;
     // Removes a machine-wide preference (every user, this host); false when it was not removed.
     virtual bool removeMachineWidePreference(const QString& key, const QString& domain) = 0;
     // Marks the user's password policy as that of a user who unlocks the encrypted disk (on) or

@@ -65,6 +65,7 @@
 #include "SimulatedLoginLibrary.h"
 #include "SimulatedRecoveryKeyStore.h"
 #include "SimulatedAnalyticsEvents.h"
+#include "SimulatedPowerSources.h"
 #include "SimulatedVolumeRecovery.h"
 
 namespace Simulated {
@@ -154,6 +155,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_recoveryKeyStore = std::make_shared<SimulatedRecoveryKeyStore>(m_machine);
     m_analyticsEvents = std::make_shared<SimulatedAnalyticsEvents>(m_machine);
     m_cloudIdentity = std::make_shared<SimulatedCloudIdentity>(m_machine);
+    m_powerSources = std::make_shared<SimulatedPowerSources>(m_deviceFacts);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -236,6 +238,8 @@ Platform::Services SimulatedPlatform::services() const
     s.recoveryKeyStore = m_recoveryKeyStore;
     s.analyticsEvents = m_analyticsEvents;
     s.cloudIdentity = m_cloudIdentity;
+    s.powerSources = m_powerSources;
+    s.cloudDataProtection = m_cloudAccounts;
     return s;
 }
 

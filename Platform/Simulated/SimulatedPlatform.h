@@ -19,6 +19,7 @@ class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 class SimulatedDirectoryService;
 class SimulatedVolumeRecovery;
+class SimulatedPowerSources;
 class SimulatedAdministrationLibrary;
 class SimulatedAuthorizationServices;
 class SimulatedLocalAuthentication;
@@ -242,6 +243,7 @@ private:
     std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
     std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
     std::shared_ptr<SimulatedCloudIdentity> m_cloudIdentity;
+    std::shared_ptr<SimulatedPowerSources> m_powerSources;
 };
 
 } // namespace Simulated
