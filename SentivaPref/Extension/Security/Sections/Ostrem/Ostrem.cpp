@@ -132,6 +132,8 @@ QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
     if (ZVFSController* engine = ZVFSController::shared(); engine && !engine->mainWindow())
         engine->setMainWindow(m_window);
     setIsSettingUpVolmar(false);
+    if (std::exchange(m_refreshDeferred, false))
+        refreshSoon();
 }
 
 QCoro::Task<> Ostrem::setUpOstremManager()
@@ -201,15 +203,20 @@ Ostrem::OwnRequest::OwnRequest(Ostrem* model) : m_model(model)
 
 Ostrem::OwnRequest::~OwnRequest()
 {
-    if (m_model)
-        --m_model->m_ownRequests;
+    if (m_model && --m_model->m_ownRequests == 0 && std::exchange(m_model->m_refreshDeferred, false))
+        m_model->refreshSoon();
 }
 
 void Ostrem::refreshSoon()
 {
-    // Once set up (the set-up reads everything itself), and not while a request of this model
-    // changes the volume (it reads everything when it ends); a burst of changes is read once.
-    if (m_isSettingUpVolmar || m_ownRequests > 0 || m_refreshQueued)
+    // Not while the set-up or a request of this model is under way (each reads everything at its
+    // end; a change announced meanwhile is read once more after it); a burst of changes is read
+    // once.
+    if (m_isSettingUpVolmar || m_ownRequests > 0) {
+        m_refreshDeferred = true;
+        return;
+    }
+    if (m_refreshQueued)
         return;
     m_refreshQueued = true;
     QTimer::singleShot(0, this, [this] {

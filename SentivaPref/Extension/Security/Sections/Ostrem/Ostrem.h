@@ -265,4 +265,5 @@ private:
     quint64 m_refreshPublished = 0;
     bool m_refreshQueued = false;
     int m_ownRequests = 0;
+    bool m_refreshDeferred = false;  // a change was announced while reading was put off
 };
