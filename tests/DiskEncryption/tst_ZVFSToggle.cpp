@@ -94,6 +94,25 @@ struct Fixture {
             count += event.name == name;
         return count;
     }
+    // Starts a turn-on with sam, who cannot unlock the disk, and brings the recovery sheet to its
+    // users page through a personal key.
+    ZVFSFDERecoveryController* openUsersPage()
+    {
+        QString error;
+        if (!machine.platform().directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error))
+            return nullptr;
+        ZVFSFDERecoveryController* sheet = startTurningOn();
+        if (!sheet)
+            return nullptr;
+        sheet->matrixRow(1)->click();
+        sheet->continueButton()->click();
+        if (!QTest::qWaitFor([sheet] { return sheet->currentFDESheetView() == sheet->recoveryKeyView(); }, kSlow))
+            return nullptr;
+        sheet->continueButton()->click();
+        if (!QTest::qWaitFor([sheet] { return sheet->currentFDESheetView() == sheet->multiUsersView(); }, kSlow))
+            return nullptr;
+        return sheet;
+    }
     // Types the password for the user on the sheet's users page, as the user would.
     bool enterPassword(const QString& fullName, const QString& password)
     {
@@ -216,15 +235,8 @@ private slots:
     void theUsersPageEnablesUsers()
     {
         Fixture f;
-        QString error;
-        QVERIFY(f.machine.platform().directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
-        ZVFSFDERecoveryController* sheet = f.startTurningOn();
+        ZVFSFDERecoveryController* sheet = f.openUsersPage();
         QVERIFY(sheet);
-        sheet->matrixRow(1)->click();
-        sheet->continueButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
-        sheet->continueButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->multiUsersView(), kSlow);
         QVERIFY(f.enterPassword(u"Sam Roe"_qs, u"sam pw"_qs));
         OstremAlertPresenter::shared().answerNext(0);  // "OK", should users not be added
         QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
@@ -266,14 +278,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
             QVERIFY(f.decrypting());
         } else if (road == u"cancel") {
-            QVERIFY(directory.addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
-            ZVFSFDERecoveryController* sheet = f.startTurningOn();
+            ZVFSFDERecoveryController* sheet = f.openUsersPage();
             QVERIFY(sheet);
-            sheet->matrixRow(1)->click();
-            sheet->continueButton()->click();
-            QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
-            sheet->continueButton()->click();
-            QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->multiUsersView(), kSlow);
             QVERIFY(f.enterPassword(u"Sam Roe"_qs, u"sam pw"_qs));
             sheet->cancelButton()->click();
             QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
