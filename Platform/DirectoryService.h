@@ -92,6 +92,10 @@ public:
 // The machine's directory of local users.
 class DirectoryService {
 public:
+    // Posted on the system center whenever a local user was added or changed (a password, a
+    // secure token, a flag).
+    static inline const QString kUsersChangedNotification = QStringLiteral("com.orvane.directory.userschanged");
+
     virtual ~DirectoryService() = default;
 
     virtual QList<UserRecord> users() const = 0;

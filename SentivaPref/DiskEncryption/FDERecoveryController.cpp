@@ -77,8 +77,9 @@ FDERecoveryController::FDERecoveryController()
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_backButton, &QPushButton::clicked, this, [this] { back(); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] { help(); });
-    // Escape or closing the sheet counts as Cancel while it may be cancelled.
-    connect(sheet, &QDialog::rejected, this, [this] {
+    // Escape or closing the sheet counts as Cancel while it may be cancelled, and is refused while
+    // the sheet works: its request ends with the sheet, never behind it.
+    SheetForms::onEscape(sheet, [this] {
         if (m_cancelButton->isEnabled())
             cancel();
     });

@@ -181,7 +181,7 @@ QFuture<void> ZVFSController::fdeStateChanged(bool encryptionOn)
             administration->removeMachineWidePreference(QStringLiteral("autoLoginUser"),
                                                         QStringLiteral("com.orvane.loginwindow"));
             login->screenLockPreferencesChanged();
-        } else if (administration->isGuestEnabled()) {
+        } else if (administration->isGuestConfiguredEnabled()) {
             administration->setGuestEnabled(true);
         }
     });
