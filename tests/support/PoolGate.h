@@ -7,8 +7,10 @@
 
 // Holds every thread of the shared pool until it goes out of scope, so that work queued there
 // meanwhile waits: what a test starts is still in flight when the test makes its next move,
-// however fast the machine. A holder that starts only after the gate is gone (its thread was
-// busy) passes at once: the semaphore lives as long as any holder.
+// however fast the machine. On a loaded machine the gate's own tasks may start only after it is
+// gone: they share the semaphore, so that they find it open then. While it holds, nothing may
+// draw a window (the raster painter fills large areas on the shared pool): no clicks or event
+// loops inside its scope, only direct calls and posted meta-calls.
 class PoolGate {
 public:
     PoolGate()
@@ -22,5 +24,5 @@ public:
 
 private:
     const int m_threads = QThreadPool::globalInstance()->maxThreadCount();
-    std::shared_ptr<QSemaphore> m_open = std::make_shared<QSemaphore>();
+    const std::shared_ptr<QSemaphore> m_open = std::make_shared<QSemaphore>();
 };

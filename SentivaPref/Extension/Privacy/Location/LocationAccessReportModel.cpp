@@ -11,6 +11,7 @@
 #include "Platform/SafeFile.h"
 #include "Platform/Workspace.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -56,8 +57,15 @@ std::optional<QByteArray> readExport(const QString& path)
     // Only a regular file: a named pipe or a device there would never end.
     QByteArray data;
     QString reason;
-    if (Platform::SafeFile::read(path, Platform::SafeFile::kMaxReportBytes, &data, &reason) != Platform::SafeFile::Found::File
-        || data.isEmpty())
+    const bool read = Platform::SafeFile::read(path, Platform::SafeFile::kMaxReportBytes, &data, &reason)
+                      == Platform::SafeFile::Found::File;
+    if (!read)
+        return std::nullopt;
+    // The recorder made the file for this export alone: no copy of the activity stays behind
+    // beside the one the user saves.
+    if (!QFile::remove(path))
+        qCWarning(lcPane, "The exported location access activity could not be removed: %s", qUtf8Printable(path));
+    if (data.isEmpty())
         return std::nullopt;
     return data;
 }
