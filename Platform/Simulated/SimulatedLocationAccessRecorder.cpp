@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -79,7 +80,7 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
 bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
 {
     QFile recorded(activityFile());
-    if (!recorded.exists())
+    if (!recorded.exists() && !QFileInfo(recorded).isSymLink())
         return true;
     if (days == 0) {
         if (recorded.remove())
@@ -87,11 +88,16 @@ bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
         *error = QStringLiteral("cannot delete %1: %2").arg(recorded.fileName(), recorded.errorString());
         return false;
     }
-    if (!recorded.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
+    QByteArray bytes;
+    switch (MachineFile::read(recorded.fileName(), Platform::SafeFile::kMaxReportBytes, &bytes, error)) {
+    case Platform::SafeFile::Found::Missing:
+        return true;
+    case Platform::SafeFile::Found::Refused:
         return false;
+    case Platform::SafeFile::Found::File:
+        break;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(recorded.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     QJsonObject activity = document.object();
     if (!document.isObject() || !activity.value(kActivityKey).isArray())
         return true;

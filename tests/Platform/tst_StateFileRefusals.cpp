@@ -99,15 +99,16 @@ private slots:
             {"accounts", {u"accounts.plist"_qs, {u"account"_qs, u"add"_qs, u"zed@example.org"_qs}}},
             {"contacts", {u"contacts.json"_qs, {u"contact"_qs, u"add"_qs, u"c9"_qs, u"Ada"_qs, u"Byron"_qs}}},
             {"extensions", {u"extensions.plist"_qs, {u"extension"_qs, u"add"_qs, u"system"_qs, u"com.a.b"_qs, u"A"_qs, u"B"_qs}}},
-            {"recorded activity", {u"locationrecorder/activity.json"_qs, {u"location"_qs, u"recorder"_qs, u"show"_qs}}},
+            // Cut to the days kept when the interval shrinks.
+            {"recorded activity", {u"locationrecorder/activity.json"_qs, {u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}}},
             {"notification journal", {u"notifications/system.journal"_qs, {u"notify"_qs, u"post"_qs, u"com.acme.x"_qs}}},
         };
         for (const auto& [name, store] : stores) {
             for (const QString& kind : {u"named pipe"_qs, u"link to a device"_qs, u"link out"_qs, u"too large"_qs}) {
                 if (kind == u"too large"_qs && store.first.endsWith(u".journal"_qs))
                     continue;  // a journal is read a part at a time, whatever its size
-                if (name == std::string_view("recorded activity") && kind != u"link out"_qs)
-                    continue;  // only its link is looked at when it is shown
+                if (name == std::string_view("recorded activity") && kind == u"too large"_qs)
+                    continue;  // recorded data may be far larger than a state file
                 QTest::addRow("%s, %s", name, qPrintable(kind)) << store.first << kind << store.second;
             }
         }
@@ -135,14 +136,13 @@ private slots:
         const QByteArray before = MachineCopies::snapshot(path);
         const QByteArray outsideBefore = MachineCopies::snapshot(outside);
 
+        expectRefused(machine, verb, {path});
         if (file.endsWith(u"activity.json"_qs)) {
-            // Shown as it is; exported by no one: the pane's export refuses it.
+            // The pane's export refuses it too.
             Simulated::SimulatedPlatform platform(machine);
             QString error;
             QVERIFY(!platform.location().accessRecording().exportActivity(&error));
-            QVERIFY2(error.contains(path) && error.contains(u"symbolic link"_qs), qPrintable(error));
-        } else {
-            expectRefused(machine, verb, {path});
+            QVERIFY2(error.contains(path), qPrintable(error));
         }
         QCOMPARE(MachineCopies::snapshot(path), before);
         QCOMPARE(MachineCopies::snapshot(outside), outsideBefore);
