@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
@@ -212,6 +213,29 @@ private slots:
         const std::shared_ptr<FDEUser> kai = table->fdeUserWithFullName(u"Kai Moe"_qs);
         QVERIFY(kai->authorizedForFDE);
         QCOMPARE(kai->clearTextPassword(), u"kai pw"_qs);
+    }
+
+    // A password lent by a request ends with it: a fetch that one request started and that
+    // comes back after the next one began keeps none of the first one's.
+    void aFetchKeepsNoPasswordOfAnEndedRequest()
+    {
+        Machine m;
+        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
+        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
+        Engine e(u"kai"_qs, u"kai pw"_qs);
+        FDEMultiUserTableDatasource* table = e.engine.multiUsersTableDatasource();
+        std::optional<QCoro::Task<>> fetching;
+        {
+            const PoolGate gate;
+            fetching.emplace(table->fetchUsers(true));
+            e.engine.wipeUnlockCredentials();  // the request ends
+            e.engine.setUnlockCredentials(ZVFSController::UnlockCredentials{u"ada"_qs, u"right horse"_qs, {}});
+        }
+        QCoro::waitFor(std::move(*fetching));
+        const std::shared_ptr<FDEUser> kai = table->fdeUserWithFullName(u"Kai Moe"_qs);
+        QVERIFY(kai);
+        QVERIFY(kai->clearTextPassword().isEmpty());
+        QVERIFY(table->usersToEnableForFDE().isEmpty());
     }
 
     // Three users to enable, one of whom gave a wrong password: only they stay, and the alert
