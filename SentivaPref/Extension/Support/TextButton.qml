@@ -6,6 +6,9 @@ import QtQuick.Controls
 Button {
     id: control
 
+    // A button that deletes or undoes something: its title in red.
+    property bool destructive: false
+
     contentItem: Label {
         text: control.text
         font: control.font
@@ -13,6 +16,6 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        color: control.highlighted ? control.palette.highlightedText : control.palette.buttonText
+        color: control.destructive ? "#d70015" : control.highlighted ? control.palette.highlightedText : control.palette.buttonText
     }
 }

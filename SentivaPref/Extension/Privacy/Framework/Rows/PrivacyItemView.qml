@@ -178,12 +178,13 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
-            // Closes only when the row's details view goes away.
+            // Closes only when the row's details view goes away, or its page does.
             closePolicy: Popup.NoAutoClose
+            Presentation.presented: true
+            Presentation.onDismissed: root.item.dismissDetails()
             contentItem: Loader {
                 Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
             }
-            Component.onCompleted: open()
         }
     }
 }
