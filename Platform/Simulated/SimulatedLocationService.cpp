@@ -88,10 +88,28 @@ void SimulatedLocationService::failNextWrite()
     m_failNextWrite = true;
 }
 
+void SimulatedLocationService::holdStateReads()
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_holdingStateReads = true;
+}
+
+void SimulatedLocationService::releaseStateReads()
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_holdingStateReads = false;
+    m_released.wakeAll();
+}
+
 // ---- queries ---------------------------------------------------------------------------------
 
 bool SimulatedLocationService::locationServicesEnabled() const
 {
+    {
+        QMutexLocker hold(&m_holdMutex);
+        while (m_holdingStateReads)
+            m_released.wait(&m_holdMutex);
+    }
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariantMap> state = load();
     if (!state)

@@ -6,6 +6,7 @@
 #include "Platform/LocationService.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ public:
 
     // Test control: the next change is not taken.
     void failNextWrite();
+    // Test control: until released, every question whether location services are on waits, as
+    // a slow daemon would keep the pane waiting (the pane asks it off the GUI thread).
+    void holdStateReads();
+    void releaseStateReads();
 
     static const QString kEnabledKey;
     static const QString kClientsKey;
@@ -81,6 +86,9 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
     mutable QMutex m_mutex;
     bool m_failNextWrite = false;
+    mutable QMutex m_holdMutex;
+    mutable QWaitCondition m_released;
+    bool m_holdingStateReads = false;
 
 public:
     // The location-access recorder's state and its test controls.

@@ -9,6 +9,7 @@
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Framework/OpenPanelPresenter.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
@@ -107,6 +108,15 @@ struct PaneFixture {
     std::unique_ptr<TestSecurityItems> security;
     QmlTestView view;
 };
+
+// The switches under an item, by name.
+void collectSwitches(QQuickItem* item, QList<QQuickItem*>& into)
+{
+    if (item->objectName().endsWith(u"_Toggle"_qs))
+        into.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectSwitches(child, into);
+}
 
 enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError };
 
@@ -253,6 +263,38 @@ private slots:
         QVERIFY(f.reveal(u"Privacy_LocationServices"_qs, u"Location_Services_Toggle"_qs));
         QTRY_COMPARE(f.overlaid(), 0);
         QVERIFY(!location->systemService()->showSystemServices());
+    }
+
+    // Revealed straight to System Services at launch, the page and its sheet come before the
+    // location service has said whether it is on; once it says so, the sheet follows: on, every
+    // row, the menu-bar switch and the significant-locations details are usable.
+    void systemServicesRevealedAtLaunch()
+    {
+        struct Release {
+            Simulated::SimulatedLocationService& location;
+            ~Release() { location.releaseStateReads(); }
+        };
+        std::unique_ptr<Release> release;
+        PaneFixture f([&](Simulated::SimulatedPlatform& p) {
+            p.location().holdStateReads();
+            release.reset(new Release{p.location()});
+        });
+        f.model->revealElement(u"Privacy_SystemServices"_qs);
+        auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
+        PrivacyLocationSystemService* systemService = location->systemService();
+        QTRY_VERIFY(f.shown(u"SystemServicesList"_qs));
+        QTRY_VERIFY(systemService->didLoad());
+        QList<QQuickItem*> switches;
+        collectSwitches(f.view.find(u"SystemServicesList"_qs), switches);
+        QVERIFY(switches.size() >= 8);
+        QVERIFY(!location->isServiceEnabled());  // not read yet
+
+        release.reset();
+        QTRY_VERIFY(location->isServiceEnabled());
+        QTRY_VERIFY(!systemService->disabled());
+        for (QQuickItem* toggle : std::as_const(switches))
+            QTRY_VERIFY2(toggle->isEnabled(), qPrintable(toggle->objectName()));
+        QTRY_VERIFY(f.view.find(u"System_Services_LocMenu_Toggle"_qs)->isEnabled());
     }
 };
 
