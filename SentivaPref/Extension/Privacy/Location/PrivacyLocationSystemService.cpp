@@ -1,6 +1,7 @@
 #include "PrivacyLocationSystemService.h"
 
 #include "LocationFixedPaths.h"
+#include "PrivacyLocationService.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/Logging.h"
@@ -40,6 +41,12 @@ PrivacyLocationSystemService::PrivacyLocationSystemService(QObject* parent)
     : QObject(parent), m_serviceListModel(new SystemServiceListModel(this))
 {
     loadRows();
+    // The location daemon's state (a client's authorization, location services, the menu-bar
+    // preference) or the location menu changed: an open sheet shows what is stored now.
+    Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
+                                         [this](const QString&, const QVariantMap&) { storeChanged(); });
+    Platform::distributedCenter().addObserver(PrivacyLocationService::kLocationMenuChanged, this,
+                                              [this](const QString&, const QVariantMap&) { storeChanged(); });
 }
 
 PrivacyLocationSystemService::~PrivacyLocationSystemService()
@@ -139,6 +146,19 @@ void PrivacyLocationSystemService::setServiceList(const QList<SystemService*>& r
 }
 
 // ---- refresh -----------------------------------------------------------------------------------
+
+void PrivacyLocationSystemService::storeChanged()
+{
+    // A burst of posts (one change posts on both centres) reads once.
+    if (!m_showSystemServices || m_storeRereadQueued)
+        return;
+    m_storeRereadQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_storeRereadQueued = false;
+        if (m_showSystemServices)
+            refresh();
+    }, Qt::QueuedConnection);
+}
 
 void PrivacyLocationSystemService::refresh()
 {

@@ -92,6 +92,8 @@ signals:
     void refreshed();
 
 private:
+    // The location store or the location menu announced a change: an open sheet re-reads.
+    void storeChanged();
     QCoro::Task<> loadRows();
     void setServiceList(const QList<SystemService*>& rows);
     void adopt(SystemService* row);
@@ -114,6 +116,7 @@ private:
     SystemServiceListModel* m_serviceListModel;
     bool m_didLoad = false;
     bool m_refreshPending = false;
+    bool m_storeRereadQueued = false;
 
     // The refresh under way: its number, and which of its two conditions for the pass are met.
     quint64 m_refreshGeneration = 0;

@@ -8,6 +8,7 @@
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Privacy/Location/LocationFixedPaths.h"
+#include "Privacy/Location/PrivacyLocationService.h"
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 
 #include "Platform/Defaults.h"
@@ -215,6 +216,42 @@ private slots:
         QTRY_VERIFY(!f.model->meridexLoadError());
         QTRY_VERIFY(!f.shown(u"SignificantLocationsLoadErrorOK"_qs));
         QVERIFY(f.sheetOpen());
+    }
+
+    void followsItsStore_data()
+    {
+        QTest::addColumn<QStringList>("change");   // dovractl's arguments
+        QTest::addColumn<QString>("control");      // a switch of the sheet
+        QTest::addColumn<bool>("enabled");         // then
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("location services off") << QStringList{u"location"_qs, u"disable"_qs} << u"Locari Dovra_Toggle"_qs << false << true;
+        QTest::newRow("a system client denied") << QStringList{u"location"_qs, u"client"_qs, u"authorize"_qs, u"com.orvane.Locari"_qs, u"off"_qs}
+                                                << u"Locari Dovra_Toggle"_qs << true << false;
+        QTest::newRow("the menu-bar icon on") << QStringList{u"location"_qs, u"menubar"_qs, u"on"_qs}
+                                              << u"System_Services_LocMenu_Toggle"_qs << true << true;
+    }
+    // The open sheet shows what the location store holds after a change made outside the pane.
+    void followsItsStore()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QString, control);
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        PrivacyLocationService service;
+        QTRY_VERIFY(service.isServiceEnabled() && service.systemService()->didLoad());
+        QmlTestView view;
+        QVERIFY(view.loadInline(kSheetHolder, {{u"service"_qs, QVariant::fromValue<QObject*>(service.systemService())}}));
+        service.systemService()->setShowSystemServices(true);
+        QTRY_VERIFY(view.find(control) && view.find(control)->isVisible());
+        QQuickItem* toggle = view.find(control);
+        QTRY_VERIFY(toggle->isEnabled());
+        QTRY_COMPARE(toggle->property("checked").toBool(), control == u"Locari Dovra_Toggle"_qs);
+
+        QString error;
+        QCOMPARE(machine.dovractl(change, nullptr, &error), 0);
+        QTRY_COMPARE(toggle->isEnabled(), enabled);
+        QTRY_COMPARE(toggle->property("checked").toBool(), checked);
     }
 };
 
