@@ -83,9 +83,11 @@ void Presentation::follow()
     if (m_presented && viewStands()) {
         if (!popupVisible()) {
             m_dismissedWithView = false;
+            m_closingForFlag = false;
             QMetaObject::invokeMethod(m_popup, "open");
         }
     } else if (!m_presented && popupVisible()) {
+        m_closingForFlag = true;
         QMetaObject::invokeMethod(m_popup, "close");
     }
 }
@@ -115,5 +117,14 @@ void Presentation::popupClosed()
 {
     if (std::exchange(m_dismissedWithView, false))
         return;  // said when the view went
+    if (std::exchange(m_closingForFlag, false)) {
+        // Closed because the flag that presents it changed, maybe while a binding is evaluated:
+        // said once that is over, unless the popup is asked for again meanwhile.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_presented)
+                emit dismissed();
+        }, Qt::QueuedConnection);
+        return;
+    }
     emit dismissed();
 }

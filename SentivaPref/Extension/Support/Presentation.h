@@ -66,4 +66,6 @@ private:
     bool m_stood = false;
     // The view went and `dismissed` was said: the popup's own closing says nothing more.
     bool m_dismissedWithView = false;
+    // The popup is being closed because `presented` went false.
+    bool m_closingForFlag = false;
 };
