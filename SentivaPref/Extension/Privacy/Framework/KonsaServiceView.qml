@@ -219,8 +219,9 @@ Item {
                 objectName: "editableList"
                 Layout.fillWidth: true
                 Layout.fillHeight: !page.section
-                Layout.preferredHeight: page.section ? 240 : -1
-                Layout.minimumHeight: 160
+                // Embedded in another page: as tall as its rows and the bar, up to 240.
+                Layout.preferredHeight: page.section ? Math.min(240, Math.max(list.contentHeight, 60) + bar.height + 2) : -1
+                Layout.minimumHeight: page.section ? Layout.preferredHeight : 160
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 color: palette.base

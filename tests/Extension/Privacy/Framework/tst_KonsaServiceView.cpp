@@ -207,6 +207,27 @@ private slots:
         QVERIFY(!view.find(u"summary"_qs));
     }
 
+    // An embedded section's list is as tall as its rows and the accessory bar, up to a limit.
+    void sectionListFitsItsRows()
+    {
+        auto section = service(kKonsaServiceSystemPolicyRemovableVolumes, true, true);
+        for (int i = 0; i < 2; ++i)
+            putPath(kKonsaServiceSystemPolicyRemovableVolumes, install(u"com.fit.app%1"_qs.arg(i), u"Fit %1"_qs.arg(i)),
+                    Platform::kKonsaAuthorizationFull);
+        QmlTestView view;
+        QVERIFY(view.load(u"Extension/Privacy/Framework/KonsaServiceView.qml"_qs, with(section.get())));
+        QTRY_VERIFY(shown(view.find(u"Fit 1_Row"_qs)));
+        QQuickItem* card = view.find(u"editableList"_qs);
+        const qreal rows = view.find(u"Fit 0_Row"_qs)->height() + view.find(u"Fit 1_Row"_qs)->height();
+        QTRY_VERIFY2(card->height() <= rows + 30 + 8, qPrintable(u"%1 for rows of %2"_qs.arg(card->height()).arg(rows)));
+        QVERIFY(card->height() >= rows + 30);
+
+        for (int i = 2; i < 12; ++i)
+            putPath(kKonsaServiceSystemPolicyRemovableVolumes, install(u"com.fit.app%1"_qs.arg(i), u"Fit %1"_qs.arg(i)),
+                    Platform::kKonsaAuthorizationFull);
+        QTRY_COMPARE(card->height(), 240.0);
+    }
+
     // The warning is shown only while showWarning is true; the trailing view always.
     void extraViews()
     {

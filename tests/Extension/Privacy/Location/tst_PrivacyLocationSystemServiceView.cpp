@@ -112,6 +112,12 @@ private slots:
         QTRY_VERIFY(f.shown(u"Setting time zone_Toggle"_qs));
         QVERIFY(f.shown(u"Networking and wireless_Toggle"_qs));
         QCOMPARE(f.view.findAll(u"detailsButton"_qs).size(), 1);
+        // Every row's switch stands in line, the one beside the details button too.
+        const qreal right = f.view.find(u"Setting time zone_Toggle"_qs)->mapToScene({f.view.find(u"Setting time zone_Toggle"_qs)->width(), 0}).x();
+        for (const QString& row : {u"Significant locations & routes"_qs, u"Networking and wireless"_qs, u"Domvik"_qs}) {
+            QQuickItem* toggle = f.view.find(row + u"_Toggle"_qs);
+            QCOMPARE(toggle->mapToScene({toggle->width(), 0}).x(), right);
+        }
 
         QmlTestView::click(f.view.find(u"SystemServicesDone"_qs));
         QVERIFY(!f.model->showSystemServices());
