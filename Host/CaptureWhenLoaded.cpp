@@ -1,6 +1,7 @@
 #include "CaptureWhenLoaded.h"
 
 #include "ItemTreeDump.h"
+#include "WindowComposite.h"
 
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -63,13 +64,13 @@ void CaptureWhenLoaded::capture()
     m_deadline.stop();
     int status = 0;
     if (!m_files.tree.isEmpty()) {
-        const QJsonObject tree = dumpItemTree(m_window->contentItem());
+        const QJsonObject tree = dumpWindows(m_window);
         if (!writeFile(m_files.tree, QJsonDocument(tree).toJson(QJsonDocument::Indented))) {
             complain(QStringLiteral("cannot write %1").arg(m_files.tree));
             status = 1;
         }
     }
-    if (!m_files.screenshot.isEmpty() && !m_window->grabWindow().save(m_files.screenshot)) {
+    if (!m_files.screenshot.isEmpty() && !composeWindows(m_window).save(m_files.screenshot)) {
         complain(QStringLiteral("cannot write %1").arg(m_files.screenshot));
         status = 1;
     }

@@ -63,11 +63,15 @@ struct PaneFixture {
     {
         return qobject_cast<Service*>(model->privacyProvider()->serviceForElementKey(key));
     }
-    // Reveals the key and waits until the page that holds `item` shows and has loaded.
+    // Reveals the key and waits until the page that holds `item` shows and has loaded (time goes
+    // on meanwhile, for the half-second pass of an open System Services sheet).
     bool reveal(const QString& key, const QString& item)
     {
         model->revealElement(key);
-        return QTest::qWaitFor([&] { return shown(item) && PendingLoads::shared().settled(); }, 20000);
+        return QTest::qWaitFor([&] {
+            machine.advance(std::chrono::milliseconds(100));
+            return shown(item) && PendingLoads::shared().settled();
+        }, 20000);
     }
     // Another pane: the camera's.
     bool revealElsewhere()

@@ -5,6 +5,7 @@
 
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "Support/PreferenceValue.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -63,6 +64,8 @@ void PrivacyLocationSystemService::setShowSystemServices(bool show)
     if (m_showSystemServices == show)
         return;
     m_showSystemServices = show;
+    if (!show)
+        m_refreshing.reset();
     emit showSystemServicesChanged();
 }
 
@@ -162,6 +165,10 @@ void PrivacyLocationSystemService::storeChanged()
 
 void PrivacyLocationSystemService::refresh()
 {
+    // The open sheet shows what a refresh reads: it has not loaded until the rows' switches are
+    // read and the recent-use pass is done.
+    if (m_showSystemServices)
+        m_refreshing = PendingLoads::shared().begin(QStringLiteral("System Services sheet"));
     if (!m_didLoad) {
         m_refreshPending = true;
         return;
@@ -243,6 +250,7 @@ QCoro::Task<> PrivacyLocationSystemService::updateRecentlyAccessedServices(quint
     // Location off or no clients: nothing is recent.
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows.at(i)->setRecentlyAccessed(recent && recent->at(i) && rows.at(i)->enabled());
+    m_refreshing.reset();
     emit refreshed();
 }
 
@@ -334,6 +342,7 @@ void PrivacyLocationSystemService::addWifiCallingService(const QString& path, bo
 QCoro::Task<> PrivacyLocationSystemService::makeWifiCallingRow(QString path, bool authorized)
 {
     QPointer<PrivacyLocationSystemService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("Wi-Fi calling row"));
     m_wifiCallingPending = true;
     QFuture<std::optional<SystemService::Resolved>> lookingUp = QtConcurrent::run([path] {
         std::optional<SystemService::Resolved> none;
