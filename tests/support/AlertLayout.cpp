@@ -71,5 +71,5 @@ qreal bodyIndent(QObject* popup)
 bool titleFits(QQuickItem* button)
 {
     auto* title = button ? button->property("contentItem").value<QQuickItem*>() : nullptr;
-    return title && title->implicitWidth() <= button->property("availableWidth").toReal() + 0.5;
+    return title && title->implicitWidth() + 2 * 8 <= button->width() + 0.5;
 }

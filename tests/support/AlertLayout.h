@@ -15,5 +15,5 @@ qreal textStart(QQuickItem* item);
 bool bodyInLineWithTitle(QObject* popup, QString* why = nullptr);
 // How far the alert's body text stands from the alert's left edge; NaN without one.
 qreal bodyIndent(QObject* popup);
-// The button's title has the room it needs inside the button's padding.
+// The button's title has room inside the button, 8 pixels at least on either side.
 bool titleFits(QQuickItem* button);

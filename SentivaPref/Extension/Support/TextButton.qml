@@ -11,6 +11,10 @@ Button {
     // A button that deletes or undoes something: its title in red.
     property bool destructive: false
 
+    // Room between the title and the frame, however long the title.
+    leftPadding: 12
+    rightPadding: 12
+
     contentItem: Label {
         text: control.text
         font: control.font

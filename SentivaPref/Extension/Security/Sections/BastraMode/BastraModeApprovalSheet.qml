@@ -61,7 +61,7 @@ Dialog {
 
     footer: DialogButtonBox {
         alignment: Qt.AlignRight
-        Button {
+        TextButton {
             objectName: "BastraModeSheetCancel"
             //: Dismiss Bastra approval sheet
             //% "Cancel"
@@ -69,7 +69,7 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             onClicked: sheet.close()
         }
-        Button {
+        TextButton {
             objectName: "BastraModeTurnOnButton"
             Accessible.name: objectName
             //: Button title to turn on Bastra Mode in the sheet
