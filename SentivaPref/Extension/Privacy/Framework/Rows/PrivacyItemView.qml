@@ -179,11 +179,14 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            // The sheet takes the keys (Return for its default button) once it shows.
+            focus: true
             // Closes only when the row's details view goes away, or its page does.
             closePolicy: Popup.NoAutoClose
             Presentation.presented: true
             Presentation.onDismissed: root.item.dismissDetails()
             contentItem: Loader {
+                focus: true
                 Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
             }
         }
