@@ -42,8 +42,13 @@ void Presentation::complete()
         if (!item)
             item = qobject_cast<QQuickItem*>(above);
     }
-    if (m_viewPopup)
+    if (m_viewPopup) {
         connect(m_viewPopup, SIGNAL(visibleChanged()), this, SLOT(viewChanged()));
+        // The sheet stands while it is open and its own view stands.
+        m_viewPresentation = qobject_cast<Presentation*>(qmlAttachedPropertiesObject<Presentation>(m_viewPopup, false));
+        if (m_viewPresentation)
+            connect(m_viewPresentation, &Presentation::viewStandsChanged, this, &Presentation::viewChanged);
+    }
     else if ((m_viewItem = item))
         connect(item, &QQuickItem::windowChanged, this, &Presentation::viewChanged);
     m_complete = true;
@@ -56,7 +61,7 @@ bool Presentation::viewStands() const
     if (!m_complete)
         return false;
     if (m_viewPopup)
-        return m_viewPopup->property("visible").toBool();
+        return m_viewPopup->property("visible").toBool() && (!m_viewPresentation || m_viewPresentation->viewStands());
     if (m_viewItem)
         return m_viewItem->window() != nullptr;
     return true;  // a popup that is the root of what was loaded stands on its own
@@ -78,7 +83,8 @@ void Presentation::setPresented(bool presented)
 
 void Presentation::follow()
 {
-    if (!m_complete || !m_popup)
+    // A view that has gone leaves its popup to the close it scheduled.
+    if (!m_complete || !m_popup || !m_stood)
         return;
     if (m_presented && viewStands()) {
         if (!popupVisible()) {
@@ -103,12 +109,17 @@ void Presentation::viewChanged()
         follow();
         return;
     }
-    // The view went: the popup goes with it, now, before anything else can ask for it again.
+    // The view went: the popup is dismissed now, before anything else can ask for it again. It
+    // is closed a turn later, when the view is not being torn down any more: closing it within
+    // the teardown would animate what is going away.
     if (!popupVisible() && !m_presented)
         return;
     if (popupVisible()) {
         m_dismissedWithView = true;
-        QMetaObject::invokeMethod(m_popup, "close");
+        QMetaObject::invokeMethod(this, [this] {
+            if (!m_stood && popupVisible())
+                QMetaObject::invokeMethod(m_popup, "close");
+        }, Qt::QueuedConnection);
     }
     emit dismissed();
 }

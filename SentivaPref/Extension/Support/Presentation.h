@@ -17,11 +17,11 @@ class QQuickItem;
 // The popup is open while `presented` holds and its view stands. Its view is the item that
 // declares it, which stands while it is in a window, or, for an alert declared in a sheet, that
 // sheet, which stands while it is open. `dismissed` is said when the popup closes (its buttons,
-// Escape, the model) and when its view goes while it is presented: a reveal empties the navigation
-// path and takes the page away with its sheets before any other page is made, and a sheet takes
-// its alerts along when it closes. Their flags are cleared then, as the toolkit's own dismissal
-// would; a view that has gone never opens the popup again, and a page made later opens a sheet
-// only when its model asks for one.
+// Escape, the model) and at once when its view goes while it is presented: a reveal empties the
+// navigation path and takes the page away with its sheets before any other page is made, and a
+// sheet takes its alerts along when it closes. Their flags are cleared then, as the toolkit's own
+// dismissal would (the popup itself closes a turn later); a view that has gone never opens the
+// popup again, and a page made later opens a sheet only when its model asks for one.
 //
 // Set it where the popup is declared: it takes effect once the popup is complete.
 class Presentation : public QObject {
@@ -61,6 +61,7 @@ private:
     // The view: an item, or the sheet (a popup) the popup is declared in.
     QPointer<QQuickItem> m_viewItem;
     QPointer<QObject> m_viewPopup;
+    QPointer<Presentation> m_viewPresentation;  // the sheet's own, when it has one
     bool m_presented = false;
     bool m_complete = false;
     bool m_stood = false;

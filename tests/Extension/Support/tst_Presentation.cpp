@@ -92,8 +92,10 @@ private slots:
         QCOMPARE(f.dismissals("sheetDismissals"), 1);
         QCOMPARE(f.dismissals("alertDismissals"), 1);
         QVERIFY(!f.root->property("sheetShown").toBool());
-        QVERIFY(!Fixture::open(sheet));
-        QVERIFY(!Fixture::open(alert));
+        QTRY_VERIFY(!Fixture::open(sheet));
+        QTRY_VERIFY(!Fixture::open(alert));
+        QCOMPARE(f.dismissals("sheetDismissals"), 1);
+        QCOMPARE(f.dismissals("alertDismissals"), 1);
 
         // The flag raised again, for another view: this one stays shut.
         f.root->setProperty("sheetShown", true);
