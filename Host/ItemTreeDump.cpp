@@ -38,6 +38,21 @@ QString accessibleName(QObject* object)
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
+// One named node of the tree; a role only where accessibility gives one.
+QJsonObject node(const QString& name, const QJsonValue& role, const QJsonValue& text, const QJsonValue& checked,
+                 bool enabled, bool visible, const QJsonArray& children)
+{
+    QJsonObject node{{QStringLiteral("name"), name},
+                     {QStringLiteral("text"), text},
+                     {QStringLiteral("checked"), checked},
+                     {QStringLiteral("enabled"), enabled},
+                     {QStringLiteral("visible"), visible},
+                     {QStringLiteral("children"), children}};
+    if (!role.isNull())
+        node[QStringLiteral("role")] = role;
+    return node;
+}
+
 // The items that show open popups, by the popup's name: a popup is drawn by an item of its own,
 // the parent of its content.
 using PopupNames = QHash<const QQuickItem*, QString>;
@@ -78,25 +93,17 @@ void collect(QQuickItem* item, const PopupNames& popups, QJsonArray& into)
         return;
     }
 
-    QJsonObject node;
-    node[QStringLiteral("name")] = name;
-    const QJsonValue role = roleOf(item);
-    if (!role.isNull())
-        node[QStringLiteral("role")] = role;
     QVariant text = property(item, "currentText");
     if (!text.isValid())
         text = property(item, "text");
-    node[QStringLiteral("text")] = text.isValid() ? QJsonValue(text.toString()) : QJsonValue(accessible);
     const QVariant checked = property(item, "checked");
-    node[QStringLiteral("checked")] = checked.isValid() ? QJsonValue(checked.toBool()) : QJsonValue();
-    node[QStringLiteral("enabled")] = item->isEnabled();
-    node[QStringLiteral("visible")] = item->isVisible();
     QJsonArray children;
     if (item->isVisible())
         for (QQuickItem* child : item->childItems())
             collect(child, popups, children);
-    node[QStringLiteral("children")] = children;
-    into.append(node);
+    into.append(node(name, roleOf(item), text.isValid() ? QJsonValue(text.toString()) : QJsonValue(accessible),
+                     checked.isValid() ? QJsonValue(checked.toBool()) : QJsonValue(), item->isEnabled(), item->isVisible(),
+                     children));
 }
 
 // What a widget says: its title, its text, the choice shown. Never what a password field holds.
@@ -144,36 +151,22 @@ void collect(QWidget* widget, QJsonArray& into)
                 collect(child, into);
         return;
     }
-    QJsonObject node;
-    node[QStringLiteral("name")] = name;
-    const QJsonValue role = roleOf(widget);
-    if (!role.isNull())
-        node[QStringLiteral("role")] = role;
     const QJsonValue text = widgetText(widget);
-    node[QStringLiteral("text")] = text.isNull() ? QJsonValue(accessible) : text;
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    node[QStringLiteral("checked")] = button && button->isCheckable() ? QJsonValue(button->isChecked()) : QJsonValue();
-    node[QStringLiteral("enabled")] = widget->isEnabled();
-    node[QStringLiteral("visible")] = widget->isVisible();
     QJsonArray children;
     if (widget->isVisible())
         for (QWidget* child : childWidgets(widget))
             collect(child, children);
-    node[QStringLiteral("children")] = children;
-    into.append(node);
+    into.append(node(name, roleOf(widget), text.isNull() ? QJsonValue(accessible) : text,
+                     button && button->isCheckable() ? QJsonValue(button->isChecked()) : QJsonValue(),
+                     widget->isEnabled(), widget->isVisible(), children));
 }
 
 // A top-level window as one node: named by its objectName, else its title.
 QJsonObject windowNode(const QString& objectName, const QString& title, const QString& role, bool enabled,
                        const QJsonArray& children)
 {
-    return QJsonObject{{QStringLiteral("name"), objectName.isEmpty() ? title : objectName},
-                       {QStringLiteral("role"), role},
-                       {QStringLiteral("text"), title},
-                       {QStringLiteral("checked"), QJsonValue()},
-                       {QStringLiteral("enabled"), enabled},
-                       {QStringLiteral("visible"), true},
-                       {QStringLiteral("children"), children}};
+    return node(objectName.isEmpty() ? title : objectName, role, title, QJsonValue(), enabled, true, children);
 }
 
 } // namespace

@@ -90,26 +90,19 @@ void SimulatedLocationService::failNextWrite()
 
 void SimulatedLocationService::holdStateReads()
 {
-    QMutexLocker lock(&m_holdMutex);
-    m_holdingStateReads = true;
+    m_calls.hold(Call::stateRead);
 }
 
 void SimulatedLocationService::releaseStateReads()
 {
-    QMutexLocker lock(&m_holdMutex);
-    m_holdingStateReads = false;
-    m_released.wakeAll();
+    m_calls.release(Call::stateRead);
 }
 
 // ---- queries ---------------------------------------------------------------------------------
 
 bool SimulatedLocationService::locationServicesEnabled() const
 {
-    {
-        QMutexLocker hold(&m_holdMutex);
-        while (m_holdingStateReads)
-            m_released.wait(&m_holdMutex);
-    }
+    m_calls.enter(Call::stateRead);
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariantMap> state = load();
     if (!state)

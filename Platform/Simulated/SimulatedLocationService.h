@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Machine.h"
+#include "SimulatedCallControls.h"
 #include "SimulatedLocationAccessRecorder.h"
 #include "Platform/Clock.h"
 #include "Platform/LocationService.h"
 
 #include <QMutex>
-#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -86,9 +86,9 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
     mutable QMutex m_mutex;
     bool m_failNextWrite = false;
-    mutable QMutex m_holdMutex;
-    mutable QWaitCondition m_released;
-    bool m_holdingStateReads = false;
+    // The question whether location services are on is the one call held.
+    enum class Call { stateRead };
+    mutable SimulatedCallControls<Call> m_calls;
 
 public:
     // The location-access recorder's state and its test controls.

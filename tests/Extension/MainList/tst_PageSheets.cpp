@@ -93,6 +93,14 @@ struct PaneFixture {
         QVERIFY2(item, qPrintable(name));
         QmlTestView::click(item);
     }
+    // Clicks the button once it is there and enabled; true once the item it opens shows.
+    bool open(const QString& button, const QString& opens) const
+    {
+        if (!QTest::qWaitFor([&] { return view.find(button) && view.find(button)->isEnabled(); }))
+            return false;
+        click(button);
+        return QTest::qWaitFor([&] { return shown(opens); });
+    }
     // What the window shows over the pages: the items of the open popups (and their dimmers).
     int overlaid() const
     {
@@ -174,39 +182,31 @@ private slots:
         const QString pairable = u"Pairable Dovra 1"_qs;
         switch (sheet) {
         case Sheet::systemServices:
-            f.click(u"SystemServicesDetailsButton"_qs);
-            QTRY_VERIFY(f.shown(u"SystemServicesList"_qs));
+            QVERIFY(f.open(u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs));
             break;
         case Sheet::bastraApproval:
+            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOnButton"_qs));
+            break;
         case Sheet::bastraTurnOff:
-            QTRY_VERIFY(f.view.find(u"Bastra_Toggle"_qs)->isEnabled());
-            f.click(u"Bastra_Toggle"_qs);
-            QTRY_VERIFY(f.shown(sheet == Sheet::bastraApproval ? u"BastraModeTurnOnButton"_qs : u"BastraModeTurnOffCancel"_qs));
+            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOffCancel"_qs));
             break;
         case Sheet::deviceDetails:
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+            break;
         case Sheet::unpairConfirmation:
-            QTRY_VERIFY(f.view.find(paired + u"_Info"_qs));
-            f.click(paired + u"_Info"_qs);
-            QTRY_VERIFY(f.shown(u"DeviceDetailSerialNumber"_qs));
-            if (sheet == Sheet::unpairConfirmation) {
-                f.click(u"UnpairButton"_qs);
-                QTRY_VERIFY(f.shown(u"UnpairAlertConfirm"_qs));
-            }
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+            QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
             break;
         case Sheet::pairConfirmation:
+            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+            break;
         case Sheet::codePrompt:
-            QTRY_VERIFY(f.view.find(pairable + u"_Pair"_qs));
-            f.click(pairable + u"_Pair"_qs);
-            QTRY_VERIFY(f.shown(u"PairAlertConfirm"_qs));
-            if (sheet == Sheet::codePrompt) {
-                f.click(u"PairAlertConfirm"_qs);
-                QTRY_VERIFY(f.shown(u"PinField"_qs));
-            }
+            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+            QVERIFY(f.open(u"PairAlertConfirm"_qs, u"PinField"_qs));
             break;
         case Sheet::openPanel:
             f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            f.click(u"addButton"_qs);
-            QTRY_VERIFY(f.shown(u"openPanelEntries"_qs));
+            QVERIFY(f.open(u"addButton"_qs, u"openPanelEntries"_qs));
             break;
         case Sheet::analyticsError:
             // What a failed write of the cloud-account setting leaves.
@@ -235,13 +235,11 @@ private slots:
 
         // The page works as before: its sheet opens when asked, for the record it shows.
         if (sheet == Sheet::deviceDetails || sheet == Sheet::unpairConfirmation) {
-            f.click(paired + u"_Info"_qs);
-            QTRY_VERIFY(f.shown(u"DeviceDetailSerialNumber"_qs));
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
             const QString serial = f.view.find(u"DeviceDetailSerialNumber"_qs)->property("text").toString();
             const auto listed = devices->sortedPairedDevices();
             QVERIFY(std::any_of(listed.begin(), listed.end(), [&](const PairedRecord& r) { return r.serialNumber == serial; }));
-            f.click(u"UnpairButton"_qs);
-            QTRY_VERIFY(f.shown(u"UnpairAlertConfirm"_qs));
+            QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
             f.click(u"UnpairAlertConfirm"_qs);
             QTRY_COMPARE(devices->pairedDevices().size(), listed.size() - 1);
             QTRY_COMPARE(f.overlaid(), 0);

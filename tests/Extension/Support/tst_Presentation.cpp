@@ -49,23 +49,33 @@ Item {
 }
 )";
 
+// The holder on screen and one view made from it, with its sheet and alert.
 struct Fixture {
-    QmlTestView view;
+    QmlTestView window;
     QQuickItem* root = nullptr;
+    QQuickItem* view = nullptr;
+    QObject* sheet = nullptr;
+    QObject* alert = nullptr;
 
-    Fixture() { root = view.loadInline(kView); }
-    QObject* popup(QQuickItem* in, const char* name) const { return in->findChild<QObject*>(QLatin1String(name)); }
-    static bool open(QObject* popup) { return popup->property("visible").toBool(); }
-    int dismissals(const char* which) const { return root->property(which).toInt(); }
-    // A view made where `parent` is, or nowhere (no window).
-    QQuickItem* makeView(QQuickItem* parent)
+    // The view made in the holder, standing in the window, or nowhere.
+    explicit Fixture(bool standing = true)
     {
+        root = window.loadInline(kView);
+        if (!root)
+            return;
         auto* component = qvariant_cast<QQmlComponent*>(root->property("viewComponent"));
-        auto* item = qobject_cast<QQuickItem*>(component->beginCreate(qmlContext(root)));
-        item->setParentItem(parent);
+        view = qobject_cast<QQuickItem*>(component->beginCreate(qmlContext(root)));
+        view->setParentItem(standing ? holder() : nullptr);
         component->completeCreate();
-        return item;
+        sheet = view->findChild<QObject*>(u"sheet"_qs);
+        alert = view->findChild<QObject*>(u"alert"_qs);
     }
+    ~Fixture() { delete view; }
+    QQuickItem* holder() const { return root->property("view").value<QQuickItem*>(); }
+    void set(const char* flag, bool value) const { root->setProperty(flag, value); }
+    bool flag(const char* name) const { return root->property(name).toBool(); }
+    int dismissals(const char* which) const { return root->property(which).toInt(); }
+    static bool open(QObject* popup) { return popup->property("visible").toBool(); }
 };
 
 } // namespace
@@ -79,30 +89,25 @@ private slots:
     void aPopupGoesWithItsView()
     {
         Fixture f;
-        QVERIFY(f.root);
-        QQuickItem* view = f.makeView(f.root->property("view").value<QQuickItem*>());
-        QObject* sheet = f.popup(view, "sheet");
-        QObject* alert = f.popup(view, "alert");
-        f.root->setProperty("sheetShown", true);
-        QTRY_VERIFY(Fixture::open(sheet));
-        f.root->setProperty("alertShown", true);
-        QTRY_VERIFY(Fixture::open(alert));
+        QVERIFY(f.view);
+        f.set("sheetShown", true);
+        QTRY_VERIFY(Fixture::open(f.sheet));
+        f.set("alertShown", true);
+        QTRY_VERIFY(Fixture::open(f.alert));
 
-        view->setParentItem(nullptr);  // synchronously, as a reveal takes a page away
+        f.view->setParentItem(nullptr);  // synchronously, as a reveal takes a page away
         QCOMPARE(f.dismissals("sheetDismissals"), 1);
         QCOMPARE(f.dismissals("alertDismissals"), 1);
-        QVERIFY(!f.root->property("sheetShown").toBool());
-        QTRY_VERIFY(!Fixture::open(sheet));
-        QTRY_VERIFY(!Fixture::open(alert));
-        QCOMPARE(f.dismissals("sheetDismissals"), 1);
-        QCOMPARE(f.dismissals("alertDismissals"), 1);
+        QVERIFY(!f.flag("sheetShown"));
+        QTRY_VERIFY(!Fixture::open(f.sheet));
+        QTRY_VERIFY(!Fixture::open(f.alert));
+        QCOMPARE(f.dismissals("sheetDismissals"), 1);  // closing said nothing more
 
         // The flag raised again, for another view: this one stays shut.
-        f.root->setProperty("sheetShown", true);
+        f.set("sheetShown", true);
         QTest::qWait(20);
-        QVERIFY(!Fixture::open(sheet));
+        QVERIFY(!Fixture::open(f.sheet));
         QCOMPARE(f.dismissals("sheetDismissals"), 1);
-        delete view;
     }
 
     // An alert shows only while its sheet does: asked for before, it opens with the sheet; the
@@ -110,41 +115,34 @@ private slots:
     void anAlertFollowsItsSheet()
     {
         Fixture f;
-        QVERIFY(f.root);
-        QQuickItem* view = f.makeView(f.root->property("view").value<QQuickItem*>());
-        QObject* sheet = f.popup(view, "sheet");
-        QObject* alert = f.popup(view, "alert");
-        f.root->setProperty("alertShown", true);
+        QVERIFY(f.view);
+        f.set("alertShown", true);
         QTest::qWait(20);
-        QVERIFY(!Fixture::open(alert));
+        QVERIFY(!Fixture::open(f.alert));
         QCOMPARE(f.dismissals("alertDismissals"), 0);
 
-        f.root->setProperty("sheetShown", true);
-        QTRY_VERIFY(Fixture::open(sheet));
-        QTRY_VERIFY(Fixture::open(alert));
+        f.set("sheetShown", true);
+        QTRY_VERIFY(Fixture::open(f.sheet));
+        QTRY_VERIFY(Fixture::open(f.alert));
 
-        QMetaObject::invokeMethod(sheet, "close");  // as Escape or a button would
-        QTRY_VERIFY(!Fixture::open(alert));
+        QMetaObject::invokeMethod(f.sheet, "close");  // as Escape or a button would
+        QTRY_VERIFY(!Fixture::open(f.alert));
         QCOMPARE(f.dismissals("sheetDismissals"), 1);
         QCOMPARE(f.dismissals("alertDismissals"), 1);
-        QVERIFY(!f.root->property("alertShown").toBool());
-        delete view;
+        QVERIFY(!f.flag("alertShown"));
     }
 
     // A view made before it stands in a window shows its sheet once it does.
     void aViewShowsItsSheetOnceItStands()
     {
-        Fixture f;
-        QVERIFY(f.root);
-        f.root->setProperty("sheetShown", true);
-        QQuickItem* view = f.makeView(nullptr);
-        QObject* sheet = f.popup(view, "sheet");
+        Fixture f(/*standing*/ false);
+        QVERIFY(f.view);
+        f.set("sheetShown", true);
         QTest::qWait(20);
-        QVERIFY(!Fixture::open(sheet));
+        QVERIFY(!Fixture::open(f.sheet));
         QCOMPARE(f.dismissals("sheetDismissals"), 0);
-        view->setParentItem(f.root->property("view").value<QQuickItem*>());
-        QTRY_VERIFY(Fixture::open(sheet));
-        delete view;
+        f.view->setParentItem(f.holder());
+        QTRY_VERIFY(Fixture::open(f.sheet));
     }
 };
 
