@@ -115,6 +115,17 @@ struct Engine {
     ZVFSController engine;
 };
 
+// An administrator (kai) who is logged in and lends their password to the engine.
+struct UnlockUserLoggedIn {
+    UnlockUserLoggedIn()
+    {
+        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
+        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
+    }
+    Machine m;
+    Engine e{u"kai"_qs, u"kai pw"_qs};
+};
+
 } // namespace
 
 class TestFDEUsers : public QObject {
@@ -204,10 +215,8 @@ private slots:
     // The logged-in unlock user comes into the table already authorized, with their password.
     void theUnlockUserIsAuthorizedAtOnce()
     {
-        Machine m;
-        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
-        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
-        Engine e(u"kai"_qs, u"kai pw"_qs);
+        UnlockUserLoggedIn f;
+        Engine& e = f.e;
         FDEMultiUserTableDatasource* table = e.engine.multiUsersTableDatasource();
         QCoro::waitFor(table->fetchUsers(true));
         const std::shared_ptr<FDEUser> kai = table->fdeUserWithFullName(u"Kai Moe"_qs);
@@ -219,10 +228,8 @@ private slots:
     // comes back after the next one began keeps none of the first one's.
     void aFetchKeepsNoPasswordOfAnEndedRequest()
     {
-        Machine m;
-        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
-        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
-        Engine e(u"kai"_qs, u"kai pw"_qs);
+        UnlockUserLoggedIn f;
+        Engine& e = f.e;
         FDEMultiUserTableDatasource* table = e.engine.multiUsersTableDatasource();
         std::optional<QCoro::Task<>> fetching;
         {
