@@ -56,12 +56,12 @@ const std::vector<DemoApp>& demoApps()
 
 namespace {
 
-void seedFlags(SimulatedFeatureFlags& flags, bool demo)
+bool seedFlags(SimulatedFeatureFlags& flags, bool demo, QString* error)
 {
     // The pane's newer layout and the features the demo shows.
-    flags.setEnabled(QStringLiteral("SentivaPref"), QStringLiteral("Vyndo"), demo);
-    flags.setEnabled(QStringLiteral("Basiva"), QStringLiteral("BasivaPasteboardVerification"), demo);
-    flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo);
+    return flags.setEnabled(QStringLiteral("SentivaPref"), QStringLiteral("Vyndo"), demo, error)
+           && flags.setEnabled(QStringLiteral("Basiva"), QStringLiteral("BasivaPasteboardVerification"), demo, error)
+           && flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo, error);
 }
 
 // A password for a demo user: the one given in ZEMVAR_DEMO_PASSWORD, or a new random one.
@@ -228,13 +228,16 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
         return false;
     }
-    if (!machine.create()) {
-        *error = QStringLiteral("cannot create a machine in %1").arg(machine.root());
+    QString reason;
+    if (!machine.create(&reason)) {
+        *error = QStringLiteral("cannot create a machine in %1: %2").arg(machine.root(), reason);
         return false;
     }
     SimulatedPlatform platform(machine.root());
-    platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"));
-    seedFlags(platform.featureFlags(), options.content == Content::Demo);
+    // Each step stops the seed at its first failure, which names the file and the reason.
+    if (!platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"), error)
+        || !seedFlags(platform.featureFlags(), options.content == Content::Demo, error))
+        return false;
 
     switch (options.content) {
     case Content::Empty:

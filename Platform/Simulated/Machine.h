@@ -34,8 +34,8 @@ public:
 
     bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns
-    // false when the root cannot be written.
-    bool create() const;
+    // false, with the folder or file and the reason, when it cannot be made.
+    bool create(QString* error = nullptr) const;
 
 private:
     QString m_root;

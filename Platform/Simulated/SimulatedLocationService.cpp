@@ -64,7 +64,11 @@ bool SimulatedLocationService::store(const QVariantMap& state)
 {
     if (std::exchange(m_failNextWrite, false))
         return false;
-    return !StateFile(m_machine.locationFile()).write(state);
+    if (const std::optional<QString> failure = StateFile(m_machine.locationFile()).write(state)) {
+        qCWarning(lcMachineState).noquote() << *failure;
+        return false;
+    }
+    return true;
 }
 
 bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)
