@@ -120,24 +120,26 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
         QFETCH(bool, taken);
-        const QString machine = m_machines.fresh(caseName());
-        const auto before = MachineCopies::snapshot(machine);
-        const MachineCopies::Run run = MachineCopies::dovractl(machine, args, input);
+        const QString machine = m_machines.copy(caseName());
+        const auto before = MachineCopies::machineSnapshot(machine);
+        QString out;
+        QString err;
+        const int exitCode = MachineCopies::dovractl(machine, args, &out, &err, input);
         if (taken) {
-            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QVERIFY2(exitCode == 0, qPrintable(err));
             return;
         }
-        QVERIFY2(run.exitCode == 1, qPrintable(run.out + run.err));
-        QVERIFY2(run.err.startsWith(u"dovractl: "_qs) && run.err.count(u'\n') == 1, qPrintable(run.err));
+        QVERIFY2(exitCode == 1, qPrintable(out + err));
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
         // The refusal quotes no more than an excerpt of what it refused.
-        QVERIFY2(run.err.size() < 300, qPrintable(run.err.left(300)));
-        QCOMPARE(MachineCopies::snapshot(machine), before);
+        QVERIFY2(err.size() < 300, qPrintable(err.left(300)));
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
     }
 
     // What files hold comes out one field for one value, one line for one entry.
     void forgedFieldsStayInTheirField()
     {
-        const QString machine = m_machines.fresh(u"forged"_qs);
+        const QString machine = m_machines.copy(u"forged"_qs);
         editPlist(machine + u"/accounts.plist"_qs, [](QVariantMap& state) {
             QVariantList accounts = state.value(u"Accounts"_qs).toList();
             QVariantMap primary = accounts.first().toMap();
@@ -154,12 +156,11 @@ private slots:
                                                   {u"usesOptions"_qs, false}}});
         });
 
-        MachineCopies::Run run = MachineCopies::dovractl(machine, {u"analytics"_qs, u"show"_qs});
-        QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.endsWith(u"\ncloud-analytics\t1\\tforced\n"_qs), qPrintable(run.out));
-        run = MachineCopies::dovractl(machine, {u"photos"_qs, u"picker"_qs, u"list"_qs});
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, uR"(com.a\t2001-01-01T00:00:00Z\toptions\ncom.b\\)"_qs + u"\t2024-05-01T08:00:00Z\t-\n"_qs);
+        QString out;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"analytics"_qs, u"show"_qs}, &out, nullptr), 0);
+        QVERIFY2(out.endsWith(u"\ncloud-analytics\t1\\tforced\n"_qs), qPrintable(out));
+        QCOMPARE(MachineCopies::dovractl(machine, {u"photos"_qs, u"picker"_qs, u"list"_qs}, &out, nullptr), 0);
+        QCOMPARE(out, uR"(com.a\t2001-01-01T00:00:00Z\toptions\ncom.b\\)"_qs + u"\t2024-05-01T08:00:00Z\t-\n"_qs);
     }
 };
 

@@ -116,22 +116,23 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QStringList, verb);
-        const QString machine = m_machines.fresh(caseName());
+        const QString machine = m_machines.copy(caseName());
         const QString path = machine + u'/' + file;
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QFile damaged(path);
         QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
         damaged.write(kGarbage);
         damaged.close();
-        const auto before = MachineCopies::snapshot(machine);
+        const auto before = MachineCopies::machineSnapshot(machine);
 
-        const MachineCopies::Run run = MachineCopies::dovractl(machine, verb);
-        QVERIFY2(run.exitCode > 0, qPrintable(run.out + run.err));
-        QVERIFY2(run.err.startsWith(u"dovractl: "_qs) && run.err.count(u'\n') == 1, qPrintable(run.err));
-        QVERIFY2(run.err.contains(path), qPrintable(run.err));
+        QString out;
+        QString err;
+        QVERIFY2(MachineCopies::dovractl(machine, verb, &out, &err) > 0, qPrintable(out + err));
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(path), qPrintable(err));
         // Nothing of a report that could not be read whole.
-        QCOMPARE(run.out, QString());
-        QCOMPARE(MachineCopies::snapshot(machine), before);
+        QCOMPARE(out, QString());
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
     }
 
     // A machine directory the caller cannot reach is said as such, with the system's reason,

@@ -8,14 +8,10 @@
 
 bool MachineCopies::seed(QString* error)
 {
-    if (!m_dir.isValid()) {
-        *error = m_dir.errorString();
-        return false;
-    }
     return Simulated::DemoMachine::seed(Simulated::Machine(templatePath()), {}, error);
 }
 
-QString MachineCopies::fresh(const QString& name) const
+QString MachineCopies::copy(const QString& name) const
 {
     const QString path = m_dir.filePath(name);
     QProcess copy;
@@ -24,25 +20,26 @@ QString MachineCopies::fresh(const QString& name) const
     return path;
 }
 
-MachineCopies::Run MachineCopies::dovractl(const QString& machine, const QStringList& args, const QByteArray& input)
+int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
+                            const QByteArray& input)
 {
     QProcess process;
     process.start(QStringLiteral(DOVRACTL_PATH), QStringList{QStringLiteral("--machine"), machine} + args);
     process.write(input);
     process.closeWriteChannel();
-    Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
-        return run;
+        return -1;
     }
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-QMap<QString, QByteArray> MachineCopies::snapshot(const QString& machine)
+QMap<QString, QByteArray> MachineCopies::machineSnapshot(const QString& machine)
 {
     QMap<QString, QByteArray> entries;
     QDirIterator it(machine, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
