@@ -6,17 +6,11 @@
 
 #include "Platform/PropertyList.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
 const QString kAccount = u"morgan.lee@example.org"_qs;
-
-QString caseName()
-{
-    return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(u"[^A-Za-z0-9]+"_qs), u"-"_qs);
-}
 
 // Edits a property list of the machine behind the tools' back.
 void editPlist(const QString& file, const std::function<void(QVariantMap&)>& edit)
@@ -28,18 +22,10 @@ void editPlist(const QString& file, const std::function<void(QVariantMap&)>& edi
 
 } // namespace
 
-class TestDovractlArguments : public QObject {
+class TestDovractlArguments : public MachineCopiesTest {
     Q_OBJECT
 
-    MachineCopies m_machines;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_machines.seed(&error), qPrintable(error));
-    }
-
     // Each refused with one line, the machine left as it was; the values just inside the bounds
     // are taken.
     void arguments_data()
@@ -120,7 +106,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QByteArray, input);
         QFETCH(bool, taken);
-        const QString machine = m_machines.copy(caseName());
+        const QString machine = m_copies.copyForThisRow();
         const auto before = MachineCopies::machineSnapshot(machine);
         QString out;
         QString err;
@@ -139,7 +125,7 @@ private slots:
     // What files hold comes out one field for one value, one line for one entry.
     void forgedFieldsStayInTheirField()
     {
-        const QString machine = m_machines.copy(u"forged"_qs);
+        const QString machine = m_copies.copy(u"forged"_qs);
         editPlist(machine + u"/accounts.plist"_qs, [](QVariantMap& state) {
             QVariantList accounts = state.value(u"Accounts"_qs).toList();
             QVariantMap primary = accounts.first().toMap();

@@ -3,13 +3,9 @@
 
 #include "MachineCopies.h"
 
-#include "Platform/Simulated/SimulatedDefaults.h"
-#include "Platform/Simulated/SimulatedPlatform.h"
-
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -21,28 +17,12 @@ namespace {
 
 const QByteArray kGarbage = "garbage\x01\x02 that is no property list";
 
-QString caseName()
-{
-    return QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(u"[^A-Za-z0-9]+"_qs), u"-"_qs);
-}
-
 } // namespace
 
-class TestDovractlFailedReads : public QObject {
+class TestDovractlFailedReads : public MachineCopiesTest {
     Q_OBJECT
 
-    MachineCopies m_machines;
-
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_machines.seed(&error), qPrintable(error));
-        // A forced value, so that the forced domain exists like the others.
-        Simulated::SimulatedPlatform platform(m_machines.templatePath());
-        QVERIFY(platform.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AppDeveloperSubmit"_qs, false));
-    }
-
     void damagedFileFailsTheVerb_data()
     {
         QTest::addColumn<QString>("file");
@@ -116,7 +96,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QStringList, verb);
-        const QString machine = m_machines.copy(caseName());
+        const QString machine = m_copies.copyForThisRow();
         const QString path = machine + u'/' + file;
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QFile damaged(path);

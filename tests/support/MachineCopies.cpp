@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
 
 bool MachineCopies::seed(QString* error)
 {
@@ -18,6 +20,13 @@ QString MachineCopies::copy(const QString& name) const
     copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), templatePath(), path});
     copy.waitForFinished();
     return path;
+}
+
+QString MachineCopies::copyForThisRow() const
+{
+    // Only letters and digits of the row's name: it may hold slashes and spaces.
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
+    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(others, QStringLiteral("-")));
 }
 
 int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
@@ -59,4 +68,10 @@ QMap<QString, QByteArray> MachineCopies::machineSnapshot(const QString& machine)
                                  : QByteArray("unreadable"));
     }
     return entries;
+}
+
+void MachineCopiesTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_copies.seed(&error), qPrintable(error));
 }

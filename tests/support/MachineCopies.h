@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -13,6 +14,8 @@ public:
     bool seed(QString* error);
     // A fresh copy of the template, named `name` in the copies' folder.
     QString copy(const QString& name) const;
+    // A fresh copy named after the test's current row.
+    QString copyForThisRow() const;
     // Where the template and its copies are.
     QString templatePath() const { return m_dir.filePath(QStringLiteral("template")); }
 
@@ -27,4 +30,16 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A test whose cases each work on a copy of the demo machine: the template is seeded once, before
+// the first case.
+class MachineCopiesTest : public QObject {
+    Q_OBJECT
+
+protected:
+    MachineCopies m_copies;
+
+private slots:
+    void initTestCase();
 };
