@@ -78,10 +78,11 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     chatterly.stopped = now.addDays(-3);
     SimulatedLocationService::Client ledgerly = client("com.ledgerly.finance", L::kEntityClassApp, true);
     ledgerly.bundlePath = app("com.ledgerly.finance");
-    // Allowed by the system: its switch cannot be changed.
-    SimulatedLocationService::Client terminal = client("com.orvane.Terminal", L::kEntityClassApp, true);
-    terminal.bundleIdentifier = QStringLiteral("com.orvane.Terminal");
-    terminal.whitelisted = true;
+    // Allowed by the system: its switch cannot be changed. Known by bundle identifier, so the
+    // workspace finds the app.
+    SimulatedLocationService::Client konsolo = client("com.orvane.Konsolo", L::kEntityClassApp, true);
+    konsolo.bundleIdentifier = QStringLiteral("com.orvane.Konsolo");
+    konsolo.whitelisted = true;
     // An app's helper known by its executable only: listed as the app; the location service
     // cannot name it for a change.
     SimulatedLocationService::Client helper = client("com.codelane.ide.locator", L::kEntityClassAppExtension, true);
@@ -102,7 +103,7 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
         *error = QStringLiteral("cannot switch location services on");
         return false;
     }
-    for (const SimulatedLocationService::Client& c : {fotalia, meetly, chatterly, ledgerly, terminal, helper, weather, gone, sync}) {
+    for (const SimulatedLocationService::Client& c : {fotalia, meetly, chatterly, ledgerly, konsolo, helper, weather, gone, sync}) {
         if (!location.addClient(c)) {
             *error = QStringLiteral("cannot write the location client %1").arg(c.key);
             return false;

@@ -144,8 +144,8 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     using L = Platform::LocationService;
     QList<SimulatedLocationService::Client> clients{
         client(kBundlePrefix + at("LocationBundles/FocusAutomation.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(QStringLiteral("com.orvane.Suggestra.location"),
-               at("PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle"), L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle"), std::nullopt,
+               L::kEntityClassSystemService, true),
         client(kBundlePrefix + at("LocationBundles/TimeZone.bundle"), std::nullopt, L::kEntityClassSystemService, true),
         client(QStringLiteral("com.orvane.Widgetry"), at("PrivateFrameworks/Widgetry.framework"), L::kEntityClassSystemDaemon, false),
         client(kBundlePrefix + at("LocationBundles/CountryTracking.bundle"), std::nullopt, L::kEntityClassSystemService, true),

@@ -136,6 +136,7 @@ struct SimulatedCloudAccounts::Shared {
     std::optional<AccountAuthenticationError> failConfigurationRead;
     std::optional<AccountAuthenticationError> failConfigurationWrite;
     bool nothingForUserInformation = false;
+    bool nothingForAuthenticationAccount = false;
     // Device-list requests the server leaves unanswered (kept, as a server would keep them open).
     std::vector<AccountAuthenticationController::DeviceListCallback> unanswered;
 
@@ -328,6 +329,11 @@ std::shared_ptr<Platform::AccountAuthenticationController> SimulatedCloudAccount
 std::optional<Platform::AuthenticationAccount> SimulatedCloudAccounts::authenticationAccount(
     const QString& alternateDirectoryID) const
 {
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        if (std::exchange(m_shared->nothingForAuthenticationAccount, false))
+            return std::nullopt;
+    }
     const std::optional<QVariantMap> stored = state();
     if (!stored)
         return std::nullopt;
@@ -487,6 +493,12 @@ std::optional<QVariantMap> SimulatedCloudAccounts::state() const
     if (contents.error)
         return std::nullopt;
     return contents.values;
+}
+
+void SimulatedCloudAccounts::answerNextAuthenticationAccountWithNothing()
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->nothingForAuthenticationAccount = true;
 }
 
 void SimulatedCloudAccounts::failNextUserInformation(Platform::AccountAuthenticationError error)

@@ -74,6 +74,8 @@ public:
     void failNextConfigurationWrite(Platform::AccountAuthenticationError error);
     // The user information the server answers next: none at all.
     void answerNextUserInformationWithNothing();
+    // The account daemon's next authentication-account lookup finds none.
+    void answerNextAuthenticationAccountWithNothing();
 
     // Keys of the state file.
     static const QString kAccountsKey, kOfflineKey, kNameKey, kIdentifierKey, kTypeKey, kPropertiesKey,

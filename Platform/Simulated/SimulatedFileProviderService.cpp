@@ -67,13 +67,13 @@ void SimulatedFileProviderService::endMonitoringDomains(const std::shared_ptr<Mo
 void SimulatedFileProviderService::report(const std::shared_ptr<Monitoring>& monitoring)
 {
     m_reports.start([this, monitoring] {
+        bool fail = m_controls.enter(Call::report);  // waits while reports are held
         QMutexLocker lock(&monitoring->mutex);
         if (monitoring->ended)
             return;
-        bool fail = false;
         {
             QMutexLocker serviceLock(&m_mutex);
-            fail = std::exchange(m_failNextReport, false);
+            fail = std::exchange(m_failNextReport, false) || fail;
         }
         QString reason = QStringLiteral("the file-provider service is not available");
         const std::optional<Domains> current = fail ? std::nullopt : domains(&reason);

@@ -2,6 +2,7 @@
 
 #include "Machine.h"
 #include "Platform/FileProviderService.h"
+#include "SimulatedCallControls.h"
 
 #include <QMutex>
 #include <QThreadPool>
@@ -41,6 +42,9 @@ public:
     // ---- test controls ------------------------------------------------------------------
     // The next report of every monitoring comes without domains, with an error.
     void failNextReport();
+    enum class Call { report };
+    // hold(Call::report) keeps every report back, on the service's worker thread, until released.
+    SimulatedCallControls<Call>& controls() const { return m_controls; }
 
 private:
     class Monitoring;
@@ -51,6 +55,7 @@ private:
     std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
     mutable QMutex m_mutex;
     bool m_failNextReport = false;
+    mutable SimulatedCallControls<Call> m_controls;
     QThreadPool m_reports;  // one thread: reports arrive in the order of the changes
 };
 

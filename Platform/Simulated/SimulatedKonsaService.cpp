@@ -236,6 +236,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
             sqlite3_clear_bindings(s);
         }
     }
+    waitIfHeld(services);
     resolveAttributedPaths(records);
     for (const auto& record : std::as_const(records))
         handler(record, std::nullopt);
@@ -317,6 +318,37 @@ void SimulatedKonsaService::failNextQuery(const QString& error)
 {
     QMutexLocker lock(&m_mutex);
     m_failNextQuery = error;
+}
+
+void SimulatedKonsaService::holdNextRead(const QString& service)
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_holdService = service;
+}
+
+bool SimulatedKonsaService::readIsHeld() const
+{
+    QMutexLocker lock(&m_holdMutex);
+    return m_readHeld;
+}
+
+void SimulatedKonsaService::releaseHeldRead()
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_holdService.reset();
+    m_readHeld = false;
+    m_holdReleased.wakeAll();
+}
+
+void SimulatedKonsaService::waitIfHeld(const QStringList& services)
+{
+    QMutexLocker lock(&m_holdMutex);
+    if (!m_holdService || services.size() != 1 || services.first() != *m_holdService)
+        return;
+    m_holdService.reset();
+    m_readHeld = true;
+    while (m_readHeld)
+        m_holdReleased.wait(&m_holdMutex);
 }
 
 } // namespace Simulated

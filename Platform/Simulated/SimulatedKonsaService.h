@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QWaitCondition>
 
 #include <memory>
 #include <optional>
@@ -107,9 +108,18 @@ public:
     void failNextWrite();
     // The next query reports this error instead of its records.
     void failNextQuery(const QString& error);
+    // The next query of that one service reads its records, then waits until the held read is
+    // released before it answers: a read made after it answers first.
+    void holdNextRead(const QString& service);
+    // Whether a held read has read and waits.
+    bool readIsHeld() const;
+    // Lets the held read answer; a read not yet made is no longer held.
+    void releaseHeldRead();
 
 private:
     bool takeConnectionFailure();
+    // Waits when this query is the one held (after it read, before it answers).
+    void waitIfHeld(const QStringList& services);
     bool open();  // with m_mutex held
     sqlite3_stmt* statement(int which);
     QString databaseError() const;  // the last database error, naming the file; with m_mutex held
@@ -137,6 +147,11 @@ private:
     bool m_failNextConnection = false;
     bool m_failNextWrite = false;
     std::optional<QString> m_failNextQuery;
+
+    mutable QMutex m_holdMutex;
+    QWaitCondition m_holdReleased;
+    std::optional<QString> m_holdService;  // the service whose next read is held
+    bool m_readHeld = false;                // a held read waits
 };
 
 } // namespace Simulated

@@ -42,7 +42,7 @@ const QString SimulatedLocationService::kAuthorizedKey = QStringLiteral("Authori
 SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock)
     : m_machine(std::move(machine))
     , m_clock(std::move(clock))
-    , m_accessRecording(std::make_shared<SimulatedLocationAccessRecording>(m_machine))
+    , m_accessRecording(std::make_shared<SimulatedLocationAccessRecording>(m_machine, m_clock))
 {
 }
 

@@ -157,6 +157,8 @@ void SimulatedPlatform::releaseHeldCalls()
 {
     m_blockList->controls().releaseAll();
     m_contacts->controls().releaseAll();
+    m_konsa->releaseHeldRead();
+    m_fileProvider->controls().releaseAll();
 }
 
 Platform::Services SimulatedPlatform::services() const

@@ -321,6 +321,20 @@ private slots:
         QVERIFY(findNamed(noToken.tree, u"AutoLogout_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
+    // Standard output carries switch requests and recorded actions alone: the credential
+    // manager's failures (no service registered) go to the log.
+    void standardOutputHoldsOnlyRequestsAndActions()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"credmgr"_qs, u"register"_qs, u"off"_qs}), 0);
+        const Run run = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Accessories"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QString());
+        QVERIFY2(run.errors.contains(u"Kredo: LibCall_KredoKernelControl: returning, err = -5."_qs), qPrintable(run.errors));
+    }
+
     void securityRows()
     {
         QTemporaryDir dir;

@@ -12,6 +12,7 @@
 #include "Support/Localization.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -128,10 +129,12 @@ private slots:
         setEncrypted(machine, true);
         TestSecurityItems security;
         SecurityItem* row = security.manager.ostremItem();
-        // The model has not answered yet: its value so far is taken at once.
+        // The model has not read the volume yet: the row says nothing, neither "On" nor "Off".
         QVERIFY(security.ostrem.isSettingUpVolmar());
-        QCOMPARE(row->status(), u"Off"_qs);
+        QCOMPARE(row->status(), QString());
+        QSignalSpy statuses(row, &SecurityItem::statusChanged);
         QTRY_COMPARE(row->status(), u"On"_qs);
+        QCOMPARE(statuses.count(), 1);  // straight to "On"
 
         setEncrypted(machine, false);
         security.ostrem.refreshStatus();

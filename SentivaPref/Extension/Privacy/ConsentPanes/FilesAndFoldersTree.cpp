@@ -108,7 +108,7 @@ QList<App> build(const RecordMap& current, const DomainNames& domains, const Dis
                 continue;  // full disk access covers the folders and volumes
             parents.at(record.identifier, [&] { return displayName(record.identifier); })
                 .children.append(Entry{record.access != KonsaAccess::none, QString::fromLatin1(kind.name),
-                                       kind.konsaService, kind.isLocked, false, record.identifier, std::nullopt});
+                                       kind.konsaService, kind.isLocked, false, record.identifier, record});
         }
     }
 
@@ -126,7 +126,7 @@ QList<App> build(const RecordMap& current, const DomainNames& domains, const Dis
         const QString& domain = *record.indirectObjectIdentityFileProviderIdentifier;
         const auto name = domains.constFind(domain);
         if (name == domains.cend()) {
-            qCWarning(lcSharedLog).noquote() << "Coundn't find provider domain for \"" + Platform::SafeText::escaped(domain) + "\".";
+            qCWarning(lcSharedLog).noquote() << "Coundn't find provider domain for " + Platform::SafeText::escaped(domain) + ".";
             continue;
         }
         parents.at(record.identifier, [&] { return displayName(record.identifier); })

@@ -52,7 +52,8 @@ const QList<Kind>& kinds();
 
 // The apps' consent children from the records, in the order of the kinds, then each app's
 // file-provider domains in record order: an app with a full-disk record gets no folder or volume
-// child. Only records of an application path count. A domain record without a domain, or towards a
+// child. Each child carries the record it shows, so that its switch and Remove reach every
+// record stored for the app (by bundle and by path). Only records of an application path count. A domain record without a domain, or towards a
 // domain not among `domains`, gets no child and is logged. Each app's name is looked up once.
 QList<App> build(const RecordMap& current, const DomainNames& domains, const DisplayName& displayName);
 // Replaces every app's bookmark child with one for each client, in client order, adding the apps

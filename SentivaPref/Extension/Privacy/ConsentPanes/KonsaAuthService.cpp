@@ -78,10 +78,12 @@ std::optional<QList<KonsaAuthService::PathRecord>> KonsaAuthService::readRecords
 QCoro::Task<QList<ApplicationItem*>> KonsaAuthService::fetchAuthItems()
 {
     QPointer<KonsaAuthService> self(this);
+    const quint64 load = beginLoad();
     QFuture<std::optional<QList<PathRecord>>> reading =
         QtConcurrent::run([konsaID = m_konsaID] { return readRecords(konsaID); });
     const std::optional<QList<PathRecord>> records = co_await reading;
-    if (!self || !records)
+    // A load that a later one overtook builds nothing: the later one read newer records.
+    if (!self || !isLatestLoad(load) || !records)
         co_return QList<ApplicationItem*>{};
     co_return rowsFor(*records);
 }
@@ -131,10 +133,12 @@ QCoro::Task<> KonsaAuthService::loadAppList(std::function<void()> completion)
 {
     QPointer<KonsaAuthService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
+    const quint64 load = m_latestLoad + 1;  // the number fetchAuthItems() gives it
     const QList<ApplicationItem*> rows = co_await fetchAuthItems();
     if (!self)
         co_return;
-    updateAppList(rows);
+    if (isLatestLoad(load))
+        updateAppList(rows);
     if (completion)
         completion();
 }

@@ -33,11 +33,14 @@ public:
     const QString& konsaID() const { return m_konsaID; }
     const QHash<QString, ApplicationKonsaAuthItem*>& appDict() const { return m_appDict; }
 
-    // The rows for the records the database holds now, sorted by name. An override ends with
-    // rowsFor() on the GUI thread, so that the rows it reuses are published right after.
+    // The rows for the records the database holds now, sorted by name. An override starts with
+    // beginLoad() and ends with rowsFor() on the GUI thread, only while isLatestLoad(), so that
+    // the rows it reuses are published right after and a load overtaken builds none.
     virtual QCoro::Task<QList<ApplicationItem*>> fetchAuthItems();
     void updateAppList(const QList<ApplicationItem*>& rows);
 
+    // Loads under way together publish in the order they were started: one that a later load
+    // overtook publishes nothing (its completion still runs).
     QCoro::Task<> loadAppList(std::function<void()> completion = {}) override;
     ServiceContentView contentView() override;
     bool isAppListEmpty() const override { return appList().isEmpty(); }
@@ -54,9 +57,13 @@ protected:
     // The rows for the records: the row shown for a path is kept and given its new record,
     // other paths get new rows. Sorted by name.
     QList<ApplicationItem*> rowsFor(const QList<PathRecord>& records);
+    // Numbers a fetch; the latest started is the one whose rows are built and published.
+    quint64 beginLoad() { return ++m_latestLoad; }
+    bool isLatestLoad(quint64 load) const { return load == m_latestLoad; }
 
 private:
     const QString m_konsaID;
     const ItemFactory m_itemFactory;
     QHash<QString, ApplicationKonsaAuthItem*> m_appDict;
+    quint64 m_latestLoad = 0;
 };

@@ -228,7 +228,8 @@ bool KonsaServiceSystemPolicyAllFiles::isRemoveDisabled(const std::optional<QStr
         return true;
     if (row->application())
         return false;
-    return row->service() && row->service()->isLocked();
+    // The platform never removes a consent a profile set.
+    return row->service() && (row->service()->isLocked() || row->service()->isManaged());
 }
 
 void KonsaServiceSystemPolicyAllFiles::removeRow(const std::optional<QString>& id)

@@ -25,7 +25,8 @@ public:
 
     void loadAppListIfNeeded(const RecordMap& previous, const RecordMap& current) override;
     ServiceContentView contentView() override;
-    // Remove is disabled without a row, and for the full-disk row (locked).
+    // Remove is disabled without a row, for the full-disk row (locked) and for a row a profile
+    // forces.
     bool isRemoveDisabled(const std::optional<QString>& id) const override;
     // After an administrator authorized it: forgets every consent the row lists (for an app,
     // all of its rows, full disk included) and revokes its bookmarks.

@@ -57,6 +57,11 @@ std::optional<QByteArray> readExport(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray data = file.readAll();
+    file.close();
+    // The recorder made the file for this export alone: no copy of the activity stays behind
+    // beside the one the user saves.
+    if (!file.remove())
+        qCWarning(lcPane, "The exported location access activity could not be removed: %s", qUtf8Printable(path));
     if (data.isEmpty())
         return std::nullopt;
     return data;

@@ -20,7 +20,6 @@ FocusScope {
     focus: true
     Keys.onReturnPressed: root.item.dismissDetails()
     Keys.onEnterPressed: root.item.dismissDetails()
-    Component.onCompleted: forceActiveFocus()
 
     ColumnLayout {
         id: content

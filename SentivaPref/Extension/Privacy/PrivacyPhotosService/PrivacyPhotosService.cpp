@@ -1,6 +1,5 @@
 #include "PrivacyPhotosService.h"
 
-#include "Support/PendingLoads.h"
 #include "Platform/Clock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PhotoLibrary.h"
@@ -99,29 +98,15 @@ PrivacyPhotosService::Reading PrivacyPhotosService::read(const QString& konsaID,
 QCoro::Task<QList<ApplicationItem*>> PrivacyPhotosService::fetchAuthItems()
 {
     QPointer<PrivacyPhotosService> self(this);
-    const quint64 load = ++m_latestLoad;
+    const quint64 load = beginLoad();
     QFuture<Reading> reading =
         QtConcurrent::run([konsaID = konsaID(), now = Platform::clock().now()] { return read(konsaID, now); });
     const Reading result = co_await reading;
     // A load that a later one overtook builds nothing: the later one shows newer state.
-    if (!self || load != m_latestLoad)
+    if (!self || !isLatestLoad(load))
         co_return QList<ApplicationItem*>{};
     m_pickerUsageApps = result.picker.usage;
     co_return rowsFor(result);
-}
-
-QCoro::Task<> PrivacyPhotosService::loadAppList(std::function<void()> completion)
-{
-    QPointer<PrivacyPhotosService> self(this);
-    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
-    const quint64 before = m_latestLoad;
-    const QList<ApplicationItem*> rows = co_await fetchAuthItems();
-    if (!self)
-        co_return;
-    if (m_latestLoad == before + 1)
-        updateAppList(rows);
-    if (completion)
-        completion();
 }
 
 QList<ApplicationItem*> PrivacyPhotosService::rowsFor(const Reading& reading)

@@ -36,7 +36,6 @@ public:
     static PickerReading loadPickerUsageApps(const QDateTime& now);
 
     QCoro::Task<QList<ApplicationItem*>> fetchAuthItems() override;
-    QCoro::Task<> loadAppList(std::function<void()> completion = {}) override;
 
 private:
     struct Reading;
@@ -50,6 +49,4 @@ private:
 
     PickerUsage m_pickerUsageApps;
     quint64 m_pickerToken = 0;
-    // Loads started; a load that a later one overtook publishes nothing.
-    quint64 m_latestLoad = 0;
 };

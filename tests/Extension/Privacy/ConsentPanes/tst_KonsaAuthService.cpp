@@ -12,6 +12,7 @@
 #include "Privacy/ConsentPanes/KonsaAuthService.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Support/PendingLoads.h"
 
 #include <QPointer>
 #include <QTest>
@@ -166,6 +167,44 @@ private slots:
         service.loadAppList([&] { loaded = true; });
         QTRY_VERIFY(loaded);
         QCOMPARE(names(service), QStringList{u"Zed"_qs});
+    }
+
+    // Loads under way together publish in the order they were made: a read that answers after
+    // a later one shows nothing older than it. (A consent of its own, so that no service of the
+    // list reads it meanwhile.)
+    void overlappingLoadsPublishInOrder_data()
+    {
+        QTest::addColumn<bool>("calendarRows");
+        QTest::newRow("calendar rows") << true;
+        QTest::newRow("pasteboard rows") << false;
+    }
+    void overlappingLoadsPublishInOrder()
+    {
+        QFETCH(bool, calendarRows);
+        const QString konsaID = calendarRows ? u"kKonsaServiceTestCalendar"_qs : u"kKonsaServiceTestPasteboard"_qs;
+        put(konsaID, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaAuthService service(konsaID, u"CALENDARS"_qs, PrivacyService::IconSource::none(), false, std::nullopt,
+                                 calendarRows ? KonsaAuthService::itemType<PrivacyCalendarItem>()
+                                              : KonsaAuthService::itemType<PrivacyPasteboardItem>());
+
+        konsa->holdNextRead(konsaID);
+        bool older = false;
+        service.loadAppList([&] { older = true; });
+        QTRY_VERIFY(konsa->readIsHeld());
+        put(konsaID, u"com.alpha.app"_qs, Platform::kKonsaAuthorizationFull);
+        service.loadAppList();  // (and the one the change starts)
+        QTRY_COMPARE(names(service), (QStringList{u"alpha"_qs, u"Zed"_qs}));
+
+        // Whatever is published from here on is no older.
+        QStringList published;
+        QObject context;
+        connect(&service, &PrivacyService::appListChanged, &context, [&] { published.append(names(service).join(u", "_qs)); });
+        konsa->releaseHeldRead();
+        QTRY_VERIFY(older);
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        for (const QString& list : std::as_const(published))
+            QCOMPARE(list, u"alpha, Zed"_qs);
+        QCOMPARE(names(service), (QStringList{u"alpha"_qs, u"Zed"_qs}));
     }
 };
 

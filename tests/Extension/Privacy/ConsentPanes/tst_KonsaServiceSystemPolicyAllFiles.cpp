@@ -59,6 +59,40 @@ QStringList childRows(const KonsaServiceWithHierarchy& service, const QString& a
     return list;
 }
 
+// The first consent row of the app with that name, or null.
+KonsaServiceEntry* entryOf(const KonsaServiceWithHierarchy& service, const QString& app, const QString& name)
+{
+    const RowDescription* row = appRow(service, app);
+    for (const RowDescription* child : row ? row->children().value_or(QList<RowDescription*>()) : QList<RowDescription*>()) {
+        if (child->service()->name() == name)
+            return child->service();
+    }
+    return nullptr;
+}
+
+const QString kPage = u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml"_qs;
+
+// Shows the service's page and, when an app is named, opens the app's rows once it is listed.
+[[nodiscard]] bool showPage(QmlTestView& view, KonsaServiceSystemPolicyAllFiles& model, const QString& openApp = {})
+{
+    if (!view.load(kPage, {{u"model"_qs, QVariant::fromValue(&model)}}))
+        return false;
+    if (openApp.isEmpty())
+        return true;
+    const QString disclosure = openApp + u"_Disclosure"_qs;
+    if (!QTest::qWaitFor([&] { return view.find(disclosure) != nullptr; }))
+        return false;
+    QmlTestView::click(view.find(disclosure));
+    return true;
+}
+
+// A click on a list row away from its controls, which selects it.
+void clickRow(QQuickItem* inRow, qreal dx = 0)
+{
+    const QPointF point = inRow->mapToScene(QPointF(inRow->width() / 2 + dx, inRow->height() / 2));
+    QTest::mouseClick(inRow->window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+}
+
 } // namespace
 
 class TestKonsaServiceSystemPolicyAllFiles : public QObject {
@@ -78,7 +112,28 @@ class TestKonsaServiceSystemPolicyAllFiles : public QObject {
         record.indirectObject = Platform::KonsaIdentity{domain, Platform::kKonsaIdentityFileProvider};
         QCOMPARE(konsa->put(record), Simulated::SimulatedKonsaService::WriteResult::Done);
     }
+    void putPath(const QString& service, const QString& path, int value, bool managed = false)
+    {
+        QCOMPARE(konsa->put(Stored::make(service, {path, Platform::kKonsaIdentityPath}, value, managed)),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+    }
     void bookmark(const QString& bundleID) { QVERIFY(machine->platform().bookmarks().addBookmark(bundleID, u"/Homes/sam/x.txt"_qs)); }
+    // What `dovractl konsa list SERVICE` prints for the app, by bundle or by path: "bundle full",
+    // "path none", … sorted.
+    QStringList listed(const QString& service, const QString& bundleID, const QString& path)
+    {
+        QString out;
+        if (machine->dovractl({u"konsa"_qs, u"list"_qs, service}, &out) != 0)
+            return {u"<dovractl failed>"_qs};
+        QStringList found;
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() >= 4 && (fields.at(1) == bundleID || fields.at(1) == path))
+                found.append(fields.at(2) + u' ' + fields.at(3));
+        }
+        found.sort();
+        return found;
+    }
     QStringList stored()
     {
         QStringList list;
@@ -116,7 +171,9 @@ private slots:
         machine->platform().systemCenter().post(Platform::KonsaService::kAccessChangedNotification);
         for (const QString& app : {u"com.test.alpha"_qs, u"com.test.beta"_qs, u"com.test.gamma"_qs})
             machine->platform().bookmarks().revokeAllBookmarks(app);
-        QTRY_VERIFY(PrivacyServicesProvider::shared().konsaIDToAppRecords().value(kKonsaServiceSystemPolicyDesktopFolder).isEmpty());
+        QTRY_VERIFY(std::all_of(PrivacyServicesProvider::shared().konsaIDToAppRecords().cbegin(),
+                                PrivacyServicesProvider::shared().konsaIDToAppRecords().cend(),
+                                [](const QList<KonsaRecord>& records) { return records.isEmpty(); }));
     }
 
     void cleanupTestCase() { machine.reset(); }
@@ -160,8 +217,10 @@ private slots:
         QVERIFY(bookmarks->isBookmark());
         QCOMPARE(bookmarks->konsaService(), u"com.test.beta"_qs);
         QCOMPARE(bookmarks->applicationPath(), beta->application()->path());
-        QVERIFY(beta->children()->at(1)->service()->konsaRecord());
-        QVERIFY(!beta->children()->first()->service()->konsaRecord());
+        // Every consent row carries the record it shows; the bookmark row has none.
+        QCOMPARE(beta->children()->first()->service()->konsaRecord()->access, KonsaAccess::none);
+        QCOMPARE(beta->children()->at(1)->service()->konsaRecord()->indirectObjectIdentityFileProviderIdentifier, kDrive);
+        QVERIFY(!bookmarks->konsaRecord());
 
         // Remove: disabled without a row and on the full-disk row, enabled on an app and any other row.
         QVERIFY(service.isRemoveDisabled(std::nullopt));
@@ -183,7 +242,7 @@ private slots:
         LogCapture log;
         KonsaServiceSystemPolicyAllFiles service;
         QTRY_COMPARE(appNames(service), QStringList{u"Alpha"_qs});
-        QTRY_VERIFY(log.contains(u"Coundn't find provider domain for \"com.test.later\"."_qs, QtWarningMsg));
+        QTRY_VERIFY(log.contains(u"Coundn't find provider domain for com.test.later."_qs, QtWarningMsg));
         const QStringList messages = log.messages();
         QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QString& message) {
             return message.startsWith(u"Missing info! No file provider ID for "_qs);
@@ -347,6 +406,194 @@ private slots:
         QmlTestView::click(view.find(u"Alpha_Disclosure"_qs));
         QTRY_VERIFY(view.find(u"DESKTOP_FOLDER_Toggle"_qs));
         QVERIFY(!view.find(u"DESKTOP_FOLDER_Toggle"_qs)->property("checked").toBool());
+    }
+
+    // A folder, a volume and full disk access, stored under the app's bundle, its path, or both:
+    // switching the row on or off on the page, and Remove, leave the database exactly as the page
+    // then shows it, every record the row shows included.
+    void writesReachStoredGrants_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");  // "bundle", "path" or "both"
+        QTest::addColumn<QString>("action");  // "on", "off" or "remove"
+        const struct {
+            const char* tag;
+            QString service;
+            const char* name;
+        } kinds[] = {
+            {"folder", kKonsaServiceSystemPolicyDesktopFolder, "DESKTOP_FOLDER"},
+            {"volume", kKonsaServiceSystemPolicyRemovableVolumes, "REMOVABLE_VOLUME"},
+            {"full disk", kKonsaServiceSystemPolicyAllFiles, "ALL_FILES"},  // no switch of its own
+        };
+        for (const auto& kind : kinds) {
+            for (const char* stored : {"bundle", "path", "both"}) {
+                for (const char* action : {"on", "off", "remove"}) {
+                    if (kind.service == kKonsaServiceSystemPolicyAllFiles && qstrcmp(action, "remove") != 0)
+                        continue;
+                    QTest::addRow("%s by %s, %s", kind.tag, stored, action)
+                        << kind.service << QString::fromLatin1(kind.name) << QString::fromLatin1(stored)
+                        << QString::fromLatin1(action);
+                }
+            }
+        }
+    }
+    void writesReachStoredGrants()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(QString, action);
+        const QString bundleID = u"com.test.alpha"_qs;
+        const QString path = machine->platform().workspace().applicationPath(bundleID);
+        const int full = Platform::kKonsaAuthorizationFull, none = Platform::kKonsaAuthorizationNone;
+        // Switched on from off; stored both ways, the bundle's grant and the path's denial show
+        // as the lower, off.
+        if (stored != u"path"_qs)
+            put(service, bundleID, action == u"on"_qs && stored == u"bundle"_qs ? none : full);
+        if (stored != u"bundle"_qs)
+            putPath(service, path, action == u"on"_qs ? none : full);
+
+        KonsaServiceSystemPolicyAllFiles model;
+        QmlTestView view;
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
+        AuthenticationWindowHost host(view.window());
+        host.registerHost();
+        QTRY_VERIFY(view.find(name + u"_Title"_qs));
+        QTRY_VERIFY(entryOf(model, u"Alpha"_qs, name) && entryOf(model, u"Alpha"_qs, name)->state() == (action != u"on"_qs));
+        const KonsaServiceEntry* shown = entryOf(model, u"Alpha"_qs, name);
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+
+        if (action == u"remove"_qs) {
+            // The full-disk row goes with its app only.
+            if (service == kKonsaServiceSystemPolicyAllFiles)
+                clickRow(view.find(u"Alpha_Disclosure"_qs), 200);
+            else
+                clickRow(view.find(name + u"_Title"_qs));
+            QQuickItem* remove = view.find(u"removeButton"_qs);
+            QVERIFY(remove->isEnabled());
+            QmlTestView::click(remove);
+            QTRY_VERIFY_WITH_TIMEOUT(appNames(model).isEmpty(), 30000);
+            QCOMPARE(listed(service, bundleID, path), QStringList());
+            host.unregisterHost();
+            return;
+        }
+
+        const bool on = action == u"on"_qs;
+        QmlTestView::click(view.find(name + u"_Toggle"_qs));
+        // The tree rebuilt from what the change left shows the new state…
+        QTRY_VERIFY_WITH_TIMEOUT(entryOf(model, u"Alpha"_qs, name) != shown && entryOf(model, u"Alpha"_qs, name)->state() == on
+                                     && view.find(name + u"_Toggle"_qs)->property("checked").toBool() == on,
+                                 30000);
+        // …and so does every record of the app: the ones stored before, and one its bundle took.
+        const QString value = on ? u"full"_qs : u"none"_qs;
+        const QStringList records = listed(service, bundleID, path);
+        for (const QString& record : records)
+            QVERIFY2(record.endsWith(u' ' + value), qPrintable(records.join(u", "_qs)));
+        QVERIFY2(records.contains(u"bundle "_qs + value), qPrintable(records.join(u", "_qs)));
+        QCOMPARE(records.contains(u"path "_qs + value), stored != u"bundle"_qs);
+        QVERIFY(!entryOf(model, u"Alpha"_qs, name)->processing());
+        host.unregisterHost();
+    }
+
+    // A grant a profile forces, stored under the bundle or the path: its row shows the profile's
+    // notice, a switch that cannot be used, and cannot be chosen for Remove; the app's other row
+    // can.
+    void managedRowsAreLocked_data()
+    {
+        QTest::addColumn<bool>("byPath");
+        QTest::newRow("by bundle") << false;
+        QTest::newRow("by path") << true;
+    }
+    void managedRowsAreLocked()
+    {
+        QFETCH(bool, byPath);
+        const QString path = machine->platform().workspace().applicationPath(u"com.test.alpha"_qs);
+        if (byPath)
+            putPath(kKonsaServiceSystemPolicyDesktopFolder, path, Platform::kKonsaAuthorizationFull, /*managed*/ true);
+        else
+            QCOMPARE(konsa->put(Stored::make(kKonsaServiceSystemPolicyDesktopFolder,
+                                             {u"com.test.alpha"_qs, Platform::kKonsaIdentityBundleIdentifier},
+                                             Platform::kKonsaAuthorizationFull, /*managed*/ true)),
+                     Simulated::SimulatedKonsaService::WriteResult::Done);
+        put(kKonsaServiceSystemPolicyDownloadsFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+
+        KonsaServiceSystemPolicyAllFiles model;
+        QmlTestView view;
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
+        QTRY_VERIFY(view.find(u"DESKTOP_FOLDER_Toggle"_qs));
+        QVERIFY(!view.find(u"DESKTOP_FOLDER_Toggle"_qs)->isEnabled());
+        QVERIFY(view.find(u"DESKTOP_FOLDER_Managed"_qs)->isVisible());
+        QVERIFY(view.find(u"DOWNLOADS_FOLDER_Toggle"_qs)->isEnabled());
+        QVERIFY(!view.find(u"DOWNLOADS_FOLDER_Managed"_qs)->isVisible());
+
+        QQuickItem* remove = view.find(u"removeButton"_qs);
+        clickRow(view.find(u"DESKTOP_FOLDER_Title"_qs));
+        QVERIFY(!remove->isEnabled());
+        const RowDescription* desktop = appRow(model, u"Alpha"_qs)->children()->first();
+        QVERIFY(model.isRemoveDisabled(desktop->id()));
+        clickRow(view.find(u"DOWNLOADS_FOLDER_Title"_qs));
+        QTRY_VERIFY(remove->isEnabled());
+    }
+
+    // Two domains of one name: each row is a row of its own, chosen alone and found by its id,
+    // and Remove on the second resets only its grant.
+    void domainsOfOneName()
+    {
+        QString error;
+        QVERIFY(machine->platform().fileProvider().addDomain(u"com.test.drive2"_qs, u"Test Drive"_qs, &error));
+        towards(kDrive, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        towards(u"com.test.drive2"_qs, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaServiceSystemPolicyAllFiles model;
+        QmlTestView view;
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
+        AuthenticationWindowHost host(view.window());
+        host.registerHost();
+        QTRY_COMPARE(view.findAll(u"Test Drive_Title"_qs).size(), 2);
+        const RowDescription* alpha = appRow(model, u"Alpha"_qs);
+        const RowDescription* second = alpha->children()->at(1);
+        QCOMPARE(second->service()->konsaRecord()->indirectObjectIdentityFileProviderIdentifier, u"com.test.drive2"_qs);
+        QVERIFY(alpha->children()->at(0)->id() != second->id());
+        QCOMPARE(model.rowDescription(second->id()), second);
+
+        QList<QQuickItem*> titles = view.findAll(u"Test Drive_Title"_qs);
+        std::sort(titles.begin(), titles.end(), [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        clickRow(titles.at(1));
+        auto* rows = view.find(u"KonsaServiceHierarchyList"_qs)->property("rows").value<KonsaServiceHierarchyListModel*>();
+        int selected = 0;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            selected += rows->data(rows->index(i), KonsaServiceHierarchyListModel::SelectedRole).toBool() ? 1 : 0;
+        QCOMPARE(selected, 1);
+        QCOMPARE(rows->selection(), second->id());
+
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QmlTestView::click(view.find(u"removeButton"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(childRows(model, u"Alpha"_qs), QStringList{u"Test Drive on"_qs}, 30000);
+        QCOMPARE(stored(), QStringList{u"FileProviderDomain com.test.alpha 2 com.test.drive"_qs});
+        QCOMPARE(appRow(model, u"Alpha"_qs)->children()->first()->service()->konsaRecord()->indirectObjectIdentityFileProviderIdentifier,
+                 kDrive);
+        host.unregisterHost();
+        QVERIFY(machine->platform().fileProvider().removeDomain(u"com.test.drive2"_qs, &error));
+    }
+
+    // Until the tree is built (once the domains are known) the list says it is busy, not that
+    // there is nothing.
+    void busyUntilBuilt()
+    {
+        using Call = Simulated::SimulatedFileProviderService::Call;
+        put(kKonsaServiceSystemPolicyDesktopFolder, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        auto& reports = machine->platform().fileProvider().controls();
+        reports.hold(Call::report);
+        KonsaServiceSystemPolicyAllFiles model;
+        QmlTestView view;
+        QVERIFY(showPage(view, model));
+        QTRY_VERIFY(model.didLoad());  // the records came
+        QVERIFY(view.find(u"loadingIndicator"_qs)->isVisible());
+        QVERIFY(!view.find(u"noItems"_qs)->isVisible());
+        reports.release(Call::report);
+        QTRY_VERIFY(view.find(u"Alpha_Disclosure"_qs));
+        QVERIFY(!view.find(u"loadingIndicator"_qs)->isVisible());
+        QVERIFY(!view.find(u"noItems"_qs)->isVisible());
     }
 };
 

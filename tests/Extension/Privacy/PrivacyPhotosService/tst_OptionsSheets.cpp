@@ -9,9 +9,11 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/ConsentPanes/KonsaAuthService.h"
 #include "Privacy/ConsentPanes/PrivacyCalendarItem.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/PrivacyPhotosService/PrivacyPhotoItem.h"
+#include "Privacy/PrivacyPhotosService/PrivacyPhotosService.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -166,6 +168,52 @@ private slots:
         QVERIFY(item.hasDetailsView());
         QmlTestView::click(view.find(u"doneButton"_qs));
         QVERIFY(!item.hasDetailsView());
+    }
+
+    // Return and Enter close each sheet as the page shows it: in the row's popup, opened from the
+    // row's options button or by turning access on.
+    void keyClosesSheetOfPage_data()
+    {
+        QTest::addColumn<bool>("photos");
+        QTest::addColumn<bool>("fromSwitch");
+        QTest::addColumn<int>("key");
+        for (const bool photos : {true, false}) {
+            const char* sheet = photos ? "photos" : "calendar";
+            QTest::addRow("%s, options button, Return", sheet) << photos << false << int(Qt::Key_Return);
+            QTest::addRow("%s, options button, Enter", sheet) << photos << false << int(Qt::Key_Enter);
+            QTest::addRow("%s, access turned on, Return", sheet) << photos << true << int(Qt::Key_Return);
+        }
+    }
+    void keyClosesSheetOfPage()
+    {
+        QFETCH(bool, photos);
+        QFETCH(bool, fromSwitch);
+        QFETCH(int, key);
+        const QString konsaID = photos ? kKonsaServicePhotos : kKonsaServiceCalendar;
+        put(konsaID, fromSwitch ? Platform::kKonsaAuthorizationNone : Platform::kKonsaAuthorizationFull, 2);
+        std::unique_ptr<KonsaAuthService> service;
+        if (photos)
+            service = std::make_unique<PrivacyPhotosService>();
+        else
+            service = std::make_unique<KonsaAuthService>(kKonsaServiceCalendar, u"CALENDARS"_qs,
+                                                         PrivacyService::IconSource::none(), false, std::nullopt,
+                                                         KonsaAuthService::itemType<PrivacyCalendarItem>());
+        QmlTestView view;
+        QVERIFY(view.load(service->contentView().source.toString().section(u"/Sentiva/"_qs, 1), with(service.get())));
+        QTRY_VERIFY(view.find(u"Pixo_Toggle"_qs));
+        PrivacyItem* row = service->appList().first();
+        if (fromSwitch) {
+            QmlTestView::click(view.find(u"Pixo_Toggle"_qs));
+        } else {
+            QQuickItem* options = view.find(u"detailsButton"_qs);
+            QVERIFY(options->isEnabled());
+            QmlTestView::click(options);
+        }
+        QTRY_VERIFY(row->hasDetailsView());
+        QTRY_VERIFY(view.find(u"doneButton"_qs) && view.find(u"doneButton"_qs)->isVisible());
+        QTest::keyClick(view.window(), Qt::Key(key));
+        QTRY_VERIFY(!row->hasDetailsView());
+        QTRY_VERIFY(!view.find(u"doneButton"_qs));
     }
 };
 

@@ -60,8 +60,13 @@ KonsaServiceEntry::KonsaServiceEntry(bool state, const QString& name, const QStr
 
 bool KonsaServiceEntry::isIndirectObjectService(const QString& konsaService)
 {
-    return konsaService.compare(KonsaServiceID::kKonsaServiceFileProviderDomain, Qt::CaseInsensitive) == 0
+    return isFileProviderDomainService(konsaService)
            || konsaService.compare(KonsaServiceID::kKonsaServiceOrvaneEvents, Qt::CaseInsensitive) == 0;
+}
+
+bool KonsaServiceEntry::isFileProviderDomainService(const QString& konsaService)
+{
+    return konsaService.compare(KonsaServiceID::kKonsaServiceFileProviderDomain, Qt::CaseInsensitive) == 0;
 }
 
 void KonsaServiceEntry::requestState(bool state, Completion done)
@@ -151,7 +156,7 @@ QCoro::Task<> KonsaServiceEntry::apply(bool value, Completion done)
 
 QCoro::Task<bool> KonsaServiceEntry::applyIndirectObject(bool value)
 {
-    if (m_konsaService.compare(KonsaServiceID::kKonsaServiceFileProviderDomain, Qt::CaseInsensitive) == 0)
+    if (isFileProviderDomainService(m_konsaService))
         co_return co_await applyFileProviderDomain(value);
     if (!m_konsaRecord || !m_konsaRecord->subjectIdentityBundleIdentifier) {
         qCInfo(lcSharedLog).noquote() << "Missing subject identity bundle identifier!";

@@ -61,6 +61,8 @@ public:
 
     // Whether the consent service is one written towards an indirect object.
     static bool isIndirectObjectService(const QString& konsaService);
+    // Whether it is the consent towards file-provider domains (named in any case).
+    static bool isFileProviderDomainService(const QString& konsaService);
 
 signals:
     void stateChanged();

@@ -121,9 +121,10 @@ ColumnLayout {
             }
         }
 
+        // Busy until the tree is built, which may be well after the records came.
         BusyIndicator {
             objectName: "loadingIndicator"
-            visible: rowsModel.count === 0 && !root.service.didLoad
+            visible: rowsModel.count === 0 && !root.service.appListIsReady
             running: visible
             width: 28
             height: 28
@@ -131,7 +132,7 @@ ColumnLayout {
         }
         Label {
             objectName: "noItems"
-            visible: rowsModel.count === 0 && root.service.didLoad
+            visible: rowsModel.count === 0 && root.service.appListIsReady
             anchors.centerIn: list
             width: list.width - 24
             horizontalAlignment: Text.AlignHCenter

@@ -54,8 +54,15 @@ QString RowDescription::id() const
 {
     if (m_application)
         return m_application->path();
-    if (m_service)
-        return m_service->applicationPath() + u'-' + m_service->konsaService() + u'-' + m_service->name();
+    if (m_service) {
+        // A domain's row is named by the domain, not by its display name, which two domains may share.
+        const std::optional<KonsaRecord>& record = m_service->konsaRecord();
+        const QString& last = record && record->indirectObjectIdentityFileProviderIdentifier
+                                      && KonsaServiceEntry::isFileProviderDomainService(m_service->konsaService())
+                                  ? *record->indirectObjectIdentityFileProviderIdentifier
+                                  : m_service->name();
+        return m_service->applicationPath() + u'-' + m_service->konsaService() + u'-' + last;
+    }
     return QStringLiteral("???");
 }
 
@@ -88,7 +95,7 @@ void RowDescription::removeChildrenIf(Predicate drop)
 void RowDescription::removeFileProviderChildren()
 {
     removeChildrenIf([](const KonsaServiceEntry& entry) {
-        return entry.konsaService().compare(KonsaServiceID::kKonsaServiceFileProviderDomain, Qt::CaseInsensitive) == 0;
+        return KonsaServiceEntry::isFileProviderDomainService(entry.konsaService());
     });
 }
 

@@ -34,7 +34,8 @@ public:
     void setExpanded(bool expanded);
 
     // The app's path for an app row; for a consent row the entry's application path, its consent
-    // service and its name joined by "-" (so it does not name the parent); "???" for neither.
+    // service and its name (a domain's row: the domain's identifier) joined by "-" (so it does not
+    // name the parent); "???" for neither.
     QString id() const;
 
     // Drop the child rows of file-provider domains, or of bookmarks; the others keep their order.

@@ -178,9 +178,12 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            // The sheet takes the keys (Return for its default button) once it shows.
+            focus: true
             // Closes only when the row's details view goes away.
             closePolicy: Popup.NoAutoClose
             contentItem: Loader {
+                focus: true
                 Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
             }
             Component.onCompleted: open()
