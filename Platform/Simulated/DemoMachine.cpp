@@ -247,8 +247,9 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         for (const DemoApp& app : demoApps()) {
             const QString id = QString::fromLatin1(app.bundleIdentifier);
-            if (platform.workspace().installApplication(id, QString::fromLatin1(app.name)).isEmpty()) {
-                *error = QStringLiteral("cannot install %1").arg(id);
+            QString reason;
+            if (platform.workspace().installApplication(id, QString::fromLatin1(app.name), &reason).isEmpty()) {
+                *error = QStringLiteral("cannot install %1: %2").arg(id, reason);
                 return false;
             }
             if (app.running)

@@ -177,8 +177,9 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
         }
     }
 
-    if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true)
-        || !platform.deviceLocating().setEnabled(true)) {
+    if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true, error))
+        return false;
+    if (!platform.deviceLocating().setEnabled(true)) {
         *error = QStringLiteral("cannot write the device's state");
         return false;
     }
