@@ -13,9 +13,9 @@
 
 namespace Simulated::Bundles {
 
-QString infoPlistPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Info.plist"); }
+QString infoPlistPath(const QString& bundlePath) { return Platform::Bundle::infoPath(bundlePath); }
 
-QString iconPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Resources/AppIcon.png"); }
+QString iconPath(const QString& bundlePath) { return Platform::Bundle::materialPath(bundlePath, QStringLiteral("Icon.png")); }
 
 std::optional<QVariantMap> info(const QString& bundlePath)
 {
@@ -80,14 +80,14 @@ QImage makeIcon(const QString& bundleIdentifier)
 bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name)
 {
     QDir dir;
-    if (!dir.mkpath(bundlePath + QStringLiteral("/Contents/Resources")) ||
+    if (!dir.mkpath(Platform::Bundle::materialsPath(bundlePath)) ||
         !dir.mkpath(bundlePath + QStringLiteral("/Contents/Bin")))
         return false;
     const QString executable = QString(name).remove(QLatin1Char(' '));
     const QVariantMap plist{{kIdentifier, bundleIdentifier},
                             {kName, name},
                             {kExecutable, executable},
-                            {kPackageType, QStringLiteral("application")}};
+                            {kKind, QStringLiteral("application")}};
     if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
         return false;
     QFile exe(bundlePath + QStringLiteral("/Contents/Bin/") + executable);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Bundle.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -7,12 +9,12 @@
 
 namespace Simulated::Bundles {
 
-// Keys of a bundle's information dictionary (Contents/Info.plist).
-inline const QString kIdentifier = QStringLiteral("BundleIdentifier");
-inline const QString kName = QStringLiteral("BundleName");
-inline const QString kDisplayName = QStringLiteral("BundleDisplayName");
-inline const QString kExecutable = QStringLiteral("BundleExecutable");
-inline const QString kPackageType = QStringLiteral("BundlePackageType");
+// Keys of a bundle's information dictionary (About.plist at the bundle's top).
+inline const QString kIdentifier = Platform::Bundle::kIdentifierKey;
+inline const QString kName = Platform::Bundle::kNameKey;
+inline const QString kDisplayName = Platform::Bundle::kDisplayNameKey;
+inline const QString kExecutable = Platform::Bundle::kExecutableKey;
+inline const QString kKind = Platform::Bundle::kKindKey;
 
 QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);

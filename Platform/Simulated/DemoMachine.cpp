@@ -37,8 +37,8 @@ namespace Simulated::DemoMachine {
 const std::vector<DemoApp>& demoApps()
 {
     static const std::vector<DemoApp> apps{
-        {"com.orvane.Fotalia", "Fotalia", false},
-        {"com.orvane.Konsolo", "Konsolo", true},
+        {"com.orvane.Fotalia", "Stillroom", false},
+        {"com.orvane.Linewright", "Linewright", true},
         {"com.orvane.Notiva", "Notiva", false},
         {"com.brightcast.studio", "Brightcast Studio", false},
         {"com.chatterly.desktop", "Chatterly", true},
@@ -131,7 +131,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
     constexpr int full = Platform::kKonsaAuthorizationFull;
     constexpr int limited = Platform::kKonsaAuthorizationLimited;
     constexpr int addOnly = Platform::kKonsaAuthorizationAddOnly;
-    const QString konsolo = platform.workspace().applicationPath(QStringLiteral("com.orvane.Konsolo"));
+    const QString linewright = platform.workspace().applicationPath(QStringLiteral("com.orvane.Linewright"));
     const QString voxa = platform.workspace().applicationPath(QStringLiteral("com.voxa.recorder"));
     const QList<Record> records{
         byBundle("kKonsaServiceCamera", "com.meetly.client", full),
@@ -142,7 +142,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byPath("kKonsaServiceMicrophone", voxa, full),
         byBundle("kKonsaServiceMicrophone", "com.brightcast.studio", full, true),
         byBundle("kKonsaServiceAccessibility", "com.codelane.ide", full),
-        byPath("kKonsaServiceAccessibility", konsolo, full),
+        byPath("kKonsaServiceAccessibility", linewright, full),
         byBundle("kKonsaServiceAccessibility", "com.zapshot.capture", none),
         byBundle("kKonsaServicePostEvent", "com.framewise.editor", full),
         byBundle("kKonsaServiceScreenCapture", "com.zapshot.capture", full),
@@ -152,12 +152,12 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.scribbla.app", full),
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.ledgerly.finance", full),
         byBundle("kKonsaServiceSystemPolicyDownloadsFolder", "com.chatterly.desktop", full),
-        byPath("kKonsaServiceSystemPolicyAllFiles", konsolo, full),
+        byPath("kKonsaServiceSystemPolicyAllFiles", linewright, full),
         byBundle("kKonsaServiceSystemPolicyAllFiles", "com.codelane.ide", full, true),
-        automation("com.codelane.ide", "com.orvane.Konsolo", full),
+        automation("com.codelane.ide", "com.orvane.Linewright", full),
         automation("com.scribbla.app", "com.orvane.Notiva", full),
         automation("com.scribbla.app", "com.orvane.Fotalia", none),
-        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Konsolo", full),
+        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Linewright", full),
         byBundle("kKonsaServiceDeveloperTool", "com.codelane.ide", full),
         byBundle("kKonsaServicePhotos", "com.framewise.editor", full),
         byBundle("kKonsaServicePhotos", "com.chatterly.desktop", limited),

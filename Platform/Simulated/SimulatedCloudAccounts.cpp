@@ -26,6 +26,8 @@ const QString SimulatedCloudAccounts::kOSNameKey = QStringLiteral("OSName");
 const QString SimulatedCloudAccounts::kOSVersionKey = QStringLiteral("OSVersion");
 const QString SimulatedCloudAccounts::kLastUpdatedKey = QStringLiteral("LastUpdated");
 const QString SimulatedCloudAccounts::kDeviceListKey = QStringLiteral("DeviceList");
+const QString SimulatedCloudAccounts::kDataclassesKey = QStringLiteral("Dataclasses");
+const QString SimulatedCloudAccounts::kDataProtectionKey = QStringLiteral("DataProtection");
 
 namespace {
 
@@ -50,7 +52,7 @@ AccountAuthenticationError offlineError()
                                                    QStringLiteral("The account server could not be reached."));
     error.underlying = Platform::Error{QString::fromLatin1(Platform::kURLLoadingErrorDomain),
                                        Platform::kURLErrorNotConnectedToInternet,
-                                       QStringLiteral("The Internet connection appears to be offline.")};
+                                       QStringLiteral("This computer has no network connection.")};
     return error;
 }
 
@@ -355,6 +357,85 @@ qint64 SimulatedCloudAccounts::securityLevel(const Platform::AuthenticationAccou
     if (index < 0)
         return 0;
     return accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+}
+
+void SimulatedCloudAccounts::authenticate(const Platform::AuthenticationContext& context, AuthenticationCallback callback)
+{
+    (void)QtConcurrent::run([shared = m_shared, accountID = context.accountID, username = context.username,
+                             callback = std::move(callback)] {
+        QMutexLocker lock(&shared->mutex);
+        std::optional<AccountAuthenticationError> none;
+        QVariantMap state;
+        if (auto error = shared->serverState(none, &state)) {
+            lock.unlock();
+            callback(std::nullopt, error->error);
+            return;
+        }
+        const QVariantList accounts = accountsOf(state);
+        const qsizetype index = accountID.isEmpty() ? indexOf(accounts, kNameKey, username, false)
+                                                    : indexOf(accounts, QStringLiteral("accountID"), accountID, true);
+        lock.unlock();
+        if (index < 0) {
+            callback(std::nullopt, serverError(AccountAuthenticationController::noAccount,
+                                               QStringLiteral("No account has that identifier."))
+                                       .error);
+            return;
+        }
+        const qint64 level =
+            accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+        callback(QVariantMap{{QString::fromLatin1(Platform::kAuthenticationResultKelt2), level == 4}}, std::nullopt);
+    });
+}
+
+bool SimulatedCloudAccounts::isEnabledForDataclass(const Platform::Account& account, const QString& dataclass) const
+{
+    const std::optional<QVariantMap> stored = state();
+    if (!stored)
+        return false;
+    const QVariantList accounts = accountsOf(*stored);
+    const qsizetype index = indexOf(accounts, kIdentifierKey, account.identifier, false);
+    return index >= 0 && accounts.at(index).toMap().value(kDataclassesKey).toStringList().contains(dataclass);
+}
+
+std::optional<Platform::Error> SimulatedCloudAccounts::setEnabledForDataclass(const Platform::Account& account,
+                                                                              const QString& dataclass, bool enabled)
+{
+    const std::optional<QString> refused = updateAccount(account.username, [&](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        QStringList dataclasses = entry.value(kDataclassesKey).toStringList();
+        dataclasses.removeAll(dataclass);
+        if (enabled)
+            dataclasses.append(dataclass);
+        entry.insert(kDataclassesKey, dataclasses);
+        accounts[index] = entry;
+    });
+    if (refused)
+        return Platform::Error{QString::fromLatin1(errorDomain), unavailable, *refused};
+    return std::nullopt;
+}
+
+std::optional<bool> SimulatedCloudAccounts::isEnabled(const QString& personID, Platform::Error* error) const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    std::optional<AccountAuthenticationError> none;
+    QVariantMap stored;
+    if (auto failure = m_shared->serverState(none, &stored)) {
+        if (error)
+            *error = failure->error;
+        return std::nullopt;
+    }
+    const QVariantList accounts = accountsOf(stored);
+    const qsizetype index = indexOf(accounts, QStringLiteral("personID"), personID, true);
+    return index >= 0 && accounts.at(index).toMap().value(kDataProtectionKey).toBool();
+}
+
+std::optional<QString> SimulatedCloudAccounts::setDataProtection(const QString& name, bool enabled)
+{
+    return updateAccount(name, [enabled](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        entry.insert(kDataProtectionKey, enabled);
+        accounts[index] = entry;
+    });
 }
 
 std::optional<QString> SimulatedCloudAccounts::setNeedsToVerifyTerms(const QString& name, bool needs)

@@ -52,16 +52,16 @@ std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* 
     const bool currentHost = scope.host == kCurrentHost;
     if (!currentHost && scope.host != kAnyHost)
         return fail(QStringLiteral("'%1' is no host scope (current or any)").arg(scope.host));
-    const QString byHost = currentHost ? QStringLiteral("/ByHost") : QString();
+    const QString thisComputer = currentHost ? QStringLiteral("/ThisComputer") : QString();
     const QString root = m_machine.defaultsDir();
     // The machine's own scope keeps the folder every domain lived in before there were scopes.
     if (scope.user == kAnyUser)
-        return currentHost ? root : root + QStringLiteral("/AnyHost");
+        return currentHost ? root : root + QStringLiteral("/AnyComputer");
     if (scope.user == kCurrentUser)
-        return root + QStringLiteral("/CurrentUser") + byHost;
+        return root + QStringLiteral("/CurrentUser") + thisComputer;
     if (!SimulatedDirectoryService::isValidUserName(scope.user))
         return fail(QStringLiteral("'%1' is no user scope (current, any or a user's name)").arg(scope.user));
-    return root + QStringLiteral("/Users/") + scope.user + byHost;
+    return root + QStringLiteral("/Users/") + scope.user + thisComputer;
 }
 
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key) const

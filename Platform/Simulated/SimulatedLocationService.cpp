@@ -220,7 +220,7 @@ bool SimulatedLocationService::setAuthorizationForBundlePath(bool authorized, co
 
 bool SimulatedLocationService::setAuthorizationForBundle(bool authorized, const Platform::Bundle& bundle)
 {
-    std::optional<QString> identifier = text(bundle.info, QStringLiteral("BundleIdentifier"));
+    std::optional<QString> identifier = text(bundle.info, Platform::Bundle::kIdentifierKey);
     return setAuthorizationForPath(authorized, bundle.path, kEntityClassSystemService, identifier);
 }
 

@@ -18,6 +18,8 @@ class SimulatedKonsaService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 class SimulatedDirectoryService;
+class SimulatedVolumeRecovery;
+class SimulatedPowerSources;
 class SimulatedAdministrationLibrary;
 class SimulatedAuthorizationServices;
 class SimulatedLocalAuthentication;
@@ -107,6 +109,7 @@ public:
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
     SimulatedLocationService& location() const { return *m_location; }
     SimulatedDirectoryService& directory() const { return *m_directory; }
+    SimulatedVolumeRecovery& volumeRecovery() const { return *m_volumeRecovery; }
     SimulatedAdministrationLibrary& administration() const { return *m_administration; }
     SimulatedAuthorizationServices& authorization() const { return *m_authorization; }
     SimulatedLocalAuthentication& localAuthentication() const { return *m_localAuthentication; }
@@ -184,6 +187,7 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
     std::shared_ptr<SimulatedLocationService> m_location;
     std::shared_ptr<SimulatedKonsaService> m_konsa;
+    std::shared_ptr<SimulatedVolumeRecovery> m_volumeRecovery;
     std::shared_ptr<SimulatedDirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
     std::shared_ptr<SimulatedAdministrationLibrary> m_administration;
@@ -239,6 +243,7 @@ private:
     std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
     std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
     std::shared_ptr<SimulatedCloudIdentity> m_cloudIdentity;
+    std::shared_ptr<SimulatedPowerSources> m_powerSources;
 };
 
 } // namespace Simulated

@@ -64,7 +64,7 @@ private slots:
             QVERIFY(!Platform::hardenedMode().enabled());
         }
         TestMachine demo(Simulated::DemoMachine::Content::Demo);
-        QCOMPARE(Platform::accessorySecurity().state(), (State{true, u"Ask for new accessories"_qs}));
+        QCOMPARE(Platform::accessorySecurity().state(), (State{true, u"Ask before a new accessory connects"_qs}));
         QVERIFY(encrypted());
         QVERIFY(!Platform::hardenedMode().enabled());
     }

@@ -71,11 +71,11 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          [] { Platform::defaults().value(u"com.orvane.test"_qs, u"Key"_qs); return QString(); },
          [] { return Platform::defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 5); }},
         {"device facts", u"device.plist"_qs, false, {}, {}, [] { Platform::deviceFacts().fact(u"RegionCode"_qs); return QString(); }, {}},
-        {"running apps", u"running.plist"_qs, true, plist("<array><string>com.orvane.Terminal</string></array>"),
+        {"running apps", u"running.plist"_qs, true, plist("<array><string>com.orvane.Linewright</string></array>"),
          {{u"app"_qs, u"launch"_qs, u"com.orvane.Notiva"_qs}, {u"app"_qs, u"list"_qs}},
-         [] { Platform::workspace().runningApplications(u"com.orvane.Terminal"_qs); return QString(); },
+         [] { Platform::workspace().runningApplications(u"com.orvane.Linewright"_qs); return QString(); },
          [] { return Platform::workspace().openApplication(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs)); }},
-        {"app information", u"Applications/Notiva.app/Contents/Info.plist"_qs, false, {},
+        {"app information", u"Applications/Notiva.app/About.plist"_qs, false, {},
          {{u"app"_qs, u"list"_qs}},
          [] {
              Platform::workspace().bundleInfo(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs));

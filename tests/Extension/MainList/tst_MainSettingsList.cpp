@@ -165,7 +165,7 @@ private slots:
         QTRY_COMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Accessories"_qs);
         QVERIFY(f.visible(u"AccessorySecurityPage"_qs));
         QQuickItem* status = f.view.find(u"AccessorySecurityStatus"_qs);
-        QCOMPARE(status->property("text").toString(), u"Ask for new accessories"_qs);
+        QCOMPARE(status->property("text").toString(), u"Ask before a new accessory connects"_qs);
         // The page is the platform's, over its state.
         QString error;
         QVERIFY(f.machine.platform().accessorySecurity().setState({true, u"Always ask"_qs}, &error));

@@ -95,7 +95,7 @@ private slots:
         QFETCH(bool, ferrolet);
         TestMachine machine;
         setEncrypted(machine, encrypted);
-        setAccessories(machine, accessories, u"Ask for new accessories"_qs);
+        setAccessories(machine, accessories, u"Ask before a new accessory connects"_qs);
         QString error;
         QVERIFY(machine.platform().hardenedMode().setEnabled(hardened, &error));
         QVERIFY(machine.platform().featureFlags().setEnabled(u"Updrell"_qs, u"Ferrolet"_qs, ferrolet));
@@ -109,7 +109,7 @@ private slots:
         QTRY_VERIFY(!security.ostrem.isSettingUpVolmar());
         QCOMPARE(manager.ostremItem()->status(), encrypted ? u"On"_qs : u"Off"_qs);
         QCOMPARE(manager.inputAccessoriesItem()->visible(), accessories);
-        QCOMPARE(manager.inputAccessoriesItem()->status(), u"Ask for new accessories"_qs);
+        QCOMPARE(manager.inputAccessoriesItem()->status(), u"Ask before a new accessory connects"_qs);
         QCOMPARE(manager.bastraModeItem()->state(), hardened);
         QCOMPARE(manager.ferroletItem()->visible(), ferrolet);
         // The Bastra Mode and Ferrolet rows never show a status.
@@ -152,9 +152,9 @@ private slots:
         TestSecurityItems security;
         SecurityItem* row = security.manager.inputAccessoriesItem();
         QVERIFY(!row->visible());
-        setAccessories(machine, true, u"Ask for new accessories"_qs);
+        setAccessories(machine, true, u"Ask before a new accessory connects"_qs);
         QTRY_VERIFY(row->visible());
-        QCOMPARE(row->status(), u"Ask for new accessories"_qs);
+        QCOMPARE(row->status(), u"Ask before a new accessory connects"_qs);
         // From another process.
         QCOMPARE(machine.dovractl({u"accessories"_qs, u"available"_qs, u"--status"_qs, u"Always ask"_qs}), 0);
         QTRY_COMPARE(row->status(), u"Always ask"_qs);
@@ -168,7 +168,7 @@ private slots:
         TestMachine machine;
         auto security = std::make_unique<TestSecurityItems>();
         security.reset();
-        setAccessories(machine, true, u"Ask for new accessories"_qs);
+        setAccessories(machine, true, u"Ask before a new accessory connects"_qs);
         QTRY_VERIFY(Platform::accessorySecurity().state().available);
         // The observer the manager left has been called, and its hop to the GUI thread runs.
         QThreadPool::globalInstance()->waitForDone();

@@ -374,7 +374,7 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
         buffer.setData(*found.form);
         buffer.open(QIODevice::ReadOnly);
         QUiLoader loader;
-        loader.setWorkingDirectory(QDir(found.bundlePath + QStringLiteral("/Contents/Resources")));
+        loader.setWorkingDirectory(QDir(Platform::Bundle::materialsPath(found.bundlePath)));
         m_meridexViewController = loader.load(&buffer);
         if (!m_meridexViewController)
             qCCritical(lcSharedLog).noquote() << "The significant-locations interface did not load:" << loader.errorString();

@@ -170,10 +170,10 @@ private slots:
             if (row->whiteListed())
                 bySystem = row;
         }
-        QCOMPARE(names, (QStringList{u"Chatterly"_qs, u"Codelane"_qs, u"Fotalia"_qs, u"Konsolo"_qs, u"Ledgerly"_qs,
-                                     u"Meetly"_qs, u"Trailmap"_qs, u"Tunebox"_qs}));
+        QCOMPARE(names, (QStringList{u"Chatterly"_qs, u"Codelane"_qs, u"Ledgerly"_qs, u"Linewright"_qs, u"Meetly"_qs,
+                                     u"Stillroom"_qs, u"Trailmap"_qs, u"Tunebox"_qs}));
         QVERIFY(bySystem);
-        QCOMPARE(bySystem->path(), f.machine.platform().workspace().applicationPath(u"com.orvane.Konsolo"_qs));
+        QCOMPARE(bySystem->path(), f.machine.platform().workspace().applicationPath(u"com.orvane.Linewright"_qs));
         QVERIFY(!bySystem->missing());
         QVERIFY(bySystem->_enabled());
         QTRY_VERIFY(f.shown(bySystem->name() + u"_Toggle"_qs));
