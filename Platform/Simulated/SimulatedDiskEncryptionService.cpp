@@ -209,6 +209,11 @@ Platform::RecoveryMechanisms SimulatedDiskEncryptionService::keyMechanisms() con
     return m_recovery->mechanisms();
 }
 
+const QString& SimulatedDiskEncryptionService::recoveryKeysFile() const
+{
+    return m_recovery->stateFile();
+}
+
 std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::recoveryKey(Platform::RecoveryMechanism mechanism,
                                                                                  Platform::Error* error) const
 {
