@@ -2,6 +2,9 @@
 
 #include "StoreFile.h"
 #include "Platform/PropertyList.h"
+#include "Platform/SafeFile.h"
+
+#include <QBuffer>
 
 #include <QColor>
 #include <QDir>
@@ -90,12 +93,21 @@ bool createApplication(const QString& bundlePath, const QString& bundleIdentifie
                             {kKind, QStringLiteral("application")}};
     if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
         return false;
-    QFile exe(bundlePath + QStringLiteral("/Contents/Bin/") + executable);
-    if (!exe.open(QIODevice::WriteOnly))
+    if (!writeBundleFile(bundlePath + QStringLiteral("/Contents/Bin/") + executable,
+                         "#!/bin/sh\n# simulated application\nexit 0\n", QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
         return false;
-    exe.write("#!/bin/sh\n# simulated application\nexit 0\n");
-    exe.setPermissions(exe.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    return makeIcon(bundleIdentifier).save(iconPath(bundlePath), "PNG");
+    QByteArray icon;
+    QBuffer buffer(&icon);
+    return buffer.open(QIODevice::WriteOnly) && makeIcon(bundleIdentifier).save(&buffer, "PNG")
+           && writeBundleFile(iconPath(bundlePath), icon);
+}
+
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra)
+{
+    QString reason;
+    return QDir().mkpath(QFileInfo(path).absolutePath())
+           && Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, &reason)
+           && (!extra || QFile::setPermissions(path, QFile::permissions(path) | extra));
 }
 
 } // namespace Simulated::Bundles

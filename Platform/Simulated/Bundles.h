@@ -2,6 +2,7 @@
 
 #include "Platform/Bundle.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QVariantMap>
 
@@ -26,5 +27,8 @@ std::optional<QVariantMap> info(const QString& bundlePath);
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
 // Creates an application bundle with an information dictionary, an executable and an icon.
 bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
+// Writes a file of a bundle (an executable, an icon) whole or not at all, making its folder, with
+// the default permissions and the `extra` ones.
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {});
 
 } // namespace Simulated::Bundles

@@ -215,19 +215,10 @@ const std::vector<DemoUser>& demoUsers()
     return users;
 }
 
-bool seed(const Machine& machine, const SeedOptions& options, QString* error)
+namespace {
+
+bool seedContent(const Machine& machine, const SeedOptions& options, QString* error)
 {
-    if (machine.exists()) {
-        *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
-        return false;
-    }
-    // Never beside someone's own files.
-    const QFileInfo root(machine.root());
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
-        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
-        return false;
-    }
     QString reason;
     if (!machine.create(&reason)) {
         *error = QStringLiteral("cannot create a machine in %1: %2").arg(machine.root(), reason);
@@ -252,8 +243,8 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
                 *error = QStringLiteral("cannot install %1: %2").arg(id, reason);
                 return false;
             }
-            if (app.running)
-                platform.workspace().launchApplication(id);
+            if (app.running && !platform.workspace().launchApplication(id, error))
+                return false;
         }
         if (!seedLocationClients(platform, error))
             return false;
@@ -314,6 +305,48 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
     // Every machine starts with an app index that describes its Applications folder, so that no
     // process's first look-up has to write one.
     platform.workspace().installedApplications();
+    return true;
+}
+
+// Removes what a seed that failed made: the directory when the seed made it, else everything in
+// it (it was empty).
+void removeSeeded(const Machine& machine, bool madeRoot)
+{
+    QDir root(machine.root());
+    if (madeRoot) {
+        root.removeRecursively();
+        return;
+    }
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& entry : root.entryInfoList(anything)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+} // namespace
+
+bool seed(const Machine& machine, const SeedOptions& options, QString* error)
+{
+    if (machine.exists()) {
+        *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
+        return false;
+    }
+    // Never beside someone's own files.
+    const QFileInfo root(machine.root());
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
+        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
+        return false;
+    }
+    const bool madeRoot = !root.exists();
+    // The marker goes last: a machine is opened only once all of it is there.
+    if (!seedContent(machine, options, error) || !machine.writeMarker(error)) {
+        removeSeeded(machine, madeRoot);
+        return false;
+    }
     return true;
 }
 

@@ -29,10 +29,7 @@ bool createPlugIn(const QString& appPath, const QString& name, const QString& id
                                                {Bundles::kExecutable, name},
                                                {Bundles::kKind, QStringLiteral("plug-in")}}))
         return false;
-    QFile file(*executable);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n# simulated plug-in\nexit 0\n") < 0)
-        return false;
-    return file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return Bundles::writeBundleFile(*executable, "#!/bin/sh\n# simulated plug-in\nexit 0\n", QFile::ExeOwner);
 }
 
 } // namespace

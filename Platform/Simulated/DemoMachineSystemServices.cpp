@@ -65,15 +65,6 @@ bool createBundle(const QString& path, const QVariantMap& info)
            && Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info);
 }
 
-bool writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions extra = {})
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return false;
-    return !extra || file.setPermissions(file.permissions() | extra);
-}
-
 } // namespace
 
 bool seedSystemServices(SimulatedPlatform& platform, QString* error)
@@ -121,12 +112,13 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
 
     const QString telephonyDaemon = at("Components/Pellum.dvlib/Contents/Bin/pellumd");
     const QString settings = at("PreferenceBundles/MeridexSettingsDovraOS.bundle");
-    if (!writeFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
+    if (!Bundles::writeBundleFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
         || !Bundles::createApplication(at("Apps/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
                                        QStringLiteral("Zemvar"))
         || !createBundle(settings, {{Bundles::kIdentifier, QStringLiteral("com.orvane.MeridexSettings")},
                                     {Bundles::kKind, QStringLiteral("bundle")}})
-        || !writeFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")), kSignificantLocationsForm)) {
+        || !Bundles::writeBundleFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")),
+                                     kSignificantLocationsForm)) {
         *error = QStringLiteral("cannot lay out the system Library folder");
         return false;
     }

@@ -1,5 +1,7 @@
 #include "Machine.h"
 
+#include "StoreFile.h"
+
 #include "Platform/PropertyList.h"
 
 #include <cerrno>
@@ -10,6 +12,8 @@
 namespace Simulated {
 
 namespace {
+
+const QString kVersionKey = QStringLiteral("version");
 
 // Makes the folder and the missing folders above it; false with the folder that could not be
 // made and the system's reason.
@@ -27,27 +31,50 @@ bool makePath(const QString& path, QString* error)
 
 } // namespace
 
+bool Machine::exists() const
+{
+    const QFileInfo marker(markerFile());
+    return marker.exists() || marker.isSymLink();
+}
+
+std::optional<QString> Machine::formatProblem() const
+{
+    QString error;
+    const std::optional<QVariant> marker = StoreFile(markerFile(), StoreFile::Root::Dictionary).read(&error);
+    if (!marker)
+        return QStringLiteral("%1 is not a machine this simulation can open: %2").arg(m_root, error);
+    const QVariant version = marker->toMap().value(kVersionKey);
+    if (version.typeId() != QMetaType::LongLong || version.toLongLong() < 1)
+        return QStringLiteral("%1 is not a machine this simulation can open: %2 holds no version").arg(m_root, markerFile());
+    if (version.toLongLong() > kVersion)
+        return QStringLiteral("the machine in %1 is of version %2, newer than version %3, the newest this simulation opens")
+            .arg(m_root)
+            .arg(version.toLongLong())
+            .arg(kVersion);
+    return std::nullopt;
+}
+
 bool Machine::create(QString* error) const
 {
     for (const QString& sub : {defaultsDir(), managedDir(), applicationsDir(), notificationsDir()}) {
         if (!makePath(sub, error))
             return false;
     }
-    if (exists())
-        return true;
     // The machine holds password hashes and the consent records: its owner's alone.
-    if (!QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        if (error)
-            *error = QStringLiteral("cannot make %1 its owner's alone").arg(m_root);
-        return false;
-    }
-    const QString marker = path(QStringLiteral("machine.plist"));
-    if (!Platform::PropertyList::writeFile(marker, QVariantMap{{QStringLiteral("version"), 1}})) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(marker);
-        return false;
-    }
-    return true;
+    if (QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot make %1 its owner's alone").arg(m_root);
+    return false;
+}
+
+bool Machine::writeMarker(QString* error) const
+{
+    QString reason;
+    if (Platform::PropertyList::writeFile(markerFile(), QVariantMap{{kVersionKey, kVersion}}, &reason))
+        return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(markerFile(), reason);
+    return false;
 }
 
 } // namespace Simulated

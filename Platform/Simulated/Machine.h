@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QString>
 
+#include <optional>
+
 namespace Simulated {
 
 // The layout of a machine directory (see README.md beside this file).
@@ -32,10 +34,21 @@ public:
     // The system domain's Library folder (system components, preference bundles).
     QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
-    bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
+    // The format of the machines this simulation makes and opens (the marker's `version`).
+    static constexpr int kVersion = 1;
+    QString markerFile() const { return path(QStringLiteral("machine.plist")); }
+
+    // Whether anything is at the marker's place: the directory is taken for a machine.
+    bool exists() const;
+    // Why the machine cannot be opened, in one line naming the marker: it cannot be read (a
+    // folder, empty, damaged, a link), holds no version, or is of a newer format than kVersion.
+    // None for a machine this simulation opens.
+    std::optional<QString> formatProblem() const;
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns
-    // false, with the folder or file and the reason, when it cannot be made.
+    // false, with the folder and the reason, when it cannot be made.
     bool create(QString* error = nullptr) const;
+    // Marks the directory as a machine of this format: the last step of making one.
+    bool writeMarker(QString* error) const;
 
 private:
     QString m_root;

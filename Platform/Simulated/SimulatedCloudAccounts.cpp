@@ -214,22 +214,32 @@ public:
                                     const std::optional<QString>& alternateDirectoryID) override
     {
         QMutexLocker lock(&m_shared->mutex);
-        QVariantMap state;
-        if (auto error = m_shared->serverState(m_shared->failConfigurationWrite, &state))
-            return {false, error};
-        QVariantList accounts = accountsOf(state);
-        const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
-        if (index < 0)
-            return {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
-        QVariantMap entry = accounts.at(index).toMap();
-        QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
-        configuration.insert(identifier, value);
-        entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
-        accounts[index] = entry;
-        state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
-        if (const std::optional<QString> error = m_shared->file.write(state))
-            return {false, serverError(refused, *error)};
-        return {true, std::nullopt};
+        if (auto injected = std::exchange(m_shared->failConfigurationWrite, std::nullopt))
+            return {false, injected};
+        // Read, changed and written under the file's lock, which the directory shares.
+        SetAnswer answer{true, std::nullopt};
+        const std::optional<QString> failure = m_shared->file.update([&](QVariantMap& state) {
+            if (state.value(SimulatedCloudAccounts::kOfflineKey).toBool()) {
+                answer = {false, offlineError()};
+                return false;
+            }
+            QVariantList accounts = accountsOf(state);
+            const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
+            if (index < 0) {
+                answer = {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+                return false;
+            }
+            QVariantMap entry = accounts.at(index).toMap();
+            QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+            configuration.insert(identifier, value);
+            entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
+            accounts[index] = entry;
+            state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
+            return true;
+        });
+        if (failure)
+            return {false, serverError(refused, *failure)};
+        return answer;
     }
 
     void fetchDeviceList(const Platform::DeviceListRequestContext& context, DeviceListCallback callback) override

@@ -39,7 +39,8 @@ QString SimulatedDefaults::fileFor(const QString& dir, const QString& domain)
 
 StoreFile SimulatedDefaults::domainFile(const QString& dir, const QString& domain)
 {
-    return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary);
+    // A preference takes the kind each write gives it.
+    return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary, {}, StoreFile::Kinds::Free);
 }
 
 std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* error) const

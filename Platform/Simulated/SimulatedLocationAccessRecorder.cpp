@@ -1,9 +1,11 @@
 #include "SimulatedLocationAccessRecorder.h"
 
+#include "MachineFile.h"
 #include "StateFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,7 +80,7 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
 bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
 {
     QFile recorded(activityFile());
-    if (!recorded.exists())
+    if (!recorded.exists() && !QFileInfo(recorded).isSymLink())
         return true;
     if (days == 0) {
         if (recorded.remove())
@@ -86,11 +88,16 @@ bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
         *error = QStringLiteral("cannot delete %1: %2").arg(recorded.fileName(), recorded.errorString());
         return false;
     }
-    if (!recorded.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
+    QByteArray bytes;
+    switch (MachineFile::read(recorded.fileName(), Platform::SafeFile::kMaxReportBytes, &bytes, error)) {
+    case Platform::SafeFile::Found::Missing:
+        return true;
+    case Platform::SafeFile::Found::Refused:
         return false;
+    case Platform::SafeFile::Found::File:
+        break;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(recorded.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     QJsonObject activity = document.object();
     if (!document.isObject() || !activity.value(kActivityKey).isArray())
         return true;
@@ -118,15 +125,18 @@ bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, Q
 std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString* error)
 {
     const QMutexLocker lock(&m_mutex);
-    QByteArray activity = "[]";
-    QFile recorded(activityFile());
-    if (recorded.exists()) {
-        if (!recorded.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
-            return std::nullopt;
-        }
-        activity = recorded.readAll();
+    QByteArray activity;
+    QString reason;
+    switch (MachineFile::read(activityFile(), Platform::SafeFile::kMaxReportBytes, &activity, &reason)) {
+    case Platform::SafeFile::Found::Missing:
+        activity = "[]";
+        break;
+    case Platform::SafeFile::Found::Refused:
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    case Platform::SafeFile::Found::File:
+        break;
     }
     const QString path = QDir(exportsDir()).filePath(
         QStringLiteral("LocationAccessActivity-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

@@ -60,30 +60,25 @@ std::optional<QVariantMap> SimulatedLocationService::load() const
     return std::move(state.values);
 }
 
-bool SimulatedLocationService::store(const QVariantMap& state)
-{
-    if (std::exchange(m_failNextWrite, false))
-        return false;
-    if (const std::optional<QString> failure = StateFile(m_machine.locationFile()).write(state)) {
-        qCWarning(lcMachineState).noquote() << *failure;
-        return false;
-    }
-    return true;
-}
-
 bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)
 {
     QMutexLocker lock(&m_mutex);
-    std::optional<QVariantMap> state = load();
-    if (!state)
-        return false;
-    if (state->contains(kClientsKey) && state->value(kClientsKey).typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+    bool applied = false;
+    const std::optional<QString> failure = StateFile(m_machine.locationFile()).update([&](QVariantMap& state) {
+        if (state.contains(kClientsKey) && state.value(kClientsKey).typeId() != QMetaType::QVariantMap) {
+            qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+            return false;
+        }
+        if (!apply(state) || std::exchange(m_failNextWrite, false))
+            return false;
+        applied = true;
+        return true;
+    });
+    if (failure) {
+        qCWarning(lcLocation).noquote() << *failure;
         return false;
     }
-    if (!apply(*state))
-        return false;
-    return store(*state);
+    return applied;
 }
 
 void SimulatedLocationService::failNextWrite()

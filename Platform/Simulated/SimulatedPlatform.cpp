@@ -71,7 +71,8 @@
 namespace Simulated {
 
 SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
-    : m_machine(machineDir)
+    : m_openMachine(machineDir)
+    , m_machine(machineDir)
     , m_clock(std::make_shared<SimulatedClock>(options.manualClock))
     , m_defaults(std::make_shared<SimulatedDefaults>(m_machine))
     , m_featureFlags(std::make_shared<SimulatedFeatureFlags>(m_machine))

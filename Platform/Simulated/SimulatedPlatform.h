@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "MachineFile.h"
 #include "Platform/Platform.h"
 
 #include <memory>
@@ -174,6 +175,8 @@ public:
     SimulatedCloudIdentity& cloudIdentity() const { return *m_cloudIdentity; }
 
 private:
+    // First made, last gone: every service's files are checked to stay inside the machine.
+    MachineFile::OpenMachine m_openMachine;
     Machine m_machine;
     std::shared_ptr<SimulatedClock> m_clock;
     std::shared_ptr<SimulatedDefaults> m_defaults;

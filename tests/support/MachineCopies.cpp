@@ -3,9 +3,11 @@
 #include "Platform/Simulated/DemoMachine.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 bool MachineCopies::seed(QString* error)
@@ -24,9 +26,30 @@ QString MachineCopies::copy(const QString& name) const
 
 QString MachineCopies::copyForThisRow() const
 {
-    // Only letters and digits of the row's name: it may hold slashes and spaces.
-    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
-    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(others, QStringLiteral("-")));
+    // A row's name may hold a slash (a file of the machine): it names no folder of its own.
+    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_'));
+}
+
+QByteArray MachineCopies::snapshot(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link:" + QFile::encodeName(info.symLinkTarget());
+    if (info.isDir())
+        return "folder:" + entries(path).join(u',').toUtf8();
+    if (!info.exists())
+        return "missing";
+    if (!info.isFile())
+        return "special";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList MachineCopies::entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
@@ -58,14 +81,7 @@ QMap<QString, QByteArray> MachineCopies::machineSnapshot(const QString& machine)
         if (path.endsWith(QLatin1String("-wal")) || path.endsWith(QLatin1String("-shm"))
             || path.endsWith(QLatin1String(".lock")))
             continue;
-        if (it.fileInfo().isDir()) {
-            entries.insert(path, "folder");
-            continue;
-        }
-        QFile file(path);
-        entries.insert(path, file.open(QIODevice::ReadOnly)
-                                 ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                 : QByteArray("unreadable"));
+        entries.insert(path, it.fileInfo().isDir() ? QByteArray("folder") : snapshot(path));
     }
     return entries;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,13 +18,18 @@ public:
     // A fresh copy named after the test's current row.
     QString copyForThisRow() const;
     // Where the template and its copies are.
+    QString folder() const { return m_dir.path(); }
     QString templatePath() const { return m_dir.filePath(QStringLiteral("template")); }
 
+    // What is at the path: a hash of the file, or a mark for a folder (its entries), a link (its
+    // target) or nothing.
+    static QByteArray snapshot(const QString& path);
+    // The names of every entry in the folder, hidden ones too (a temporary file left behind shows).
+    static QStringList entries(const QString& folder);
     // Runs dovractl on the machine, with `input` on its standard input; its exit code (-1 when it
     // crashed or hung), with its standard output and error.
     static int dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
                         const QByteArray& input = {});
-
     // Every entry of the machine: each file with a hash of its bytes, each folder (the database's
     // side files and the locks left out).
     static QMap<QString, QByteArray> machineSnapshot(const QString& machine);

@@ -36,8 +36,11 @@ QString noMachine(const QString& dir)
 Simulated::SimulatedPlatform& Context::platform()
 {
     if (!opened) {
-        if (!Simulated::Machine(machineDir).exists())
+        const Simulated::Machine machine(machineDir);
+        if (!machine.exists())
             throw Failure(noMachine(machineDir));
+        if (const std::optional<QString> problem = machine.formatProblem())
+            throw Failure(*problem);
         opened = std::make_unique<Simulated::SimulatedPlatform>(machineDir);
     }
     return *opened;
