@@ -163,8 +163,9 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     telephony.authorized = true;
     clients.append(telephony);
     for (const SimulatedLocationService::Client& c : std::as_const(clients)) {
-        if (!platform.location().addClient(c)) {
-            *error = QStringLiteral("cannot write the location client %1").arg(c.key);
+        QString reason;
+        if (!platform.location().addClient(c, &reason)) {
+            *error = QStringLiteral("cannot write the location client %1: %2").arg(c.key, reason);
             return false;
         }
     }

@@ -46,7 +46,7 @@ private slots:
         row(u"overrides.plist"_qs, u"override list"_qs);
         row(u"assessment.plist"_qs, u"assessment show"_qs);
         row(u"escrowedkeys.plist"_qs, u"profile escrow list"_qs);
-        for (const QString& file : {u"volume.plist"_qs, u"recoverykeys.plist"_qs})
+        for (const QString& file : {u"volume.plist"_qs, u"recoverykeys.plist"_qs, u"trust.plist"_qs})
             row(file, u"encryption show"_qs);
         row(u"recoverykeys.plist"_qs, u"encryption recovery list"_qs);
         for (const QString& file : {diagnostics, forcedDiagnostics, u"defaults/CurrentUser/ThisComputer/com.orvane.SubmitDiagInfo.plist"_qs})

@@ -125,19 +125,20 @@ void client(Context& context, const QStringList& args)
         return;
     }
     bool ok = false;
+    QString error = QStringLiteral("the location daemon did not take the change");
     if (sub == QLatin1String("add")) {
-        ok = service.addClient(parseClient(args.mid(1), platform.clock().now()));
+        ok = service.addClient(parseClient(args.mid(1), platform.clock().now()), &error);
     } else if ((sub == QLatin1String("authorize") && args.size() == 3) || (sub == QLatin1String("remove") && args.size() == 2)) {
         const std::optional<QVariantMap> clients = service.clients();
         if (!clients || !clients->contains(args.at(1)))
             throw Failure(QStringLiteral("no location client %1").arg(args.at(1)));
-        ok = sub == QLatin1String("remove") ? service.removeClient(args.at(1))
-                                            : service.setClientAuthorized(args.at(1), parseOnOff(args.at(2)));
+        ok = sub == QLatin1String("remove") ? service.removeClient(args.at(1), &error)
+                                            : service.setClientAuthorized(args.at(1), parseOnOff(args.at(2)), &error);
     } else {
         usage();
     }
     if (!ok)
-        throw Failure(QStringLiteral("the location daemon did not take the change"));
+        throw Failure(error);
     platform.systemCenter().post(Platform::LocationService::kAppStatusNotification);
     platform.systemCenter().post(kLocationPrefsChanged);
 }
@@ -164,8 +165,9 @@ void location(Context& context, const QStringList& args)
         return;
     }
     if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && args.size() == 1) {
-        if (!service.setEnabled(sub == QLatin1String("enable")))
-            throw Failure(QStringLiteral("the location daemon did not take the change"));
+        QString error = QStringLiteral("the location daemon did not take the change");
+        if (!service.setEnabled(sub == QLatin1String("enable"), &error))
+            throw Failure(error);
         platform.distributedCenter().post(kLocationMenuChanged);
     } else if (sub == QLatin1String("menubar") && args.size() == 2) {
         QString error;
