@@ -119,8 +119,7 @@ private slots:
         bool loaded = false;
         calendars->loadAppList([&] { loaded = true; });
         QTRY_VERIFY(loaded);
-        // The changes written above start loads of their own, which may start after this one and
-        // then publish in its place: the list shows the record once the last of them has read.
+        // A load the removal's announcement started may overtake this one: the list follows.
         QTRY_COMPARE(names(*calendars), (QStringList{u"alpha"_qs, u"Zed"_qs}));
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"alpha"_qs), alpha);
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"Zed"_qs), zed);
