@@ -76,6 +76,14 @@ void PrivacyServicesProvider::stopRecordQuery()
         m_recordQueryStop->store(true);
 }
 
+void PrivacyServicesProvider::setReadingRecords(bool reading)
+{
+    if (m_readingRecords == reading)
+        return;
+    m_readingRecords = reading;
+    emit readingRecordsChanged();
+}
+
 QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
 {
     stopRecordQuery();  // the query this one supersedes need not read on
@@ -88,6 +96,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     m_recordQueryStop = stop;
     const QStringList services = queriedServiceIDs();
     const QPointer<PrivacyServicesProvider> self(this);
+    setReadingRecords(true);
 
     // The reading thread hands its records over in small batches, queued to this object, so
     // filing starts while the database is still being read and the GUI stays responsive. They are
@@ -175,9 +184,12 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             flush();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [current, resetLists, finished, connected] {
-                if (connected && current())
-                    resetLists();  // a query that found nothing still empties its lists
+            [self, current, resetLists, finished, connected] {
+                if (current()) {
+                    if (connected)
+                        resetLists();  // a query that found nothing still empties its lists
+                    self->setReadingRecords(false);
+                }
                 finished->finish();
             },
             Qt::QueuedConnection);
