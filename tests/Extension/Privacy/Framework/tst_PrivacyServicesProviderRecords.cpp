@@ -11,6 +11,7 @@
 #include "Support/LocalizedFormat.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -192,6 +193,46 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
         QCoro::waitFor(load);
         QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
+    }
+
+    // Every record read has its "new entry" line, in the order read. The thread reading the
+    // database only hands the lines on: another thread writes them, and the query ends once
+    // they are written.
+    void newEntryLinesInOrderOffTheReadingThread()
+    {
+        TestMachine machine;
+        constexpr int kApps = 1200;  // more than one batch of records
+        QList<Record> records;
+        QStringList expected;
+        for (int i = 0; i < kApps; ++i) {
+            const QString path = u"/opt/Apps/App %1.app"_qs.arg(i, 4, 10, QLatin1Char('0'));
+            records.append(Record::make(kKonsaServiceCamera, {path, Platform::kKonsaIdentityPath},
+                                        i % 3 ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone));
+            expected.append(u"new entry: kKonsaServiceCamera "_qs + path + (i % 3 ? u" full"_qs : u" none"_qs));
+        }
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        QThread* reading = nullptr;
+        relay->onQuery = [&reading] { reading = QThread::currentThread(); };
+        Platform::Services services = machine.platform().services();
+        services.konsa = relay;
+        Platform::install(services);
+        const auto restore = qScopeGuard([&machine] { machine.platform().install(); });
+
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        LogCapture log;
+        provider.reload();
+        QStringList written;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (!entry.message.startsWith(u"new entry: "_qs))
+                continue;
+            written.append(entry.message);
+            QCOMPARE(entry.type, QtCriticalMsg);
+            QCOMPARE(entry.category, u"com.orvane.zemvar.shared"_qs);
+            QVERIFY(entry.thread != reading);
+            QVERIFY(entry.thread != QThread::currentThread());
+        }
+        QCOMPARE(written, expected);
     }
 
     void queryRunsOffTheGuiThread()
