@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -14,12 +16,12 @@ namespace Platform::PropertyList {
 // more than kMaxElements values is refused with a reason, like one that is not a property list.
 inline constexpr int kMaxNesting = 512;
 inline constexpr qint64 kMaxElements = qint64(1) << 20;
-QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
-QByteArray toXml(const QVariant& value);
+SENTIVA_PLATFORM_EXPORT QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT QByteArray toXml(const QVariant& value);
 
 // Reads a file; an invalid QVariant and the reason when it is missing, a folder or malformed.
-QVariant readFile(const QString& path, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT QVariant readFile(const QString& path, QString* error = nullptr);
 // Writes atomically as XML, readable and writable by its owner only.
-bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace Platform::PropertyList

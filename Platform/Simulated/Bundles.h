@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -14,15 +16,15 @@ inline const QString kDisplayName = QStringLiteral("BundleDisplayName");
 inline const QString kExecutable = QStringLiteral("BundleExecutable");
 inline const QString kPackageType = QStringLiteral("BundlePackageType");
 
-QString infoPlistPath(const QString& bundlePath);
+SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);
 // The information dictionary; nullopt when the path is not a folder. A folder without the file
 // has an empty one, and so has a folder whose file cannot be read (the failure is logged).
-std::optional<QVariantMap> info(const QString& bundlePath);
+SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> info(const QString& bundlePath);
 // The information dictionary; none, with the reason, when the path is not a folder or its file
 // cannot be read.
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
 // Creates an application bundle with an information dictionary, an executable and an icon.
-bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
+SENTIVA_SIMULATED_EXPORT bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
 
 } // namespace Simulated::Bundles

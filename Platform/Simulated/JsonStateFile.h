@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -18,7 +20,7 @@ constexpr int kVersion = 1;
 std::optional<QJsonObject> read(const QString& path, QString* error);
 // Replaces the file at once (never a half-written file), readable and writable by its owner
 // only. Sets the version.
-bool write(const QString& path, QJsonObject object, QString* error);
+SENTIVA_SIMULATED_EXPORT bool write(const QString& path, QJsonObject object, QString* error);
 
 // What identifies one version of a file: it changes whenever the file is replaced or written.
 struct Stamp {

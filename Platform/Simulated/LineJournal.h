@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -12,7 +14,7 @@ namespace Simulated {
 // An append-only file of lines that several processes write and read at once: the machine-wide
 // notification journals and the action log. A line is written whole, in one append, so lines of
 // different writers never interleave; a reader skips what is not a whole line of bounded length.
-class LineJournal {
+class SENTIVA_SIMULATED_EXPORT LineJournal {
 public:
     // The longest line written or read, without its newline.
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;

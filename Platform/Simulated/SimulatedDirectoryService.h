@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "StoreFile.h"
@@ -18,7 +19,7 @@ namespace Simulated {
 // Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
 // logged) and refuses changes.
-class SimulatedDirectoryService final : public Platform::DirectoryService {
+class SENTIVA_SIMULATED_EXPORT SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
     explicit SimulatedDirectoryService(const Machine& machine);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/LocationAccessRecorder.h"
 
@@ -18,7 +19,7 @@ namespace Simulated {
 // ({ "IntervalDays": number }, none: not recording) and the recorded activity, as the recorder
 // would export it, in locationrecorder/activity.json. Each export writes a new file under
 // locationrecorder/exports/. The recorder's work runs on a thread of its own, in order.
-class SimulatedLocationAccessRecording final : public std::enable_shared_from_this<SimulatedLocationAccessRecording> {
+class SENTIVA_SIMULATED_EXPORT SimulatedLocationAccessRecording final : public std::enable_shared_from_this<SimulatedLocationAccessRecording> {
 public:
     explicit SimulatedLocationAccessRecording(Machine machine);
     ~SimulatedLocationAccessRecording();

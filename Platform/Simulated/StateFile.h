@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,7 @@ namespace Simulated {
 // not a dictionary) is reported and never overwritten: updates are refused until someone mends
 // or removes it. Writes replace the file atomically and leave it readable by its owner only.
 // Not locked: a service serializes its own updates.
-class StateFile {
+class SENTIVA_SIMULATED_EXPORT StateFile {
 public:
     explicit StateFile(QString path) : m_path(std::move(path)) {}
 
@@ -71,9 +73,9 @@ inline bool succeeded(const std::optional<QString>& failure, QString* error)
 
 // Whether a text may name something in a machine's state (an account, an identifier):
 // Platform::SafeText::isValidIdentifier.
-bool isUsableIdentifier(const QString& text);
+SENTIVA_SIMULATED_EXPORT bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
-bool hasControlCharacters(const QString& text);
+SENTIVA_SIMULATED_EXPORT bool hasControlCharacters(const QString& text);
 
 // Writes the bytes at once (never half written), readable by their owner only, making the
 // folder first. False with the reason in *error.
