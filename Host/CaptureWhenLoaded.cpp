@@ -2,17 +2,34 @@
 
 #include "ItemTreeDump.h"
 
+#include "Platform/SafeFile.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+// Whole or not at all; false with the reason.
+bool writeFile(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, reason);
+}
+
+// The image in the format its file's name says (PNG without one).
+std::optional<QByteArray> encoded(const QImage& image, const QString& path)
+{
+    QByteArray format = QFileInfo(path).suffix().toLatin1();
+    if (format.isEmpty())
+        format = "png";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format.constData()))
+        return std::nullopt;
+    return bytes;
 }
 
 void complain(const QString& line)
@@ -64,14 +81,19 @@ void CaptureWhenLoaded::capture()
     int status = 0;
     if (!m_files.tree.isEmpty()) {
         const QJsonObject tree = dumpItemTree(m_window->contentItem());
-        if (!writeFile(m_files.tree, QJsonDocument(tree).toJson(QJsonDocument::Indented))) {
-            complain(QStringLiteral("cannot write %1").arg(m_files.tree));
+        QString reason;
+        if (!writeFile(m_files.tree, QJsonDocument(tree).toJson(QJsonDocument::Indented), &reason)) {
+            complain(QStringLiteral("cannot write %1: %2").arg(m_files.tree, reason));
             status = 1;
         }
     }
-    if (!m_files.screenshot.isEmpty() && !m_window->grabWindow().save(m_files.screenshot)) {
-        complain(QStringLiteral("cannot write %1").arg(m_files.screenshot));
-        status = 1;
+    if (!m_files.screenshot.isEmpty()) {
+        const std::optional<QByteArray> image = encoded(m_window->grabWindow(), m_files.screenshot);
+        QString reason = QStringLiteral("the image cannot be encoded in that format");
+        if (!image || !writeFile(m_files.screenshot, *image, &reason)) {
+            complain(QStringLiteral("cannot write %1: %2").arg(m_files.screenshot, reason));
+            status = 1;
+        }
     }
     emit finished(status);
 }

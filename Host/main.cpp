@@ -6,6 +6,7 @@
 #include "StartupProbe.h"
 
 #include "Platform/ActionLog.h"
+#include "Platform/SafeText.h"
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 
@@ -102,13 +103,17 @@ int main(int argc, char** argv)
 
     // The machine: seeded with the demo content the first time.
     const QString machineDir = QDir(parser.value(machineOption)).absolutePath();
-    if (!Simulated::Machine(machineDir).exists()) {
+    const Simulated::Machine machine(machineDir);
+    if (!machine.exists()) {
         QString error;
-        if (!Simulated::DemoMachine::seed(Simulated::Machine(machineDir), {}, &error)) {
+        if (!Simulated::DemoMachine::seed(machine, {}, &error)) {
             std::fprintf(stderr, "zemvar: %s\n", error.toUtf8().constData());
             return 1;
         }
         std::fprintf(stderr, "zemvar: seeded the demo machine in %s\n", machineDir.toUtf8().constData());
+    } else if (const std::optional<QString> problem = machine.formatProblem()) {
+        std::fprintf(stderr, "zemvar: %s\n", Platform::SafeText::oneLine(*problem).toUtf8().constData());
+        return 1;
     }
     Simulated::SimulatedPlatform platform(machineDir);
     platform.install();

@@ -149,8 +149,8 @@ public:
         passwordRefusedByServer = -14165,
         passwordExpired = -14162,
         newPasswordRequired = -14161,
-        oldPasswordWrong = -14090,
-        passwordRecordNotFound = -14136,
+        oldPasswordWrong = -52101,        // the directory's own codes for the same refusals
+        passwordRecordNotFound = -52105,
     };
     // A local user with what the account tools know of them.
     struct LocalUser {
@@ -181,9 +181,15 @@ public:
     virtual std::optional<Error> setUserHint(const QString& name, const QString& hint) = 0;
     // Writes out the user's record; an error when the store cannot be written.
     virtual std::optional<Error> commitUser(const QString& name) = 0;
-    // The guest account's configuration.
+    // The guest account: whether it is enabled now, and enabling or disabling it. Turning
+    // encryption on disables it without changing how the guest user is configured.
     virtual bool isGuestEnabled() const = 0;
     virtual std::optional<Error> setGuestEnabled(bool enabled) = 0;
+    // Whether the guest user is configured as enabled: the administrator's choice, which stays
+    // while the account itself is disabled.
+    virtual bool isGuestConfiguredEnabled() const = 0;
+    // Whether the computer has a battery (the power activity manager's answer).
+    virtual bool hasBattery() const = 0;
     // Removes a machine-wide preference (every user, this host); false when it was not removed.
     virtual bool removeMachineWidePreference(const QString& key, const QString& domain) = 0;
     // Marks the user's password policy as that of a user who unlocks the encrypted disk (on) or

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -24,6 +25,8 @@ struct AccountType {
 
 // Identifiers of the platform's account types.
 inline constexpr auto kAccountTypeNimbra = "com.orvane.account.nimbra";  // the maker's cloud account
+// The data class of the cloud account's password-store (Secrelle) sync.
+inline constexpr auto kDataclassSecrelle = "com.orvane.dataclass.secrelle";
 
 // One account of the store: its type and its properties by name (texts, Booleans, integers).
 // Properties the platform does not give are absent.
@@ -82,6 +85,11 @@ public:
     // The same two look-ups answering through a completion, called once, on a worker thread.
     virtual void requestAccountType(const QString& identifier, std::function<void(Answer<AccountType>)> completion) = 0;
     virtual void requestAccounts(const AccountType& type, std::function<void(Answer<QList<Account>>)> completion) = 0;
+    // Whether the account syncs the data class (false when the store cannot be read).
+    virtual bool isEnabledForDataclass(const Account& account, const QString& dataclass) const = 0;
+    // Turns the data class on or off for the account; the error when the store refuses.
+    virtual std::optional<Error> setEnabledForDataclass(const Account& account, const QString& dataclass,
+                                                        bool enabled) = 0;
     // The account-authentication account for an alternate directory identifier; none when the
     // store has none (or cannot be read).
     virtual std::optional<AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const = 0;
@@ -185,6 +193,23 @@ public:
     virtual void fetchDeviceList(const DeviceListRequestContext& context, DeviceListCallback callback) = 0;
 };
 
+// The settings-token services an authentication may ask tokens of, the account settings first.
+inline constexpr auto kSettingsTokenServiceAccountSettings = "com.orvane.settings.token.account";
+inline constexpr auto kSettingsTokenServiceSecurity = "com.orvane.settings.token.security";
+// The entry of an authentication's results that says whether the account has the second level of
+// two-factor security (a Boolean; absent counts as false).
+inline constexpr auto kAuthenticationResultKelt2 = "com.orvane.authentication.kelt2";
+
+// What an authentication of the account-authentication library is about.
+struct AuthenticationContext {
+    int serviceType = 0;
+    QString accountID;                // the cloud account's "accountID"
+    QString username;
+    bool usernameEditable = true;
+    QObject* hostWindow = nullptr;    // the window its sheets attach to (a QWindow), or none
+    QStringList serviceIdentifiers;   // settings-token services
+};
+
 // The account-authentication library: makes controllers and, as its account manager, knows each
 // account's security level.
 class AccountAuthentication {
@@ -194,6 +219,19 @@ public:
     virtual std::shared_ptr<AccountAuthenticationController> makeController() = 0;
     // The account's security level (4: two-factor authentication); 0 when unknown.
     virtual qint64 securityLevel(const AuthenticationAccount& account) const = 0;
+    // Authenticates the context's account. The callback runs once, on a thread of the library's,
+    // with the results or the error.
+    using AuthenticationCallback = std::function<void(std::optional<QVariantMap> results, std::optional<Error> error)>;
+    virtual void authenticate(const AuthenticationContext& context, AuthenticationCallback callback) = 0;
+};
+
+// The cloud data-protection account class: whether a person's cloud data is protected end to
+// end. Asks the server: off the GUI thread.
+class CloudDataProtection {
+public:
+    virtual ~CloudDataProtection() = default;
+    // The answer for the person; none with the error when the server cannot answer.
+    virtual std::optional<bool> isEnabled(const QString& personID, Error* error) const = 0;
 };
 
 } // namespace Platform

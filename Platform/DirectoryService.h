@@ -44,20 +44,20 @@ inline constexpr std::array<RecoveryUser, 3> kRecoveryUsers{{
 // A node of the directory opened by a client. Changes need the node authenticated first.
 //
 // Errors (domain "DirectoryService"):
-//   -14090 the name or password is wrong
-//   -14091 the node is not authenticated as a user who may do that
-//   -14092 the node has no custom function of that name, or its payload is not what it takes
-//   -14136 no record has that name
-//   -14093 the node's store cannot be read or written
+//   -52101 the name or password is wrong
+//   -52102 the node is not authenticated as a user who may do that
+//   -52103 the node has no custom function of that name, or its payload is not what it takes
+//   -52104 the node's store cannot be read or written
+//   -52105 no record has that name
 class DirectoryNode {
 public:
     static constexpr auto errorDomain = "DirectoryService";
     enum ErrorCode {
-        authenticationFailed = -14090,
-        notAuthorized = -14091,
-        badFunction = -14092,
-        functionFailed = -14093,
-        recordNotFound = -14136,
+        authenticationFailed = -52101,
+        notAuthorized = -52102,
+        badFunction = -52103,
+        functionFailed = -52104,
+        recordNotFound = -52105,
     };
     // The custom function that gives a user a secure token: payload "Enabled" (integer 1),
     // "Recordname" (the user's short or full name) and "Password" (that user's password). The
@@ -92,6 +92,10 @@ public:
 // The machine's directory of local users.
 class DirectoryService {
 public:
+    // Posted on the system center whenever a local user was added or changed (a password, a
+    // secure token, a flag).
+    static inline const QString kUsersChangedNotification = QStringLiteral("com.orvane.directory.userschanged");
+
     virtual ~DirectoryService() = default;
 
     virtual QList<UserRecord> users() const = 0;

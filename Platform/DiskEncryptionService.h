@@ -54,11 +54,22 @@ struct DiskEncryptionUser {
 //   -7 the service could not do it (its state cannot be read or written)
 class DiskEncryptionHandle {
 public:
+    // A conversion between plain and encrypted that the volume reports.
+    struct Conversion {
+        enum class Kind { encrypting, decrypting };
+        enum class State { running, pausedOnBattery, pausedThermal, pausedUnknown };
+        Kind kind = Kind::encrypting;
+        State state = State::running;
+        double percentComplete = 0.0;   // 0 to 100
+        double secondsRemaining = 0.0;  // at the time of reading
+        bool operator==(const Conversion&) const = default;
+    };
     struct Status {
         bool enabled = false;             // the volume's full-disk encryption is on
         bool escrowAllowed = false;       // a recovery key may be escrowed with device management
         RecoveryMechanisms mechanisms;    // the recovery mechanisms the volume has a key for
         int totalTrustedPeers = 0;        // the user's devices trusted in their trust circle
+        std::optional<Conversion> conversion;  // the conversion under way; none once it is over
         bool operator==(const Status&) const = default;
     };
 
@@ -111,7 +122,10 @@ public:
         stateUnavailable = -7,
     };
     // Where the data volume is mounted.
-    static inline const QString kDataVolumePath = QStringLiteral("/System/Volumes/Data");
+    static inline const QString kDataVolumePath = QStringLiteral("/Dovra/Data");
+    // Posted on the system center whenever the volume's encryption, conversion or recovery
+    // changed.
+    static inline const QString kVolumeChangedNotification = QStringLiteral("com.orvane.fde.volumechanged");
 
     virtual ~DiskEncryptionService() = default;
 

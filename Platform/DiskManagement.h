@@ -12,7 +12,7 @@ namespace Platform {
 
 // A disk as the disk-management service names it.
 struct DiskReference {
-    QString deviceName;   // "disk3s1"
+    QString deviceName;   // "vol0.1"
     QString mountPoint;   // "/"
     bool operator==(const DiskReference&) const = default;
 };

@@ -28,9 +28,10 @@ public:
     // kept). Returns at once; the completion runs once, on a thread of the recorder's own, with
     // whether the recorder took the change.
     virtual void setRecordingActive(int days, SetCompletion completion) = 0;
-    // Writes the recorded activity to a new file of the recorder's choosing. Returns at once; the
-    // completion runs once, on a thread of the recorder's own, with the file's path (empty, or
-    // naming no file, when the recorder wrote none).
+    // Writes the recorded activity to a new file of the recorder's choosing, which is the caller's
+    // to remove once read. Returns at once; the completion runs once, on a thread of the
+    // recorder's own, with the file's path (empty, or naming no file, when the recorder wrote
+    // none).
     virtual void exportActivity(ExportCompletion completion) = 0;
 };
 

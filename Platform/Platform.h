@@ -57,6 +57,8 @@ class NetworkConfigurationStore;
 class AdTracking;
 class ProcessInfo;
 class TrustCircle;
+class PowerSources;
+class CloudDataProtection;
 class DeviceRegistry;
 class UniformTypes;
 class SensitiveContentPreferences;
@@ -140,6 +142,9 @@ struct Services {
     std::shared_ptr<RecoveryKeyStore> recoveryKeyStore;     // recovery keys in the password store
     std::shared_ptr<AnalyticsEvents> analyticsEvents;
     std::shared_ptr<CloudIdentity> cloudIdentity;           // protected cloud-storage identities
+    std::shared_ptr<PowerSources> powerSources;             // what powers the computer
+    // The cloud data-protection account class; none on a platform that has none.
+    std::shared_ptr<CloudDataProtection> cloudDataProtection;
 };
 
 // The installed services. Calling this before install() is a programming error.
@@ -214,5 +219,6 @@ inline LoginLibrary& loginLibrary() { return *services().loginLibrary; }
 inline RecoveryKeyStore& recoveryKeyStore() { return *services().recoveryKeyStore; }
 inline AnalyticsEvents& analyticsEvents() { return *services().analyticsEvents; }
 inline CloudIdentity& cloudIdentity() { return *services().cloudIdentity; }
+inline PowerSources& powerSources() { return *services().powerSources; }
 
 } // namespace Platform

@@ -1,14 +1,15 @@
 #include "PropertyList.h"
 
+#include "SafeFile.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,8 +29,9 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 //
 // The binary parser follows object references recursively and unfolds shared objects, so a list
 // nested too deep exhausts the stack and one that shares an object many times over exhausts the
-// memory. This walk measures both without recursion and without unfolding anything: each object
-// is visited once, its depth and unfolded size remembered.
+// memory and the time. This walk measures both without recursion and without unfolding anything:
+// each object is visited once, its depth and unfolded size remembered, so it takes time linear in
+// the list's size, and so does the parse it lets through.
 
 constexpr QByteArrayView kBinaryMagic("bplist00");
 constexpr qsizetype kTrailerSize = 32;
@@ -63,13 +65,14 @@ private:
         bool container = false;
         qsizetype refs = 0;       // where its references start
         quint64 refCount = 0;
+        qint64 cost = 1;          // what it unfolds into alone: one value and the bytes it holds
     };
     struct Frame {
         qsizetype index;
         Object object;
         quint64 next = 0;         // the next reference to follow
         int depth = 0;            // deepest nesting below it
-        qint64 elements = 1;      // values it unfolds into, itself included
+        qint64 cost = 1;          // values and bytes it unfolds into, itself included
     };
     enum State : uchar { Unseen, Open, Done };
 
@@ -83,8 +86,8 @@ private:
         return value;
     }
 
-    // The object's references, or none when its bytes lie outside the object area or it is a
-    // string with a NUL character.
+    // The object's references and what it costs to unfold, or none when its bytes lie outside the
+    // object area or it is a string with a NUL character.
     std::optional<Object> object(qsizetype index) const
     {
         const quint64 offset = number(m_table + index * m_offsetSize, m_offsetSize);
@@ -96,7 +99,8 @@ private:
         Object result;
         const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;  // arrays, sets, dictionaries
         const bool text = kind == 0x5 || kind == 0x6;  // ASCII and UTF-16 strings
-        if (!container && !text)
+        const bool data = kind == 0x4;
+        if (!container && !text && !data)
             return result;
         quint64 count = marker & 0xF;
         if (count == 0xF) {
@@ -109,6 +113,12 @@ private:
             count = number(at, width);
             at += width;
         }
+        if (data) {
+            if (count > quint64(m_table - at))
+                return std::nullopt;
+            result.cost += qint64(count);
+            return result;
+        }
         if (text) {
             // The parser keeps strings as C strings: one with a NUL character would be cut short.
             const int unit = kind == 0x6 ? 2 : 1;
@@ -118,6 +128,7 @@ private:
                 if (number(at + i * unit, unit) == 0)
                     return std::nullopt;
             }
+            result.cost += qint64(count) * unit;
             return result;
         }
         result.container = true;
@@ -129,11 +140,19 @@ private:
         return result;
     }
 
+    // Unfolding a shared object copies it for every reference: what the whole list unfolds into
+    // may be far larger than the file. It is allowed to grow linearly with the file, no further.
+    qint64 unfoldLimit() const
+    {
+        return std::min(std::max(kUnfoldFactor * qint64(m_size), kMinUnfoldLimit), kMaxUnfoldLimit);
+    }
+
     std::optional<QString> walk(qsizetype root)
     {
+        const qint64 limit = unfoldLimit();
         std::vector<State> state(size_t(m_objects), Unseen);
         std::vector<int> depths(size_t(m_objects), 0);
-        std::vector<qint64> elements(size_t(m_objects), 1);
+        std::vector<qint64> costs(size_t(m_objects), 1);
         std::vector<Frame> stack;
 
         const auto enter = [&](qsizetype index) -> std::optional<QString> {
@@ -142,6 +161,7 @@ private:
                 return damaged();
             if (!found->container) {
                 state[size_t(index)] = Done;
+                costs[size_t(index)] = found->cost;
                 return std::nullopt;
             }
             if (stack.size() >= size_t(kMaxNesting))
@@ -168,22 +188,22 @@ private:
                         continue;
                 }
                 top.depth = std::max(top.depth, depths[c]);
-                top.elements = std::min(top.elements + elements[c], kMaxElements + 1);
+                top.cost = std::min(top.cost + costs[c], limit + 1);
                 continue;
             }
             const size_t done = size_t(top.index);
             depths[done] = top.depth + 1;
-            elements[done] = top.elements;
+            costs[done] = top.cost;
             state[done] = Done;
             stack.pop_back();
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.depth = std::max(parent.depth, depths[done]);
-                parent.elements = std::min(parent.elements + elements[done], kMaxElements + 1);
+                parent.cost = std::min(parent.cost + costs[done], limit + 1);
             }
         }
-        if (elements[size_t(root)] > kMaxElements)
-            return QStringLiteral("a property list of more than %1 values").arg(kMaxElements);
+        if (costs[size_t(root)] > limit)
+            return QStringLiteral("shared objects that unfold into more than %1 values and bytes").arg(limit);
         return std::nullopt;
     }
 
@@ -194,6 +214,58 @@ private:
     qsizetype m_table = 0;
     qsizetype m_objects = 0;
 };
+
+// ---- text lists, measured before they are parsed ------------------------------------------
+//
+// A text list nested too deep is refused after it is parsed, and its tree must then be freed
+// without the library's recursion: a walk that costs more than linear time when a wide array
+// lies at the bottom. Counting the nesting on the tags first refuses such a list before any tree
+// is made.
+
+// Whether the text, from `at`, starts with the bytes.
+bool startsAt(const QByteArray& text, qsizetype at, QByteArrayView prefix)
+{
+    return QByteArrayView(text).sliced(at).startsWith(prefix);
+}
+
+// Whether the tags of a text list open arrays and dictionaries nested deeper than `limit`.
+// Comments and character data are passed over.
+bool nestedDeeperThan(const QByteArray& text, int limit)
+{
+    int depth = 0;
+    qsizetype at = 0;
+    const auto skipTo = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype found = text.indexOf(end, from);
+        return found < 0 ? text.size() : found + end.size();
+    };
+    while ((at = text.indexOf('<', at)) >= 0) {
+        if (startsAt(text, at, "<!--")) {
+            at = skipTo(at + 4, "-->");
+            continue;
+        }
+        if (startsAt(text, at, "<![CDATA[")) {
+            at = skipTo(at + 9, "]]>");
+            continue;
+        }
+        const qsizetype end = text.indexOf('>', at);
+        if (end < 0)
+            break;
+        const bool closing = at + 1 < end && text.at(at + 1) == '/';
+        const qsizetype nameStart = at + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < end && std::isalnum(uchar(text.at(nameEnd))))
+            ++nameEnd;
+        const QByteArrayView name = QByteArrayView(text).sliced(nameStart, nameEnd - nameStart);
+        if (name == "array" || name == "dict") {
+            if (closing)
+                depth = std::max(depth - 1, 0);
+            else if (text.at(end - 1) != '/' && ++depth > limit)
+                return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
 
 // ---- conversion ----------------------------------------------------------------------------
 
@@ -286,16 +358,27 @@ bool toVariant(plist_t node, int depth, QVariant* out)
         if (depth > kMaxNesting)
             return false;
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        list.reserve(plist_array_get_size(node));
+        // Item by item in order: looking an item up by its index walks the array from its start
+        // when the parser kept no index of it (binary lists), which would make reading quadratic.
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        bool ok = true;
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, it, &child);
+            if (!child)
+                break;
             QVariant item;
-            if (!toVariant(plist_array_get_item(node, i), depth + 1, &item))
-                return false;
+            ok = toVariant(child, depth + 1, &item);
+            if (!ok)
+                break;
             list.append(std::move(item));
         }
-        *out = std::move(list);
-        return true;
+        free(it);
+        if (ok)
+            *out = std::move(list);
+        return ok;
     }
     case PLIST_DICT: {
         if (depth > kMaxNesting)
@@ -386,6 +469,8 @@ QVariant fromData(const QByteArray& bytes, QString* error)
     } else if (bytes.contains('\0')) {
         // Text never holds one; the parser would keep it inside a string or key it cannot measure.
         return fail(QStringLiteral("not a property list"));
+    } else if (nestedDeeperThan(bytes, kMaxNesting)) {
+        return fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting));
     }
     if (bytes.size() > qsizetype(UINT32_MAX))
         return fail(QStringLiteral("a property list larger than 4 GB"));
@@ -416,37 +501,40 @@ QByteArray toXml(const QVariant& value)
 
 QVariant readFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = QStringLiteral("a folder, not a file");
-        return {};
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return {};
+            *error = reason;
+        return QVariant();
+    };
+    QByteArray bytes;
+    if (path.startsWith(u':') || path.startsWith(QLatin1String("qrc:"))) {
+        // The program's own resources, in its memory.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        bytes = file.readAll();
+    } else {
+        QString reason;
+        switch (SafeFile::read(path, SafeFile::kMaxStateFileBytes, &bytes, &reason)) {
+        case SafeFile::Found::Missing:
+            return fail(QStringLiteral("no such file"));
+        case SafeFile::Found::Refused:
+            return fail(reason);
+        case SafeFile::Found::File:
+            break;
+        }
     }
     return fromData(bytes, error);
 }
 
 bool writeFile(const QString& path, const QVariant& value, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = toXml(value);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (SafeFile::write(path, toXml(value), SafeFile::Access::OwnerOnly, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 } // namespace Platform::PropertyList

@@ -13,15 +13,21 @@ namespace Platform::PropertyList {
 //
 // Input is trusted in nothing: a list nested deeper than kMaxNesting arrays and dictionaries,
 // a binary list whose objects refer to themselves, or one whose shared objects would unfold into
-// more than kMaxElements values is refused with a reason, like one that is not a property list.
+// more than kUnfoldFactor times its size (values and the bytes of strings and data; at least
+// kMinUnfoldLimit, at most kMaxUnfoldLimit) is refused with a reason, like one that is not a
+// property list. Parsing takes time and memory linear in the input's size.
 inline constexpr int kMaxNesting = 512;
-inline constexpr qint64 kMaxElements = qint64(1) << 20;
+inline constexpr qint64 kUnfoldFactor = 64;
+inline constexpr qint64 kMinUnfoldLimit = qint64(1) << 12;
+inline constexpr qint64 kMaxUnfoldLimit = qint64(1) << 24;
 SENTIVA_PLATFORM_EXPORT QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
 SENTIVA_PLATFORM_EXPORT QByteArray toXml(const QVariant& value);
 
-// Reads a file; an invalid QVariant and the reason when it is missing, a folder or malformed.
+// Reads a file; an invalid QVariant and the reason when it is missing, malformed, or not a
+// regular file of at most SafeFile::kMaxStateFileBytes (a folder, a link, a named pipe, a device).
+// Paths of the program's resources (":/…") are read from its memory.
 SENTIVA_PLATFORM_EXPORT QVariant readFile(const QString& path, QString* error = nullptr);
-// Writes atomically as XML, readable and writable by its owner only.
+// Writes as XML, whole or not at all (SafeFile::write), readable and writable by its owner only.
 SENTIVA_PLATFORM_EXPORT bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace Platform::PropertyList

@@ -24,6 +24,10 @@ public:
     virtual std::optional<bool> isSecrelleSyncEnabled(Error* error) const = 0;
     // How many devices the trust circle trusts; none with the error.
     virtual std::optional<int> totalTrustedPeers(Error* error) const = 0;
+    // Whether the view (a kind of secret the circle shares) is syncing; none with the error.
+    virtual std::optional<bool> isViewSyncing(const QString& view, Error* error) const = 0;
+    // The view of the secrets that let a trusted device unlock this computer.
+    static inline const QString kContinuityUnlockView = QStringLiteral("ContinuityUnlock");
 };
 
 class TrustCircle {

@@ -7,7 +7,7 @@
 namespace Platform {
 
 // The uniform-type service: the type identifier that stands for a thing the platform knows by
-// another name, such as a computer's hardware model code ("Dovradesk12,4").
+// another name, such as a computer's hardware model code ("Deskframe 7,2").
 class UniformTypes {
 public:
     virtual ~UniformTypes() = default;

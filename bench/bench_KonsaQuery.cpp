@@ -62,8 +62,8 @@ public:
     {
         if (sqlite3_open_v2(QFile::encodeName(database).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(database));
-        const char* sql = "SELECT service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
-                          "indirect_object, indirect_object_type, attributed_path FROM access "
+        const char* sql = "SELECT service, subject, subject_type, grant_value, managed, allow_standard_user, version, "
+                          "indirect_object, indirect_object_type, attributed_path FROM consents "
                           "WHERE service IN (SELECT value FROM json_each(?1))";
         if (sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
             qFatal("cannot prepare: %s", sqlite3_errmsg(m_db));

@@ -43,17 +43,17 @@ std::optional<long long> fillRecords(const QString& database, long long target)
         return std::nullopt;
     auto count = [db] {
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM access", -1, &statement, nullptr);
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM consents", -1, &statement, nullptr);
         long long n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
         sqlite3_finalize(statement);
         return n;
     };
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* subjects = nullptr;
-    sqlite3_prepare_v2(db, "SELECT DISTINCT subject, subject_type FROM access", -1, &subjects, nullptr);
+    sqlite3_prepare_v2(db, "SELECT DISTINCT subject, subject_type FROM consents", -1, &subjects, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT OR IGNORE INTO access (service, subject, subject_type, auth_value, version, last_modified) "
+                       "INSERT OR IGNORE INTO consents (service, subject, subject_type, grant_value, version, changed_at) "
                        "VALUES (?, ?, ?, ?, 1, 0)",
                        -1, &insert, nullptr);
     long long added = 0;

@@ -14,6 +14,9 @@
 
 // The default system log, where the library's own lines go.
 Q_LOGGING_CATEGORY(lcKredoSystemLog, "default")
+// The trace of the LibCall and memory functions. It goes to the log, never to standard output:
+// the host's standard output carries its switch requests and recorded actions alone.
+Q_LOGGING_CATEGORY(lcKredoTrace, "com.orvane.credentialmanager.trace")
 
 uint8_t gKredoLoggingLevel[2] = {40, 40};
 
@@ -40,21 +43,20 @@ constexpr size_t kCodeSize = sizeof(uint32_t);
 
 void kredo_log(int sink, int level, const char* format, ...)
 {
-    if (sink < kKredoStandardOutput || sink > kKredoSystemLog || level < gKredoLoggingLevel[sink])
+    if (sink < kKredoTraceLog || sink > kKredoSystemLog || level < gKredoLoggingLevel[sink])
+        return;
+    const QLoggingCategory& category = sink == kKredoTraceLog ? lcKredoTrace() : lcKredoSystemLog();
+    if (!category.isInfoEnabled())
         return;
     va_list arguments;
     va_start(arguments, format);
-    if (sink == kKredoStandardOutput) {
-        std::vfprintf(stdout, format, arguments);
-    } else if (lcKredoSystemLog().isInfoEnabled()) {
-        std::array<char, 512> line{};
-        std::vsnprintf(line.data(), line.size(), format, arguments);
-        size_t length = std::strlen(line.data());
-        if (length > 0 && line[length - 1] == '\n')
-            line[--length] = '\0';
-        qCInfo(lcKredoSystemLog).noquote() << QString::fromUtf8(line.data(), qsizetype(length));
-    }
+    std::array<char, 512> line{};
+    std::vsnprintf(line.data(), line.size(), format, arguments);
     va_end(arguments);
+    size_t length = std::strlen(line.data());
+    if (length > 0 && line[length - 1] == '\n')
+        line[--length] = '\0';
+    qCInfo(category).noquote() << QString::fromUtf8(line.data(), qsizetype(length));
 }
 
 void* kredo_mem_alloc_data(size_t size)
@@ -77,7 +79,7 @@ void kredo_mem_free_data(void* pointer, size_t size)
 static void memoryTrace(const char* function, const char* type, const void* pointer, size_t size, const char* file,
                         int line, const char* caller)
 {
-    kredo_log(kKredoStandardOutput, 30,
+    kredo_log(kKredoTraceLog, 30,
               "%s: %s: mem: type=%s ptr=%p size=%u (total=%u raw=%u data=%u types=%u) %s:%d (%s).\n", kPrefix, function,
               type ? type : "NULL", pointer, unsigned(size), unsigned(gTotal.load()), 0u, unsigned(gData.load()),
               unsigned(gTypes.load()), file ? file : "NULL", line, caller ? caller : "NULL");
@@ -112,7 +114,7 @@ void kredo_mem_counters(uint64_t* total, uint64_t* data, uint64_t* types)
 uint8_t* LibCall_BuildCommand(uint8_t command, uint8_t byte5, uint8_t byte6, const uint8_t* payload, size_t length,
                               size_t* size)
 {
-    kredo_log(kKredoStandardOutput, 10, "%s: %s: called.\n", kPrefix, __func__);
+    kredo_log(kKredoTraceLog, 10, "%s: %s: called.\n", kPrefix, __func__);
     if ((!payload && length != 0) || !size || length > std::numeric_limits<size_t>::max() - kKredoHeaderSize)
         return nullptr;
     const size_t commandSize = length + kKredoHeaderSize;
@@ -129,17 +131,17 @@ uint8_t* LibCall_BuildCommand(uint8_t command, uint8_t byte5, uint8_t byte6, con
     buffer[7] = kKredoFormatVersion;
     if (length != 0)
         std::memcpy(buffer + kKredoHeaderSize, payload, length);
-    kredo_log(kKredoStandardOutput, 10, "%s: %s: returning.\n", kPrefix, __func__);
+    kredo_log(kKredoTraceLog, 10, "%s: %s: returning.\n", kPrefix, __func__);
     return buffer;
 }
 
 KredoStatus LibCall_KredoKernelControl(KredoTransport transport, void** context, uint32_t code, const void* data,
                                        size_t length, uint8_t* reply, size_t* replyLength)
 {
-    kredo_log(kKredoStandardOutput, 10, "%s: %s: called.\n", kPrefix, __func__);
+    kredo_log(kKredoTraceLog, 10, "%s: %s: called.\n", kPrefix, __func__);
     if (!transport || !context || (data && length == 0) || (!data && length != 0) || length > kKredoMaxDataLength
         || (replyLength && !reply)) {
-        kredo_log(kKredoStandardOutput, 70, "%s: %s: returning, err = %ld.\n", kPrefix, __func__, long(kKredoInvalidArgument));
+        kredo_log(kKredoTraceLog, 70, "%s: %s: returning, err = %ld.\n", kPrefix, __func__, long(kKredoInvalidArgument));
         return kKredoInvalidArgument;
     }
     std::array<uint8_t, kCodeSize + kKredoMaxDataLength> commandBuffer{};
@@ -153,13 +155,13 @@ KredoStatus LibCall_KredoKernelControl(KredoTransport transport, void** context,
     KredoStatus status = kKredoUnavailable;
     // The payload fills exactly the part of the buffer it was sized for.
     if (commandCursor != commandBuffer.data() + commandSize) {
-        kredo_log(kKredoStandardOutput, 70, "%s: %s: %s (%s:%d).\n", kPrefix, __func__,
+        kredo_log(kKredoTraceLog, 70, "%s: %s: %s (%s:%d).\n", kPrefix, __func__,
                   "commandCursor == commandBuffer + sizeof(commandBuffer)", "LibCall", 430);
     } else {
         status = transport(context, kKredoKernelControlCommand, 0, commandBuffer.data(), commandSize, reply, replyLength);
     }
     sodium_memzero(commandBuffer.data(), commandSize);
-    kredo_log(kKredoStandardOutput, status == kKredoSuccess ? 10 : 70, "%s: %s: returning, err = %ld.\n", kPrefix,
+    kredo_log(kKredoTraceLog, status == kKredoSuccess ? 10 : 70, "%s: %s: returning, err = %ld.\n", kPrefix,
               __func__, long(status));
     return status;
 }
@@ -167,14 +169,14 @@ KredoStatus LibCall_KredoKernelControl(KredoTransport transport, void** context,
 KredoStatus LibCall_KredoKernelControl_Block(KredoTransport transport, void** context, uint32_t code, const void* data,
                                              size_t length, KredoReplyBlock block, void* blockContext)
 {
-    kredo_log(kKredoStandardOutput, 10, "%s: %s: called.\n", kPrefix, __func__);
+    kredo_log(kKredoTraceLog, 10, "%s: %s: called.\n", kPrefix, __func__);
     std::array<uint8_t, kKredoReplyCapacity> reply{};
     size_t replyLength = reply.size();
     const KredoStatus status = LibCall_KredoKernelControl(transport, context, code, data, length, reply.data(), &replyLength);
     if (block)
         block(replyLength == 0 ? nullptr : reply.data(), replyLength, blockContext);
     sodium_memzero(reply.data(), reply.size());
-    kredo_log(kKredoStandardOutput, status == kKredoSuccess ? 10 : 70, "%s: %s: returning, err = %ld.\n", kPrefix,
+    kredo_log(kKredoTraceLog, status == kKredoSuccess ? 10 : 70, "%s: %s: returning, err = %ld.\n", kPrefix,
               __func__, long(status));
     return status;
 }

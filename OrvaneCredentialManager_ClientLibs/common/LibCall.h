@@ -67,8 +67,10 @@ void kredo_mem_free_info(const char* type, const void* pointer, size_t size, con
 // The counters: bytes allocated and not yet freed, data bytes not yet freed, and types (always 0).
 void kredo_mem_counters(uint64_t* total, uint64_t* data, uint64_t* types);
 
-// The two sinks of the library's lines.
-enum { kKredoStandardOutput = 0, kKredoSystemLog = 1 };
+// The two sinks of the library's lines, each with its threshold in gKredoLoggingLevel: the trace
+// (sink 0, the LibCall and memory functions) and the system log (sink 1). Both are written to the
+// log as informational lines, in categories of their own.
+enum { kKredoTraceLog = 0, kKredoSystemLog = 1 };
 void kredo_log(int sink, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 #ifdef __cplusplus

@@ -2,6 +2,9 @@
 
 #include "StoreFile.h"
 #include "Platform/PropertyList.h"
+#include "Platform/SafeFile.h"
+
+#include <QBuffer>
 
 #include <QColor>
 #include <QDir>
@@ -13,9 +16,9 @@
 
 namespace Simulated::Bundles {
 
-QString infoPlistPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Info.plist"); }
+QString infoPlistPath(const QString& bundlePath) { return Platform::Bundle::infoPath(bundlePath); }
 
-QString iconPath(const QString& bundlePath) { return bundlePath + QStringLiteral("/Contents/Resources/AppIcon.png"); }
+QString iconPath(const QString& bundlePath) { return Platform::Bundle::materialPath(bundlePath, QStringLiteral("Icon.png")); }
 
 std::optional<QVariantMap> info(const QString& bundlePath)
 {
@@ -80,22 +83,31 @@ QImage makeIcon(const QString& bundleIdentifier)
 bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name)
 {
     QDir dir;
-    if (!dir.mkpath(bundlePath + QStringLiteral("/Contents/Resources")) ||
+    if (!dir.mkpath(Platform::Bundle::materialsPath(bundlePath)) ||
         !dir.mkpath(bundlePath + QStringLiteral("/Contents/Bin")))
         return false;
     const QString executable = QString(name).remove(QLatin1Char(' '));
     const QVariantMap plist{{kIdentifier, bundleIdentifier},
                             {kName, name},
                             {kExecutable, executable},
-                            {kPackageType, QStringLiteral("application")}};
+                            {kKind, QStringLiteral("application")}};
     if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
         return false;
-    QFile exe(bundlePath + QStringLiteral("/Contents/Bin/") + executable);
-    if (!exe.open(QIODevice::WriteOnly))
+    if (!writeBundleFile(bundlePath + QStringLiteral("/Contents/Bin/") + executable,
+                         "#!/bin/sh\n# simulated application\nexit 0\n", QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
         return false;
-    exe.write("#!/bin/sh\n# simulated application\nexit 0\n");
-    exe.setPermissions(exe.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    return makeIcon(bundleIdentifier).save(iconPath(bundlePath), "PNG");
+    QByteArray icon;
+    QBuffer buffer(&icon);
+    return buffer.open(QIODevice::WriteOnly) && makeIcon(bundleIdentifier).save(&buffer, "PNG")
+           && writeBundleFile(iconPath(bundlePath), icon);
+}
+
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra)
+{
+    QString reason;
+    return QDir().mkpath(QFileInfo(path).absolutePath())
+           && Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, &reason)
+           && (!extra || QFile::setPermissions(path, QFile::permissions(path) | extra));
 }
 
 } // namespace Simulated::Bundles

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Platform/Simulated/SimulatedExport.h"
+#include "Platform/Bundle.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QVariantMap>
 
@@ -9,12 +11,12 @@
 
 namespace Simulated::Bundles {
 
-// Keys of a bundle's information dictionary (Contents/Info.plist).
-inline const QString kIdentifier = QStringLiteral("BundleIdentifier");
-inline const QString kName = QStringLiteral("BundleName");
-inline const QString kDisplayName = QStringLiteral("BundleDisplayName");
-inline const QString kExecutable = QStringLiteral("BundleExecutable");
-inline const QString kPackageType = QStringLiteral("BundlePackageType");
+// Keys of a bundle's information dictionary (About.plist at the bundle's top).
+inline const QString kIdentifier = Platform::Bundle::kIdentifierKey;
+inline const QString kName = Platform::Bundle::kNameKey;
+inline const QString kDisplayName = Platform::Bundle::kDisplayNameKey;
+inline const QString kExecutable = Platform::Bundle::kExecutableKey;
+inline const QString kKind = Platform::Bundle::kKindKey;
 
 SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);
@@ -26,5 +28,8 @@ SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> info(const QString& bundlePa
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
 // Creates an application bundle with an information dictionary, an executable and an icon.
 SENTIVA_SIMULATED_EXPORT bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
+// Writes a file of a bundle (an executable, an icon) whole or not at all, making its folder, with
+// the default permissions and the `extra` ones.
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {});
 
 } // namespace Simulated::Bundles

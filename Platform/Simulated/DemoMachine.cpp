@@ -37,8 +37,8 @@ namespace Simulated::DemoMachine {
 const std::vector<DemoApp>& demoApps()
 {
     static const std::vector<DemoApp> apps{
-        {"com.orvane.Fotalia", "Fotalia", false},
-        {"com.orvane.Konsolo", "Konsolo", true},
+        {"com.orvane.Fotalia", "Stillroom", false},
+        {"com.orvane.Linewright", "Linewright", true},
         {"com.orvane.Notiva", "Notiva", false},
         {"com.brightcast.studio", "Brightcast Studio", false},
         {"com.chatterly.desktop", "Chatterly", true},
@@ -56,12 +56,12 @@ const std::vector<DemoApp>& demoApps()
 
 namespace {
 
-void seedFlags(SimulatedFeatureFlags& flags, bool demo)
+bool seedFlags(SimulatedFeatureFlags& flags, bool demo, QString* error)
 {
     // The pane's newer layout and the features the demo shows.
-    flags.setEnabled(QStringLiteral("SentivaPref"), QStringLiteral("Vyndo"), demo);
-    flags.setEnabled(QStringLiteral("Basiva"), QStringLiteral("BasivaPasteboardVerification"), demo);
-    flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo);
+    return flags.setEnabled(QStringLiteral("SentivaPref"), QStringLiteral("Vyndo"), demo, error)
+           && flags.setEnabled(QStringLiteral("Basiva"), QStringLiteral("BasivaPasteboardVerification"), demo, error)
+           && flags.setEnabled(QStringLiteral("Telvaro"), QStringLiteral("Ruvello"), demo, error);
 }
 
 // A password for a demo user: the one given in ZEMVAR_DEMO_PASSWORD, or a new random one.
@@ -131,7 +131,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
     constexpr int full = Platform::kKonsaAuthorizationFull;
     constexpr int limited = Platform::kKonsaAuthorizationLimited;
     constexpr int addOnly = Platform::kKonsaAuthorizationAddOnly;
-    const QString konsolo = platform.workspace().applicationPath(QStringLiteral("com.orvane.Konsolo"));
+    const QString linewright = platform.workspace().applicationPath(QStringLiteral("com.orvane.Linewright"));
     const QString voxa = platform.workspace().applicationPath(QStringLiteral("com.voxa.recorder"));
     const QList<Record> records{
         byBundle("kKonsaServiceCamera", "com.meetly.client", full),
@@ -142,7 +142,7 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byPath("kKonsaServiceMicrophone", voxa, full),
         byBundle("kKonsaServiceMicrophone", "com.brightcast.studio", full, true),
         byBundle("kKonsaServiceAccessibility", "com.codelane.ide", full),
-        byPath("kKonsaServiceAccessibility", konsolo, full),
+        byPath("kKonsaServiceAccessibility", linewright, full),
         byBundle("kKonsaServiceAccessibility", "com.zapshot.capture", none),
         byBundle("kKonsaServicePostEvent", "com.framewise.editor", full),
         byBundle("kKonsaServiceScreenCapture", "com.zapshot.capture", full),
@@ -152,12 +152,12 @@ bool seedDemoRecords(SimulatedPlatform& platform, QString* error)
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.scribbla.app", full),
         byBundle("kKonsaServiceSystemPolicyDocumentsFolder", "com.ledgerly.finance", full),
         byBundle("kKonsaServiceSystemPolicyDownloadsFolder", "com.chatterly.desktop", full),
-        byPath("kKonsaServiceSystemPolicyAllFiles", konsolo, full),
+        byPath("kKonsaServiceSystemPolicyAllFiles", linewright, full),
         byBundle("kKonsaServiceSystemPolicyAllFiles", "com.codelane.ide", full, true),
-        automation("com.codelane.ide", "com.orvane.Konsolo", full),
+        automation("com.codelane.ide", "com.orvane.Linewright", full),
         automation("com.scribbla.app", "com.orvane.Notiva", full),
         automation("com.scribbla.app", "com.orvane.Fotalia", none),
-        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Konsolo", full),
+        byBundle("kKonsaServiceDeveloperTool", "com.orvane.Linewright", full),
         byBundle("kKonsaServiceDeveloperTool", "com.codelane.ide", full),
         byBundle("kKonsaServicePhotos", "com.framewise.editor", full),
         byBundle("kKonsaServicePhotos", "com.chatterly.desktop", limited),
@@ -215,26 +215,18 @@ const std::vector<DemoUser>& demoUsers()
     return users;
 }
 
-bool seed(const Machine& machine, const SeedOptions& options, QString* error)
+namespace {
+
+bool seedContent(const Machine& machine, const SeedOptions& options, QString* error)
 {
-    if (machine.exists()) {
-        *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
-        return false;
-    }
-    // Never beside someone's own files.
-    const QFileInfo root(machine.root());
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
-        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
-        return false;
-    }
     if (!machine.create()) {
         *error = QStringLiteral("cannot create a machine in %1").arg(machine.root());
         return false;
     }
     SimulatedPlatform platform(machine.root());
-    platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"));
-    seedFlags(platform.featureFlags(), options.content == Content::Demo);
+    if (!platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"), error)
+        || !seedFlags(platform.featureFlags(), options.content == Content::Demo, error))
+        return false;
 
     switch (options.content) {
     case Content::Empty:
@@ -244,12 +236,13 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
             return false;
         for (const DemoApp& app : demoApps()) {
             const QString id = QString::fromLatin1(app.bundleIdentifier);
-            if (platform.workspace().installApplication(id, QString::fromLatin1(app.name)).isEmpty()) {
-                *error = QStringLiteral("cannot install %1").arg(id);
+            QString reason;
+            if (platform.workspace().installApplication(id, QString::fromLatin1(app.name), &reason).isEmpty()) {
+                *error = QStringLiteral("cannot install %1: %2").arg(id, reason);
                 return false;
             }
-            if (app.running)
-                platform.workspace().launchApplication(id);
+            if (app.running && !platform.workspace().launchApplication(id, error))
+                return false;
         }
         if (!seedLocationClients(platform, error))
             return false;
@@ -310,6 +303,48 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
     // Every machine starts with an app index that describes its Applications folder, so that no
     // process's first look-up has to write one.
     platform.workspace().installedApplications();
+    return true;
+}
+
+// Removes what a seed that failed made: the directory when the seed made it, else everything in
+// it (it was empty).
+void removeSeeded(const Machine& machine, bool madeRoot)
+{
+    QDir root(machine.root());
+    if (madeRoot) {
+        root.removeRecursively();
+        return;
+    }
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& entry : root.entryInfoList(anything)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+} // namespace
+
+bool seed(const Machine& machine, const SeedOptions& options, QString* error)
+{
+    if (machine.exists()) {
+        *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
+        return false;
+    }
+    // Never beside someone's own files.
+    const QFileInfo root(machine.root());
+    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
+        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
+        return false;
+    }
+    const bool madeRoot = !root.exists();
+    // The marker goes last: a machine is opened only once all of it is there.
+    if (!seedContent(machine, options, error) || !machine.writeMarker(error)) {
+        removeSeeded(machine, madeRoot);
+        return false;
+    }
     return true;
 }
 

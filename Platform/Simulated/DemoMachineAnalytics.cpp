@@ -29,7 +29,7 @@ bool seedAnalytics(SimulatedPlatform& platform, QString* error)
 
     SimulatedCloudAccounts::NewAccount account;
     account.name = QStringLiteral("morgan.lee@example.org");
-    account.alternateDirectoryID = QStringLiteral("001742.d6c1e0a9b3f24c58");
+    account.alternateDirectoryID = QStringLiteral("nb-7c41e9a2f0d3");
     account.primary = true;
     account.securityLevel = 4;
     std::optional<QString> failure = platform.cloudAccounts().addAccount(account);

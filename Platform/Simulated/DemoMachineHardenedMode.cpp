@@ -12,7 +12,7 @@ namespace Simulated::DemoMachine {
 
 bool seedHardenedMode(SimulatedPlatform& platform, QString* error)
 {
-    const QString serialNumber = QStringLiteral("DV7Q4K2M9X");
+    const QString serialNumber = QStringLiteral("DV-2048-7731");
     if (!platform.deviceFacts().setFact(QString::fromLatin1(kConsoleUserFact), QStringLiteral("morgan"))
         || !platform.deviceFacts().setFact(QStringLiteral("SerialNumber"), serialNumber)) {
         *error = QStringLiteral("cannot write the device facts");
@@ -24,7 +24,7 @@ bool seedHardenedMode(SimulatedPlatform& platform, QString* error)
     const QString account = QStringLiteral("morgan.lee@example.org");
     const QDateTime now = platform.clock().now();
     std::optional<QString> failure = platform.cloudAccounts().addDevice(
-        account, {QStringLiteral("TV3N8R5P1W"), now.addSecs(-2 * 3600), QStringLiteral("Telvos"), QStringLiteral("17.2.1")});
+        account, {QStringLiteral("TV-5519-0264"), now.addSecs(-2 * 3600), QStringLiteral("Telvos"), QStringLiteral("17.2.1")});
     if (!failure)
         failure = platform.cloudAccounts().addDevice(
             account, {serialNumber, now, QStringLiteral("DovraOS"), QStringLiteral("14.4")});

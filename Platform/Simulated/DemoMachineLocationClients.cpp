@@ -20,19 +20,16 @@ using L = Platform::LocationService;
 // A plug-in bundle inside an app's Contents/PlugIns, with its executable.
 bool createPlugIn(const QString& appPath, const QString& name, const QString& identifier, QString* executable)
 {
-    const QString bundle = appPath + QStringLiteral("/Contents/PlugIns/") + name + QStringLiteral(".appex");
+    const QString bundle = appPath + QStringLiteral("/Contents/PlugIns/") + name + QStringLiteral(".dvplug");
     *executable = bundle + QStringLiteral("/Contents/Bin/") + name;
     if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Bin"))
         || !Platform::PropertyList::writeFile(Bundles::infoPlistPath(bundle),
                                               QVariantMap{{Bundles::kIdentifier, identifier},
                                                {Bundles::kName, name},
                                                {Bundles::kExecutable, name},
-                                               {Bundles::kPackageType, QStringLiteral("XPC!")}}))
+                                               {Bundles::kKind, QStringLiteral("plug-in")}}))
         return false;
-    QFile file(*executable);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n# simulated plug-in\nexit 0\n") < 0)
-        return false;
-    return file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return Bundles::writeBundleFile(*executable, "#!/bin/sh\n# simulated plug-in\nexit 0\n", QFile::ExeOwner);
 }
 
 } // namespace
@@ -64,9 +61,9 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
         return c;
     };
     // Known by bundle identifier only: the workspace finds the app. Used an hour ago.
-    SimulatedLocationService::Client fotalia = client("com.orvane.Fotalia", L::kEntityClassApp, true);
-    fotalia.bundleIdentifier = QStringLiteral("com.orvane.Fotalia");
-    fotalia.stopped = now.addSecs(-3600);
+    SimulatedLocationService::Client stillroom = client("com.orvane.Fotalia", L::kEntityClassApp, true);
+    stillroom.bundleIdentifier = QStringLiteral("com.orvane.Fotalia");
+    stillroom.stopped = now.addSecs(-3600);
     // By bundle path: one receiving location now, one refused three days ago, one never used.
     SimulatedLocationService::Client meetly = client("com.meetly.client", L::kEntityClassApp, true);
     meetly.bundleIdentifier = QStringLiteral("com.meetly.client");
@@ -78,10 +75,11 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     chatterly.stopped = now.addDays(-3);
     SimulatedLocationService::Client ledgerly = client("com.ledgerly.finance", L::kEntityClassApp, true);
     ledgerly.bundlePath = app("com.ledgerly.finance");
-    // Allowed by the system: its switch cannot be changed.
-    SimulatedLocationService::Client terminal = client("com.orvane.Terminal", L::kEntityClassApp, true);
-    terminal.bundleIdentifier = QStringLiteral("com.orvane.Terminal");
-    terminal.whitelisted = true;
+    // Allowed by the system: its switch cannot be changed. Known by bundle identifier, so the
+    // workspace finds the app.
+    SimulatedLocationService::Client linewright = client("com.orvane.Linewright", L::kEntityClassApp, true);
+    linewright.bundleIdentifier = QStringLiteral("com.orvane.Linewright");
+    linewright.whitelisted = true;
     // An app's helper known by its executable only: listed as the app; the location service
     // cannot name it for a change.
     SimulatedLocationService::Client helper = client("com.codelane.ide.locator", L::kEntityClassAppExtension, true);
@@ -102,7 +100,7 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
         *error = QStringLiteral("cannot switch location services on");
         return false;
     }
-    for (const SimulatedLocationService::Client& c : {fotalia, meetly, chatterly, ledgerly, terminal, helper, weather, gone, sync}) {
+    for (const SimulatedLocationService::Client& c : {stillroom, meetly, chatterly, ledgerly, linewright, helper, weather, gone, sync}) {
         if (!location.addClient(c)) {
             *error = QStringLiteral("cannot write the location client %1").arg(c.key);
             return false;

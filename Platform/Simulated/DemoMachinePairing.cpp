@@ -10,10 +10,10 @@ namespace Simulated::DemoMachine {
 bool seedPairing(SimulatedPlatform& platform, QString* error)
 {
     // The two desktop models of the developer-tools pane's sample devices.
-    if (!platform.uniformTypes().setDeviceModelType(QStringLiteral("Dovradesk12,4"),
-                                                   QStringLiteral("com.orvane.device.dovradesk-12-4"), error)
-        || !platform.uniformTypes().setDeviceModelType(QStringLiteral("Dovramini8,1"),
-                                                      QStringLiteral("com.orvane.device.dovramini-8-1"), error))
+    if (!platform.uniformTypes().setDeviceModelType(QStringLiteral("Deskframe 7,2"),
+                                                   QStringLiteral("com.orvane.device.deskframe-7-2"), error)
+        || !platform.uniformTypes().setDeviceModelType(QStringLiteral("Cubelet 3,1"),
+                                                      QStringLiteral("com.orvane.device.cubelet-3-1"), error))
         return false;
     if (!platform.defaults().setValue(PairingSettings::kDomain, PairingSettings::kVerificationCodeKey,
                                       PairingSettings::randomVerificationCode())) {

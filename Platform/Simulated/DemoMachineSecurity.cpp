@@ -9,7 +9,7 @@ namespace Simulated::DemoMachine {
 bool seedSecurity(SimulatedPlatform& platform, QString* error)
 {
     return platform.diskEncryption().setEnabled(true, error)
-           && platform.accessorySecurity().setState({true, QStringLiteral("Ask for new accessories")}, error);
+           && platform.accessorySecurity().setState({true, QStringLiteral("Ask before a new accessory connects")}, error);
 }
 
 } // namespace Simulated::DemoMachine

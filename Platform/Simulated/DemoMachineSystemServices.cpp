@@ -29,7 +29,7 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
   <layout class="QVBoxLayout" name="layout">
    <item>
     <widget class="QLabel" name="explanation">
-     <property name="text"><string>Your device keeps track of places you have recently been, so that it can offer useful location-related information.</string></property>
+     <property name="text"><string>This Dovra remembers the places you go often, to offer information about them when it helps.</string></property>
      <property name="wordWrap"><bool>true</bool></property>
     </widget>
    </item>
@@ -61,17 +61,8 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
 
 bool createBundle(const QString& path, const QVariantMap& info)
 {
-    return QDir().mkpath(path + QStringLiteral("/Contents/Resources"))
+    return QDir().mkpath(Platform::Bundle::materialsPath(path))
            && Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info);
-}
-
-bool writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions extra = {})
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return false;
-    return !extra || file.setPermissions(file.permissions() | extra);
 }
 
 } // namespace
@@ -88,45 +79,46 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
         const char* displayName;
     };
     static const Component components[] = {
-        {"LocationBundles/FocusAutomation.bundle", "com.orvane.location.focus", nullptr},
-        {"PrivateFrameworks/Suggestra.framework", "com.orvane.Suggestra", nullptr},
-        {"PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle", "com.orvane.Suggestra.location",
-         "Suggestions & Search"},
-        {"LocationBundles/TimeZone.bundle", "com.orvane.location.timezone", nullptr},
-        {"PrivateFrameworks/Widgetry.framework", "com.orvane.Widgetry", nullptr},
-        {"LocationBundles/CountryTracking.bundle", "com.orvane.location.country", nullptr},
-        {"LocationBundles/SignificantLocations.bundle", "com.orvane.location.significant", nullptr},
-        {"PrivateFrameworks/Locari.framework", "com.orvane.Locari", nullptr},
-        {"PrivateFrameworks/DomvikDaemon.framework", "com.orvane.DomvikDaemon", nullptr},
-        {"PrivateFrameworks/Wireless.framework", "com.orvane.Wireless", nullptr},
-        {"PrivateFrameworks/NetworkProxy.framework", "com.orvane.NetworkProxy", nullptr},
-        {"PrivateFrameworks/WirelessDiagnostics.framework", "com.orvane.WirelessDiagnostics", nullptr},
-        {"LocationBundles/Analytics.bundle", "com.orvane.location.analytics", nullptr},
-        {"LocationBundles/SafetyMonitor.bundle", "com.orvane.location.safety", nullptr},
-        {"LocationBundles/Destinations.bundle", "com.orvane.location.destinations", nullptr},
-        {"PrivateFrameworks/AdPlatform.framework", "com.orvane.AdPlatform", nullptr},
-        {"LocationBundles/PellumCalling.bundle", "com.orvane.location.pellum", nullptr},
-        {"PrivateFrameworks/Telephony.framework", "com.orvane.Telephony", nullptr},
+        {"Location/FocusRules.bundle", "com.orvane.location.focus", nullptr},
+        {"Components/Suggestra.dvlib", "com.orvane.Suggestra", nullptr},
+        {"Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle", "com.orvane.Suggestra.location",
+         "Suggestra Suggestions"},
+        {"Location/ZoneClock.bundle", "com.orvane.location.timezone", nullptr},
+        {"Components/Widgetry.dvlib", "com.orvane.Widgetry", nullptr},
+        {"Location/RegionWatch.bundle", "com.orvane.location.country", nullptr},
+        {"Location/Meridex.bundle", "com.orvane.location.significant", nullptr},
+        {"Components/Locari.dvlib", "com.orvane.Locari", nullptr},
+        {"Components/DomvikDaemon.dvlib", "com.orvane.DomvikDaemon", nullptr},
+        {"Components/Radiolink.dvlib", "com.orvane.Radiolink", nullptr},
+        {"Components/ProxyRoutes.dvlib", "com.orvane.ProxyRoutes", nullptr},
+        {"Components/RadioCheck.dvlib", "com.orvane.RadioCheck", nullptr},
+        {"Location/UsageTally.bundle", "com.orvane.location.analytics", nullptr},
+        {"Location/SafeArrival.bundle", "com.orvane.location.safety", nullptr},
+        {"Location/Waypoints.bundle", "com.orvane.location.destinations", nullptr},
+        {"Components/AdServing.dvlib", "com.orvane.AdServing", nullptr},
+        {"Location/PellumCalling.bundle", "com.orvane.location.pellum", nullptr},
+        {"Components/Pellum.dvlib", "com.orvane.Pellum", nullptr},
     };
     for (const Component& component : components) {
         QVariantMap info{{Bundles::kIdentifier, QString::fromLatin1(component.identifier)},
-                         {Bundles::kPackageType, QStringLiteral("BNDL")}};
+                         {Bundles::kKind, QStringLiteral("bundle")}};
         if (component.displayName)
-            info.insert(QStringLiteral("BasivaBundleDisplayName"), QString::fromUtf8(component.displayName));
+            info.insert(Bundles::kDisplayName, QString::fromUtf8(component.displayName));
         if (!createBundle(at(component.path), info)) {
             *error = QStringLiteral("cannot create %1").arg(at(component.path));
             return false;
         }
     }
 
-    const QString telephonyDaemon = at("PrivateFrameworks/Telephony.framework/Support/pellumd");
+    const QString telephonyDaemon = at("Components/Pellum.dvlib/Contents/Bin/pellumd");
     const QString settings = at("PreferenceBundles/MeridexSettingsDovraOS.bundle");
-    if (!writeFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
-        || !Bundles::createApplication(at("CoreServices/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
+    if (!Bundles::writeBundleFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
+        || !Bundles::createApplication(at("Apps/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
                                        QStringLiteral("Zemvar"))
         || !createBundle(settings, {{Bundles::kIdentifier, QStringLiteral("com.orvane.MeridexSettings")},
-                                    {Bundles::kPackageType, QStringLiteral("BNDL")}})
-        || !writeFile(settings + QStringLiteral("/Contents/Resources/Main.ui"), kSignificantLocationsForm)) {
+                                    {Bundles::kKind, QStringLiteral("bundle")}})
+        || !Bundles::writeBundleFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")),
+                                     kSignificantLocationsForm)) {
         *error = QStringLiteral("cannot lay out the system Library folder");
         return false;
     }
@@ -143,21 +135,21 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     };
     using L = Platform::LocationService;
     QList<SimulatedLocationService::Client> clients{
-        client(kBundlePrefix + at("LocationBundles/FocusAutomation.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(QStringLiteral("com.orvane.Suggestra.location"),
-               at("PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle"), L::kEntityClassSystemService, true),
-        client(kBundlePrefix + at("LocationBundles/TimeZone.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(QStringLiteral("com.orvane.Widgetry"), at("PrivateFrameworks/Widgetry.framework"), L::kEntityClassSystemDaemon, false),
-        client(kBundlePrefix + at("LocationBundles/CountryTracking.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(kBundlePrefix + at("LocationBundles/SignificantLocations.bundle"), std::nullopt, L::kEntityClassSystemService, false),
-        client(QStringLiteral("com.orvane.Locari"), at("PrivateFrameworks/Locari.framework"), L::kEntityClassSystemDaemon, true),
-        client(QStringLiteral("com.orvane.DomvikDaemon"), at("PrivateFrameworks/DomvikDaemon.framework"), L::kEntityClassSystemDaemon, false),
-        client(QStringLiteral("com.orvane.Wireless"), at("PrivateFrameworks/Wireless.framework"), L::kEntityClassSystemDaemon, true),
-        client(QStringLiteral("com.orvane.NetworkProxy"), at("PrivateFrameworks/NetworkProxy.framework"), L::kEntityClassSystemDaemon, true),
-        client(QStringLiteral("com.orvane.WirelessDiagnostics"), at("PrivateFrameworks/WirelessDiagnostics.framework"),
+        client(kBundlePrefix + at("Location/FocusRules.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle"), std::nullopt,
+               L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("Location/ZoneClock.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(QStringLiteral("com.orvane.Widgetry"), at("Components/Widgetry.dvlib"), L::kEntityClassSystemDaemon, false),
+        client(kBundlePrefix + at("Location/RegionWatch.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("Location/Meridex.bundle"), std::nullopt, L::kEntityClassSystemService, false),
+        client(QStringLiteral("com.orvane.Locari"), at("Components/Locari.dvlib"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.DomvikDaemon"), at("Components/DomvikDaemon.dvlib"), L::kEntityClassSystemDaemon, false),
+        client(QStringLiteral("com.orvane.Radiolink"), at("Components/Radiolink.dvlib"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.ProxyRoutes"), at("Components/ProxyRoutes.dvlib"), L::kEntityClassSystemDaemon, true),
+        client(QStringLiteral("com.orvane.RadioCheck"), at("Components/RadioCheck.dvlib"),
                L::kEntityClassSystemDaemon, false),
-        client(kBundlePrefix + at("LocationBundles/Analytics.bundle"), std::nullopt, L::kEntityClassSystemService, true),
-        client(kBundlePrefix + at("LocationBundles/PellumCalling.bundle"), at("LocationBundles/PellumCalling.bundle"),
+        client(kBundlePrefix + at("Location/UsageTally.bundle"), std::nullopt, L::kEntityClassSystemService, true),
+        client(kBundlePrefix + at("Location/PellumCalling.bundle"), at("Location/PellumCalling.bundle"),
                L::kEntityClassSystemService, true),
     };
     clients[2].started = now;                     // time zone: receiving now

@@ -1,9 +1,10 @@
 #include "JsonStateFile.h"
 
+#include "MachineFile.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -15,15 +16,17 @@ const QString kVersionKey = QStringLiteral("version");
 
 std::optional<QJsonObject> read(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.exists())
+    QByteArray bytes;
+    switch (MachineFile::read(path, Platform::SafeFile::kMaxStateFileBytes, &bytes, error)) {
+    case Platform::SafeFile::Found::Missing:
         return QJsonObject();
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    case Platform::SafeFile::Found::Refused:
         return std::nullopt;
+    case Platform::SafeFile::Found::File:
+        break;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         *error = QStringLiteral("%1 is not a JSON object").arg(path);
         return std::nullopt;
@@ -39,13 +42,7 @@ std::optional<QJsonObject> read(const QString& path, QString* error)
 bool write(const QString& path, QJsonObject object, QString* error)
 {
     object.insert(kVersionKey, kVersion);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
-    if (!written)
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return written;
+    return MachineFile::write(path, QJsonDocument(object).toJson(QJsonDocument::Indented), error);
 }
 
 Stamp stamp(const QString& path)

@@ -16,10 +16,12 @@ namespace Simulated::JsonStateFile {
 constexpr int kVersion = 1;
 
 // The stored object; an empty one when there is no file. None (and the reason) when the file
-// cannot be read, is not a JSON object, or is of another version.
-std::optional<QJsonObject> read(const QString& path, QString* error);
-// Replaces the file at once (never a half-written file), readable and writable by its owner
-// only. Sets the version.
+// cannot be read (MachineFile::read: only a regular file inside the machine, of at most
+// SafeFile::kMaxStateFileBytes), is not a JSON object, or is of another version. A change reads
+// and writes under the file's FileLock.
+SENTIVA_SIMULATED_EXPORT std::optional<QJsonObject> read(const QString& path, QString* error);
+// Replaces the file whole or not at all (a full disk leaves the old file), readable and writable
+// by its owner only. Sets the version.
 SENTIVA_SIMULATED_EXPORT bool write(const QString& path, QJsonObject object, QString* error);
 
 // What identifies one version of a file: it changes whenever the file is replaced or written.

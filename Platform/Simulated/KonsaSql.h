@@ -11,24 +11,24 @@ namespace Simulated::KonsaSql {
 // The one table. A record is identified by service, subject and indirect object; a record
 // without an indirect object stores '' and type -1 there.
 inline const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS access (
+CREATE TABLE IF NOT EXISTS consents (
   service TEXT NOT NULL,
   subject TEXT NOT NULL,
   subject_type INTEGER NOT NULL,
-  auth_value INTEGER NOT NULL,
+  grant_value INTEGER NOT NULL,
   managed INTEGER NOT NULL DEFAULT 0,
   allow_standard_user INTEGER NOT NULL DEFAULT 0,
   version INTEGER NOT NULL DEFAULT 1,
   indirect_object TEXT NOT NULL DEFAULT '',
   indirect_object_type INTEGER NOT NULL DEFAULT -1,
   attributed_path TEXT,
-  last_modified INTEGER NOT NULL DEFAULT 0,
+  changed_at INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (service, subject, subject_type, indirect_object, indirect_object_type)
 ) WITHOUT ROWID;
 )sql";
 
 #define KONSA_COLUMNS                                                                                       \
-    "service, subject, subject_type, auth_value, managed, allow_standard_user, version, indirect_object, " \
+    "service, subject, subject_type, grant_value, managed, allow_standard_user, version, indirect_object, " \
     "indirect_object_type, attributed_path"
 
 enum Statement : int {
@@ -46,24 +46,24 @@ enum Statement : int {
 };
 
 inline const char* const kStatements[StatementCount] = {
-    "SELECT " KONSA_COLUMNS " FROM access WHERE service IN (SELECT value FROM json_each(?1))",
-    "SELECT " KONSA_COLUMNS " FROM access WHERE service = ?1",
-    "SELECT " KONSA_COLUMNS " FROM access ORDER BY service, subject, indirect_object",
-    "SELECT managed, allow_standard_user FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "SELECT " KONSA_COLUMNS " FROM consents WHERE service IN (SELECT value FROM json_each(?1))",
+    "SELECT " KONSA_COLUMNS " FROM consents WHERE service = ?1",
+    "SELECT " KONSA_COLUMNS " FROM consents ORDER BY service, subject, indirect_object",
+    "SELECT managed, allow_standard_user FROM consents WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
     "AND indirect_object = ?4 AND indirect_object_type = ?5",
     // The two flags and the format version bound as NULL keep what is stored (a new record
     // starts without the flags, in format 1).
-    "INSERT INTO access (service, subject, subject_type, auth_value, managed, allow_standard_user, version, "
-    "indirect_object, indirect_object_type, attributed_path, last_modified) "
+    "INSERT INTO consents (service, subject, subject_type, grant_value, managed, allow_standard_user, version, "
+    "indirect_object, indirect_object_type, attributed_path, changed_at) "
     "VALUES (?1, ?2, ?3, ?4, coalesce(?5, 0), coalesce(?6, 0), coalesce(?11, 1), ?7, ?8, ?9, ?10) "
     "ON CONFLICT (service, subject, subject_type, indirect_object, indirect_object_type) DO UPDATE SET "
-    "auth_value = excluded.auth_value, managed = coalesce(?5, managed), "
+    "grant_value = excluded.grant_value, managed = coalesce(?5, managed), "
     "allow_standard_user = coalesce(?6, allow_standard_user), version = coalesce(?11, version), "
-    "attributed_path = excluded.attributed_path, last_modified = excluded.last_modified",
+    "attributed_path = excluded.attributed_path, changed_at = excluded.changed_at",
     // A NULL indirect object takes the subject's records towards any (or none).
-    "SELECT count(*), coalesce(sum(managed), 0) FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "SELECT count(*), coalesce(sum(managed), 0) FROM consents WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
     "AND (?4 IS NULL OR (indirect_object = ?4 AND indirect_object_type = ?5))",
-    "DELETE FROM access WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
+    "DELETE FROM consents WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
     "AND (?4 IS NULL OR (indirect_object = ?4 AND indirect_object_type = ?5))",
     "BEGIN IMMEDIATE",
     "COMMIT",

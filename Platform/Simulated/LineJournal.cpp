@@ -1,14 +1,17 @@
 #include "LineJournal.h"
 
+#include "MachineFile.h"
+
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace Simulated {
 
 namespace {
 
 constexpr qint64 kReadChunk = 256 * 1024;
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool fail(QString* error, const QString& reason)
 {
@@ -17,14 +20,42 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
+// Opens the journal for appending, making it owner-only when it is missing: only a regular file
+// inside the machine, never through a link or into a named pipe or device.
+bool openForAppending(const QString& path, QFile* file, QString* error)
+{
+    QString reason = MachineFile::leavesMachine(path);
+    const int fd = reason.isEmpty() ? Platform::SafeFile::openRegularForAppending(path, 0600, &reason) : -1;
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, reason));
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, file->errorString()));
+    }
+    return true;
+}
+
+// Opens the journal for reading, on the same terms.
+bool openForReading(const QString& path, QFile* file, QString* error)
+{
+    bool missing = false;
+    QString reason = MachineFile::leavesMachine(path);
+    const int fd = reason.isEmpty() ? Platform::SafeFile::openRegularForReading(path, &missing, &reason) : -1;
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, missing ? QStringLiteral("no such file") : reason));
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, file->errorString()));
+    }
+    return true;
+}
+
 } // namespace
 
 bool LineJournal::create(QString* error) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly))
-        return fail(error, QStringLiteral("cannot open %1: %2").arg(m_path, file.errorString()));
-    return true;
+    QFile file;
+    return openForAppending(m_path, &file, error);
 }
 
 bool LineJournal::append(QByteArrayView line, QString* error) const
@@ -33,9 +64,9 @@ bool LineJournal::append(QByteArrayView line, QString* error) const
         return fail(error, QStringLiteral("a line for %1 holds a line break").arg(m_path));
     if (line.size() > kMaxLineBytes)
         return fail(error, QStringLiteral("a line for %1 is longer than %2 bytes").arg(m_path).arg(kMaxLineBytes));
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly))
-        return fail(error, QStringLiteral("cannot open %1: %2").arg(m_path, file.errorString()));
+    QFile file;
+    if (!openForAppending(m_path, &file, error))
+        return false;
     QByteArray record;
     record.reserve(line.size() + 2);
     // A writer that stopped halfway left a line without its end: end it, so that ours stays whole.
@@ -54,7 +85,8 @@ bool LineJournal::append(QByteArrayView line, QString* error) const
 
 std::optional<QList<QByteArray>> LineJournal::readAll(QString* error) const
 {
-    if (!QFileInfo::exists(m_path))
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return QList<QByteArray>();
     QString reason;
     Reader reader(m_path, Reader::From::Start);
@@ -75,11 +107,9 @@ LineJournal::Reader::Reader(QString path, From from) : m_path(std::move(path))
 QList<QByteArray> LineJournal::Reader::readNew(QString* error)
 {
     QList<QByteArray> lines;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        fail(error, QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString()));
+    QFile file;
+    if (!openForReading(m_path, &file, error))
         return lines;
-    }
     if (file.size() < m_offset) {
         m_offset = 0;
         m_partial.clear();

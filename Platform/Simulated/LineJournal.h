@@ -14,6 +14,8 @@ namespace Simulated {
 // An append-only file of lines that several processes write and read at once: the machine-wide
 // notification journals and the action log. A line is written whole, in one append, so lines of
 // different writers never interleave; a reader skips what is not a whole line of bounded length.
+// Only a regular file inside the machine is a journal: a symbolic link, a named pipe or a device
+// at its path (or a linked folder on its way) is refused, never read, written or followed.
 class SENTIVA_SIMULATED_EXPORT LineJournal {
 public:
     // The longest line written or read, without its newline.

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QDir>
 #include <QString>
+
+#include <optional>
 
 namespace Simulated {
 
 // The layout of a machine directory (see README.md beside this file).
-class Machine {
+class SENTIVA_SIMULATED_EXPORT Machine {
 public:
     explicit Machine(QString root) : m_root(QDir(root).absolutePath()) {}
 
@@ -32,10 +36,21 @@ public:
     // The system domain's Library folder (system components, preference bundles).
     QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
-    bool exists() const { return QFileInfo::exists(path(QStringLiteral("machine.plist"))); }
+    // The format of the machines this simulation makes and opens (the marker's `version`).
+    static constexpr int kVersion = 1;
+    QString markerFile() const { return path(QStringLiteral("machine.plist")); }
+
+    // Whether anything is at the marker's place: the directory is taken for a machine.
+    bool exists() const;
+    // Why the machine cannot be opened, in one line naming the marker: it cannot be read (a
+    // folder, empty, damaged, a link), holds no version, or is of a newer format than kVersion.
+    // None for a machine this simulation opens.
+    std::optional<QString> formatProblem() const;
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns
     // false when the root cannot be written.
     bool create() const;
+    // Marks the directory as a machine of this format: the last step of making one.
+    bool writeMarker(QString* error) const;
 
 private:
     QString m_root;

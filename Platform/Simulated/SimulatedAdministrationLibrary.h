@@ -92,6 +92,9 @@ public:
     std::optional<Platform::Error> commitUser(const QString& name) override;
     bool isGuestEnabled() const override;
     std::optional<Platform::Error> setGuestEnabled(bool enabled) override;
+    bool isGuestConfiguredEnabled() const override;
+    // The device fact "Battery" (Boolean; none: no battery).
+    bool hasBattery() const override;
     bool removeMachineWidePreference(const QString& key, const QString& domain) override;
     std::optional<Platform::Error> updateEncryptionPasswordPolicy(const QString& name, const QString& password,
                                                                   bool encryptionOn) override;

@@ -1,5 +1,7 @@
 #include "SimulatedAdministrationLibrary.h"
 
+#include "Platform/DeviceFacts.h"
+
 #include "SimulatedDirectoryService.h"
 
 #include "Platform/Secret.h"
@@ -102,6 +104,16 @@ std::optional<Platform::Error> SimulatedAdministrationLibrary::setGuestEnabled(b
     if (!m_accounts->setGuestEnabled(enabled, &reason))
         return storeError(reason);
     return std::nullopt;
+}
+
+bool SimulatedAdministrationLibrary::isGuestConfiguredEnabled() const
+{
+    return m_accounts->isGuestConfiguredEnabled();
+}
+
+bool SimulatedAdministrationLibrary::hasBattery() const
+{
+    return m_deviceFacts->fact(QStringLiteral("Battery")).toBool();
 }
 
 std::optional<Platform::Error> SimulatedAdministrationLibrary::updateEncryptionPasswordPolicy(const QString& name,

@@ -88,10 +88,13 @@ std::optional<QVariantMap> SimulatedAssessmentService::lastRejectionRecord() con
 
 bool SimulatedAssessmentService::storeRejectionRecord(const QVariantMap& record, QString* error)
 {
-    return succeeded(m_file.update([&record](QVariantMap& values) {
-        values.insert(kLastRejectionKey, record);
-        return true;
-    }),
+    // The record is replaced whole, as the assessment service hands it out.
+    return succeeded(m_file.update(
+                         [&record](QVariantMap& values) {
+                             values.insert(kLastRejectionKey, record);
+                             return true;
+                         },
+                         StoreFile::Kinds::Free),
                      error);
 }
 

@@ -43,8 +43,7 @@ std::optional<QString> SimulatedAuthorizationDatabase::setShared(const QStringLi
         for (const QString& right : rights) {
             QVariantMap definition = values.value(right).toMap();
             if (definition.isEmpty()) {
-                definition.insert(QStringLiteral("class"), QStringLiteral("user"));
-                definition.insert(QStringLiteral("group"), QStringLiteral("admin"));
+                definition.insert(QStringLiteral("grantedTo"), QStringLiteral("administrators"));
             }
             definition.insert(kSharedKey, shared);
             values.insert(right, definition);

@@ -13,7 +13,7 @@
 namespace Simulated {
 
 // The authorization database's right definitions in authdb.plist: { right: { "shared": bool,
-// "class": text, "group": text } }. A right that is not there is not defined. Shared by the
+// "grantedTo": text } }. A right that is not there is not defined. Shared by the
 // authorization services (which read definitions) and the administration library (whose settings
 // lock shares or locks rights).
 class SENTIVA_SIMULATED_EXPORT SimulatedAuthorizationDatabase {

@@ -1,6 +1,7 @@
 #include "SimulatedBlockList.h"
 
 #include "JsonStateFile.h"
+#include "MachineFile.h"
 #include "SimulatedContactStore.h"
 #include "SimulatedNotificationCenter.h"
 
@@ -111,6 +112,9 @@ std::optional<Platform::Error> SimulatedBlockList::change(
     bool changed = false;
     {
         QMutexLocker lock(&m_writeMutex);
+        FileLock fileLock(blockListFile(m_machine));
+        if (const std::optional<QString> failure = fileLock.acquire())
+            return error(unwritable, *failure);
         QString reason;
         std::optional<Stored> list = stored(&reason);
         if (!list)

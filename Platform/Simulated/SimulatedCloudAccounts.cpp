@@ -26,6 +26,8 @@ const QString SimulatedCloudAccounts::kOSNameKey = QStringLiteral("OSName");
 const QString SimulatedCloudAccounts::kOSVersionKey = QStringLiteral("OSVersion");
 const QString SimulatedCloudAccounts::kLastUpdatedKey = QStringLiteral("LastUpdated");
 const QString SimulatedCloudAccounts::kDeviceListKey = QStringLiteral("DeviceList");
+const QString SimulatedCloudAccounts::kDataclassesKey = QStringLiteral("Dataclasses");
+const QString SimulatedCloudAccounts::kDataProtectionKey = QStringLiteral("DataProtection");
 
 namespace {
 
@@ -50,7 +52,7 @@ AccountAuthenticationError offlineError()
                                                    QStringLiteral("The account server could not be reached."));
     error.underlying = Platform::Error{QString::fromLatin1(Platform::kURLLoadingErrorDomain),
                                        Platform::kURLErrorNotConnectedToInternet,
-                                       QStringLiteral("The Internet connection appears to be offline.")};
+                                       QStringLiteral("This computer has no network connection.")};
     return error;
 }
 
@@ -136,6 +138,7 @@ struct SimulatedCloudAccounts::Shared {
     std::optional<AccountAuthenticationError> failConfigurationRead;
     std::optional<AccountAuthenticationError> failConfigurationWrite;
     bool nothingForUserInformation = false;
+    bool nothingForAuthenticationAccount = false;
     // Device-list requests the server leaves unanswered (kept, as a server would keep them open).
     std::vector<AccountAuthenticationController::DeviceListCallback> unanswered;
 
@@ -211,22 +214,32 @@ public:
                                     const std::optional<QString>& alternateDirectoryID) override
     {
         QMutexLocker lock(&m_shared->mutex);
-        QVariantMap state;
-        if (auto error = m_shared->serverState(m_shared->failConfigurationWrite, &state))
-            return {false, error};
-        QVariantList accounts = accountsOf(state);
-        const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
-        if (index < 0)
-            return {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
-        QVariantMap entry = accounts.at(index).toMap();
-        QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
-        configuration.insert(identifier, value);
-        entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
-        accounts[index] = entry;
-        state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
-        if (const std::optional<QString> error = m_shared->file.write(state))
-            return {false, serverError(refused, *error)};
-        return {true, std::nullopt};
+        if (auto injected = std::exchange(m_shared->failConfigurationWrite, std::nullopt))
+            return {false, injected};
+        // Read, changed and written under the file's lock, which the directory shares.
+        SetAnswer answer{true, std::nullopt};
+        const std::optional<QString> failure = m_shared->file.update([&](QVariantMap& state) {
+            if (state.value(SimulatedCloudAccounts::kOfflineKey).toBool()) {
+                answer = {false, offlineError()};
+                return false;
+            }
+            QVariantList accounts = accountsOf(state);
+            const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
+            if (index < 0) {
+                answer = {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+                return false;
+            }
+            QVariantMap entry = accounts.at(index).toMap();
+            QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+            configuration.insert(identifier, value);
+            entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
+            accounts[index] = entry;
+            state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
+            return true;
+        });
+        if (failure)
+            return {false, serverError(refused, *failure)};
+        return answer;
     }
 
     void fetchDeviceList(const Platform::DeviceListRequestContext& context, DeviceListCallback callback) override
@@ -328,6 +341,11 @@ std::shared_ptr<Platform::AccountAuthenticationController> SimulatedCloudAccount
 std::optional<Platform::AuthenticationAccount> SimulatedCloudAccounts::authenticationAccount(
     const QString& alternateDirectoryID) const
 {
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        if (std::exchange(m_shared->nothingForAuthenticationAccount, false))
+            return std::nullopt;
+    }
     const std::optional<QVariantMap> stored = state();
     if (!stored)
         return std::nullopt;
@@ -349,6 +367,85 @@ qint64 SimulatedCloudAccounts::securityLevel(const Platform::AuthenticationAccou
     if (index < 0)
         return 0;
     return accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+}
+
+void SimulatedCloudAccounts::authenticate(const Platform::AuthenticationContext& context, AuthenticationCallback callback)
+{
+    (void)QtConcurrent::run([shared = m_shared, accountID = context.accountID, username = context.username,
+                             callback = std::move(callback)] {
+        QMutexLocker lock(&shared->mutex);
+        std::optional<AccountAuthenticationError> none;
+        QVariantMap state;
+        if (auto error = shared->serverState(none, &state)) {
+            lock.unlock();
+            callback(std::nullopt, error->error);
+            return;
+        }
+        const QVariantList accounts = accountsOf(state);
+        const qsizetype index = accountID.isEmpty() ? indexOf(accounts, kNameKey, username, false)
+                                                    : indexOf(accounts, QStringLiteral("accountID"), accountID, true);
+        lock.unlock();
+        if (index < 0) {
+            callback(std::nullopt, serverError(AccountAuthenticationController::noAccount,
+                                               QStringLiteral("No account has that identifier."))
+                                       .error);
+            return;
+        }
+        const qint64 level =
+            accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+        callback(QVariantMap{{QString::fromLatin1(Platform::kAuthenticationResultKelt2), level == 4}}, std::nullopt);
+    });
+}
+
+bool SimulatedCloudAccounts::isEnabledForDataclass(const Platform::Account& account, const QString& dataclass) const
+{
+    const std::optional<QVariantMap> stored = state();
+    if (!stored)
+        return false;
+    const QVariantList accounts = accountsOf(*stored);
+    const qsizetype index = indexOf(accounts, kIdentifierKey, account.identifier, false);
+    return index >= 0 && accounts.at(index).toMap().value(kDataclassesKey).toStringList().contains(dataclass);
+}
+
+std::optional<Platform::Error> SimulatedCloudAccounts::setEnabledForDataclass(const Platform::Account& account,
+                                                                              const QString& dataclass, bool enabled)
+{
+    const std::optional<QString> refused = updateAccount(account.username, [&](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        QStringList dataclasses = entry.value(kDataclassesKey).toStringList();
+        dataclasses.removeAll(dataclass);
+        if (enabled)
+            dataclasses.append(dataclass);
+        entry.insert(kDataclassesKey, dataclasses);
+        accounts[index] = entry;
+    });
+    if (refused)
+        return Platform::Error{QString::fromLatin1(errorDomain), unavailable, *refused};
+    return std::nullopt;
+}
+
+std::optional<bool> SimulatedCloudAccounts::isEnabled(const QString& personID, Platform::Error* error) const
+{
+    QMutexLocker lock(&m_shared->mutex);
+    std::optional<AccountAuthenticationError> none;
+    QVariantMap stored;
+    if (auto failure = m_shared->serverState(none, &stored)) {
+        if (error)
+            *error = failure->error;
+        return std::nullopt;
+    }
+    const QVariantList accounts = accountsOf(stored);
+    const qsizetype index = indexOf(accounts, QStringLiteral("personID"), personID, true);
+    return index >= 0 && accounts.at(index).toMap().value(kDataProtectionKey).toBool();
+}
+
+std::optional<QString> SimulatedCloudAccounts::setDataProtection(const QString& name, bool enabled)
+{
+    return updateAccount(name, [enabled](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        entry.insert(kDataProtectionKey, enabled);
+        accounts[index] = entry;
+    });
 }
 
 std::optional<QString> SimulatedCloudAccounts::setNeedsToVerifyTerms(const QString& name, bool needs)
@@ -487,6 +584,12 @@ std::optional<QVariantMap> SimulatedCloudAccounts::state() const
     if (contents.error)
         return std::nullopt;
     return contents.values;
+}
+
+void SimulatedCloudAccounts::answerNextAuthenticationAccountWithNothing()
+{
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->nothingForAuthenticationAccount = true;
 }
 
 void SimulatedCloudAccounts::failNextUserInformation(Platform::AccountAuthenticationError error)

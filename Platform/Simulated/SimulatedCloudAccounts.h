@@ -19,7 +19,10 @@ namespace Simulated {
 //                     "UserInformation": { "Underage", "LegacyStudent", "SecurityLevel" },
 //                     "Configuration": { identifier: value } } ] }
 // Accounts keep their order. While "Offline" is true every call of the account server fails
-// with an unreachable-server error over the network's no-connection error.
+// with an unreachable-server error over the network's no-connection error. An account may also
+// hold "Dataclasses" (the data classes it syncs) and "DataProtection" (its person's cloud data is
+// protected end to end, answered by the server for its "personID"). An authentication answers
+// the Boolean kAuthenticationResultKelt2: the account's security level is 4.
 //
 // Devices: each account may hold "NeedsToVerifyTerms" (bool) and "Devices": [ { "SerialNumber",
 // "OSName", "OSVersion", "LastUpdated" (date) } ], every field optional. "DeviceList" says how the
@@ -28,6 +31,7 @@ namespace Simulated {
 // library makes no controllers).
 class SENTIVA_SIMULATED_EXPORT SimulatedCloudAccounts final : public Platform::AccountStore,
                                      public Platform::AccountAuthentication,
+                                     public Platform::CloudDataProtection,
                                      public std::enable_shared_from_this<SimulatedCloudAccounts> {
 public:
     struct NewAccount {
@@ -53,6 +57,13 @@ public:
     std::shared_ptr<Platform::AccountAuthenticationController> makeController() override;
     std::optional<Platform::AuthenticationAccount> authenticationAccount(const QString& alternateDirectoryID) const override;
     qint64 securityLevel(const Platform::AuthenticationAccount& account) const override;
+    void authenticate(const Platform::AuthenticationContext& context, AuthenticationCallback callback) override;
+    bool isEnabledForDataclass(const Platform::Account& account, const QString& dataclass) const override;
+    std::optional<Platform::Error> setEnabledForDataclass(const Platform::Account& account, const QString& dataclass,
+                                                          bool enabled) override;
+    std::optional<bool> isEnabled(const QString& personID, Platform::Error* error) const override;
+    // What the server records of a person's account: its cloud data protected end to end.
+    std::optional<QString> setDataProtection(const QString& name, bool enabled);
 
     enum class DeviceListAnswer { answer, error, never, noController };
     // What the account daemon and the server do with an account's devices and terms.
@@ -75,12 +86,14 @@ public:
     void failNextConfigurationWrite(Platform::AccountAuthenticationError error);
     // The user information the server answers next: none at all.
     void answerNextUserInformationWithNothing();
+    // The account daemon's next authentication-account lookup finds none.
+    void answerNextAuthenticationAccountWithNothing();
 
     // Keys of the state file.
     static const QString kAccountsKey, kOfflineKey, kNameKey, kIdentifierKey, kTypeKey, kPropertiesKey,
         kUserInformationKey, kUnderageKey, kLegacyStudentKey, kSecurityLevelKey, kConfigurationKey,
         kNeedsToVerifyTermsKey, kDevicesKey, kSerialNumberKey, kOSNameKey, kOSVersionKey, kLastUpdatedKey,
-        kDeviceListKey;
+        kDeviceListKey, kDataclassesKey, kDataProtectionKey;
 
     struct Shared;
 

@@ -1,7 +1,8 @@
 #include "SimulatedContactStore.h"
 
+#include "MachineFile.h"
 #include "SimulatedPhoneNumbers.h"
-#include "Platform/PropertyList.h"
+#include "StoreFile.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -108,7 +109,7 @@ QString SimulatedContactStore::deviceRegion() const
     const JsonStateFile::Stamp stamp = JsonStateFile::stamp(m_machine.deviceFile());
     if (!(stamp == m_regionStamp)) {
         m_regionStamp = stamp;
-        m_region = Platform::PropertyList::readFile(m_machine.deviceFile()).toMap().value(kRegionCodeKey).toString();
+        m_region = StoreFile(m_machine.deviceFile(), StoreFile::Root::Dictionary).readOrEmpty().toMap().value(kRegionCodeKey).toString();
     }
     return m_region;
 }
@@ -266,6 +267,11 @@ bool SimulatedContactStore::putContacts(const QList<Platform::Contact>& contacts
             return false;
     }
     QMutexLocker lock(&m_writeMutex);
+    FileLock fileLock(contactsFile(m_machine));
+    if (const std::optional<QString> failure = fileLock.acquire()) {
+        *error = *failure;
+        return false;
+    }
     // Written from what could be read, so that a file that cannot be read is never replaced.
     const std::shared_ptr<const Snapshot> current = snapshot(error);
     if (!current)

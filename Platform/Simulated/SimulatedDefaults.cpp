@@ -22,7 +22,8 @@ QString SimulatedDefaults::fileFor(const QString& dir, const QString& domain)
 
 StoreFile SimulatedDefaults::domainFile(const QString& dir, const QString& domain)
 {
-    return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary);
+    // A preference takes the kind each write gives it.
+    return StoreFile(fileFor(dir, domain), StoreFile::Root::Dictionary, {}, StoreFile::Kinds::Free);
 }
 
 std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* error) const
@@ -35,16 +36,16 @@ std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* 
     const bool currentHost = scope.host == kCurrentHost;
     if (!currentHost && scope.host != kAnyHost)
         return fail(QStringLiteral("'%1' is no host scope (current or any)").arg(scope.host));
-    const QString byHost = currentHost ? QStringLiteral("/ByHost") : QString();
+    const QString thisComputer = currentHost ? QStringLiteral("/ThisComputer") : QString();
     const QString root = m_machine.defaultsDir();
     // The machine's own scope keeps the folder every domain lived in before there were scopes.
     if (scope.user == kAnyUser)
-        return currentHost ? root : root + QStringLiteral("/AnyHost");
+        return currentHost ? root : root + QStringLiteral("/AnyComputer");
     if (scope.user == kCurrentUser)
-        return root + QStringLiteral("/CurrentUser") + byHost;
+        return root + QStringLiteral("/CurrentUser") + thisComputer;
     if (!SimulatedDirectoryService::isValidUserName(scope.user))
         return fail(QStringLiteral("'%1' is no user scope (current, any or a user's name)").arg(scope.user));
-    return root + QStringLiteral("/Users/") + scope.user + byHost;
+    return root + QStringLiteral("/Users/") + scope.user + thisComputer;
 }
 
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key) const

@@ -5,7 +5,8 @@
 namespace Simulated {
 
 SimulatedDeviceFacts::SimulatedDeviceFacts(const Machine& machine)
-    : m_store(machine.deviceFile(), StoreFile::Root::Dictionary)
+    // A fact is whatever was last set: a new value may be of another kind.
+    : m_store(machine.deviceFile(), StoreFile::Root::Dictionary, {}, StoreFile::Kinds::Free)
 {
 }
 

@@ -60,13 +60,14 @@ bool SimulatedDeviceRegistry::isRegistered(const QString& className) const
 }
 
 std::optional<QString> SimulatedDeviceRegistry::update(const QString& className,
-                                                        const std::function<bool(QVariantMap&)>& change)
+                                                        const std::function<bool(QVariantMap&)>& change,
+                                                        StoreFile::Kinds kinds)
 {
     if (!QDir().mkpath(m_devicesDir))
         return QStringLiteral("cannot create %1").arg(m_devicesDir);
     QFile::setPermissions(m_devicesDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QMutexLocker lock(&m_mutex);
-    return fileOf(className).update(change);
+    return fileOf(className).update(change, kinds);
 }
 
 Platform::DeviceRegistry::Service SimulatedDeviceRegistry::firstMatchingService(const QString& className)
@@ -276,13 +277,18 @@ bool SimulatedDeviceRegistry::setTraceBuffer(qint64 allocated, qint64 requested,
 
 bool SimulatedDeviceRegistry::setTraceProperty(const QString& name, const QVariant& value, QString* error)
 {
-    return succeeded(update(kProcessorTraceClass, [&](QVariantMap& values) {
-        if (value.isValid())
-            values.insert(name, value);
-        else
-            values.remove(name);
-        return true;
-    }), error);
+    // Stored as given, of whatever kind: the property as a driver may publish it.
+    return succeeded(update(
+                         kProcessorTraceClass,
+                         [&](QVariantMap& values) {
+                             if (value.isValid())
+                                 values.insert(name, value);
+                             else
+                                 values.remove(name);
+                             return true;
+                         },
+                         StoreFile::Kinds::Free),
+                     error);
 }
 
 bool SimulatedDeviceRegistry::restart(QString* error)

@@ -88,7 +88,8 @@ public:
 private:
     const StateFile& fileOf(const QString& className) const;
     bool isRegistered(const QString& className) const;
-    std::optional<QString> update(const QString& className, const std::function<bool(QVariantMap&)>& change);
+    std::optional<QString> update(const QString& className, const std::function<bool(QVariantMap&)>& change,
+                                  StoreFile::Kinds kinds = StoreFile::Kinds::Kept);
     std::optional<Status> injectedFailure();  // under m_mutex
     Status answerCredentialManager(std::span<const std::byte> input, std::span<std::byte> output,
                                    std::size_t* outputSize);

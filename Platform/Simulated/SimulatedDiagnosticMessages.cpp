@@ -1,8 +1,8 @@
 #include "SimulatedDiagnosticMessages.h"
 
+#include "LineJournal.h"
 #include "StateFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,23 +23,20 @@ void SimulatedDiagnosticMessages::log(const QString& domain, int level, const Pa
                               {QStringLiteral("level"), level},
                               {QStringLiteral("pairs"), jsonPairs}};
     // One write of one line: lines of several processes never interleave.
-    const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
     QMutexLocker lock(&m_mutex);
-    QFile file(m_path);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(line) != line.size())
-        qCWarning(lcMachineState).noquote() << QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString());
+    QString error;
+    if (!LineJournal(m_path).append(line, &error))
+        qCWarning(lcMachineState).noquote() << error;
 }
 
 QList<SimulatedDiagnosticMessages::Message> SimulatedDiagnosticMessages::messages() const
 {
     QMutexLocker lock(&m_mutex);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    const std::optional<QList<QByteArray>> lines = LineJournal(m_path).readAll();
     QList<Message> messages;
-    while (!file.atEnd()) {
-        const QJsonObject object = QJsonDocument::fromJson(file.readLine()).object();
+    for (const QByteArray& line : lines.value_or(QList<QByteArray>())) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
         if (!object.value(QStringLiteral("domain")).isString())
             continue;
         Message message{object.value(QStringLiteral("domain")).toString(), object.value(QStringLiteral("level")).toInt(), {}};

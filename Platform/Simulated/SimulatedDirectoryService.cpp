@@ -1,10 +1,12 @@
 #include "SimulatedDirectoryService.h"
 
+#include "SimulatedVolumeRecovery.h"
+
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -68,7 +70,8 @@ std::optional<QByteArray> hashNewPassword(QByteArrayView password, QString* erro
 
 } // namespace
 
-SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine)
+SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine,
+                                                     std::shared_ptr<SimulatedVolumeRecovery> recovery)
     : m_store(machine.usersFile(), StoreFile::Root::Dictionary, [](const QVariant& value) -> std::optional<QString> {
         const QVariantMap root = value.toMap();
         if (!root.contains(kUsers))
@@ -77,6 +80,7 @@ SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine)
     })
     , m_accounts(machine.path(QStringLiteral("accounts.plist")))
     , m_recovery(machine.path(QStringLiteral("volumerecovery.plist")))
+    , m_volumeRecovery(recovery ? std::move(recovery) : std::make_shared<SimulatedVolumeRecovery>(machine))
 {
     if (sodium_init() < 0)
         qFatal("libsodium cannot be initialised");
@@ -89,18 +93,24 @@ QVariantList SimulatedDirectoryService::readUsers() const
 
 bool SimulatedDirectoryService::updateUsers(const std::function<bool(QVariantList&, QString*)>& change, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return m_store.update(
-        [&](QVariant& value, QString* reason) {
-            QVariantList users = value.toMap().value(kUsers).toList();
-            if (!change(users, reason))
-                return false;
-            QVariantMap root = value.toMap();
-            root.insert(kUsers, users);
-            value = root;
-            return true;
-        },
-        error);
+    bool written = false;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        written = m_store.update(
+            [&](QVariant& value, QString* reason) {
+                QVariantList users = value.toMap().value(kUsers).toList();
+                if (!change(users, reason))
+                    return false;
+                QVariantMap root = value.toMap();
+                root.insert(kUsers, users);
+                value = root;
+                return true;
+            },
+            error);
+    }
+    if (written && m_systemCenter)
+        m_systemCenter->post(kUsersChangedNotification);
+    return written;
 }
 
 QList<Platform::UserRecord> SimulatedDirectoryService::users() const
@@ -262,6 +272,7 @@ namespace {
 
 const QString kHint = QStringLiteral("hint");
 const QString kGuestEnabled = QStringLiteral("GuestEnabled");
+const QString kGuestConfigured = QStringLiteral("GuestConfigured");
 const QString kPolicy = QStringLiteral("PasswordPolicy");
 const QString kMinLength = QStringLiteral("MinLength");
 const QString kMaxLength = QStringLiteral("MaxLength");
@@ -364,13 +375,16 @@ public:
                 *error = *refused;
             return std::nullopt;
         }
+        // The volume's personal recovery user, and its key, are this new one.
+        QString key = SimulatedVolumeRecovery::newKeyText();
         QString reason;
-        if (!m_directory.addRecoveryUser(Platform::RecoveryUser::Kind::personal, &reason)) {
+        if (!m_directory.volumeRecovery().setKey(Platform::RecoveryMechanism::personal, key, &reason)) {
+            Platform::wipe(key);
             if (error)
                 *error = nodeError(functionFailed, reason);
             return std::nullopt;
         }
-        return newRecoveryKeyText();
+        return key;
     }
 
     std::optional<Platform::Error> setUpInstitutionalRecovery() override
@@ -388,7 +402,10 @@ public:
             return refused;
         if (identity.isEmpty())
             return nodeError(badFunction, QStringLiteral("no identity was given"));
-        return addRecoveryUser(Platform::RecoveryUser::Kind::cloud);
+        QString reason;
+        if (!m_directory.volumeRecovery().addRecoveryUser(Platform::RecoveryUser::Kind::cloud, identity, &reason))
+            return nodeError(functionFailed, reason);
+        return std::nullopt;
     }
 
 private:
@@ -431,20 +448,6 @@ private:
         if (!m_directory.removeRecoveryUser(user->kind, &reason))
             return nodeError(functionFailed, reason);
         return std::nullopt;
-    }
-
-    // Six groups of four letters and digits, without the ones that read alike.
-    static QString newRecoveryKeyText()
-    {
-        static const QLatin1StringView alphabet("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-        QString text;
-        for (int group = 0; group < 6; ++group) {
-            if (group)
-                text += QLatin1Char('-');
-            for (int i = 0; i < 4; ++i)
-                text += alphabet.at(QRandomGenerator::system()->bounded(int(alphabet.size())));
-        }
-        return text;
     }
 
     SimulatedDirectoryService& m_directory;
@@ -640,10 +643,26 @@ bool SimulatedDirectoryService::setGuestEnabled(bool enabled, QString* error)
                      error);
 }
 
+bool SimulatedDirectoryService::isGuestConfiguredEnabled() const
+{
+    const StateFile::Contents contents = m_accounts.read();
+    return contents.boolean(kGuestConfigured).value_or(contents.boolean(kGuestEnabled).value_or(false));
+}
+
+bool SimulatedDirectoryService::configureGuest(bool enabled, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kGuestConfigured, enabled);
+        values.insert(kGuestEnabled, enabled);
+        return true;
+    }),
+                     error);
+}
+
 namespace {
 
 const QString kEncryptionPolicyUsers = QStringLiteral("EncryptionPolicyUsers");
-const QString kRecoveryUsersKey = QStringLiteral("RecoveryUsers");
 const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable");
 
 } // namespace
@@ -687,41 +706,17 @@ QString SimulatedDirectoryService::recoveryKindName(RecoveryKind kind)
 
 QList<SimulatedDirectoryService::RecoveryKind> SimulatedDirectoryService::recoveryUsers(QString* error) const
 {
-    const StateFile::Contents contents = m_recovery.read();
-    if (contents.error && error)
-        *error = *contents.error;
-    const QStringList names = contents.texts(kRecoveryUsersKey).value_or(QStringList());
-    QList<RecoveryKind> kinds;
-    for (const Platform::RecoveryUser& user : Platform::kRecoveryUsers) {
-        if (names.contains(recoveryKindName(user.kind)))
-            kinds.append(user.kind);
-    }
-    return kinds;
+    return m_volumeRecovery->recoveryUsers(error);
 }
 
 bool SimulatedDirectoryService::addRecoveryUser(RecoveryKind kind, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_recovery.update([kind](QVariantMap& values) {
-        QStringList names = values.value(kRecoveryUsersKey).toStringList();
-        if (!names.contains(recoveryKindName(kind)))
-            names.append(recoveryKindName(kind));
-        values.insert(kRecoveryUsersKey, names);
-        return true;
-    }),
-                     error);
+    return m_volumeRecovery->addRecoveryUser(kind, recoveryKindName(kind), error);
 }
 
 bool SimulatedDirectoryService::removeRecoveryUser(RecoveryKind kind, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_recovery.update([kind](QVariantMap& values) {
-        QStringList names = values.value(kRecoveryUsersKey).toStringList();
-        names.removeAll(recoveryKindName(kind));
-        values.insert(kRecoveryUsersKey, names);
-        return true;
-    }),
-                     error);
+    return m_volumeRecovery->removeRecoveryUser(kind, error);
 }
 
 bool SimulatedDirectoryService::isInstitutionalRecoveryAvailable() const

@@ -9,19 +9,30 @@
 #include <QMutex>
 
 #include <atomic>
+#include <memory>
+
+namespace Platform {
+class NotificationCenter;
+}
 
 namespace Simulated {
 
+class SimulatedVolumeRecovery;
+
 // The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid,
 // secureToken, hidden, networkCached, managed, hint } ] } (the flags are false and the hint empty
-// when missing), and the account settings in accounts.plist: { GuestEnabled, PasswordPolicy:
+// when missing), and the account settings in accounts.plist: { GuestEnabled, GuestConfigured, PasswordPolicy:
 // { MinLength, MaxLength, RequiresDigit, RequiresLetter } } (no policy: any non-empty password).
 // Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
-// logged) and refuses changes.
+// logged) and refuses changes. Every change of the users is announced with
+// kUsersChangedNotification on the system center, once it is given one.
 class SENTIVA_SIMULATED_EXPORT SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
-    explicit SimulatedDirectoryService(const Machine& machine);
+    // The data volume's recovery users are those of its recovery state (one of its own when none
+    // is given).
+    explicit SimulatedDirectoryService(const Machine& machine, std::shared_ptr<SimulatedVolumeRecovery> recovery = nullptr);
+    void setSystemCenter(std::shared_ptr<Platform::NotificationCenter> center) { m_systemCenter = std::move(center); }
 
     QList<Platform::UserRecord> users() const override;
     std::optional<Platform::UserRecord> user(uint userID, bool searchParentNodes) const override;
@@ -91,21 +102,27 @@ public:
     PasswordPolicy passwordPolicy() const;
     // Refuses a negative length and a minimum above the maximum.
     bool setPasswordPolicy(const PasswordPolicy& policy, QString* error);
+    // The guest account, enabled or not now ("GuestEnabled"), and the guest user's configuration
+    // ("GuestConfigured"; without it, what "GuestEnabled" says). Enabling the account leaves the
+    // configuration; configuring sets both, as the administrator's own tools do.
     bool isGuestEnabled() const;
     bool setGuestEnabled(bool enabled, QString* error);
+    bool isGuestConfiguredEnabled() const;
+    bool configureGuest(bool enabled, QString* error);
     // The users whose password policy is that of a user who unlocks the encrypted disk.
     QStringList encryptionPolicyUsers() const;
     // Checks the password, then marks (or unmarks) the user's policy.
     std::optional<Platform::Error> setEncryptionPolicy(const QString& name, QByteArrayView password, bool on);
 
-    // The data volume's recovery users, in volumerecovery.plist: { "RecoveryUsers": [ kind, … ],
-    // "InstitutionalAvailable": Boolean } (an institution's master password is installed, so
-    // its recovery can be set up).
+    // The data volume's recovery users, those of its one recovery state (SimulatedVolumeRecovery),
+    // and in volumerecovery.plist { "InstitutionalAvailable": Boolean } (an institution's master
+    // password is installed, so its recovery can be set up).
     using RecoveryKind = Platform::RecoveryUser::Kind;
     QList<RecoveryKind> recoveryUsers(QString* error = nullptr) const;
     bool addRecoveryUser(RecoveryKind kind, QString* error);
     // Removes the recovery user with that UUID (none held: nothing to do).
     bool removeRecoveryUser(RecoveryKind kind, QString* error);
+    SimulatedVolumeRecovery& volumeRecovery() const { return *m_volumeRecovery; }
     bool isInstitutionalRecoveryAvailable() const;
     bool setInstitutionalRecoveryAvailable(bool available, QString* error);
     static QString recoveryKindName(RecoveryKind kind);
@@ -129,6 +146,8 @@ private:
     StoreFile m_store;
     StateFile m_accounts;
     StateFile m_recovery;
+    std::shared_ptr<SimulatedVolumeRecovery> m_volumeRecovery;
+    std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
     std::atomic_int m_failNextRecoveryRemoval = -1;  // a RecoveryKind, -1 for none
     QMutex m_writeMutex;
 };

@@ -2,11 +2,11 @@
 
 #include "SimulatedDirectoryService.h"
 #include "SimulatedTrustCircle.h"
+#include "SimulatedVolumeRecovery.h"
 
 #include "Platform/Clock.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Secret.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -22,12 +22,9 @@ const QString kKindKey = QStringLiteral("Kind");
 const QString kSubstateKey = QStringLiteral("Substate");
 const QString kRemainingKey = QStringLiteral("RemainingMilliseconds");
 const QString kSinceKey = QStringLiteral("SinceMilliseconds");
+const QString kTotalKey = QStringLiteral("TotalMilliseconds");
 const QString kNameKey = QStringLiteral("Name");
 const QString kVolumeFile = QStringLiteral("volume.plist");
-
-constexpr Platform::RecoveryMechanism kMechanisms[] = {Platform::RecoveryMechanism::personal,
-                                                       Platform::RecoveryMechanism::institutional,
-                                                       Platform::RecoveryMechanism::deviceManagement};
 
 using Substate = SimulatedDiskEncryptionService::Substate;
 const std::pair<Substate, QString> kSubstateNames[] = {
@@ -116,32 +113,50 @@ private:
 SimulatedDiskEncryptionService::SimulatedDiskEncryptionService(const Machine& machine,
                                                                std::shared_ptr<SimulatedDirectoryService> directory,
                                                                std::shared_ptr<SimulatedTrustCircle> trustCircle,
-                                                               std::shared_ptr<Platform::Clock> clock)
+                                                               std::shared_ptr<Platform::Clock> clock,
+                                                               std::shared_ptr<SimulatedVolumeRecovery> recovery,
+                                                               std::shared_ptr<Platform::NotificationCenter> systemCenter)
     : m_volume(machine.path(kVolumeFile))
-    , m_keys(machine.path(QStringLiteral("recoverykeys.plist")))
     , m_directory(std::move(directory))
     , m_trustCircle(std::move(trustCircle))
     , m_clock(std::move(clock))
+    , m_recovery(std::move(recovery))
+    , m_systemCenter(std::move(systemCenter))
 {
 }
 
 QString SimulatedDiskEncryptionService::mechanismName(Platform::RecoveryMechanism mechanism)
 {
-    switch (mechanism) {
-    case Platform::RecoveryMechanism::personal: return QStringLiteral("personal");
-    case Platform::RecoveryMechanism::institutional: return QStringLiteral("institutional");
-    case Platform::RecoveryMechanism::deviceManagement: return QStringLiteral("devicemanagement");
-    }
-    return QString();
+    return SimulatedVolumeRecovery::mechanismName(mechanism);
 }
 
 std::optional<Platform::RecoveryMechanism> SimulatedDiskEncryptionService::mechanismNamed(const QString& name)
 {
-    for (Platform::RecoveryMechanism mechanism : kMechanisms) {
-        if (mechanismName(mechanism) == name)
-            return mechanism;
+    return SimulatedVolumeRecovery::mechanismNamed(name);
+}
+
+void SimulatedDiskEncryptionService::announce() const
+{
+    if (m_systemCenter)
+        m_systemCenter->post(kVolumeChangedNotification);
+}
+
+bool SimulatedDiskEncryptionService::updateVolume(const std::function<bool(QVariantMap&)>& change, QString* error)
+{
+    bool changed = false;
+    std::optional<QString> failure;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        failure = m_volume.update([&](QVariantMap& values) {
+            changed = change(values);
+            return changed;
+        });
     }
-    return std::nullopt;
+    if (!succeeded(failure, error))
+        return false;
+    if (changed)
+        announce();
+    return true;
 }
 
 std::shared_ptr<Platform::DiskEncryptionHandle> SimulatedDiskEncryptionService::open(const QString& volumePath,
@@ -171,18 +186,27 @@ std::optional<Platform::DiskEncryptionHandle::Status> SimulatedDiskEncryptionSer
     status.escrowAllowed = volume.boolean(kEscrowAllowedKey).value_or(false);
     status.mechanisms = keyMechanisms();
     status.totalTrustedPeers = m_trustCircle->trustedPeers();
+    if (const std::optional<Conversion> conversion = conversionOf(volume.values)) {
+        using Reported = Platform::DiskEncryptionHandle::Conversion;
+        Reported reported;
+        reported.kind = conversion->kind == ConversionKind::encrypt ? Reported::Kind::encrypting : Reported::Kind::decrypting;
+        switch (conversion->substate) {
+        case Substate::running: reported.state = Reported::State::running; break;
+        case Substate::pausedOnBattery: reported.state = Reported::State::pausedOnBattery; break;
+        case Substate::pausedThermal: reported.state = Reported::State::pausedThermal; break;
+        case Substate::pausedUnknown: reported.state = Reported::State::pausedUnknown; break;
+        }
+        const qint64 total = std::max(conversion->totalMilliseconds, conversion->remainingMilliseconds);
+        reported.percentComplete = double(total - conversion->remainingMilliseconds) * 100.0 / double(total);
+        reported.secondsRemaining = double(conversion->remainingMilliseconds) / 1000.0;
+        status.conversion = reported;
+    }
     return status;
 }
 
 Platform::RecoveryMechanisms SimulatedDiskEncryptionService::keyMechanisms() const
 {
-    const StateFile::Contents keys = m_keys.read();
-    Platform::RecoveryMechanisms mechanisms;
-    for (Platform::RecoveryMechanism mechanism : kMechanisms) {
-        if (!keys.values.value(mechanismName(mechanism)).toString().isEmpty())
-            mechanisms |= mechanism;
-    }
-    return mechanisms;
+    return m_recovery->mechanisms();
 }
 
 std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::recoveryKey(Platform::RecoveryMechanism mechanism,
@@ -192,14 +216,13 @@ std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::recoveryKey
         fail(error, stateUnavailable, QStringLiteral("the recovery key cannot be read"));
         return std::nullopt;
     }
-    const StateFile::Contents keys = m_keys.read();
-    if (keys.error) {
-        fail(error, stateUnavailable, *keys.error);
+    QString reason;
+    const std::optional<QString> text = m_recovery->key(mechanism, &reason);
+    if (!text) {
+        if (!reason.isEmpty())
+            fail(error, stateUnavailable, reason);
         return std::nullopt;
     }
-    const std::optional<QString> text = keys.text(mechanismName(mechanism));
-    if (!text || text->isEmpty())
-        return std::nullopt;
     return Platform::RecoveryKey{mechanism, *text};
 }
 
@@ -224,20 +247,6 @@ bool SimulatedDiskEncryptionService::checkCredentials(const Platform::DiskEncryp
     return true;
 }
 
-QString SimulatedDiskEncryptionService::newKeyText()
-{
-    // Six groups of four from an alphabet without look-alikes.
-    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZ23456789");
-    QString text;
-    for (int group = 0; group < 6; ++group) {
-        if (group)
-            text.append(QLatin1Char('-'));
-        for (int i = 0; i < 4; ++i)
-            text.append(alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size())))));
-    }
-    return text;
-}
-
 std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::createRecoveryKey(
     const std::optional<QString>& text, const Platform::DiskEncryptionCredentials& credentials,
     Platform::RecoveryMechanism mechanism, Platform::Error* error)
@@ -248,17 +257,12 @@ std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::createRecov
     }
     if (!checkCredentials(credentials, error))
         return std::nullopt;
-    Platform::RecoveryKey key{mechanism, text && !text->isEmpty() ? Platform::copySecret(*text) : newKeyText()};
-    QMutexLocker lock(&m_writeMutex);
-    const std::optional<QString> failure = m_keys.update([&](QVariantMap& values) {
-        QString old = values.value(mechanismName(mechanism)).toString();
-        Platform::wipe(old);
-        values.insert(mechanismName(mechanism), key.text);
-        return true;
-    });
-    if (failure) {
+    Platform::RecoveryKey key{mechanism, text && !text->isEmpty() ? Platform::copySecret(*text)
+                                                                   : SimulatedVolumeRecovery::newKeyText()};
+    QString failure;
+    if (!m_recovery->setKey(mechanism, key.text, &failure)) {
         Platform::wipe(key.text);
-        fail(error, stateUnavailable, *failure);
+        fail(error, stateUnavailable, failure);
         return std::nullopt;
     }
     return key;
@@ -271,15 +275,10 @@ bool SimulatedDiskEncryptionService::deleteRecoveryKey(const Platform::DiskEncry
         return fail(error, stateUnavailable, QStringLiteral("the recovery key cannot be deleted"));
     if (!checkCredentials(credentials, error))
         return false;
-    QMutexLocker lock(&m_writeMutex);
     bool had = false;
-    const std::optional<QString> failure = m_keys.update([&](QVariantMap& values) {
-        had = values.contains(mechanismName(mechanism));
-        values.remove(mechanismName(mechanism));
-        return had;
-    });
-    if (failure)
-        return fail(error, stateUnavailable, *failure);
+    QString failure;
+    if (!m_recovery->removeKey(mechanism, &had, &failure))
+        return fail(error, stateUnavailable, failure);
     if (!had)
         return fail(error, noSuchRecoveryKey,
                     QStringLiteral("the volume has no %1 recovery key").arg(mechanismName(mechanism)));
@@ -305,20 +304,23 @@ bool SimulatedDiskEncryptionService::convert(bool encrypt, const Platform::DiskE
                         QStringLiteral("users have empty passwords: %1").arg(users.size()));
         }
     }
-    QMutexLocker lock(&m_writeMutex);
     bool alreadyThere = false;
     const QDateTime now = m_clock->now();
-    const std::optional<QString> failure = m_volume.update([&](QVariantMap& values) {
-        alreadyThere = values.value(kEncryptionEnabledKey).toBool() == encrypt;
-        if (alreadyThere)
-            return false;
-        values.insert(kEncryptionEnabledKey, encrypt);
-        values.insert(kConversionKey, conversionEntry(encrypt ? ConversionKind::encrypt : ConversionKind::decrypt,
-                                                      kDefaultConversionSeconds * 1000, now, Substate::running));
-        return true;
-    });
-    if (failure)
-        return fail(error, stateUnavailable, *failure);
+    QString failure;
+    const bool written = updateVolume(
+        [&](QVariantMap& values) {
+            alreadyThere = values.value(kEncryptionEnabledKey).toBool() == encrypt;
+            if (alreadyThere)
+                return false;
+            values.insert(kEncryptionEnabledKey, encrypt);
+            values.insert(kConversionKey, conversionEntry(encrypt ? ConversionKind::encrypt : ConversionKind::decrypt,
+                                                          kDefaultConversionSeconds * 1000,
+                                                          kDefaultConversionSeconds * 1000, now, Substate::running));
+            return true;
+        },
+        &failure);
+    if (!written)
+        return fail(error, stateUnavailable, failure);
     if (alreadyThere)
         return fail(error, alreadyInThatState,
                     encrypt ? QStringLiteral("the volume is encrypted already")
@@ -327,11 +329,13 @@ bool SimulatedDiskEncryptionService::convert(bool encrypt, const Platform::DiskE
 }
 
 QVariantMap SimulatedDiskEncryptionService::conversionEntry(ConversionKind kind, qint64 remainingMilliseconds,
-                                                            const QDateTime& since, Substate substate)
+                                                            qint64 totalMilliseconds, const QDateTime& since,
+                                                            Substate substate)
 {
     return {{kKindKey, kind == ConversionKind::encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt")},
             {kSubstateKey, substateName(substate)},
             {kRemainingKey, remainingMilliseconds},
+            {kTotalKey, totalMilliseconds},
             {kSinceKey, since.toMSecsSinceEpoch()}};
 }
 
@@ -346,6 +350,8 @@ std::optional<SimulatedDiskEncryptionService::Conversion> SimulatedDiskEncryptio
         entry.value(kKindKey).toString() == QLatin1String("decrypt") ? ConversionKind::decrypt : ConversionKind::encrypt;
     conversion.substate = substateNamed(entry.value(kSubstateKey).toString()).value_or(Substate::pausedUnknown);
     conversion.remainingMilliseconds = entry.value(kRemainingKey).toLongLong();
+    // An entry without its length counts from where it stands.
+    conversion.totalMilliseconds = std::max(entry.value(kTotalKey).toLongLong(), conversion.remainingMilliseconds);
     if (conversion.substate == Substate::running)
         conversion.remainingMilliseconds -= m_clock->now().toMSecsSinceEpoch() - entry.value(kSinceKey).toLongLong();
     if (conversion.remainingMilliseconds <= 0)
@@ -366,21 +372,23 @@ std::optional<SimulatedDiskEncryptionService::Conversion> SimulatedDiskEncryptio
 
 bool SimulatedDiskEncryptionService::setEnabled(bool enabled, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_volume.update([enabled](QVariantMap& values) {
-        values.insert(kEncryptionEnabledKey, enabled);
-        values.remove(kConversionKey);
-        return true;
-    }), error);
+    return updateVolume(
+        [enabled](QVariantMap& values) {
+            values.insert(kEncryptionEnabledKey, enabled);
+            values.remove(kConversionKey);
+            return true;
+        },
+        error);
 }
 
 bool SimulatedDiskEncryptionService::setEscrowAllowed(bool allowed, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_volume.update([allowed](QVariantMap& values) {
-        values.insert(kEscrowAllowedKey, allowed);
-        return true;
-    }), error);
+    return updateVolume(
+        [allowed](QVariantMap& values) {
+            values.insert(kEscrowAllowedKey, allowed);
+            return true;
+        },
+        error);
 }
 
 bool SimulatedDiskEncryptionService::setVolumeName(const QString& name, QString* error)
@@ -390,11 +398,12 @@ bool SimulatedDiskEncryptionService::setVolumeName(const QString& name, QString*
             *error = QStringLiteral("a volume needs a name of printable characters");
         return false;
     }
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_volume.update([&name](QVariantMap& values) {
-        values.insert(kNameKey, name);
-        return true;
-    }), error);
+    return updateVolume(
+        [&name](QVariantMap& values) {
+            values.insert(kNameKey, name);
+            return true;
+        },
+        error);
 }
 
 QString SimulatedDiskEncryptionService::volumeName(const Machine& machine)
@@ -405,20 +414,7 @@ QString SimulatedDiskEncryptionService::volumeName(const Machine& machine)
 
 bool SimulatedDiskEncryptionService::setMechanisms(Platform::RecoveryMechanisms mechanisms, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_keys.update([mechanisms](QVariantMap& values) {
-        for (Platform::RecoveryMechanism mechanism : kMechanisms) {
-            const QString name = mechanismName(mechanism);
-            if (!mechanisms.testFlag(mechanism)) {
-                QString old = values.value(name).toString();
-                Platform::wipe(old);
-                values.remove(name);
-            } else if (values.value(name).toString().isEmpty()) {
-                values.insert(name, newKeyText());
-            }
-        }
-        return true;
-    }), error);
+    return m_recovery->setMechanisms(mechanisms, error);
 }
 
 bool SimulatedDiskEncryptionService::startConversion(ConversionKind kind, qint64 seconds, QString* error)
@@ -428,29 +424,32 @@ bool SimulatedDiskEncryptionService::startConversion(ConversionKind kind, qint64
             *error = QStringLiteral("a conversion takes a positive number of seconds");
         return false;
     }
-    QMutexLocker lock(&m_writeMutex);
     const QDateTime now = m_clock->now();
-    return succeeded(m_volume.update([&](QVariantMap& values) {
-        values.insert(kEncryptionEnabledKey, kind == ConversionKind::encrypt);
-        values.insert(kConversionKey, conversionEntry(kind, seconds * 1000, now, Substate::running));
-        return true;
-    }), error);
+    return updateVolume(
+        [&](QVariantMap& values) {
+            values.insert(kEncryptionEnabledKey, kind == ConversionKind::encrypt);
+            values.insert(kConversionKey, conversionEntry(kind, seconds * 1000, seconds * 1000, now, Substate::running));
+            return true;
+        },
+        error);
 }
 
 bool SimulatedDiskEncryptionService::pauseConversion(Substate reason, QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
     const QDateTime now = m_clock->now();
     bool running = false;
-    const std::optional<QString> failure = m_volume.update([&](QVariantMap& values) {
-        const std::optional<Conversion> current = conversionOf(values);
-        running = bool(current);
-        if (!current)
-            return false;
-        values.insert(kConversionKey, conversionEntry(current->kind, current->remainingMilliseconds, now, reason));
-        return true;
-    });
-    if (!succeeded(failure, error))
+    const bool written = updateVolume(
+        [&](QVariantMap& values) {
+            const std::optional<Conversion> current = conversionOf(values);
+            running = bool(current);
+            if (!current)
+                return false;
+            values.insert(kConversionKey, conversionEntry(current->kind, current->remainingMilliseconds,
+                                                          current->totalMilliseconds, now, reason));
+            return true;
+        },
+        error);
+    if (!written)
         return false;
     if (!running && error)
         *error = QStringLiteral("no conversion is running");
@@ -464,11 +463,12 @@ bool SimulatedDiskEncryptionService::resumeConversion(QString* error)
 
 bool SimulatedDiskEncryptionService::finishConversion(QString* error)
 {
-    QMutexLocker lock(&m_writeMutex);
-    return succeeded(m_volume.update([](QVariantMap& values) {
-        values.remove(kConversionKey);
-        return true;
-    }), error);
+    return updateVolume(
+        [](QVariantMap& values) {
+            values.remove(kConversionKey);
+            return true;
+        },
+        error);
 }
 
 } // namespace Simulated

@@ -9,27 +9,33 @@
 #include <QDateTime>
 #include <QMutex>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
 namespace Platform {
 class Clock;
+class NotificationCenter;
 }
 
 namespace Simulated {
 
 class SimulatedDirectoryService;
 class SimulatedTrustCircle;
+class SimulatedVolumeRecovery;
 
 // The machine's one volume, the data volume. Its state is in volume.plist:
 //   { "EncryptionEnabled": bool, "EscrowAllowed": bool,
 //     "Conversion": { "Kind": "encrypt"|"decrypt", "Substate": "running"|"battery"|"thermal"|"unknown",
-//                     "RemainingMilliseconds": integer, "SinceMilliseconds": integer },
+//                     "RemainingMilliseconds": integer, "SinceMilliseconds": integer,
+//                     "TotalMilliseconds": integer },
 //     "Name": text }
-// and its recovery keys in recoverykeys.plist, by mechanism ("personal", "institutional",
-// "devicemanagement"), readable by its owner only and printed by no tool. A machine without the
-// files has a data volume that is not encrypted and has no keys. Every answer is read from the
-// files, so a change made from outside shows at the next call.
+// and its recovery keys are the volume's one recovery state (SimulatedVolumeRecovery), which the
+// directory's local node shares. A machine without the files has a data volume that is not
+// encrypted and has no keys. Every answer is read from the files, so a change made from outside
+// shows at the next call; every change is announced with kVolumeChangedNotification on the
+// system center.
 //
 // Enable and disable take effect at once (the enabled flag flips) and start a conversion that
 // runs on the platform clock: it is over once it has been running for its time. Credentials must
@@ -45,12 +51,15 @@ public:
         ConversionKind kind = ConversionKind::encrypt;
         Substate substate = Substate::running;
         qint64 remainingMilliseconds = 0;  // at the time of reading
+        qint64 totalMilliseconds = 0;      // of the whole conversion
     };
     static constexpr qint64 kDefaultConversionSeconds = 120;
 
     SimulatedDiskEncryptionService(const Machine& machine, std::shared_ptr<SimulatedDirectoryService> directory,
                                    std::shared_ptr<SimulatedTrustCircle> trustCircle,
-                                   std::shared_ptr<Platform::Clock> clock);
+                                   std::shared_ptr<Platform::Clock> clock,
+                                   std::shared_ptr<SimulatedVolumeRecovery> recovery,
+                                   std::shared_ptr<Platform::NotificationCenter> systemCenter);
 
     std::shared_ptr<Platform::DiskEncryptionHandle> open(const QString& volumePath, Platform::Error* error) override;
 
@@ -62,7 +71,7 @@ public:
     bool setVolumeName(const QString& name, QString* error);
     // The data volume's name in the machine: the one set, else kDefaultVolumeName.
     static QString volumeName(const Machine& machine);
-    static inline const QString kDefaultVolumeName = QStringLiteral("Dovra HD");
+    static inline const QString kDefaultVolumeName = QStringLiteral("Main Disk");
     // Makes the volume's keys those of the mechanisms: keeps the keys it has of them, makes the
     // missing ones and removes the others.
     bool setMechanisms(Platform::RecoveryMechanisms mechanisms, QString* error);
@@ -88,6 +97,8 @@ public:
     static const QString kEncryptionEnabledKey;
     static QString mechanismName(Platform::RecoveryMechanism mechanism);
     static std::optional<Platform::RecoveryMechanism> mechanismNamed(const QString& name);
+    // Says that the volume changed (kVolumeChangedNotification).
+    void announce() const;
 
 private:
     friend class SimulatedDiskEncryptionHandle;
@@ -102,16 +113,18 @@ private:
                            Platform::Error* error);
     bool convert(bool encrypt, const Platform::DiskEncryptionCredentials& credentials, Platform::Error* error,
                  QList<Platform::DiskEncryptionUser>* usersWithEmptyPasswords);
-    static QVariantMap conversionEntry(ConversionKind kind, qint64 remainingMilliseconds, const QDateTime& since,
-                                       Substate substate);
+    static QVariantMap conversionEntry(ConversionKind kind, qint64 remainingMilliseconds, qint64 totalMilliseconds,
+                                       const QDateTime& since, Substate substate);
     std::optional<Conversion> conversionOf(const QVariantMap& values) const;
-    static QString newKeyText();
+    // Writes the volume's state and announces a change that was written.
+    bool updateVolume(const std::function<bool(QVariantMap& values)>& change, QString* error);
 
     StateFile m_volume;
-    StateFile m_keys;
     std::shared_ptr<SimulatedDirectoryService> m_directory;
     std::shared_ptr<SimulatedTrustCircle> m_trustCircle;
     std::shared_ptr<Platform::Clock> m_clock;
+    std::shared_ptr<SimulatedVolumeRecovery> m_recovery;
+    std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
     mutable SimulatedCallControls<Call> m_controls;
     QMutex m_writeMutex;  // one change of the volume at a time
 };

@@ -165,7 +165,7 @@ public:
 
     std::optional<Platform::DiskReference> diskForPath(const QString& path, int* result) override
     {
-        if (path != QLatin1String("/") && path != QLatin1String("/System/Volumes/Data")) {
+        if (path != QLatin1String("/") && path != QLatin1String("/Dovra/Data")) {
             if (result)
                 *result = Volume::noSuchDisk;
             return std::nullopt;

@@ -13,7 +13,7 @@ class SimulatedDirectoryService;
 class SimulatedDiskEncryptionService;
 
 // Disk management over the machine's one volume (the data volume, mounted at "/" and at
-// "/System/Volumes/Data"), sharing its state with the disk-encryption service. The crypto users
+// "/Dovra/Data"), sharing its state with the disk-encryption service. The crypto users
 // are the users who hold a secure token. The total length of a conversion it started is kept in
 // diskmanagement.plist ("ConversionTotalMilliseconds") for the progress query; "FailNext"
 // ("encrypt" or "decrypt") makes the next start of that kind fail with conversionFailed.
@@ -29,7 +29,7 @@ public:
     // The next start of that kind fails (what `encryption fail-next` does).
     bool failNextStart(bool encrypting, QString* error);
 
-    static inline const QString kDataDisk = QStringLiteral("disk3s1");
+    static inline const QString kDataDisk = QStringLiteral("vol0.1");
 
     // What the managers and volume objects share; they keep it alive.
     struct Volume {

@@ -1,10 +1,10 @@
 #include "SimulatedExtensionStore.h"
 
+#include "MachineFile.h"
 #include "Platform/PropertyList.h"
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 namespace Simulated {
 
@@ -235,17 +235,6 @@ QVariantMap serialize(const SimulatedExtensionStore::State& state)
                                   {kUpdatesRequireAuthentication, p.updatesRequireAuthentication}}}};
 }
 
-bool writeOwnerOnly(const QString& path, const QVariantMap& state, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(Platform::PropertyList::toXml(state)) < 0 || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 bool sameKernelRecord(const Platform::KernelExtensionPolicyItem& a, const Platform::KernelExtensionPolicyItem& b)
 {
     return a.developerName == b.developerName && a.bundleIdentifiers == b.bundleIdentifiers
@@ -273,13 +262,24 @@ std::optional<SimulatedExtensionStore::State> SimulatedExtensionStore::read(QStr
 std::optional<SimulatedExtensionStore::State> SimulatedExtensionStore::readLocked(QString* error) const
 {
     const QString path = file();
-    if (!QFile::exists(path))
-        return State{};
+    QByteArray bytes;
     QString reason;
-    const QVariant root = Platform::PropertyList::readFile(path, &reason);
-    std::optional<State> state = root.isValid() ? parse(root, &reason) : std::nullopt;
+    std::optional<State> state;
+    switch (MachineFile::read(path, Platform::SafeFile::kMaxStateFileBytes, &bytes, &reason)) {
+    case Platform::SafeFile::Found::Missing:
+        return State{};
+    case Platform::SafeFile::Found::Refused:
+        break;
+    case Platform::SafeFile::Found::File: {
+        const QVariant root = Platform::PropertyList::fromData(bytes, &reason);
+        if (root.isValid())
+            state = parse(root, &reason);
+        if (!state)
+            reason = QStringLiteral("cannot read %1: %2").arg(path, reason);
+        break;
+    }
+    }
     if (!state) {
-        reason = QStringLiteral("cannot read %1: %2").arg(path, reason);
         if (error)
             *error = reason;
         else
@@ -292,10 +292,13 @@ bool SimulatedExtensionStore::change(const std::function<bool(State&, QString*)>
 {
     QMutexLocker lock(&m_mutex);
     QString reason;
-    std::optional<State> state = readLocked(&reason);
-    const bool ok = state && edit(*state, &reason) && writeOwnerOnly(file(), serialize(*state), &reason);
+    FileLock fileLock(file());
+    std::optional<QString> failure = fileLock.acquire();
+    std::optional<State> state = failure ? std::nullopt : readLocked(&reason);
+    const bool ok = state && edit(*state, &reason)
+                    && MachineFile::write(file(), Platform::PropertyList::toXml(serialize(*state)), &reason);
     if (!ok && error)
-        *error = reason;
+        *error = failure.value_or(reason);
     return ok;
 }
 

@@ -16,7 +16,7 @@ SimulatedFileSystemFacts::SimulatedFileSystemFacts(const Machine& machine)
 
 bool SimulatedFileSystemFacts::isMounted(const QString& mountPath, const char* call, QString* error) const
 {
-    if (mountPath == QLatin1String("/") || mountPath == QLatin1String("/System/Volumes/Data"))
+    if (mountPath == QLatin1String("/") || mountPath == QLatin1String("/Dovra/Data"))
         return true;
     if (error)
         *error = QStringLiteral("%1: No such file or directory").arg(QLatin1String(call));

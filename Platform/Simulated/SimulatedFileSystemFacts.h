@@ -9,7 +9,7 @@ namespace Simulated {
 
 // The data volume's file system in filesystem.plist: { "Type": text, "CreationTime": seconds }.
 // Without them the type is "zvfs" and the creation time that of the machine directory. The data
-// volume is mounted at "/" and "/System/Volumes/Data"; other paths have no file system.
+// volume is mounted at "/" and "/Dovra/Data"; other paths have no file system.
 class SENTIVA_SIMULATED_EXPORT SimulatedFileSystemFacts final : public Platform::FileSystemFacts {
 public:
     explicit SimulatedFileSystemFacts(const Machine& machine);

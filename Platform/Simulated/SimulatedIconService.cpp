@@ -1,6 +1,7 @@
 #include "SimulatedIconService.h"
 
 #include "Bundles.h"
+#include "MachineFile.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -103,7 +104,12 @@ QImage SimulatedIconService::iconForFile(const QString& path, int size) const
 {
     const QFileInfo info(path);
     if (info.isDir()) {
-        const QImage own(Bundles::iconPath(path));
+        // Read as a file of the machine: a named pipe or a link out there is no icon.
+        QByteArray bytes;
+        QString error;
+        const bool read = MachineFile::read(Bundles::iconPath(path), Platform::SafeFile::kMaxStateFileBytes, &bytes, &error)
+                          == Platform::SafeFile::Found::File;
+        const QImage own = read ? QImage::fromData(bytes) : QImage();
         if (!own.isNull())
             return own.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (m_workspace->isApplication(path) == true)

@@ -7,7 +7,7 @@
 
 namespace Simulated {
 
-// Icons: an application's own AppIcon.png, else drawn generic icons.
+// Icons: an application's own icon (Materials/Icon.png), else drawn generic icons.
 class SimulatedIconService final : public Platform::IconService {
 public:
     explicit SimulatedIconService(std::shared_ptr<Platform::Workspace> workspace) : m_workspace(std::move(workspace)) {}

@@ -1,8 +1,9 @@
 #include "SimulatedIntelligenceReport.h"
 
+#include "MachineFile.h"
+
 #include "StateFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -109,14 +110,16 @@ QFuture<Platform::IntelligenceReportStore::ExportResult> SimulatedIntelligenceRe
             return {{}, Platform::Error{QString::fromLatin1(errorDomain), unavailable,
                                         QStringLiteral("The report cannot be produced now.")}};
         QMutexLocker lock(&self->m_mutex);
-        QFile file(self->reportFile());
-        if (!file.exists())
+        QByteArray bytes;
+        QString error;
+        switch (MachineFile::read(self->reportFile(), Platform::SafeFile::kMaxReportBytes, &bytes, &error)) {
+        case Platform::SafeFile::Found::Missing:
             return {QByteArrayLiteral("[]"), std::nullopt};
-        if (!file.open(QIODevice::ReadOnly))
-            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unreadable, file.errorString()}};
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unreadable, file.errorString()}};
+        case Platform::SafeFile::Found::Refused:
+            return {{}, Platform::Error{QString::fromLatin1(errorDomain), unreadable, error}};
+        case Platform::SafeFile::Found::File:
+            break;
+        }
         return {std::move(bytes), std::nullopt};
     });
 }

@@ -1,6 +1,7 @@
 #include "SimulatedKonsaService.h"
 
 #include "KonsaSql.h"
+#include "MachineFile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Workspace.h"
 
@@ -70,6 +71,14 @@ bool SimulatedKonsaService::open()
     // A database is made only where there is none. One that exists is read as it is: a damaged
     // or foreign file is reported, never given a table of ours or a journal mode.
     const QString file = m_machine.konsaDatabase();
+    // SQLite would follow a link, and wait for ever on a named pipe.
+    for (const QString& part : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+        const QString reason = MachineFile::unusable(part);
+        if (!reason.isEmpty()) {
+            m_lastError = QStringLiteral("cannot read %1: %2").arg(part, reason);
+            return false;
+        }
+    }
     if (!QFileInfo::exists(file) && !createDatabase(file, &m_lastError))
         return false;
     sqlite3* db = nullptr;
@@ -79,7 +88,8 @@ bool SimulatedKonsaService::open()
         return false;
     };
     const QByteArray path = QFile::encodeName(file);
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
+        != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;

@@ -1,9 +1,14 @@
 #include "SimulatedLocationAccessRecorder.h"
 
+#include "MachineFile.h"
 #include "StateFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 #include <limits>
@@ -11,8 +16,11 @@
 namespace Simulated {
 
 const QString SimulatedLocationAccessRecording::kIntervalKey = QStringLiteral("IntervalDays");
+const QString SimulatedLocationAccessRecording::kActivityKey = QStringLiteral("LocationAccessActivity");
+const QString SimulatedLocationAccessRecording::kAccessedKey = QStringLiteral("Accessed");
 
-SimulatedLocationAccessRecording::SimulatedLocationAccessRecording(Machine machine) : m_machine(std::move(machine))
+SimulatedLocationAccessRecording::SimulatedLocationAccessRecording(Machine machine, std::shared_ptr<Platform::Clock> clock)
+    : m_machine(std::move(machine)), m_clock(std::move(clock))
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setObjectName(QStringLiteral("Location access recorder"));
@@ -53,11 +61,58 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
         return false;
     }
     const QMutexLocker lock(&m_mutex);
-    return succeeded(StateFile(stateFile()).update([days](QVariantMap& values) {
+    // Within the state file's update: a state that refuses changes keeps the activity too.
+    QString cutFailure;
+    const std::optional<QString> failure = StateFile(stateFile()).update([&](QVariantMap& values) {
+        if (!keepOnlyDays(days, &cutFailure))
+            return false;
         values.insert(kIntervalKey, days);
         return true;
-    }),
-                     error);
+    });
+    if (!cutFailure.isEmpty()) {
+        if (error)
+            *error = cutFailure;
+        return false;
+    }
+    return succeeded(failure, error);
+}
+
+bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
+{
+    QFile recorded(activityFile());
+    if (!recorded.exists() && !QFileInfo(recorded).isSymLink())
+        return true;
+    if (days == 0) {
+        if (recorded.remove())
+            return true;
+        *error = QStringLiteral("cannot delete %1: %2").arg(recorded.fileName(), recorded.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    switch (MachineFile::read(recorded.fileName(), Platform::SafeFile::kMaxReportBytes, &bytes, error)) {
+    case Platform::SafeFile::Found::Missing:
+        return true;
+    case Platform::SafeFile::Found::Refused:
+        return false;
+    case Platform::SafeFile::Found::File:
+        break;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    QJsonObject activity = document.object();
+    if (!document.isObject() || !activity.value(kActivityKey).isArray())
+        return true;
+    const QDateTime oldest = m_clock->now().addDays(-days);
+    QJsonArray kept;
+    const QJsonArray accesses = activity.value(kActivityKey).toArray();
+    for (const QJsonValue& access : accesses) {
+        const QDateTime accessed = QDateTime::fromString(access.toObject().value(kAccessedKey).toString(), Qt::ISODate);
+        if (!accessed.isValid() || accessed >= oldest)
+            kept.append(access);
+    }
+    if (kept.size() == accesses.size())
+        return true;
+    activity.insert(kActivityKey, kept);
+    return writeOwnerOnlyFile(activityFile(), QJsonDocument(activity).toJson(QJsonDocument::Indented), error);
 }
 
 
@@ -70,15 +125,18 @@ bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, Q
 std::optional<QString> SimulatedLocationAccessRecording::exportActivity(QString* error)
 {
     const QMutexLocker lock(&m_mutex);
-    QByteArray activity = "[]";
-    QFile recorded(activityFile());
-    if (recorded.exists()) {
-        if (!recorded.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot read %1: %2").arg(recorded.fileName(), recorded.errorString());
-            return std::nullopt;
-        }
-        activity = recorded.readAll();
+    QByteArray activity;
+    QString reason;
+    switch (MachineFile::read(activityFile(), Platform::SafeFile::kMaxReportBytes, &activity, &reason)) {
+    case Platform::SafeFile::Found::Missing:
+        activity = "[]";
+        break;
+    case Platform::SafeFile::Found::Refused:
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    case Platform::SafeFile::Found::File:
+        break;
     }
     const QString path = QDir(exportsDir()).filePath(
         QStringLiteral("LocationAccessActivity-%1.json").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));

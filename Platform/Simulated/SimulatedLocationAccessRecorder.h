@@ -2,6 +2,7 @@
 
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
+#include "Platform/Clock.h"
 #include "Platform/LocationAccessRecorder.h"
 
 #include <QByteArray>
@@ -17,14 +18,19 @@ namespace Simulated {
 
 // The location-access recorder's state in the machine: its interval in locationrecorder.plist
 // ({ "IntervalDays": number }, none: not recording) and the recorded activity, as the recorder
-// would export it, in locationrecorder/activity.json. Each export writes a new file under
-// locationrecorder/exports/. The recorder's work runs on a thread of its own, in order.
+// would export it, in locationrecorder/activity.json ({ "LocationAccessActivity": [ { …,
+// "Accessed": ISO 8601 date } ] }). A new interval keeps only what it covers: stopping deletes
+// the activity, and a number of days deletes the accesses dated before them. Each export writes a
+// new file under locationrecorder/exports/, which is its caller's to remove. The recorder's work
+// runs on a thread of its own, in order.
 class SENTIVA_SIMULATED_EXPORT SimulatedLocationAccessRecording final : public std::enable_shared_from_this<SimulatedLocationAccessRecording> {
 public:
-    explicit SimulatedLocationAccessRecording(Machine machine);
+    SimulatedLocationAccessRecording(Machine machine, std::shared_ptr<Platform::Clock> clock);
     ~SimulatedLocationAccessRecording();
 
     static const QString kIntervalKey;  // "IntervalDays"
+    static const QString kActivityKey;  // "LocationAccessActivity"
+    static const QString kAccessedKey;  // "Accessed"
 
     QString stateFile() const;
     QString activityFile() const;
@@ -32,8 +38,9 @@ public:
 
     // The days kept; 0 without a state file or when it cannot be read (logged).
     int interval() const;
-    // What the owner's tools do. Fail with the reason: a negative day count, a state that cannot
-    // be read or written.
+    // What the owner's tools do: the new interval, and the activity cut to it (0: deleted).
+    // Fail with the reason, changing nothing: a negative day count, a state that cannot be read
+    // or written, an activity that cannot be cut.
     bool setInterval(int days, QString* error = nullptr);
     // Replaces the recorded activity with these bytes, as they are.
     bool setActivity(const QByteArray& activity, QString* error = nullptr);
@@ -57,7 +64,13 @@ public:
     void countHandle() { ++m_handlesMade; }
 
 private:
+    // Cuts the activity to the last `days` days (0: deletes it). Accesses without a readable date,
+    // and activity the recorder cannot read as its own, cannot be dated and stay. Call it with
+    // m_mutex held.
+    bool keepOnlyDays(int days, QString* error);
+
     Machine m_machine;
+    std::shared_ptr<Platform::Clock> m_clock;
     QThreadPool m_thread;
     mutable QMutex m_mutex;  // one change of the files at a time
     std::atomic_bool m_failNextExport = false;

@@ -42,7 +42,7 @@ const QString SimulatedLocationService::kAuthorizedKey = QStringLiteral("Authori
 SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock)
     : m_machine(std::move(machine))
     , m_clock(std::move(clock))
-    , m_accessRecording(std::make_shared<SimulatedLocationAccessRecording>(m_machine))
+    , m_accessRecording(std::make_shared<SimulatedLocationAccessRecording>(m_machine, m_clock))
 {
 }
 
@@ -60,26 +60,25 @@ std::optional<QVariantMap> SimulatedLocationService::load() const
     return std::move(state.values);
 }
 
-bool SimulatedLocationService::store(const QVariantMap& state)
-{
-    if (std::exchange(m_failNextWrite, false))
-        return false;
-    return !StateFile(m_machine.locationFile()).write(state);
-}
-
 bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)
 {
     QMutexLocker lock(&m_mutex);
-    std::optional<QVariantMap> state = load();
-    if (!state)
-        return false;
-    if (state->contains(kClientsKey) && state->value(kClientsKey).typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+    bool applied = false;
+    const std::optional<QString> failure = StateFile(m_machine.locationFile()).update([&](QVariantMap& state) {
+        if (state.contains(kClientsKey) && state.value(kClientsKey).typeId() != QMetaType::QVariantMap) {
+            qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+            return false;
+        }
+        if (!apply(state) || std::exchange(m_failNextWrite, false))
+            return false;
+        applied = true;
+        return true;
+    });
+    if (failure) {
+        qCWarning(lcLocation).noquote() << *failure;
         return false;
     }
-    if (!apply(*state))
-        return false;
-    return store(*state);
+    return applied;
 }
 
 void SimulatedLocationService::failNextWrite()
@@ -216,7 +215,7 @@ bool SimulatedLocationService::setAuthorizationForBundlePath(bool authorized, co
 
 bool SimulatedLocationService::setAuthorizationForBundle(bool authorized, const Platform::Bundle& bundle)
 {
-    std::optional<QString> identifier = text(bundle.info, QStringLiteral("BundleIdentifier"));
+    std::optional<QString> identifier = text(bundle.info, Platform::Bundle::kIdentifierKey);
     return setAuthorizationForPath(authorized, bundle.path, kEntityClassSystemService, identifier);
 }
 

@@ -69,7 +69,6 @@ public:
 private:
     // The state; an empty one without a file, none when the file cannot be read.
     std::optional<QVariantMap> load() const;
-    bool store(const QVariantMap& state);
     // Reads, changes and writes the state under the lock; the change answers whether to write.
     bool change(const std::function<bool(QVariantMap& state)>& apply);
     bool setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,

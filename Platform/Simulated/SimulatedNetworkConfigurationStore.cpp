@@ -1,15 +1,13 @@
 #include "SimulatedNetworkConfigurationStore.h"
 
 #include "JsonStateFile.h"
+#include "MachineFile.h"
 #include "SimulatedNotificationCenter.h"
 #include "StateFile.h"
 
 #include "Platform/SafeText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QLockFile>
 #include <QThreadPool>
 
 namespace Simulated {
@@ -31,8 +29,6 @@ const QString kSigningIdentifier = QStringLiteral("signingIdentifier");
 const QString kPath = QStringLiteral("path");
 const QString kMulticastPreferenceSet = QStringLiteral("multicastPreferenceSet");
 const QString kDenyMulticast = QStringLiteral("denyMulticast");
-// How long a change waits for another process's change of the file.
-constexpr int kLockWaitMs = 5000;
 
 Platform::Error storeError(Platform::NetworkConfigurationStore::ErrorCode code, const QString& message)
 {
@@ -264,13 +260,9 @@ bool SimulatedNetworkConfigurationStore::update(
 {
     {
         QMutexLocker lock(&m_writeMutex);
-        if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-            *error = QStringLiteral("cannot create the folder of %1").arg(m_path);
-            return false;
-        }
-        QLockFile fileLock(m_path + QStringLiteral(".lock"));
-        if (!fileLock.tryLock(kLockWaitMs)) {
-            *error = QStringLiteral("cannot change %1: another process is changing it").arg(m_path);
+        FileLock fileLock(m_path);
+        if (const std::optional<QString> failure = fileLock.acquire()) {
+            *error = *failure;
             return false;
         }
         const std::optional<QJsonArray> entries = readEntries(m_path, error);

@@ -104,10 +104,10 @@ void SimulatedNotificationCenter::deliver(const QString& name, const QVariantMap
 QList<SimulatedNotificationCenter::JournalEntry> SimulatedNotificationCenter::journal() const
 {
     QList<JournalEntry> entries;
-    QFile journal(m_journalPath);
-    if (m_journalPath.isEmpty() || !journal.open(QIODevice::ReadOnly))
+    if (m_journalPath.isEmpty())
         return entries;
-    for (const QByteArray& raw : journal.readAll().split('\n')) {
+    const std::optional<QList<QByteArray>> lines = LineJournal(m_journalPath).readAll();
+    for (const QByteArray& raw : lines.value_or(QList<QByteArray>())) {
         const QJsonObject line = QJsonDocument::fromJson(raw).object();
         const QString name = line.value(QStringLiteral("name")).toString();
         if (name.isEmpty())

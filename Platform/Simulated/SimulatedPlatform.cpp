@@ -65,11 +65,14 @@
 #include "SimulatedLoginLibrary.h"
 #include "SimulatedRecoveryKeyStore.h"
 #include "SimulatedAnalyticsEvents.h"
+#include "SimulatedPowerSources.h"
+#include "SimulatedVolumeRecovery.h"
 
 namespace Simulated {
 
 SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
-    : m_machine(machineDir)
+    : m_openMachine(machineDir)
+    , m_machine(machineDir)
     , m_clock(std::make_shared<SimulatedClock>(options.manualClock))
     , m_defaults(std::make_shared<SimulatedDefaults>(m_machine))
     , m_featureFlags(std::make_shared<SimulatedFeatureFlags>(m_machine))
@@ -78,7 +81,8 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_workspace(std::make_shared<SimulatedWorkspace>(m_machine, m_actions))
     , m_icons(std::make_shared<SimulatedIconService>(m_workspace))
     , m_location(std::make_shared<SimulatedLocationService>(m_machine, m_clock))
-    , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine))
+    , m_volumeRecovery(std::make_shared<SimulatedVolumeRecovery>(m_machine))
+    , m_directory(std::make_shared<SimulatedDirectoryService>(m_machine, m_volumeRecovery))
     , m_prompts(std::make_shared<SimulatedPrompts>())
     , m_administration(std::make_shared<SimulatedAdministrationLibrary>(m_directory, m_prompts, m_defaults, m_deviceFacts))
     , m_authorization(std::make_shared<SimulatedAuthorizationServices>(m_directory))
@@ -104,11 +108,17 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_distributedCenter =
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
+    m_directory->setSystemCenter(m_systemCenter);
+    m_volumeRecovery->setAnnouncer([center = std::weak_ptr<SimulatedNotificationCenter>(m_systemCenter)] {
+        if (const auto systemCenter = center.lock())
+            systemCenter->post(Platform::DiskEncryptionService::kVolumeChangedNotification);
+    });
     m_konsa = std::make_shared<SimulatedKonsaService>(m_machine, m_workspace, m_systemCenter);
     m_bookmarks = std::make_shared<SimulatedRevocableBookmarkService>(m_machine, m_actions, m_distributedCenter);
     m_accessorySecurity = std::make_shared<SimulatedAccessorySecuritySettings>(m_machine, m_systemCenter);
     m_trustCircle = std::make_shared<SimulatedTrustCircle>(m_machine);
-    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine, m_directory, m_trustCircle, m_clock);
+    m_diskEncryption = std::make_shared<SimulatedDiskEncryptionService>(m_machine, m_directory, m_trustCircle, m_clock,
+                                                                        m_volumeRecovery, m_systemCenter);
     m_hardenedMode = std::make_shared<SimulatedHardenedModeManager>(m_machine, m_actions, m_deviceFacts, m_directory);
     m_pages = std::make_shared<SimulatedPlatformPages>(m_accessorySecurity);
     m_audioDonation = std::make_shared<SimulatedAccessibilityAudioDonation>(m_machine, m_systemCenter, m_localCenter);
@@ -146,6 +156,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_recoveryKeyStore = std::make_shared<SimulatedRecoveryKeyStore>(m_machine);
     m_analyticsEvents = std::make_shared<SimulatedAnalyticsEvents>(m_machine);
     m_cloudIdentity = std::make_shared<SimulatedCloudIdentity>(m_machine);
+    m_powerSources = std::make_shared<SimulatedPowerSources>(m_deviceFacts);
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -230,6 +241,8 @@ Platform::Services SimulatedPlatform::services() const
     s.recoveryKeyStore = m_recoveryKeyStore;
     s.analyticsEvents = m_analyticsEvents;
     s.cloudIdentity = m_cloudIdentity;
+    s.powerSources = m_powerSources;
+    s.cloudDataProtection = m_cloudAccounts;
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
+#include "MachineFile.h"
 #include "Platform/Platform.h"
 
 #include <memory>
@@ -19,6 +20,8 @@ class SimulatedKonsaService;
 class SimulatedNotificationCenter;
 class SimulatedWorkspace;
 class SimulatedDirectoryService;
+class SimulatedVolumeRecovery;
+class SimulatedPowerSources;
 class SimulatedAdministrationLibrary;
 class SimulatedAuthorizationServices;
 class SimulatedLocalAuthentication;
@@ -108,6 +111,7 @@ public:
     SimulatedNotificationCenter& localCenter() const { return *m_localCenter; }
     SimulatedLocationService& location() const { return *m_location; }
     SimulatedDirectoryService& directory() const { return *m_directory; }
+    SimulatedVolumeRecovery& volumeRecovery() const { return *m_volumeRecovery; }
     SimulatedAdministrationLibrary& administration() const { return *m_administration; }
     SimulatedAuthorizationServices& authorization() const { return *m_authorization; }
     SimulatedLocalAuthentication& localAuthentication() const { return *m_localAuthentication; }
@@ -172,6 +176,8 @@ public:
     SimulatedCloudIdentity& cloudIdentity() const { return *m_cloudIdentity; }
 
 private:
+    // First made, last gone: every service's files are checked to stay inside the machine.
+    MachineFile::OpenMachine m_openMachine;
     Machine m_machine;
     std::shared_ptr<SimulatedClock> m_clock;
     std::shared_ptr<SimulatedDefaults> m_defaults;
@@ -185,6 +191,7 @@ private:
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
     std::shared_ptr<SimulatedLocationService> m_location;
     std::shared_ptr<SimulatedKonsaService> m_konsa;
+    std::shared_ptr<SimulatedVolumeRecovery> m_volumeRecovery;
     std::shared_ptr<SimulatedDirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
     std::shared_ptr<SimulatedAdministrationLibrary> m_administration;
@@ -240,6 +247,7 @@ private:
     std::shared_ptr<SimulatedRecoveryKeyStore> m_recoveryKeyStore;
     std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
     std::shared_ptr<SimulatedCloudIdentity> m_cloudIdentity;
+    std::shared_ptr<SimulatedPowerSources> m_powerSources;
 };
 
 } // namespace Simulated

@@ -95,15 +95,15 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
             reply(false, localError(Context::failed, QStringLiteral("This machine has no device owner.")));
             return;
         }
-        request.title = QStringLiteral("Zemvar wants to confirm that it is you.");
+        request.title = QStringLiteral("Zemvar needs to check that it is you.");
         request.showsUserName = false;
     } else {
-        request.title = QStringLiteral("Zemvar wants to make a protected change.");
+        request.title = QStringLiteral("Zemvar asks to make a protected change.");
         request.showsUserName = true;
     }
     request.message = !localizedReason.isEmpty() ? localizedReason
-                      : owner.isEmpty()          ? QStringLiteral("Enter an administrator's name and password to allow this.")
-                                                 : QStringLiteral("Enter your password to allow this.");
+                      : owner.isEmpty()          ? QStringLiteral("An administrator's name and password are needed for this change.")
+                                                 : QStringLiteral("Your password is needed for this change.");
 
     auto once = std::make_shared<Context::EvaluationReply>(std::move(reply));
     auto answer = [once](bool success, std::optional<Platform::Error> error) {

@@ -6,6 +6,7 @@ namespace Simulated {
 
 const QString SimulatedTrustCircle::kSecrelleSyncKey = QStringLiteral("SecrelleSync");
 const QString SimulatedTrustCircle::kTrustedPeersKey = QStringLiteral("TrustedPeers");
+const QString SimulatedTrustCircle::kSyncingViewsKey = QStringLiteral("SyncingViews");
 
 class SimulatedTrustCircleHandle final : public Platform::TrustCircleHandle {
 public:
@@ -25,6 +26,14 @@ public:
         if (!contents)
             return std::nullopt;
         return int(std::max<qint64>(0, contents->integer(SimulatedTrustCircle::kTrustedPeersKey).value_or(0)));
+    }
+
+    std::optional<bool> isViewSyncing(const QString& view, Platform::Error* error) const override
+    {
+        const std::optional<StateFile::Contents> contents = read(SimulatedTrustCircle::Call::viewSyncing, error);
+        if (!contents)
+            return std::nullopt;
+        return contents->texts(SimulatedTrustCircle::kSyncingViewsKey).value_or(QStringList()).contains(view);
     }
 
 private:
@@ -60,6 +69,18 @@ bool SimulatedTrustCircle::setSecrelleSyncEnabled(bool enabled, QString* error)
 {
     return succeeded(m_file.update([enabled](QVariantMap& values) {
         values.insert(kSecrelleSyncKey, enabled);
+        return true;
+    }), error);
+}
+
+bool SimulatedTrustCircle::setViewSyncing(const QString& view, bool syncing, QString* error)
+{
+    return succeeded(m_file.update([&](QVariantMap& values) {
+        QStringList views = values.value(kSyncingViewsKey).toStringList();
+        views.removeAll(view);
+        if (syncing)
+            views.append(view);
+        values.insert(kSyncingViewsKey, views);
         return true;
     }), error);
 }

@@ -10,12 +10,13 @@
 
 namespace Simulated {
 
-// The user's trust circle in trust.plist: { "SecrelleSync": bool, "TrustedPeers": integer }.
+// The user's trust circle in trust.plist: { "SecrelleSync": bool, "TrustedPeers": integer,
+// "SyncingViews": [ view, … ] }.
 // Missing values are off and none. A file that cannot be read makes every call fail (unavailable).
 class SENTIVA_SIMULATED_EXPORT SimulatedTrustCircle final : public Platform::TrustCircle,
                                    public std::enable_shared_from_this<SimulatedTrustCircle> {
 public:
-    enum class Call { secrelleSync, trustedPeers };
+    enum class Call { secrelleSync, trustedPeers, viewSyncing };
 
     explicit SimulatedTrustCircle(const Machine& machine);
 
@@ -24,6 +25,7 @@ public:
     // What the trust daemon records.
     bool setSecrelleSyncEnabled(bool enabled, QString* error);
     bool setTrustedPeers(int count, QString* error);
+    bool setViewSyncing(const QString& view, bool syncing, QString* error);
     // The number of trusted peers; 0 when unknown.
     int trustedPeers() const;
 
@@ -32,6 +34,7 @@ public:
 
     static const QString kSecrelleSyncKey;
     static const QString kTrustedPeersKey;
+    static const QString kSyncingViewsKey;
 
 private:
     friend class SimulatedTrustCircleHandle;

@@ -1,12 +1,11 @@
 #include "StateFile.h"
 
+#include "MachineFile.h"
+
 #include "Platform/PropertyList.h"
 #include "Platform/SafeText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -75,10 +74,18 @@ StateFile::Contents StateFile::load() const
 {
     Contents contents;
     contents.path = m_path;
-    if (!QFileInfo::exists(m_path))
-        return contents;
+    QByteArray bytes;
     QString error;
-    const QVariant value = Platform::PropertyList::readFile(m_path, &error);
+    switch (MachineFile::read(m_path, Platform::SafeFile::kMaxStateFileBytes, &bytes, &error)) {
+    case Platform::SafeFile::Found::Missing:
+        return contents;
+    case Platform::SafeFile::Found::Refused:
+        contents.error = error;
+        return contents;
+    case Platform::SafeFile::Found::File:
+        break;
+    }
+    const QVariant value = Platform::PropertyList::fromData(bytes, &error);
     if (!value.isValid())
         contents.error = QStringLiteral("cannot read %1: %2").arg(m_path, error.isEmpty() ? QStringLiteral("unreadable") : error);
     else if (value.typeId() != QMetaType::QVariantMap)
@@ -96,14 +103,22 @@ StateFile::Contents StateFile::read() const
     return contents;
 }
 
-std::optional<QString> StateFile::update(const std::function<bool(QVariantMap& values)>& change) const
+std::optional<QString> StateFile::update(const std::function<bool(QVariantMap& values)>& change, StoreFile::Kinds kinds) const
 {
     // The failure goes back to the caller, who says it once.
+    FileLock lock(m_path);
+    if (std::optional<QString> failure = lock.acquire())
+        return failure;
     Contents contents = load();
     if (contents.error)
         return contents.error;
+    const QVariantMap before = contents.values;
     if (!change(contents.values))
         return std::nullopt;
+    if (kinds == StoreFile::Kinds::Kept) {
+        if (const std::optional<QString> changed = changedKind(before, contents.values))
+            return QStringLiteral("cannot change %1: %2").arg(m_path, *changed);
+    }
     return write(contents.values);
 }
 
@@ -117,13 +132,10 @@ bool StateFile::updateOrWarn(const std::function<bool(QVariantMap& values)>& cha
 
 std::optional<QString> StateFile::write(const QVariantMap& values) const
 {
-    QSaveFile file(m_path);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(Platform::PropertyList::toXml(values)) >= 0 && file.commit();
-    if (written)
+    QString error;
+    if (MachineFile::write(m_path, Platform::PropertyList::toXml(values), &error))
         return std::nullopt;
-    return QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString());
+    return error;
 }
 
 bool hasControlCharacters(const QString& text)
@@ -138,19 +150,7 @@ bool isUsableIdentifier(const QString& text)
 
 bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder of %1").arg(path);
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return MachineFile::write(path, bytes, error);
 }
 
 } // namespace Simulated

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Simulated/SimulatedExport.h"
+#include "StoreFile.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -17,9 +18,11 @@ namespace Simulated {
 
 // One property-list file holding a simulated service's state, a dictionary at the top.
 // Reading never changes the file. A file that exists but cannot be read (unreadable, malformed,
-// not a dictionary) is reported and never overwritten: updates are refused until someone mends
-// or removes it. Writes replace the file atomically and leave it readable by its owner only.
-// Not locked: a service serializes its own updates.
+// not a dictionary, not a regular file inside the machine, too large) is reported and never
+// overwritten: updates are refused until someone mends or removes it. An update holds the file's
+// lock across processes (FileLock) from its read to its write, and refuses to put a value of
+// another kind in place of one it found (StoreFile's changedKind). Writes replace the file whole
+// or not at all and leave it readable by its owner only.
 class SENTIVA_SIMULATED_EXPORT StateFile {
 public:
     explicit StateFile(QString path) : m_path(std::move(path)) {}
@@ -49,11 +52,16 @@ public:
     const QString& path() const { return m_path; }
     // Reads the state; a file that cannot be read is logged.
     Contents read() const;
-    // Reads the state, lets `change` edit it and writes it back, unless `change` returns false.
-    // Returns why it could not be read or written, or none.
-    std::optional<QString> update(const std::function<bool(QVariantMap& values)>& change) const;
+    // Reads the state, lets `change` edit it and writes it back, unless `change` returns false,
+    // holding the file's lock throughout. Returns why it could not be read, changed or written,
+    // or none.
+    // With Kinds::Free the change may replace a value by one of another kind: only for writes
+    // that store what they are given, as another process may (test controls).
+    std::optional<QString> update(const std::function<bool(QVariantMap& values)>& change,
+                                  StoreFile::Kinds kinds = StoreFile::Kinds::Kept) const;
     // The same for callers that only need to know whether it worked: the failure is logged.
     bool updateOrWarn(const std::function<bool(QVariantMap& values)>& change) const;
+    // Replaces the whole state, without reading it: only for a file that only its caller writes.
     std::optional<QString> write(const QVariantMap& values) const;
 
 private:
@@ -77,8 +85,8 @@ SENTIVA_SIMULATED_EXPORT bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
 SENTIVA_SIMULATED_EXPORT bool hasControlCharacters(const QString& text);
 
-// Writes the bytes at once (never half written), readable by their owner only, making the
-// folder first. False with the reason in *error.
+// Writes the bytes whole or not at all (MachineFile::write), readable by their owner only,
+// making the folder first. False with "cannot write <path>: <reason>" in *error.
 bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace Simulated

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -15,9 +17,12 @@ namespace Simulated {
 //   list, is nested too deep or has the wrong shape is an error that names the file;
 // - reading never changes the file;
 // - a change reads, changes and writes back in one step, serialised with the changes of every
-//   process, and writes nothing when the read failed: a damaged file is never replaced;
-// - the file is replaced atomically and readable by its owner only.
-class StoreFile {
+//   process (FileLock), and writes nothing when the read failed: a damaged file is never
+//   replaced, and a value of another kind is never put in place of one the change finds;
+// - only a regular file inside the machine, of at most SafeFile::kMaxStateFileBytes, is read;
+// - the file is replaced whole or not at all (a full disk leaves it as it was), readable by its
+//   owner only.
+class SENTIVA_SIMULATED_EXPORT StoreFile {
 public:
     enum class Root { Dictionary, List };
     // The reason a value that has the right root type is still mis-shaped, or none.
@@ -25,7 +30,13 @@ public:
     // Edits the value in place; returns false (with a reason in *error) to write nothing.
     using Change = std::function<bool(QVariant& value, QString* error)>;
 
-    StoreFile(QString path, Root root, ShapeCheck check = {});
+    // Whether a change may turn a stored value into one of another kind (a dictionary into an
+    // array, a text into a number): Kept refuses such a change, so that a value the store does
+    // not understand is never replaced without a word. Free: the change decides every value's
+    // kind (a preference domain, whose values are typed by each write).
+    enum class Kinds { Kept, Free };
+
+    StoreFile(QString path, Root root, ShapeCheck check = {}, Kinds kinds = Kinds::Kept);
 
     const QString& path() const { return m_path; }
 
@@ -45,6 +56,12 @@ private:
     QString m_path;
     Root m_root;
     ShapeCheck m_check;
+    Kinds m_kinds;
 };
+
+// Why `after` cannot replace `before` in a state file: a value both hold (at the root, under a
+// key, or at a place of an array that kept its length) is of another kind in `after`, named with
+// its path ("Accounts is a dictionary, not an array"). None when every kind is kept.
+std::optional<QString> changedKind(const QVariant& before, const QVariant& after);
 
 } // namespace Simulated

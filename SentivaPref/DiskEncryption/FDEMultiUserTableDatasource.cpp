@@ -188,11 +188,17 @@ QCoro::Task<FDEMultiUserTableDatasource::FetchResult> FDEMultiUserTableDatasourc
             return snapshot;
         });
     QPointer<FDEMultiUserTableDatasource> self(this);
+    const bool lent = m_engine && m_engine->unlockCredentials();
     ++m_fetching;
     Snapshot snapshot = co_await reading;
     if (!self)
         co_return FetchResult{};
     --m_fetching;
+    // A request that ended meanwhile took its password with it: none is kept for its unlock user.
+    if (lent && !(m_engine && m_engine->unlockCredentials())) {
+        for (const std::shared_ptr<FDEUser>& user : std::as_const(snapshot.lockedOut))
+            user->clearClearTextPassword();
+    }
     apply(snapshot, clearState);
     QStringList descriptions;
     for (const auto& user : std::as_const(m_users))
@@ -217,6 +223,13 @@ QCoro::Task<> FDEMultiUserTableDatasource::ensureFetched()
     PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("users who can unlock the disk"));
     co_await fetchUsers(true);
     QTimer::singleShot(0, QCoreApplication::instance(), [loading] {});
+}
+
+QCoro::Task<> FDEMultiUserTableDatasource::refresh()
+{
+    if (m_fetching != 0 || !usersToEnableForFDE().isEmpty())
+        co_return;
+    co_await fetchUsers(true);
 }
 
 void FDEMultiUserTableDatasource::apply(Snapshot& snapshot, bool clearState)

@@ -60,6 +60,9 @@ public:
     // lists then change when that one ends: see usersChanged).
     QCoro::Task<> ensureFetched();
     virtual bool hasFetched() const { return m_fetched; }
+    // Fetches with clearing, to follow the directory, unless a fetch is under way or a password
+    // was entered for a user (a request is using the table).
+    QCoro::Task<> refresh();
 
     // The users who cannot unlock the disk, in table order.
     virtual UserList lockedOutUsers() const { return m_users; }

@@ -77,8 +77,9 @@ FDERecoveryController::FDERecoveryController()
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_backButton, &QPushButton::clicked, this, [this] { back(); });
     connect(m_helpButton, &QPushButton::clicked, this, [this] { help(); });
-    // Escape or closing the sheet counts as Cancel while it may be cancelled.
-    connect(sheet, &QDialog::rejected, this, [this] {
+    // Escape or closing the sheet counts as Cancel while it may be cancelled, and is refused while
+    // the sheet works: its request ends with the sheet, never behind it.
+    SheetForms::onEscape(sheet, [this] {
         if (m_cancelButton->isEnabled())
             cancel();
     });
@@ -94,8 +95,8 @@ FDERecoveryController::FDERecoveryController()
     keyTitle->setText(qtTrId("Your recovery key is shown below. Keep it in a safe place: it unlocks your disk if you forget your password."));
     //% "A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."
     institutionalTitle->setText(qtTrId("A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."));
-    //% "Each user must enter their password before they can unlock the disk."
-    usersMessage->setText(qtTrId("Each user must enter their password before they can unlock the disk."));
+    //% "A user can unlock the disk only after entering their own password here."
+    usersMessage->setText(qtTrId("A user can unlock the disk only after entering their own password here."));
     m_currentFDESheetViewContainer->setCurrentWidget(m_recoveryRadioButtonsView);
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/PlatformError.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +66,13 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
     box->setTextFormat(Qt::PlainText);
     box->setText(alert.messageText);
     box->setInformativeText(alert.informativeText);
+    // Names and the services' messages come from elsewhere: every text is shown as it stands,
+    // never as markup with links.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons) {
         QPushButton* button = box->addButton(title, QMessageBox::ActionRole);

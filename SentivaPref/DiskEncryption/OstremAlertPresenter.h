@@ -18,8 +18,8 @@ namespace Platform {
 struct Error;
 }
 
-// An alert of the disk-encryption subsystem: its message, its informative text (plain text) and
-// its buttons, first to last.
+// An alert of the disk-encryption subsystem: its message, its informative text and its buttons,
+// first to last. Every text is shown as plain text.
 struct OstremAlert {
     QString messageText;
     QString informativeText;

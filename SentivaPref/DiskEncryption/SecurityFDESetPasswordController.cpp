@@ -162,8 +162,8 @@ SecurityFDESetPasswordController::SecurityFDESetPasswordController(std::shared_p
             [this] { textFieldDidChange(m_newUserPasswordVerify); });
     connect(m_okButton, &QPushButton::clicked, this, [this] { setPasswordDone(okTag); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { setPasswordDone(cancelTag); });
-    // Escape or closing the window cancels.
-    connect(m_sheet, &QDialog::rejected, this, [this] {
+    // Escape or closing the window cancels, and is refused while the password is being set.
+    SheetForms::onEscape(m_sheet, [this] {
         if (!m_settingPassword)
             setPasswordDone(cancelTag);
     });

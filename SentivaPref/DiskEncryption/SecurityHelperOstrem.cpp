@@ -1,9 +1,12 @@
 // SecurityHelper's disk-encryption questions.
 #include "Security/Bridge/SecurityHelper.h"
 
+#include "ZVFSController.h"
+
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/Platform.h"
+#include "Platform/PowerSources.h"
 
 namespace {
 
@@ -21,4 +24,17 @@ bool SecurityHelper::isOstremManagedWithEncryptingState(bool encrypting)
 bool SecurityHelper::isAutomaticLoginEnabled()
 {
     return Platform::administration().automaticLoginUser().has_value();
+}
+
+bool SecurityHelper::isCurrentPowerSourcePluggedIn()
+{
+    const std::optional<QString> type = Platform::powerSources().providingPowerSourceType();
+    if (!type)
+        return !Platform::administration().hasBattery();
+    return *type == Platform::PowerSources::kACPower;
+}
+
+QString SecurityHelper::timeStampForOstrem()
+{
+    return ZVFSController::timeStamp();
 }

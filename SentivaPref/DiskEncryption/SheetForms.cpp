@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWindow>
@@ -26,6 +27,28 @@ public:
         return {option.rect.width(), kRowHeight};
     }
     void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+};
+
+// Turns Escape and closing a sheet into a call of its owner's choice.
+class EscapeFilter final : public QObject {
+public:
+    EscapeFilter(QDialog* sheet, std::function<void()> escape) : QObject(sheet), m_escape(std::move(escape)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool escapeKey = event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+        if (!escapeKey && event->type() != QEvent::Close)
+            return false;
+        event->ignore();  // a close not accepted leaves the sheet open
+        m_escape();
+        return true;
+    }
+
+private:
+    std::function<void()> m_escape;
 };
 
 } // namespace
@@ -67,6 +90,11 @@ void begin(QDialog* sheet, QWindow* window)
             sheet->windowHandle()->setTransientParent(window);
     }
     sheet->open();
+}
+
+void onEscape(QDialog* sheet, std::function<void()> escape)
+{
+    sheet->installEventFilter(new EscapeFilter(sheet, std::move(escape)));
 }
 
 void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class FDEMultiUserTableDatasource;
 class QDialog;
 class QListView;
@@ -19,6 +21,9 @@ QDialog* loadSheet(const QString& name, QWidget* parent);
 // Shows a sheet over a window that need not be a widget: window-modal, the window its transient
 // parent.
 void begin(QDialog* sheet, QWindow* window);
+// Escape and closing the sheet's window call `escape` instead of closing it: its owner decides
+// (Cancel while the sheet may be cancelled, nothing while its work runs) and ends it itself.
+void onEscape(QDialog* sheet, std::function<void()> escape);
 
 // Shows each user of the table in the list as a user row (the engine answers its buttons).
 void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table);

@@ -45,7 +45,7 @@ QString callStack()
 }
 
 
-const QString kDataVolume = QStringLiteral("/System/Volumes/Data");
+const QString kDataVolume = QStringLiteral("/Dovra/Data");
 
 } // namespace
 
@@ -181,7 +181,7 @@ QFuture<void> ZVFSController::fdeStateChanged(bool encryptionOn)
             administration->removeMachineWidePreference(QStringLiteral("autoLoginUser"),
                                                         QStringLiteral("com.orvane.loginwindow"));
             login->screenLockPreferencesChanged();
-        } else if (administration->isGuestEnabled()) {
+        } else if (administration->isGuestConfiguredEnabled()) {
             administration->setGuestEnabled(true);
         }
     });

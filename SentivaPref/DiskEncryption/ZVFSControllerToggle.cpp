@@ -140,7 +140,13 @@ std::shared_ptr<Platform::DiskManagementManager> messageSource()
 
 void ZVFSController::endRequest()
 {
+    // Every password and key of the request goes with it: the unlock user's, those entered for
+    // the users (also the unlock user's own, read by the validation), the recovery sheet's.
     wipeUnlockCredentials();
+    if (m_multiUsersTableDatasource)
+        m_multiUsersTableDatasource->clearEnteredPasswords();
+    if (m_recoveryController)
+        m_recoveryController->wipeCredentials();
     {
         QMutexLocker lock(&m_atomicMutex);
         Platform::wipe(m_recoveryKey);

@@ -143,16 +143,16 @@ bool ZVFSController::loadMultiUsersSheet()
         return false;
     }
     if (auto* message = sheet->findChild<QLabel*>(QStringLiteral("multiUsersMessage"))) {
-        //% "Each user must enter their password before they can unlock the disk."
-        message->setText(qtTrId("Each user must enter their password before they can unlock the disk."));
+        //% "A user can unlock the disk only after entering their own password here."
+        message->setText(qtTrId("A user can unlock the disk only after entering their own password here."));
     }
     m_multiUsersOKButton->setText(m_multiUsersOKButtonTitle);
     m_multiUsersCancelButton->setText(cancelTitle());
     SheetForms::prepareUserRows(m_multiUsersTable, m_multiUsersTableDatasource);
     connect(m_multiUsersOKButton, &QPushButton::clicked, this, [this] { enableUsersDone(0); });
     connect(m_multiUsersCancelButton, &QPushButton::clicked, this, [this] { enableUsersDone(1); });
-    // Escape or closing the window counts as Cancel.
-    connect(sheet, &QDialog::rejected, this, [this] {
+    // Escape or closing the window counts as Cancel, and is refused while the users are enabled.
+    SheetForms::onEscape(sheet, [this] {
         if (m_multiUsersSheet && !m_addingUsersToFDE)
             enableUsersDone(1);
     });
@@ -259,7 +259,7 @@ bool ZVFSController::loadUserPasswordWindow()
     }
     connect(m_userPasswordOKButton, &QPushButton::clicked, this, [this] { userPasswordDone(0); });
     connect(cancel, &QPushButton::clicked, this, [this] { userPasswordDone(1); });
-    connect(window, &QDialog::rejected, this, [this] {
+    SheetForms::onEscape(window, [this] {
         if (m_userPasswordWindow)
             userPasswordDone(1);
     });

@@ -240,8 +240,15 @@ QCoro::Task<> ZVFSFDERecoveryController::runOk()
         m_recoveryOption = institutional;
         co_await usersStep();
     } else if (page == m_multiUsersView) {
+        // The unlock user, who holds a token, authorizes the tokens of the users enabled here.
         FDEMultiUserTableDatasource* table = m_multiUsersDataSource;
-        proceed = table && co_await table->enableUsersAllowEscape(true);
+        std::optional<QString> name;
+        std::optional<QString> password;
+        if (!m_startCredentials.name.isEmpty() && !m_startCredentials.password.isEmpty()) {
+            name = m_startCredentials.name;
+            password = Platform::copySecret(m_startCredentials.password);
+        }
+        proceed = table && co_await table->enableUsersAllowEscape(true, std::move(name), std::move(password));
         if (self && proceed) {
             co_await finishup();
             if (self)

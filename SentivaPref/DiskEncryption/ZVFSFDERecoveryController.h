@@ -51,6 +51,14 @@ public:
 
     RecoveryOption recoveryOption() const { return m_recoveryOption; }
     bool isBusy() const { return m_busy; }
+    // Forgets the unlock user's credentials and the node authenticated with them (the sheet ends
+    // with them; the engine's request too).
+    void wipeCredentials();
+    // Whether the sheet still holds its unlock user's password (only while it is under way).
+    bool holdsUnlockCredentials() const
+    {
+        return !m_startCredentials.password.isEmpty() || !m_unlockUserPassword.isEmpty();
+    }
 
     // Whether the device's serial number looks like one: 10 to 12 characters, without "system"
     // or "serial" in any case.
@@ -78,8 +86,6 @@ private:
     QCoro::Task<> usersStep();
     void closeWithFailure();
     void wipeRecoveryKey();
-    // The unlock user's credentials and the node authenticated with them go when the sheet ends.
-    void wipeCredentials();
     void tellClosed();
 
     RecoveryOption m_recoveryOption = noOption;

@@ -13,7 +13,7 @@ using Volume = Platform::DiskManagementVolume;
 
 namespace {
 
-const Platform::DiskReference kDisk{u"disk3s1"_qs, u"/"_qs};
+const Platform::DiskReference kDisk{u"vol0.1"_qs, u"/"_qs};
 
 void setQA(const QString& key, const QVariant& value)
 {

@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "TestMachine.h"
 
+#include "DiskEncryption/OstremAlertPresenter.h"
 #include "DiskEncryption/ZVFSController.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -11,6 +12,9 @@
 #include "Platform/Simulated/SimulatedAnalyticsEvents.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -82,7 +86,7 @@ private slots:
     {
         TestMachine machine;
         QString error;
-        const qint64 created = Platform::fileSystemFacts().creationTime(u"/System/Volumes/Data"_qs, &error).value_or(0);
+        const qint64 created = Platform::fileSystemFacts().creationTime(u"/Dovra/Data"_qs, &error).value_or(0);
         QVERIFY(created > 0);
         QCOMPARE(ZVFSController::timeStamp(), QString::number(created));
 
@@ -92,26 +96,64 @@ private slots:
         QVERIFY(log.contains(u"failed to get timestamp\n"_qs, QtCriticalMsg));
     }
 
+    // Turning on disables the guest account and automatic login; turning off enables the guest
+    // account again when the guest user is configured as enabled, and does nothing otherwise.
+    void stateChangeSettlesGuestAndAutomaticLogin_data()
+    {
+        QTest::addColumn<bool>("guestConfigured");
+        QTest::newRow("guest configured") << true;
+        QTest::newRow("no guest") << false;
+    }
     void stateChangeSettlesGuestAndAutomaticLogin()
     {
+        QFETCH(bool, guestConfigured);
         TestMachine machine;
         Engine engine;
         auto& admin = Platform::administration();
         QString error;
         machine.platform().directory().addUser(u"ada"_qs, QString(), "pw", true, &error);
-        QCOMPARE(machine.dovractl({u"guest"_qs, u"on"_qs}), 0);
+        QCOMPARE(machine.dovractl({u"guest"_qs, guestConfigured ? u"on"_qs : u"off"_qs}), 0);
         QCOMPARE(machine.dovractl({u"login"_qs, u"autologin"_qs, u"ada"_qs}), 0);
+        QCOMPARE(admin.isGuestEnabled(), guestConfigured);
 
         engine.fdeStateChanged(true).waitForFinished();
         QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(admin.isGuestConfiguredEnabled(), guestConfigured);  // the configuration stays
         QCOMPARE(admin.automaticLoginUser(), std::nullopt);
         QVERIFY(Platform::actions().recorded().contains(u"login: screen-lock preferences changed"_qs));
 
-        // Turned off while no guest is configured: nothing changes.
         const QStringList before = Platform::actions().recorded();
         engine.fdeStateChanged(false).waitForFinished();
-        QVERIFY(!admin.isGuestEnabled());
+        QCOMPARE(admin.isGuestEnabled(), guestConfigured);
+        QCOMPARE(admin.automaticLoginUser(), std::nullopt);
         QCOMPARE(Platform::actions().recorded(), before);
+    }
+
+    // Every text of an alert is shown as it stands: names and the services' messages come from
+    // elsewhere and may look like markup.
+    void alertTextsArePlainText()
+    {
+        QVERIFY(qobject_cast<QApplication*>(QCoreApplication::instance()));
+        OstremAlertPresenter::shared().resetForTesting();
+        const OstremAlert alert{u"<b>Ada</b> & co"_qs, u"The user “<a href=\"https://x.example\">Ada</a>” has no password."_qs,
+                                {u"OK"_qs}};
+        QWindow window;
+        OstremAlertPresenter::shared().beginSheet(alert, &window, [](int) {});
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY(box = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == u"OstremAlert"_qs)
+                    return qobject_cast<QMessageBox*>(widget);
+            return static_cast<QMessageBox*>(nullptr);
+        }());
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(!label->openExternalLinks());
+        }
+        QCOMPARE(box->informativeText(), alert.informativeText);
+        box->reject();
     }
 
     void eventsCarryTheirPayload()

@@ -1,6 +1,9 @@
+#include "PoolGate.h"
+#include "TestEngine.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
+#include "DiskEncryption/FDEUserRow.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "DiskEncryption/ZVFSFDERecoveryController.h"
@@ -18,6 +21,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,11 +48,7 @@ struct Fixture {
         machine.platform().deviceFacts().setFact(u"SerialNumber"_qs, serial);
         OstremAlertPresenter::shared().resetForTesting();
         window.create();
-        engine.setMainWindow(&window);
-        const std::shared_ptr<Platform::DiskManagementManager> manager = Platform::diskManagement().makeManager();
-        int status = 0;
-        engine.setZvfsVolmarManager(manager->makeVolume());
-        engine.setDiskRef(manager->diskForPath(u"/"_qs, &status));
+        prepareEngine(engine, &window, false);
         lend();
     }
     void lend() { engine.setUnlockCredentials(ZVFSController::UnlockCredentials{u"ada"_qs, u"right horse"_qs, {}}); }
@@ -93,6 +93,66 @@ struct Fixture {
         for (const auto& event : machine.platform().analyticsEvents().events())
             count += event.name == name;
         return count;
+    }
+    // Starts a turn-on with sam, who cannot unlock the disk, and brings the recovery sheet to its
+    // users page through a personal key.
+    ZVFSFDERecoveryController* openUsersPage()
+    {
+        QString error;
+        if (!machine.platform().directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error))
+            return nullptr;
+        ZVFSFDERecoveryController* sheet = startTurningOn();
+        if (!sheet)
+            return nullptr;
+        sheet->matrixRow(1)->click();
+        sheet->continueButton()->click();
+        if (!QTest::qWaitFor([sheet] { return sheet->currentFDESheetView() == sheet->recoveryKeyView(); }, kSlow))
+            return nullptr;
+        sheet->continueButton()->click();
+        if (!QTest::qWaitFor([sheet] { return sheet->currentFDESheetView() == sheet->multiUsersView(); }, kSlow))
+            return nullptr;
+        return sheet;
+    }
+    // Types the password for the user on the sheet's users page, as the user would.
+    bool enterPassword(const QString& fullName, const QString& password)
+    {
+        FDEUserRow* row = nullptr;
+        for (FDEUserRow* candidate : sheet()->recoveryHostSheet()->findChildren<FDEUserRow*>()) {
+            if (candidate->user() && candidate->user()->fullName() == fullName)
+                row = candidate;
+        }
+        if (!row)
+            return false;
+        row->findChild<QPushButton*>(u"enabledUserButton"_qs)->click();
+        QDialog* passwordSheet = engine.userPasswordWindow();
+        if (!passwordSheet)
+            return false;
+        QTest::keyClicks(passwordSheet->findChild<QLineEdit*>(u"userPasswordTextField"_qs), password);
+        passwordSheet->findChild<QPushButton*>(u"userPasswordOKButton"_qs)->click();
+        return QTest::qWaitFor([this] { return !engine.userPasswordWindow(); }, kSlow);
+    }
+    // Where a password or key of the request could still be held once it ended: nowhere.
+    QStringList secretsLeft() const
+    {
+        QStringList left;
+        if (engine.unlockCredentials())
+            left.append(u"the engine's unlock credentials"_qs);
+        for (const auto& user : engine.multiUsersTableDatasource()->lockedOutUsers()) {
+            if (!user->clearTextPassword().isEmpty())
+                left.append(u"the password entered for "_qs + user->name());
+        }
+        if (sheet() && sheet()->holdsUnlockCredentials())
+            left.append(u"the recovery sheet's unlock user"_qs);
+        if (sheet() && !sheet()->recoveryKeyText()->text().isEmpty())
+            left.append(u"the recovery sheet's key"_qs);
+        if (!engine.recoveryKeyTextForUI().isEmpty())
+            left.append(u"the engine's key"_qs);
+        return left;
+    }
+    bool holdsToken(const QString& name) const
+    {
+        const auto account = machine.platform().directory().account(name);
+        return account && account->facts.secureToken;
     }
     static QStringList alertTexts()
     {
@@ -168,6 +228,103 @@ private slots:
         QCOMPARE(f.machine.platform().directory().encryptionPolicyUsers(), QStringList{u"ada"_qs});
         QCOMPARE(f.events(kEnableEvent), 1);
         QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());
+    }
+
+    // The users page: a user whose password was entered gets a token, authorized by the sheet's
+    // unlock user (who holds one), and encrypting starts.
+    void theUsersPageEnablesUsers()
+    {
+        Fixture f;
+        ZVFSFDERecoveryController* sheet = f.openUsersPage();
+        QVERIFY(sheet);
+        QVERIFY(f.enterPassword(u"Sam Roe"_qs, u"sam pw"_qs));
+        OstremAlertPresenter::shared().answerNext(0);  // "OK", should users not be added
+        QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
+        sheet->continueButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+        QCOMPARE(Fixture::alertTexts(), QStringList());
+        QVERIFY(f.holdsToken(u"sam"_qs));
+        QVERIFY(f.encrypting());
+        QCOMPARE(f.handlerCalls, 2);
+        QCOMPARE(f.secretsLeft(), QStringList());
+    }
+
+    // No password or key outlives its request, whichever road ends it: the engine's handler
+    // (a turn-off by a console user who was given a token on the way), Cancel on the users page
+    // with a password entered, a validation that fails (the console user's own password read by
+    // it).
+    void nothingSecretOutlivesTheRequest_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("turned off") << u"turn off"_qs;
+        QTest::newRow("cancelled with a password entered") << u"cancel"_qs;
+        QTest::newRow("the unlock user not validated") << u"not validated"_qs;
+    }
+    void nothingSecretOutlivesTheRequest()
+    {
+        QFETCH(QString, road);
+        Fixture f;
+        QString error;
+        auto& directory = f.machine.platform().directory();
+        if (road != u"cancel") {
+            // ada, at the console, cannot unlock the disk yet.
+            QVERIFY(directory.setFlag(u"ada"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, false, &error));
+        }
+        QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
+        if (road == u"turn off") {
+            QVERIFY(f.machine.platform().diskEncryption().setEnabled(true, &error));
+            OstremAlertPresenter::shared().answerNext(0);  // Turn Off Encryption
+            f.toggle(false);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+            QVERIFY(f.decrypting());
+        } else if (road == u"cancel") {
+            ZVFSFDERecoveryController* sheet = f.openUsersPage();
+            QVERIFY(sheet);
+            QVERIFY(f.enterPassword(u"Sam Roe"_qs, u"sam pw"_qs));
+            sheet->cancelButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+            QVERIFY(f.recoveryUsers().isEmpty());
+        } else {
+            // sam holds the first token, and no token-holding administrator can authorize ada's.
+            QVERIFY(directory.addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
+            QVERIFY(directory.setFlag(u"sam"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+            f.toggle(true);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+            QCOMPARE(f.handlerCalls, 0);
+        }
+        QCOMPARE(f.secretsLeft(), QStringList());
+    }
+
+    // Escape on the recovery sheet while it works is refused: the sheet stays until its work is
+    // done. Once it is, Escape is Cancel: the recovery users it added go and the request ends.
+    void escapeWhileTheSheetWorks()
+    {
+        Fixture f;
+        ZVFSFDERecoveryController* sheet = f.startTurningOn();
+        QVERIFY(sheet);
+        QDialog* dialog = sheet->recoveryHostSheet();
+        sheet->matrixRow(1)->click();
+        QSignalSpy ended(&f.engine, &ZVFSController::requestEnded);
+        {
+            PoolGate gate;  // the key is being made while Escape is pressed
+            sheet->continueButton()->click();
+            QVERIFY(sheet->isBusy());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            dialog->close();
+            QVERIFY(dialog->isVisible());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(f.recoveryUsers(), QList<Kind>{Kind::personal});
+
+        QTRY_VERIFY(!sheet->isBusy());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(f.recoveryUsers().isEmpty());
+        QCOMPARE(f.handlerCalls, 1);
+        QCOMPARE(f.secretsLeft(), QStringList());
     }
 
     // The options page by the device's serial number: one that does not look like one leaves

@@ -321,6 +321,20 @@ private slots:
         QVERIFY(findNamed(noToken.tree, u"AutoLogout_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
+    // Standard output carries switch requests and recorded actions alone: the credential
+    // manager's failures (no service registered) go to the log.
+    void standardOutputHoldsOnlyRequestsAndActions()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"credmgr"_qs, u"register"_qs, u"off"_qs}), 0);
+        const Run run = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Accessories"_qs});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QString());
+        QVERIFY2(run.errors.contains(u"Kredo: LibCall_KredoKernelControl: returning, err = -5."_qs), qPrintable(run.errors));
+    }
+
     void securityRows()
     {
         QTemporaryDir dir;
@@ -335,7 +349,7 @@ private slots:
         const QJsonObject rows = findNamed(demo.tree, u"SecurityItemsSection"_qs);
         QCOMPARE(shownRows(rows), (QStringList{u"Ostrem_Navigator"_qs, u"Accessories_Navigator"_qs, u"Bastra Mode_Navigator"_qs}));
         QCOMPARE(findNamed(rows, u"Ostrem_Status"_qs).value(u"text"_qs).toString(), u"On"_qs);
-        QCOMPARE(findNamed(rows, u"Accessories_Status"_qs).value(u"text"_qs).toString(), u"Ask for new accessories"_qs);
+        QCOMPARE(findNamed(rows, u"Accessories_Status"_qs).value(u"text"_qs).toString(), u"Ask before a new accessory connects"_qs);
 
         // Read at the next start: the flag, and the encryption turned off.
         QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Updrell"_qs, u"Ferrolet"_qs, u"on"_qs}), 0);
@@ -349,7 +363,7 @@ private slots:
         QCOMPARE(accessories.exitCode, 0);
         QCOMPARE(findNamed(accessories.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Accessories"_qs);
         QCOMPARE(findNamed(accessories.tree, u"AccessorySecurityStatus"_qs).value(u"text"_qs).toString(),
-                 u"Ask for new accessories"_qs);
+                 u"Ask before a new accessory connects"_qs);
     }
 
     void revealOpensTheBlockedContacts()
@@ -376,7 +390,7 @@ private slots:
         QCOMPARE(page.exitCode, 0);
         QCOMPARE(findNamed(page.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Location Services"_qs);
         QCOMPARE(findNamed(page.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
-        QCOMPARE(findNamed(page.tree, u"Fotalia_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
+        QCOMPARE(findNamed(page.tree, u"Stillroom_Toggle"_qs).value(u"checked"_qs), QJsonValue(true));
         QCOMPARE(findNamed(page.tree, u"Chatterly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
         QVERIFY(!findNamed(page.tree, u"Privacy_SystemServices"_qs).isEmpty());
         QVERIFY(!findNamed(page.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
@@ -385,7 +399,7 @@ private slots:
         const Run sheet = zemvar(machine, dir.filePath(u"s.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});
         QCOMPARE(sheet.exitCode, 0);
         QCOMPARE(findNamed(sheet.tree, u"Location_Services_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
-        QCOMPARE(findNamed(sheet.tree, u"Fotalia_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
+        QCOMPARE(findNamed(sheet.tree, u"Stillroom_Toggle"_qs).value(u"enabled"_qs), QJsonValue(false));
         QVERIFY(findNamed(sheet.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
     }
 
@@ -497,7 +511,7 @@ private slots:
         QVERIFY(button.value(u"enabled"_qs).toBool() && button.value(u"visible"_qs).toBool());
         QVERIFY(findNamed(demo.tree, u"OstremWarningColumn"_qs).value(u"visible"_qs).toBool());
         QCOMPARE(findNamed(demo.tree, u"OstremDiskLine"_qs).value(u"text"_qs).toString(),
-                 u"Ostrem is turned on for the disk \u201cDovra HD\u201d."_qs);
+                 u"Ostrem is turned on for the disk \u201cMain Disk\u201d."_qs);
 
         // The switch layout: on, with the recovery-key row.
         QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Onvella"_qs, u"ostrem_by_default"_qs, u"on"_qs}), 0);

@@ -1,10 +1,17 @@
 // The host on a machine whose files are damaged, and quitting while a load is under way.
 
+#include "FullDisk.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -28,14 +35,32 @@ std::unique_ptr<QProcess> startZemvar(const QString& machine)
     return process;
 }
 
-void replace(const QString& file, const QByteArray& bytes, bool folder = false)
+// What takes a file's place: its bytes, or something that is no file of the machine.
+enum class Kind { Bytes, Folder, NamedPipe, DeviceLink, LinkOut };
+
+void replace(const QString& file, const QByteArray& bytes, Kind kind = Kind::Bytes)
 {
+    const QString outside = file + u".outside"_qs;
+    if (kind == Kind::LinkOut)
+        QVERIFY(QFile::rename(file, QFileInfo(file).absolutePath() + u"/../"_qs + QFileInfo(outside).fileName()));
     QFile::remove(file);
     for (const char* side : {"-wal", "-shm"})
         QFile::remove(file + QLatin1String(side));
-    if (folder) {
+    switch (kind) {
+    case Kind::Folder:
         QVERIFY(QDir().mkpath(file));
         return;
+    case Kind::NamedPipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        return;
+    case Kind::DeviceLink:
+        QVERIFY(QFile::link(u"/dev/zero"_qs, file));
+        return;
+    case Kind::LinkOut:
+        QVERIFY(QFile::link(QFileInfo(file).absolutePath() + u"/../"_qs + QFileInfo(outside).fileName(), file));
+        return;
+    case Kind::Bytes:
+        break;
     }
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -63,24 +88,33 @@ private slots:
     // same, and its log names each file with what is wrong with it.
     void thePaneStartsAndSaysWhatFailed()
     {
-        const QList<std::pair<QString, QByteArray>> damages{
+        struct Damage {
+            QString name;
+            QByteArray bytes;
+            Kind kind = Kind::Bytes;
+        };
+        const QList<Damage> damages{
             {u"truncated"_qs, QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Cl")},
             {u"garbage"_qs, QByteArray(2048, '\x9c')},
             {u"empty"_qs, QByteArray()},
             {u"wrong type"_qs, QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>")},
-            {u"folder"_qs, QByteArray()},
+            {u"folder"_qs, QByteArray(), Kind::Folder},
             {u"100,000 levels"_qs, "<plist>" + QByteArray("<array>").repeated(100000)
                                        + QByteArray("</array>").repeated(100000) + "</plist>"},
+            // Never opened: a named pipe would wait for a writer, a device would never end.
+            {u"named pipe"_qs, QByteArray(), Kind::NamedPipe},
+            {u"link to a device"_qs, QByteArray(), Kind::DeviceLink},
+            {u"link out of the machine"_qs, QByteArray(), Kind::LinkOut},
         };
         // (No app's information file: the pane finds apps through the machine's app index and
         // reads none of them while it loads.)
         const QStringList files{u"featureflags.plist"_qs, u"device.plist"_qs, u"location.plist"_qs, u"konsa.db"_qs};
         // Two hosts at a time.
         std::vector<std::pair<QString, std::unique_ptr<QProcess>>> runs;
-        for (const auto& [name, bytes] : damages) {
+        for (const auto& [name, bytes, kind] : damages) {
             const QString machine = seededMachine(QString(name).replace(u' ', u'-'));
             for (const QString& file : files)
-                replace(machine + u'/' + file, bytes, name == u"folder"_qs);
+                replace(machine + u'/' + file, bytes, kind);
             if (runs.size() >= 2)
                 runs[runs.size() - 2].second->waitForFinished(240000);
             runs.emplace_back(machine, startZemvar(machine));
@@ -98,6 +132,53 @@ private slots:
         }
     }
 
+    // A machine this host cannot open (of a newer format, or with a marker it cannot read) is
+    // neither shown nor changed: one line says why.
+    void aMachineItCannotOpenIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("newer") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>version</key>"
+                                             "<integer>7</integer></dict></plist>")
+                               << u"is of version 7, newer than version 1"_qs;
+        QTest::newRow("empty marker") << QByteArray() << u"machine.plist: not a property list"_qs;
+    }
+    void aMachineItCannotOpenIsRefused()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(QString, said);
+        const QString machine = seededMachine(u"format-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        replace(machine + u"/machine.plist"_qs, marker);
+        const QStringList before = QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const auto zemvar = startZemvar(machine);
+        QVERIFY(zemvar->waitForFinished(240000));
+        const QString err = QString::fromUtf8(zemvar->readAllStandardError());
+        QCOMPARE(zemvar->exitCode(), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
+        QVERIFY2(lines.size() == 1 && lines.first().contains(said), qPrintable(err));
+        QCOMPARE(QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    // A tree dump that does not fit on the disk fails with one line and leaves the old file.
+    void aCaptureThatDoesNotFitFails()
+    {
+        const QString machine = seededMachine(u"full-disk"_qs);
+        const QString tree = machine + u"/tree.json"_qs;
+        replace(tree, "old");
+        QProcess zemvar;
+        zemvar.setProcessEnvironment(headless());
+        FullDisk::limit(zemvar, 4096);
+        zemvar.start(QStringLiteral(ZEMVAR_PATH), {u"--machine"_qs, machine, u"--dump-tree"_qs, tree, u"--quit-after-load"_qs});
+        QVERIFY(zemvar.waitForFinished(240000));
+        const QString err = QString::fromUtf8(zemvar.readAllStandardError());
+        QCOMPARE(zemvar.exitCode(), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
+        QVERIFY2(lines == QStringList{u"zemvar: cannot write %1: File too large"_qs.arg(tree)}, qPrintable(err.right(3000)));
+        QFile kept(tree);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("old"));
+    }
+
     // The host quits while the records are still on their way: another process holds the
     // database, so the query waits for it longer than the host takes to settle. Whatever the
     // query hands back after the quit is delivered, so the test build's leak checker finds no task
@@ -109,7 +190,7 @@ private slots:
             const QString machine = seededMachine(u"loading-%1"_qs.arg(i));
             sqlite3* holder = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(machine + u"/konsa.db"_qs).constData(), &holder), SQLITE_OK);
-            QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM access WHERE 0;",
+            QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM consents WHERE 0;",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             runs.emplace_back(holder, startZemvar(machine));

@@ -49,6 +49,14 @@ private:
     int m_saved = -1;
 };
 
+// Whether a line of the text begins with the library's prefix: written by the library itself,
+// not by the test's log handler (which prints the log lines on standard output too).
+bool hasLibraryLine(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& line) { return line.startsWith("Kredo"); });
+}
+
 struct Reply {
     QByteArray bytes;
     bool called = false;
@@ -232,8 +240,9 @@ private slots:
             QVERIFY(log.contains(u"KredoLib: performCommand: cmd(26) on CS[0] -> err 0x7d06 (32006)."_qs));
     }
 
-    // With the default thresholds a request writes one line, on the system log, and nothing of
-    // its own on standard output; lower thresholds show the rest, the memory trace among it.
+    // With the default thresholds a request writes one line, on the system log; lower
+    // thresholds show the rest, the memory trace among it. A failure's trace lines go to the log
+    // as well: nothing of the library ever reaches standard output, which is the host's.
     void logging()
     {
         registerService();
@@ -246,16 +255,25 @@ private slots:
             QVERIFY(!output.text().contains("Kredo: "));
             QCOMPARE(log.messages(), QStringList{u"KredoLib: performCommand: cmd(26) on CS[0] -> ok."_qs});
         }
+        {
+            LogCapture log;
+            StandardOutput output;
+            registry().failNextCall(SimulatedDeviceRegistry::failed);
+            QVERIFY(readStatus(&reply) != kKredoSuccess);
+            QVERIFY(!hasLibraryLine(output.text()));
+            QVERIFY(log.contains(u"Kredo: LibCall_KredoKernelControl: returning, err = 32006."_qs, QtInfoMsg));
+        }
         gKredoLoggingLevel[0] = 10;
         gKredoLoggingLevel[1] = 10;
         LogCapture log;
         StandardOutput output;
         QCOMPARE(readStatus(&reply), kKredoSuccess);
-        const QByteArray written = output.text();
-        QVERIFY(written.contains("Kredo: LibCall_BuildCommand: called.\n"));
-        QVERIFY(written.contains("Kredo: kredo_mem_alloc_info: mem: type=<data> ptr="));
-        QVERIFY(written.contains("size=16 (total=16 raw=0 data=16 types=0) LibCall:22 (LibCall_BuildCommand).\n"));
-        QVERIFY(written.contains("size=16 (total=0 raw=0 data=16 types=0) KredoLib:134 (performCommand).\n"));
+        QVERIFY(!hasLibraryLine(output.text()));
+        const QString written = log.messages().join(u'\n');
+        QVERIFY(log.contains(u"Kredo: LibCall_BuildCommand: called."_qs));
+        QVERIFY(written.contains(u"Kredo: kredo_mem_alloc_info: mem: type=<data> ptr="_qs));
+        QVERIFY(written.contains(u"size=16 (total=16 raw=0 data=16 types=0) LibCall:22 (LibCall_BuildCommand)."_qs));
+        QVERIFY(written.contains(u"size=16 (total=0 raw=0 data=16 types=0) KredoLib:134 (performCommand)."_qs));
         QVERIFY(log.contains(u"KredoLib: KredoKernelControl: called."_qs));
         QVERIFY(log.contains(u"KredoLib: KredoKernelControl: returning, err = 0, code=18."_qs));
     }

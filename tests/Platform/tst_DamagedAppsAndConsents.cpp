@@ -24,7 +24,7 @@ private slots:
         const QString machine = freshMachine(u"locked"_qs);
         sqlite3* holder = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(machine + u"/konsa.db"_qs).constData(), &holder), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM access WHERE 0;",
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM consents WHERE 0;",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         QString err;

@@ -3,6 +3,7 @@
 
 #include "TestMachine.h"
 
+#include "Platform/Bundle.h"
 #include "Platform/ActionLog.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
@@ -143,7 +144,7 @@ private slots:
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(machine.path() + u"/konsa.db"_qs).constData(), &db), SQLITE_OK);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO access (service, subject, subject_type, auth_value) VALUES ('kKonsaServiceCamera', ?1, 0, 2)",
+        sqlite3_prepare_v2(db, "INSERT INTO consents (service, subject, subject_type, grant_value) VALUES ('kKonsaServiceCamera', ?1, 0, 2)",
                            -1, &insert, nullptr);
         const QByteArray subject = forged.toUtf8();
         sqlite3_bind_text(insert, 1, subject.constData(), int(subject.size()), SQLITE_TRANSIENT);
@@ -174,9 +175,9 @@ private slots:
         // An action naming a path with a line break stays one line of the log.
         Platform::actions().record(u"reveal /tmp/a\nquit application com.evil (pid 1)"_qs);
         QCOMPARE(Platform::actions().recorded().last(), uR"(reveal /tmp/a\nquit application com.evil (pid 1))"_qs);
-        const QString notiva = machine.path() + u"/Applications/Notiva.app/Contents/Info.plist"_qs;
+        const QString notiva = Platform::Bundle::infoPath(machine.path() + u"/Applications/Notiva.app"_qs);
         QVariantMap info = Platform::PropertyList::readFile(notiva).toMap();
-        info.insert(u"BundleIdentifier"_qs, u"com.orvane.Notiva\ncom.evil\t/x"_qs);
+        info.insert(Platform::Bundle::kIdentifierKey, u"com.orvane.Notiva\ncom.evil\t/x"_qs);
         QVERIFY(Platform::PropertyList::writeFile(notiva, info));
         QCOMPARE(machine.dovractl({u"app"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(lines(out).size(), int(Simulated::DemoMachine::demoApps().size()));

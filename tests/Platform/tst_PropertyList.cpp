@@ -1,15 +1,16 @@
 // Property lists from files that may be damaged or hostile.
 
+#include "BinaryPropertyList.h"
+
 #include "Platform/PropertyList.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
 
-#include <QtEndian>
-
 using Platform::PropertyList::fromData;
 using Platform::PropertyList::kMaxNesting;
+using namespace BinaryPropertyList;
 
 namespace {
 
@@ -22,51 +23,6 @@ QByteArray nestedXml(int levels, const char* open = "<array>", const char* close
     for (int i = 0; i < levels; ++i)
         xml += close;
     return xml + "</plist>";
-}
-
-// A binary list of the given objects (each its marker and payload; references are two bytes).
-QByteArray binaryList(const QList<QByteArray>& objects)
-{
-    QByteArray data = "bplist00";
-    QList<quint32> offsets;
-    for (const QByteArray& object : objects) {
-        offsets.append(quint32(data.size()));
-        data += object;
-    }
-    const quint64 table = quint64(data.size());
-    for (quint32 offset : offsets) {
-        char bytes[4];
-        qToBigEndian(offset, bytes);
-        data.append(bytes, 4);
-    }
-    char trailer[32] = {};
-    trailer[6] = 4;  // offset size
-    trailer[7] = 2;  // reference size
-    qToBigEndian(quint64(objects.size()), trailer + 8);
-    qToBigEndian(quint64(0), trailer + 16);
-    qToBigEndian(table, trailer + 24);
-    return data + QByteArray(trailer, 32);
-}
-
-QByteArray array(const QList<quint16>& refs)
-{
-    QByteArray object(1, char(0xA0 | refs.size()));
-    for (quint16 ref : refs) {
-        char bytes[2];
-        qToBigEndian(ref, bytes);
-        object.append(bytes, 2);
-    }
-    return object;
-}
-
-// Each array holds the next one; the last is empty.
-QByteArray nestedBinary(int levels, int refsEach = 1)
-{
-    QList<QByteArray> objects;
-    for (int i = 0; i + 1 < levels; ++i)
-        objects.append(array(QList<quint16>(refsEach, quint16(i + 1))));
-    objects.append(array({}));
-    return binaryList(objects);
 }
 
 } // namespace
@@ -82,6 +38,14 @@ private slots:
         QTest::newRow("xml at the limit") << nestedXml(kMaxNesting) << QString();
         QTest::newRow("xml past the limit") << nestedXml(kMaxNesting + 1) << u"nested deeper than 512 levels"_qs;
         QTest::newRow("xml 100,000 levels") << nestedXml(100000) << u"nested deeper than 512 levels"_qs;
+        // Refused before a tree is made: freeing one with a wide array at the bottom costs more.
+        QByteArray wide = nestedXml(kMaxNesting + 1);
+        wide.insert(wide.indexOf("</array>"), QByteArray("<true/>").repeated(100000));
+        QTest::newRow("xml past the limit, wide at the bottom") << wide << u"nested deeper than 512 levels"_qs;
+        // Tags in comments and character data open nothing.
+        QByteArray commented = nestedXml(kMaxNesting);
+        commented.insert(commented.indexOf("<array>") + 7, "<!-- <array><array> --><string><![CDATA[<array>]]></string>");
+        QTest::newRow("xml at the limit, tags in a comment and a string") << commented << QString();
         QTest::newRow("xml dictionaries 100,000 levels")
             << nestedXml(100000, "<dict><key>k</key>", "</dict>") << u"nested deeper than 512 levels"_qs;
         QTest::newRow("binary at the limit") << nestedBinary(kMaxNesting) << QString();
@@ -89,7 +53,15 @@ private slots:
         QTest::newRow("binary 60,000 levels") << nestedBinary(60000) << u"nested deeper than 512 levels"_qs;
         QTest::newRow("binary cycle") << binaryList({array({1}), array({0})}) << u"contains itself"_qs;
         // 2^40 values unfold from 40 small objects: refused before anything is unfolded.
-        QTest::newRow("binary shared objects") << nestedBinary(40, 2) << u"more than 1048576 values"_qs;
+        QTest::newRow("binary shared objects") << nestedBinary(40, 2) << u"unfold into more than"_qs;
+        // 2^18 values from 18 arrays of 200 bytes: far more than the file's size allows.
+        QTest::newRow("binary 18 shared levels") << nestedBinary(18, 2) << u"unfold into more than"_qs;
+        // Sharing within what the file's size allows reads.
+        QTest::newRow("binary 10 shared levels") << nestedBinary(10, 2) << QString();
+        // A long string shared by many references is as costly as many copies of it.
+        QTest::newRow("binary shared long string")
+            << binaryList({array(QList<quint16>(2000, 1)), QByteArray("\x5f\x11\x03\xe8") + QByteArray(1000, 'x')})
+            << u"unfold into more than"_qs;
         QTest::newRow("binary reference out of range") << binaryList({array({7})}) << u"damaged"_qs;
         QTest::newRow("binary string with NUL") << binaryList({QByteArray("\x53" "a\0b", 4)}) << u"damaged"_qs;
         QTest::newRow("xml string with NUL")

@@ -249,12 +249,12 @@ private slots:
 
         auto& facts = Platform::fileSystemFacts();
         QString error;
-        QCOMPARE(facts.typeName(u"/System/Volumes/Data"_qs, &error), u"zvfs"_qs);
-        QVERIFY(facts.creationTime(u"/System/Volumes/Data"_qs, &error).value_or(0) > 0);
+        QCOMPARE(facts.typeName(u"/Dovra/Data"_qs, &error), u"zvfs"_qs);
+        QVERIFY(facts.creationTime(u"/Dovra/Data"_qs, &error).value_or(0) > 0);
         QVERIFY(!facts.typeName(u"/nowhere"_qs, &error));
         QVERIFY(error.startsWith(u"statfs"_qs));
         QCOMPARE(f.machine.dovractl({u"volume"_qs, u"fstype"_qs, u"other"_qs}), 0);
-        QCOMPARE(facts.typeName(u"/System/Volumes/Data"_qs, &error), u"other"_qs);
+        QCOMPARE(facts.typeName(u"/Dovra/Data"_qs, &error), u"other"_qs);
         const auto disk = manager->diskForPath(u"/"_qs, &status);
         QVERIFY(!manager->isZVFS(*disk, &status));
     }

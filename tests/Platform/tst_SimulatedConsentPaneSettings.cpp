@@ -187,9 +187,13 @@ private slots:
         QString out;
         QCOMPARE(machine.dovractl({u"override"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(out, u"com.orvane.on\ton\n"_qs);  // only well-formed entries, nothing forged
-        // A well-formed file with a bad value still takes changes of its other values.
-        QVERIFY(machine.platform().windowServer().setSuppressed(true));
-        QVERIFY(Platform::windowServer().suppressPrivacyIndicatorOnExternalDisplays());
+        // A well-formed file with a bad value still takes changes of its other values; a change
+        // that would put a value of another kind in place of the bad one is refused.
+        QVERIFY(machine.platform().systemOverrides().setOverride(u"com.orvane.new"_qs, true));
+        QVERIFY(Platform::systemOverrides().overrideState(u"com.orvane.new"_qs));
+        const QByteArray before = contents(machine.path() + u"/windowserver.plist"_qs);
+        QVERIFY(!machine.platform().windowServer().setSuppressed(true));
+        QCOMPARE(contents(machine.path() + u"/windowserver.plist"_qs), before);
     }
 
     void writtenFilesAreOwnerOnly()

@@ -220,7 +220,7 @@ private slots:
     void theRootShowsAsTheDataVolume()
     {
         TestMachine machine;
-        QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Dovra HD"_qs);
+        QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Main Disk"_qs);
         QCOMPARE(machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work <b>Disk</b>"_qs}), 0);
         QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Work <b>Disk</b>"_qs);
         QCOMPARE(Platform::workspace().displayName(u"/Applications/Notes.app"_qs), u"Notes"_qs);

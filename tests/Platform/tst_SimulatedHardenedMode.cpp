@@ -81,7 +81,7 @@ DeviceListResult fetchDevices(const QString& alternateDirectoryID)
 }
 
 const QString kDemoAccount = u"morgan.lee@example.org"_qs;
-const QString kDemoAlternateID = u"001742.d6c1e0a9b3f24c58"_qs;
+const QString kDemoAlternateID = u"nb-7c41e9a2f0d3"_qs;
 
 } // namespace
 

@@ -219,7 +219,7 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("value");
-        QTest::newRow("unknown service") << u"Camera'; DROP TABLE access; --"_qs << u"com.a"_qs << 0 << 2;
+        QTest::newRow("unknown service") << u"Camera'; DROP TABLE consents; --"_qs << u"com.a"_qs << 0 << 2;
         QTest::newRow("empty subject") << u"kKonsaServiceCamera"_qs << QString() << 0 << 2;
         QTest::newRow("relative path") << u"kKonsaServiceCamera"_qs << u"tool"_qs << 1 << 2;
         QTest::newRow("bad value") << u"kKonsaServiceCamera"_qs << u"com.a"_qs << 0 << 1;

@@ -11,6 +11,9 @@
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -112,6 +115,64 @@ private slots:
         QVERIFY(!missing.isEmpty());
         QVERIFY(!QFile::exists(missing));
         QVERIFY(QFile::exists(*exported(*recorder).value));
+    }
+
+    // A new interval keeps only what it covers: a number of days deletes the accesses dated
+    // before them (what cannot be dated stays), stopping deletes the whole record, also from
+    // outside. A refused change deletes nothing.
+    void newIntervalKeepsOnlyWhatItCovers_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("kept");  // the bundles of the accesses left, in order
+        QTest::newRow("six months") << 180 << QStringList{u"yesterday"_qs, u"undated"_qs, u"ten days"_qs, u"tomorrow"_qs};
+        QTest::newRow("seven days") << 7 << QStringList{u"yesterday"_qs, u"undated"_qs, u"tomorrow"_qs};
+        QTest::newRow("off") << 0 << QStringList();
+    }
+    void newIntervalKeepsOnlyWhatItCovers()
+    {
+        QFETCH(int, days);
+        QFETCH(QStringList, kept);
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        const QDateTime now = machine.platform().clock().now();
+        QJsonArray accesses;
+        for (const auto& [bundle, age] : {std::pair{"yesterday", 1}, std::pair{"undated", 0}, std::pair{"ten days", 10},
+                                          std::pair{"half a year", 200}, std::pair{"tomorrow", -1}}) {
+            QJsonObject access{{u"BundleId"_qs, QString::fromLatin1(bundle)}};
+            if (age != 0)
+                access.insert(u"Accessed"_qs, now.addDays(-age).toUTC().toString(Qt::ISODate));
+            accesses.append(access);
+        }
+        QVERIFY(recording.setInterval(180));
+        QVERIFY(recording.setActivity(QJsonDocument(QJsonObject{{u"LocationAccessActivity"_qs, accesses}}).toJson()));
+        // A refused change leaves the record as it is.
+        recording.refuseNextSet();
+        QCOMPARE(set(*Platform::location().makeAccessRecorder(), 0).value, std::optional<bool>(false));
+        QCOMPARE(QJsonDocument::fromJson(fileBytes(recording.activityFile())).object().value(u"LocationAccessActivity"_qs)
+                     .toArray().size(),
+                 5);
+
+        QCOMPARE(set(*Platform::location().makeAccessRecorder(), days).value, std::optional<bool>(true));
+        if (kept.isEmpty()) {
+            QVERIFY(!QFile::exists(recording.activityFile()));
+        } else {
+            QStringList left;
+            const QJsonArray stored = QJsonDocument::fromJson(fileBytes(recording.activityFile()))
+                                          .object().value(u"LocationAccessActivity"_qs).toArray();
+            for (const QJsonValue& access : stored)
+                left.append(access.toObject().value(u"BundleId"_qs).toString());
+            QCOMPARE(left, kept);
+        }
+
+        // From outside the same: "set 0" deletes what was kept.
+        QVERIFY(recording.setActivity("[1]"));
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}), 0);
+        QCOMPARE(fileBytes(recording.activityFile()), QByteArray("[1]"));  // nothing it can date
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"set"_qs, u"0"_qs}), 0);
+        QVERIFY(!QFile::exists(recording.activityFile()));
+        QString out;
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"show"_qs}, &out), 0);
+        QCOMPARE(out, u"interval\t0\nactivity\tnone\n"_qs);
     }
 
     void verbs()

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Zone.bundle"_qs), int(LocationService::kAuthorizationAuthorized));
         QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs),
                  int(LocationService::kAuthorizationNotDetermined));
-        QVERIFY(location.setAuthorizationForBundle(true, {u"/Lib/Other.bundle"_qs, {{u"BundleIdentifier"_qs, u"com.o"_qs}}}));
+        QVERIFY(location.setAuthorizationForBundle(true, {u"/Lib/Other.bundle"_qs, {{Platform::Bundle::kIdentifierKey, u"com.o"_qs}}}));
         const QVariantMap other = info(LocationService::kBundleClientKeyPrefix + u"/Lib/Other.bundle"_qs);
         QCOMPARE(other.value(LocationService::kBundleIdKey), QVariant(u"com.o"_qs));
         QCOMPARE(location.primaryEntityClass(other), int(LocationService::kEntityClassSystemService));

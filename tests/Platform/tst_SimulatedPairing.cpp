@@ -45,24 +45,24 @@ private slots:
     {
         TestMachine machine;
         auto& types = machine.platform().uniformTypes();
-        QVERIFY(!types.typeForDeviceModelCode(u"Dovradesk12,4"_qs));
-        QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Dovradesk12,4"_qs, u"com.orvane.device.dovradesk"_qs}), 0);
+        QVERIFY(!types.typeForDeviceModelCode(u"Deskframe 7,2"_qs));
+        QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Deskframe 7,2"_qs, u"com.orvane.device.deskframe"_qs}), 0);
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Old1,1"_qs, u"com.orvane.device.old"_qs}), 0);
-        QCOMPARE(types.typeForDeviceModelCode(u"Dovradesk12,4"_qs), u"com.orvane.device.dovradesk"_qs);
+        QCOMPARE(types.typeForDeviceModelCode(u"Deskframe 7,2"_qs), u"com.orvane.device.deskframe"_qs);
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Old1,1"_qs, u"-"_qs}), 0);
         QVERIFY(!types.typeForDeviceModelCode(u"Old1,1"_qs));
         QString out;
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"list"_qs}, &out), 0);
-        QCOMPARE(out, u"Dovradesk12,4\tcom.orvane.device.dovradesk\n"_qs);
+        QCOMPARE(out, u"Deskframe 7,2\tcom.orvane.device.deskframe\n"_qs);
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Bad\nCode"_qs, u"com.x"_qs}), 1);
-        QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Dovradesk12,4"_qs}), 1);
+        QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"Deskframe 7,2"_qs}), 1);
 
         // A damaged table answers no type and is never written over.
         QFile file(machine.path() + u"/uniform-types.plist"_qs);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("not a property list");
         file.close();
-        QVERIFY(!types.typeForDeviceModelCode(u"Dovradesk12,4"_qs));
+        QVERIFY(!types.typeForDeviceModelCode(u"Deskframe 7,2"_qs));
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"set"_qs, u"New1,1"_qs, u"com.x"_qs}), 1);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("not a property list"));
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(QRegularExpression(QRegularExpression::anchoredPattern(u"[0-9]{6}\n"_qs)).match(out).hasMatch());
         QCOMPARE(machine.dovractl({u"uniform-type"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(out.count(u'\n'), 2);
-        QVERIFY(out.contains(u"Dovradesk12,4\t"_qs) && out.contains(u"Dovramini8,1\t"_qs));
+        QVERIFY(out.contains(u"Deskframe 7,2\t"_qs) && out.contains(u"Cubelet 3,1\t"_qs));
     }
 };
 

@@ -64,7 +64,7 @@ private slots:
             QVERIFY(!Platform::hardenedMode().enabled());
         }
         TestMachine demo(Simulated::DemoMachine::Content::Demo);
-        QCOMPARE(Platform::accessorySecurity().state(), (State{true, u"Ask for new accessories"_qs}));
+        QCOMPARE(Platform::accessorySecurity().state(), (State{true, u"Ask before a new accessory connects"_qs}));
         QVERIFY(encrypted());
         QVERIFY(!Platform::hardenedMode().enabled());
     }
@@ -156,11 +156,12 @@ private slots:
             << u"hardenedmode.plist"_qs
             << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>")
             << QStringList{u"bastra"_qs, u"off"_qs} << true;
-        // A readable file with a value of the wrong kind is written over.
+        // A readable file with a value of the wrong kind reads as the default, and a change that
+        // would put a value of another kind in its place is refused.
         QTest::newRow("volume, text for a Boolean") << u"volume.plist"_qs << plist("EncryptionEnabled", "yes")
-                                                    << QStringList{u"encryption"_qs, u"on"_qs} << false;
+                                                    << QStringList{u"encryption"_qs, u"on"_qs} << true;
         QTest::newRow("accessories, text for a Boolean") << u"accessories.plist"_qs << plist("Available", "true")
-                                                         << QStringList{u"accessories"_qs, u"available"_qs} << false;
+                                                         << QStringList{u"accessories"_qs, u"available"_qs} << true;
     }
     void unreadableStateFiles()
     {

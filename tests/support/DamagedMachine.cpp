@@ -1,6 +1,7 @@
 #include "DamagedMachine.h"
 
 #include "LogCapture.h"
+#include "MachineCopies.h"
 
 #include "Platform/DeviceFacts.h"
 #include "Platform/Defaults.h"
@@ -15,11 +16,11 @@
 #include "Platform/Simulated/SimulatedRevocableBookmarkService.h"
 #include "Platform/Workspace.h"
 
-#include <QCryptographicHash>
-#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 
 using Damage = DamagedMachineTest::Damage;
@@ -71,11 +72,11 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          [] { Platform::defaults().value(u"com.orvane.test"_qs, u"Key"_qs); return QString(); },
          [] { return Platform::defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 5); }},
         {"device facts", u"device.plist"_qs, false, {}, {}, [] { Platform::deviceFacts().fact(u"RegionCode"_qs); return QString(); }, {}},
-        {"running apps", u"running.plist"_qs, true, plist("<array><string>com.orvane.Terminal</string></array>"),
+        {"running apps", u"running.plist"_qs, true, plist("<array><string>com.orvane.Linewright</string></array>"),
          {{u"app"_qs, u"launch"_qs, u"com.orvane.Notiva"_qs}, {u"app"_qs, u"list"_qs}},
-         [] { Platform::workspace().runningApplications(u"com.orvane.Terminal"_qs); return QString(); },
+         [] { Platform::workspace().runningApplications(u"com.orvane.Linewright"_qs); return QString(); },
          [] { return Platform::workspace().openApplication(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs)); }},
-        {"app information", u"Applications/Notiva.app/Contents/Info.plist"_qs, false, {},
+        {"app information", u"Applications/Notiva.app/About.plist"_qs, false, {},
          {{u"app"_qs, u"list"_qs}},
          [] {
              Platform::workspace().bundleInfo(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs));
@@ -99,35 +100,21 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
 
 QByteArray DamagedMachineTest::snapshot(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return "folder:" + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u',').toUtf8();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing";
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return MachineCopies::snapshot(path);
 }
 
 QString DamagedMachineTest::freshMachine(const QString& name)
 {
-    const QString path = m_dir.filePath(name);
-    QProcess copy;
-    copy.start(u"cp"_qs, {u"-a"_qs, m_template, path});
-    copy.waitForFinished();
-    return path;
+    return m_copies.copy(name);
 }
 
 int DamagedMachineTest::runDovractl(const QString& machine, const QStringList& args, QString* err)
 {
-    QProcess process;
-    process.start(QStringLiteral(DOVRACTL_PATH), QStringList{u"--machine"_qs, machine} + args);
-    if (!process.waitForFinished(60000))
-        return -1;
-    *err = QString::fromUtf8(process.readAllStandardError());
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return MachineCopies::dovractl(machine, args, nullptr, err);
 }
 
-void DamagedMachineTest::spoil(const QString& file, const Store& store, Damage how, const QString& scratch)
+void DamagedMachineTest::spoil(const QString& file, const Store& store, Damage how, const QString& scratch,
+                               const QString& outside)
 {
     const bool database = store.file.endsWith(u".db"_qs);
     QByteArray bytes;
@@ -163,6 +150,19 @@ void DamagedMachineTest::spoil(const QString& file, const Store& store, Damage h
     case Damage::DeepNesting:
         bytes = plist(QByteArray("<array>").repeated(100000) + QByteArray("</array>").repeated(100000));
         break;
+    case Damage::NamedPipe:
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        return;
+    case Damage::DeviceLink:
+        QVERIFY(QFile::link(u"/dev/zero"_qs, file));
+        return;
+    case Damage::LinkOut: {
+        // The file as it was, moved out of the machine and linked to.
+        QFile out(outside);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        QVERIFY(QFile::link(outside, file));
+        return;
+    }
     }
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -171,10 +171,9 @@ void DamagedMachineTest::spoil(const QString& file, const Store& store, Damage h
 
 void DamagedMachineTest::initTestCase()
 {
-    m_template = m_dir.filePath(u"template"_qs);
     QString error;
-    QVERIFY2(Simulated::DemoMachine::seed(Simulated::Machine(m_template), {}, &error), qPrintable(error));
-    Simulated::SimulatedPlatform platform(m_template);
+    QVERIFY2(m_copies.seed(&error), qPrintable(error));
+    Simulated::SimulatedPlatform platform(m_copies.templatePath());
     QVERIFY(platform.bookmarks().addBookmark(u"com.orvane.Notiva"_qs, u"/Users/sam/Notes.txt"_qs));
     QVERIFY(platform.defaults().force(u"com.orvane.test"_qs, u"Key"_qs, 1));
     QVERIFY(platform.defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 1));
@@ -187,7 +186,8 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas_data()
     const QList<std::pair<const char*, Damage>> damages{
         {"truncated", Damage::Truncated}, {"garbage", Damage::Garbage},       {"empty", Damage::Empty},
         {"wrong type", Damage::WrongType}, {"mis-shaped", Damage::MisShaped}, {"folder", Damage::Folder},
-        {"100,000 levels", Damage::DeepNesting}};
+        {"100,000 levels", Damage::DeepNesting}, {"named pipe", Damage::NamedPipe}, {"link to a device", Damage::DeviceLink},
+        {"link out of the machine", Damage::LinkOut}};
     const QList<Store> all = allStores();
     for (int s = 0; s < all.size(); ++s) {
         if (!m_storeNames.contains(QLatin1String(all[s].name)))
@@ -207,12 +207,14 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas()
     QFETCH(int, store);
     QFETCH(Damage, damage);
     const Store target = allStores().at(store);
-    const QString machine = freshMachine(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString machine = m_copies.copyForThisRow();
     const QString file = machine + u'/' + target.file;
-    spoil(file, target, damage, machine + u"/scratch.db"_qs);
+    const QString outside = machine + u"-outside"_qs;
+    spoil(file, target, damage, machine + u"/scratch.db"_qs, outside);
     if (QTest::currentTestFailed())
         return;
     const QByteArray before = snapshot(file);
+    const QByteArray outsideBefore = snapshot(outside);
 
     for (const QStringList& verb : target.verbs) {
         QString err;
@@ -221,6 +223,7 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas()
         QVERIFY2(err.contains(file), qPrintable(err));
     }
     QCOMPARE(snapshot(file), before);
+    QCOMPARE(snapshot(outside), outsideBefore);
 
     // The pane's services: a query says what failed and answers as for an empty store; a
     // write is refused.
@@ -237,5 +240,6 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas()
         QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(file); }),
                  qPrintable(lines.join(u'\n')));
     QCOMPARE(snapshot(file), before);
+    QCOMPARE(snapshot(outside), outsideBefore);
 }
 

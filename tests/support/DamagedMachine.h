@@ -1,8 +1,9 @@
 #pragma once
 
+#include "MachineCopies.h"
+
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -14,7 +15,10 @@ class DamagedMachineTest : public QObject {
     Q_OBJECT
 
 public:
-    enum class Damage { Truncated, Garbage, Empty, WrongType, MisShaped, Folder, DeepNesting };
+    // A file damaged in its bytes, or something other than a file of the machine in its place: a
+    // named pipe (never opened: it would wait for a writer), a link to a device that never ends,
+    // a link to a file outside the machine (which must stay as it is).
+    enum class Damage { Truncated, Garbage, Empty, WrongType, MisShaped, Folder, DeepNesting, NamedPipe, DeviceLink, LinkOut };
     Q_ENUM(Damage)
 
     struct Store {
@@ -47,9 +51,9 @@ private slots:
     void everyVerbLeavesTheFileAsItWas();
 
 private:
-    static void spoil(const QString& file, const Store& store, Damage how, const QString& scratch);
+    // `outside`: where a file outside the machine may be put.
+    static void spoil(const QString& file, const Store& store, Damage how, const QString& scratch, const QString& outside);
 
     QStringList m_storeNames;
-    QTemporaryDir m_dir;
-    QString m_template;
+    MachineCopies m_copies;
 };

@@ -32,7 +32,7 @@ Flickable {
                 anchors.margins: 12
                 spacing: 10
                 Label {
-                    text: "Allow accessories to connect"
+                    text: "New accessories"
                     font.pixelSize: 13
                     color: "#1d1d1f"
                     Layout.fillWidth: true

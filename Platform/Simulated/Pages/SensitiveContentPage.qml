@@ -51,7 +51,7 @@ Flickable {
             }
         }
         Label {
-            text: "Detect nude photos and videos before they are viewed on this Dovra, and get guidance to help make a safe choice."
+            text: "Before this Dovra shows a photo or video that may contain nudity, it warns you and offers advice on what to do."
             wrapMode: Text.Wrap
             font.pixelSize: 11
             color: "#86868b"

@@ -123,7 +123,7 @@ void guest(Context& context, const QStringList& args)
     if (args.size() != 1)
         usage(kGuestUsage);
     QString error;
-    check(context.platform().directory().setGuestEnabled(parseOnOff(args.at(0)), &error), error);
+    check(context.platform().directory().configureGuest(parseOnOff(args.at(0)), &error), error);
 }
 
 void passwordPolicy(Context& context, const QStringList& args)

@@ -18,8 +18,11 @@ namespace Dovractl {
 Simulated::SimulatedPlatform& Context::platform()
 {
     if (!opened) {
-        if (!Simulated::Machine(machineDir).exists())
+        const Simulated::Machine machine(machineDir);
+        if (!machine.exists())
             throw Failure(QStringLiteral("no machine at %1 (create one with seed)").arg(machineDir));
+        if (const std::optional<QString> problem = machine.formatProblem())
+            throw Failure(*problem);
         opened = std::make_unique<Simulated::SimulatedPlatform>(machineDir);
     }
     return *opened;

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// Writes export files atomically: the destination holds either its old contents or the whole
-// new file, never a part. Blocking: call off the GUI thread.
+// Writes export files whole or not at all (Platform::SafeFile::write): the destination holds
+// either its old contents or the whole new file, never a part, also when the disk is full.
+// Blocking: call off the GUI thread.
 class FileExportWriter {
 public:
     FileExportWriter() = delete;

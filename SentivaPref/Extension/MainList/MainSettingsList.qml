@@ -489,12 +489,23 @@ Page {
     }
 
     onVisibleChanged: visible ? list.appear() : list.disappear()
+    // The form on screen with no page over it. Each showing (the list coming on screen, Back
+    // returning to the form) re-reads the report rows: a page may have changed them.
+    readonly property bool formShown: visible && stack.depth === 1
+    property bool formShowing: false
+    function updateFormShowing() {
+        if (formShown && !formShowing)
+            list.formShown()
+        formShowing = formShown
+    }
+    onFormShownChanged: updateFormShowing()
     Component.onCompleted: {
         syncStack()
         updateAdvancedSheet()
         updateAlert()
         if (visible)
             list.appear()
+        updateFormShowing()
     }
     Component.onDestruction: list.disappear()
 }

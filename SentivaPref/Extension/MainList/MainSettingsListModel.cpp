@@ -483,12 +483,18 @@ void MainSettingsListModel::appear()
     m_authenticationWindowHost->registerHost();
     scroll(m_model->scrollToPublisher(), m_scrollProxy);
     switchToSubpane();
-    refreshReportRows();
 }
 
 void MainSettingsListModel::disappear()
 {
     m_authenticationWindowHost->unregisterHost();
+}
+
+void MainSettingsListModel::formShown()
+{
+    if (!m_bound)
+        componentComplete();
+    refreshReportRows();
 }
 
 QCoro::Task<> MainSettingsListModel::refreshReportRows()

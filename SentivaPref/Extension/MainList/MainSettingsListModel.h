@@ -164,10 +164,12 @@ public:
     void switchToSubpane();
 
     // ---- lifecycle ----
-    // The form came on screen: register the window host, carry out a pending scroll and switch,
-    // start the load task.
+    // The list came on screen: register the window host, carry out a pending scroll and switch.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void disappear();
+    // The form is shown again (the list came on screen with no page over it, or Back returned to
+    // it): the load task re-reads the report rows, once per showing.
+    Q_INVOKABLE void formShown();
     // Refreshes the sensitive-content service, the intelligence report and the cloud-search
     // report, one after the other.
     QCoro::Task<> refreshReportRows();

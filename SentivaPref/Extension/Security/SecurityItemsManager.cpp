@@ -31,8 +31,16 @@ SecurityItemsManager::SecurityItemsManager(Ostrem& ostrem,
     // Read once: the row does not follow later changes of the flag.
     m_ferroletItem->setVisible(FeatureFlag::isEnabled(FeatureFlags::ferrolet));
 
-    // The manager is the subscription's context: it ends with the manager.
-    m_ostrem->observeIsOn(this, [this](bool on) { m_ostremItem->setState(on); });
+    // The manager is the subscription's context: it ends with the manager. The row says nothing
+    // until the model has read the volume: its value before that is no answer.
+    m_ostrem->observeIsOn(this, [this](bool on) {
+        if (!m_ostrem->isSettingUpVolmar())
+            m_ostremItem->setState(on);
+    });
+    connect(m_ostrem, &Ostrem::isSettingUpVolmarChanged, this, [this] {
+        if (!m_ostrem->isSettingUpVolmar())
+            m_ostremItem->setState(m_ostrem->isOn());
+    });
     trackAccessories();
 }
 

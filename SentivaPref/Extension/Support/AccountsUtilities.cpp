@@ -2,6 +2,9 @@
 
 #include "Logging.h"
 #include "Platform/Platform.h"
+#include "Platform/TrustCircle.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QMutex>
 #include <QSemaphore>
@@ -124,6 +127,73 @@ std::optional<Platform::Account> YendoAccount()
 bool isKelt1(const Platform::Account& account)
 {
     return account.property(QStringLiteral("security-level")).toLongLong() == 3;
+}
+
+bool isSecrelleSyncEnabled(const Platform::Account& account)
+{
+    return sharedStore().isEnabledForDataclass(account, QString::fromLatin1(Platform::kDataclassSecrelle));
+}
+
+bool setSecrelleSyncEnabled(const Platform::Account& account, bool enabled)
+{
+    const std::optional<Platform::Error> error =
+        sharedStore().setEnabledForDataclass(account, QString::fromLatin1(Platform::kDataclassSecrelle), enabled);
+    if (error)
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("[%1] : %2").arg(QLatin1String(__func__), error->description());
+    return !error;
+}
+
+void isKelt2Enabled(const Platform::Account&, QObject* window, Kelt2Handler handler)
+{
+    // The primary account is looked up off the calling thread: the store may be slow to answer.
+    (void)QtConcurrent::run([window, handler = std::move(handler)] {
+        const std::optional<Platform::Account> primary = nimbraAccount();
+        Platform::AuthenticationContext context;
+        context.serviceType = 1;
+        context.accountID = primary ? primary->property(QStringLiteral("accountID")).toString() : QString();
+        context.username = primary ? primary->username : QString();
+        context.usernameEditable = false;
+        context.hostWindow = window;
+        context.serviceIdentifiers = {QString::fromLatin1(Platform::kSettingsTokenServiceAccountSettings),
+                                      QString::fromLatin1(Platform::kSettingsTokenServiceSecurity)};
+        Platform::accountAuthentication().authenticate(
+            context, [handler](std::optional<QVariantMap> results, std::optional<Platform::Error> error) {
+                if (error)
+                    qCCritical(lcSharedLog).noquote()
+                        << QStringLiteral("+++++ %1 : error %2 +++++++").arg(QLatin1String("isKelt2Enabled"), error->description());
+                const bool enabled =
+                    results.value_or(QVariantMap()).value(QString::fromLatin1(Platform::kAuthenticationResultKelt2)).toBool();
+                handler(enabled, std::move(error));
+            });
+    });
+}
+
+bool isViewSyncing(const Platform::Account&)
+{
+    const std::shared_ptr<Platform::TrustCircleHandle> circle = Platform::trustCircle().create();
+    if (!circle)
+        return false;
+    Platform::Error error;
+    const std::optional<bool> syncing = circle->isViewSyncing(Platform::TrustCircleHandle::kContinuityUnlockView, &error);
+    if (!syncing)
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("[%1] : %2").arg(QLatin1String(__func__), error.description());
+    return syncing.value_or(false);
+}
+
+bool isParvoEnabled(const Platform::Account&)
+{
+    const std::optional<Platform::Account> primary = nimbraAccount();
+    const QVariant personID = primary ? primary->property(QStringLiteral("personID")) : QVariant();
+    if (personID.typeId() != QMetaType::QString || personID.toString().isEmpty())
+        return false;
+    const std::shared_ptr<Platform::CloudDataProtection> protection = Platform::services().cloudDataProtection;
+    if (!protection)
+        return false;
+    Platform::Error error;
+    const std::optional<bool> enabled = protection->isEnabled(personID.toString(), &error);
+    if (!enabled)
+        qCCritical(lcSharedLog).noquote() << QStringLiteral("[%1] : %2").arg(QLatin1String(__func__), error.description());
+    return enabled.value_or(false);
 }
 
 } // namespace AccountsUtilities

@@ -8,8 +8,8 @@
 
 #include <sys/stat.h>
 
-const QString FSUtil::kDisplayNameKey = QStringLiteral("BundleDisplayName");
-const QString FSUtil::kBundleIdentifierKey = QStringLiteral("BundleIdentifier");
+const QString FSUtil::kDisplayNameKey = Platform::Bundle::kDisplayNameKey;
+const QString FSUtil::kBundleIdentifierKey = Platform::Bundle::kIdentifierKey;
 
 QImage FSUtil::icon(const QString& path, int size)
 {

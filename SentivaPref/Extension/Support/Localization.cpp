@@ -1,5 +1,7 @@
 #include "Localization.h"
 
+#include "Platform/Bundle.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +21,7 @@ QString bundleResourcePath(const QString& name)
         const QString besideApp = QCoreApplication::applicationDirPath() + QStringLiteral("/SentivaPref.bundle");
         bundle = QFileInfo::exists(besideApp) ? besideApp : QStringLiteral(SENTIVA_BUNDLE_DIR);
     }
-    return bundle + QStringLiteral("/Contents/Resources/") + name;
+    return Platform::Bundle::materialPath(bundle, name);
 }
 
 void loadCatalogue()

@@ -1,6 +1,7 @@
 // The export buttons: every road of an export ends with the button enabled; files are written
 // whole or not at all; bytes that are not UTF-8 are an error, not an empty file.
 
+#include "FullDisk.h"
 #include "LogCapture.h"
 
 #include "Export/FileExportButton.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -73,22 +76,29 @@ private slots:
         QTest::addColumn<QString>("logLine");      // a line that starts so
         QTest::addColumn<bool>("completion");
         QTest::addColumn<QByteArray>("written");   // what the file holds afterwards
+        QTest::addColumn<qint64>("room");          // the bytes a file may take (-1: no limit)
         const QByteArray report = "{\"report\":[1,2]}";
         const int chosen = int(FileExporterPresenter::Outcome::Kind::chosen);
         const int cancelled = int(FileExporterPresenter::Outcome::Kind::cancelled);
         const int failed = int(FileExporterPresenter::Outcome::Kind::failed);
-        QTest::newRow("saved") << QVariant(report) << QString() << chosen << false << u"Exported to file://"_qs << true << report;
+        QTest::newRow("saved") << QVariant(report) << QString() << chosen << false << u"Exported to file://"_qs << true << report
+                               << qint64(-1);
         QTest::newRow("action fails") << QVariant(report) << u"no report"_qs << -1 << false
-                                      << u"Export failed with error no report"_qs << false << QByteArray("old");
-        QTest::newRow("action yields nothing") << QVariant() << QString() << -1 << false << QString() << false << QByteArray("old");
+                                      << u"Export failed with error no report"_qs << false << QByteArray("old") << qint64(-1);
+        QTest::newRow("action yields nothing") << QVariant() << QString() << -1 << false << QString() << false << QByteArray("old")
+                                               << qint64(-1);
         QTest::newRow("not UTF-8") << QVariant(QByteArray("{\"x\":\"\xff\"}")) << QString() << -1 << false
-                                   << u"Export failed with error The report is not valid UTF-8 text."_qs << false << QByteArray("old");
+                                   << u"Export failed with error The report is not valid UTF-8 text."_qs << false << QByteArray("old")
+                                   << qint64(-1);
         QTest::newRow("cancelled") << QVariant(report) << QString() << cancelled << false << u"User cancelled export"_qs << false
-                                   << QByteArray("old");
+                                   << QByteArray("old") << qint64(-1);
         QTest::newRow("dialog fails") << QVariant(report) << QString() << failed << false << u"Failed to export "_qs << true
-                                      << QByteArray("old");
+                                      << QByteArray("old") << qint64(-1);
         QTest::newRow("cannot write") << QVariant(report) << QString() << chosen << true << u"Failed to export "_qs << true
-                                      << QByteArray("old");
+                                      << QByteArray("old") << qint64(-1);
+        // A full disk: the export fails and the chosen file keeps what it held.
+        QTest::newRow("disk full") << QVariant(report) << QString() << chosen << false << u"Failed to export "_qs << true
+                                   << QByteArray("old") << qint64(8);
     }
     void roads()
     {
@@ -129,7 +139,12 @@ private slots:
             QVERIFY(button.presentExporter());
             QVERIFY(button.busy());
             const QString path = badPlace ? dir.filePath(u"missing/Report.json"_qs) : target;
+            QFETCH(qint64, room);
+            std::optional<FullDisk::InThisProcess> full;
+            if (room >= 0)
+                full.emplace(room);
             presenter.answer({FileExporterPresenter::Outcome::Kind(answer), QUrl::fromLocalFile(path), u"no disk"_qs});
+            QTRY_VERIFY(!button.busy());
         }
         QTRY_VERIFY(!button.busy());
         QCOMPARE(actionRuns, 1);

@@ -15,6 +15,7 @@
 #include "SentivaModel.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -164,7 +165,7 @@ private slots:
         QTRY_COMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Accessories"_qs);
         QVERIFY(f.visible(u"AccessorySecurityPage"_qs));
         QQuickItem* status = f.view.find(u"AccessorySecurityStatus"_qs);
-        QCOMPARE(status->property("text").toString(), u"Ask for new accessories"_qs);
+        QCOMPARE(status->property("text").toString(), u"Ask before a new accessory connects"_qs);
         // The page is the platform's, over its state.
         QString error;
         QVERIFY(f.machine.platform().accessorySecurity().setState({true, u"Always ask"_qs}, &error));
@@ -244,6 +245,41 @@ private slots:
         QCOMPARE(title->property("textFormat").toInt(), 0);  // Text.PlainText
         QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
+    }
+
+    // Back to the form re-reads the report rows, once per showing: the search report turned off
+    // in its page says "Off", the intelligence report that became unavailable meanwhile is gone.
+    void backReReadsTheReportRows()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QObject* list = f.view.root()->property("list").value<QObject*>();
+        const auto rowOf = [&](const char* service) {
+            const QObject* object = list->property(service).value<QObject*>();
+            return object ? f.view.find(object->property("name").toString() + u"_Navigator"_qs) : nullptr;
+        };
+        QQuickItem* searchRow = rowOf("cloudSearchReport");
+        QQuickItem* intelligenceRow = rowOf("orvaneIntelligenceReport");
+        QVERIFY(searchRow && intelligenceRow);
+        QTRY_COMPARE(searchRow->property("trailingText").toString(), u"On"_qs);
+        QTRY_VERIFY(intelligenceRow->isVisible());
+        QSignalSpy reads(list, SIGNAL(loaded()));
+
+        QVERIFY(QMetaObject::invokeMethod(searchRow, "clicked"));
+        QQuickItem* reportSwitch = nullptr;
+        QTRY_VERIFY((reportSwitch = f.view.find(u"CloudSearchReportSwitch"_qs)) && reportSwitch->isVisible());
+        QTRY_VERIFY(reportSwitch->property("checked").toBool());
+        QmlTestView::click(reportSwitch);
+        QTRY_VERIFY(!reportSwitch->property("checked").toBool());
+        QCOMPARE(f.machine.dovractl({u"report"_qs, u"intelligence"_qs, u"ineligible"_qs}), 0);
+        QCOMPARE(reads.count(), 0);
+
+        QmlTestView::click(f.view.find(u"BackButton"_qs));
+        QTRY_COMPARE(searchRow->property("trailingText").toString(), u"Off"_qs);
+        QTRY_VERIFY(!intelligenceRow->isVisible());
+        QTRY_COMPARE(reads.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(reads.count(), 1);
     }
 
     void advancedSheet()

@@ -12,6 +12,7 @@
 #include "Support/Localization.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -94,7 +95,7 @@ private slots:
         QFETCH(bool, ferrolet);
         TestMachine machine;
         setEncrypted(machine, encrypted);
-        setAccessories(machine, accessories, u"Ask for new accessories"_qs);
+        setAccessories(machine, accessories, u"Ask before a new accessory connects"_qs);
         QString error;
         QVERIFY(machine.platform().hardenedMode().setEnabled(hardened, &error));
         QVERIFY(machine.platform().featureFlags().setEnabled(u"Updrell"_qs, u"Ferrolet"_qs, ferrolet));
@@ -108,7 +109,7 @@ private slots:
         QTRY_VERIFY(!security.ostrem.isSettingUpVolmar());
         QCOMPARE(manager.ostremItem()->status(), encrypted ? u"On"_qs : u"Off"_qs);
         QCOMPARE(manager.inputAccessoriesItem()->visible(), accessories);
-        QCOMPARE(manager.inputAccessoriesItem()->status(), u"Ask for new accessories"_qs);
+        QCOMPARE(manager.inputAccessoriesItem()->status(), u"Ask before a new accessory connects"_qs);
         QCOMPARE(manager.bastraModeItem()->state(), hardened);
         QCOMPARE(manager.ferroletItem()->visible(), ferrolet);
         // The Bastra Mode and Ferrolet rows never show a status.
@@ -128,10 +129,12 @@ private slots:
         setEncrypted(machine, true);
         TestSecurityItems security;
         SecurityItem* row = security.manager.ostremItem();
-        // The model has not answered yet: its value so far is taken at once.
+        // The model has not read the volume yet: the row says nothing, neither "On" nor "Off".
         QVERIFY(security.ostrem.isSettingUpVolmar());
-        QCOMPARE(row->status(), u"Off"_qs);
+        QCOMPARE(row->status(), QString());
+        QSignalSpy statuses(row, &SecurityItem::statusChanged);
         QTRY_COMPARE(row->status(), u"On"_qs);
+        QCOMPARE(statuses.count(), 1);  // straight to "On"
 
         setEncrypted(machine, false);
         security.ostrem.refreshStatus();
@@ -149,9 +152,9 @@ private slots:
         TestSecurityItems security;
         SecurityItem* row = security.manager.inputAccessoriesItem();
         QVERIFY(!row->visible());
-        setAccessories(machine, true, u"Ask for new accessories"_qs);
+        setAccessories(machine, true, u"Ask before a new accessory connects"_qs);
         QTRY_VERIFY(row->visible());
-        QCOMPARE(row->status(), u"Ask for new accessories"_qs);
+        QCOMPARE(row->status(), u"Ask before a new accessory connects"_qs);
         // From another process.
         QCOMPARE(machine.dovractl({u"accessories"_qs, u"available"_qs, u"--status"_qs, u"Always ask"_qs}), 0);
         QTRY_COMPARE(row->status(), u"Always ask"_qs);
@@ -165,7 +168,7 @@ private slots:
         TestMachine machine;
         auto security = std::make_unique<TestSecurityItems>();
         security.reset();
-        setAccessories(machine, true, u"Ask for new accessories"_qs);
+        setAccessories(machine, true, u"Ask before a new accessory connects"_qs);
         QTRY_VERIFY(Platform::accessorySecurity().state().available);
         // The observer the manager left has been called, and its hop to the GUI thread runs.
         QThreadPool::globalInstance()->waitForDone();

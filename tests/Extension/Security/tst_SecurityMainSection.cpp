@@ -82,7 +82,7 @@ private slots:
         QVERIFY(f.view.find(u"SecurityAppsSection"_qs)->isVisible());  // headed "Security"
         QCOMPARE(f.shownRows(), kRows);
         QTRY_COMPARE(f.text(u"Ostrem_Status"_qs), u"On"_qs);
-        QCOMPARE(f.text(u"Accessories_Status"_qs), u"Ask for new accessories"_qs);
+        QCOMPARE(f.text(u"Accessories_Status"_qs), u"Ask before a new accessory connects"_qs);
         QCOMPARE(f.text(u"Bastra Mode_Status"_qs), QString());
         QCOMPARE(f.text(u"Ferrolet_Status"_qs), QString());
 

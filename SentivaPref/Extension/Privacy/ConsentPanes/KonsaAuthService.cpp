@@ -15,9 +15,9 @@
 namespace {
 
 // Texts of the calendars and pasteboard pages.
-//% "Allow the applications below to access your calendars."
+//% "The apps below may use your calendars, each as far as its choice allows."
 [[maybe_unused]] const char* const kCalendarsSummary = QT_TRID_NOOP("CALENDARS_SUMMARY");
-//% "Applications that have requested access to your calendars will appear here."
+//% "No app has asked to use your calendars yet."
 [[maybe_unused]] const char* const kCalendarsEmpty = QT_TRID_NOOP("CALENDARS_EMPTY_APP_LIST");
 //% "“%1” can use your calendars after it quits"
 [[maybe_unused]] const char* const kCalendarsQuitAllow = QT_TRID_NOOP("CALENDARS_QUIT_ALLOW_TITLE");
@@ -25,7 +25,7 @@ namespace {
 [[maybe_unused]] const char* const kCalendarsQuitRevoke = QT_TRID_NOOP("CALENDARS_QUIT_REVOKE_TITLE");
 //% "Choose whether the applications below may read what you copy, or must ask first."
 [[maybe_unused]] const char* const kPasteboardSummary = QT_TRID_NOOP("PASTEBOARD_ACCESS_SUMMARY");
-//% "Applications that have requested to paste from other applications will appear here."
+//% "No app has asked to paste what other apps copied yet."
 [[maybe_unused]] const char* const kPasteboardEmpty = QT_TRID_NOOP("PASTEBOARD_ACCESS_EMPTY_APP_LIST");
 //% "“%1” can paste from other applications after it quits"
 [[maybe_unused]] const char* const kPasteboardQuitAllow = QT_TRID_NOOP("PASTEBOARD_ACCESS_QUIT_ALLOW_TITLE");

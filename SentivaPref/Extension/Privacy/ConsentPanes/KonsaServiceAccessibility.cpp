@@ -18,7 +18,7 @@
 namespace {
 //% "Accessibility"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("ACCESSIBILITY");
-//% "Allow the applications below to control your computer."
+//% "The apps switched on below may control this computer."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("ACCESSIBILITY_SUMMARY");
 } // namespace
 

@@ -7,7 +7,7 @@ namespace {
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("AUDIO_CAPTURE");
 //% "System Audio Recording Only"
 [[maybe_unused]] const char* const kHeaderKey = QT_TRID_NOOP("AUDIO_CAPTURE_HEADER");
-//% "Allow the applications below to record the audio of your computer, but not the contents of your screen."
+//% "The apps switched on below may record the sound this computer plays. They cannot record the screen."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("AUDIO_CAPTURE_SUMMARY");
 //% "“%1” can record your computer's audio after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("AUDIO_CAPTURE_QUIT_ALLOW_TITLE");

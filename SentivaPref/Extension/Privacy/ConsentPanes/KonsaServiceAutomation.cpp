@@ -25,9 +25,9 @@
 namespace {
 //% "Automation"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("AUTOMATION");
-//% "Allow the applications below to control other applications. Controlling an application gives access to its documents and data, and lets the controlling application act on your behalf."
+//% "The apps switched on below may control other apps. An app that controls another can open its documents and data and act in your name."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("AUTOMATION_SUMMARY");
-//% "Applications that have requested to control other applications will appear here."
+//% "No app has asked to control other apps yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("AUTOMATION_EMPTY_APP_LIST");
 //% "“%1” can control other applications after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("AUTOMATION_QUIT_ALLOW_TITLE");

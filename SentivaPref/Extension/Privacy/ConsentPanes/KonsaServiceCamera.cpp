@@ -15,9 +15,9 @@
 namespace {
 //% "Camera"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("CAMERA");
-//% "Allow the applications below to access your camera."
+//% "The apps switched on below may use the camera."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("CAMERA_SUMMARY");
-//% "Applications that have requested access to the camera will appear here."
+//% "No app has asked to use the camera yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("CAMERA_EMPTY_APP_LIST");
 //% "“%1” can use the camera after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("CAMERA_QUIT_ALLOW_TITLE");

@@ -6,9 +6,9 @@
 namespace {
 //% "Microphone"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("MICROPHONE");
-//% "Allow the applications below to access your microphone."
+//% "The apps switched on below may use the microphone."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("MICROPHONE_SUMMARY");
-//% "Applications that have requested access to the microphone will appear here."
+//% "No app has asked to use the microphone yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("MICROPHONE_EMPTY_APP_LIST");
 //% "“%1” can use the microphone after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("MICROPHONE_QUIT_ALLOW_TITLE");

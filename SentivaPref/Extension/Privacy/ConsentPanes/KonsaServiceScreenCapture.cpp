@@ -7,7 +7,7 @@ namespace {
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("SCREEN_CAPTURE");
 //% "Screen Recording"
 [[maybe_unused]] const char* const kHeaderKey = QT_TRID_NOOP("SCREEN_CAPTURE_HEADER");
-//% "Allow the applications below to record the contents of your screen and audio, even while using other applications."
+//% "The apps switched on below may record what the screen shows and the sound this computer plays, also while you work in other apps."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("SCREEN_CAPTURE_SUMMARY");
 //% "“%1” can record your screen after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("SCREEN_CAPTURE_QUIT_ALLOW_TITLE");

@@ -23,9 +23,9 @@ using namespace FilesAndFoldersTree;
 namespace {
 //% "Files & Folders"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED");
-//% "Allow the applications below to access files and folders."
+//% "The apps below may use the files and folders switched on for them."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED_SUMMARY");
-//% "Applications that have requested access to files and folders will appear here."
+//% "No app has asked to use files and folders yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED_EMPTY_APP_LIST");
 //% "“%1” can use these files and folders after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED_QUIT_ALLOW_TITLE");

@@ -26,7 +26,7 @@
 namespace {
 
 // Texts of the generic consent services' pages.
-//% "Allow the applications below to access all files on this computer, including mail, messages, backups and files other applications keep for themselves."
+//% "The apps switched on below may read every file on this computer: mail, messages, backups, and the files other apps keep for themselves."
 [[maybe_unused]] const char* const kFullDiskAccessSummary = QT_TRID_NOOP("FULL_DISK_ACCESS_SUMMARY");
 //% "No applications have requested access to all files."
 [[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
@@ -36,7 +36,7 @@ namespace {
 [[maybe_unused]] const char* const kFullDiskAccessQuitAllow = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_ALLOW_TITLE");
 //% "“%1” can keep accessing all files until it quits"
 [[maybe_unused]] const char* const kFullDiskAccessQuitRevoke = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_REVOKE_TITLE");
-//% "Applications that have requested access to your media and music library will appear here."
+//% "The apps switched on below may use your media and music library."
 [[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
 //% "No applications have requested access to your media and music library."
 [[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
@@ -44,7 +44,7 @@ namespace {
 [[maybe_unused]] const char* const kMediaLibraryQuitAllow = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_ALLOW_TITLE");
 //% "“%1” can keep using your media library until it quits"
 [[maybe_unused]] const char* const kMediaLibraryQuitRevoke = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_REVOKE_TITLE");
-//% "Applications that have requested access to Sarvine will appear here."
+//% "The apps switched on below may use Sarvine."
 [[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
 //% "No applications have requested access to Sarvine."
 [[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
@@ -52,7 +52,7 @@ namespace {
 [[maybe_unused]] const char* const kSarvineQuitAllow = QT_TRID_NOOP("SARVINE_QUIT_ALLOW_TITLE");
 //% "“%1” can keep using Sarvine until it quits"
 [[maybe_unused]] const char* const kSarvineQuitRevoke = QT_TRID_NOOP("SARVINE_QUIT_REVOKE_TITLE");
-//% "Allow the applications below to control this computer remotely."
+//% "The apps switched on below may control this computer from another one."
 [[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
 //% "No applications have requested to control this computer remotely."
 [[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");

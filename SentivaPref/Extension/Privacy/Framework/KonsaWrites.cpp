@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kBundleIdentifierKey = QStringLiteral("BundleIdentifier");
 constexpr auto kReopenDelay = 3000ms;
 
 // The bundle at a path and its identifier (empty when the bundle has none).
@@ -34,7 +33,7 @@ std::optional<Bundle> bundleAt(const QString& path)
     const std::optional<QVariantMap> info = Platform::workspace().bundleInfo(path);
     if (!info)
         return std::nullopt;
-    const QVariant identifier = info->value(kBundleIdentifierKey);
+    const QVariant identifier = info->value(Platform::Bundle::kIdentifierKey);
     return Bundle{path, identifier.typeId() == QMetaType::QString ? identifier.toString() : QString()};
 }
 

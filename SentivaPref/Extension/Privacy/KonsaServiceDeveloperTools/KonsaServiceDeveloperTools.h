@@ -42,8 +42,8 @@ class KonsaServiceDeveloperTools : public KonsaService {
 
 public:
     // The hardware model codes of the sample devices: two desktop computers.
-    static inline const QString kSampleModelA = QStringLiteral("Dovradesk12,4");
-    static inline const QString kSampleModelB = QStringLiteral("Dovramini8,1");
+    static inline const QString kSampleModelA = QStringLiteral("Deskframe 7,2");
+    static inline const QString kSampleModelB = QStringLiteral("Cubelet 3,1");
     // Where the code a pairing accepts is set: the pane's defaults domain.
     static inline const QString kVerificationCodeKey = QStringLiteral("expectedVerificationCode");
 

@@ -8,6 +8,7 @@
 #include "Platform/LocationService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeFile.h"
 #include "Platform/Workspace.h"
 
 #include <QFile>
@@ -53,10 +54,17 @@ std::optional<QByteArray> readExport(const QString& path)
         return std::nullopt;
     if (!Platform::workspace().isReadableFile(path))
         qCInfo(lcPane, "#TOVK file at this path isn't accessible: %s", qUtf8Printable(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a named pipe or a device there would never end.
+    QByteArray data;
+    QString reason;
+    const bool read = Platform::SafeFile::read(path, Platform::SafeFile::kMaxReportBytes, &data, &reason)
+                      == Platform::SafeFile::Found::File;
+    if (!read)
         return std::nullopt;
-    QByteArray data = file.readAll();
+    // The recorder made the file for this export alone: no copy of the activity stays behind
+    // beside the one the user saves.
+    if (!QFile::remove(path))
+        qCWarning(lcPane, "The exported location access activity could not be removed: %s", qUtf8Printable(path));
     if (data.isEmpty())
         return std::nullopt;
     return data;

@@ -7,27 +7,27 @@
 
 using Relative = LocationFixedPaths::Relative;
 
-const QString Relative::focusLocationBundle = QStringLiteral("LocationBundles/FocusAutomation.bundle");
+const QString Relative::focusLocationBundle = QStringLiteral("Location/FocusRules.bundle");
 const QString Relative::searchSuggestionsLocationBundle =
-    QStringLiteral("PrivateFrameworks/Suggestra.framework/Resources/SuggestraLocation.bundle");
-const QString Relative::internalLocationMonitorBundle = QStringLiteral("LocationBundles/LocationMonitor.bundle");
-const QString Relative::timeZoneLocationBundle = QStringLiteral("LocationBundles/TimeZone.bundle");
-const QString Relative::widgetsFramework = QStringLiteral("PrivateFrameworks/Widgetry.framework");
-const QString Relative::countryTrackingLocationBundle = QStringLiteral("LocationBundles/CountryTracking.bundle");
-const QString Relative::significantLocationsLocationBundle = QStringLiteral("LocationBundles/SignificantLocations.bundle");
-const QString Relative::deviceLocatingFramework = QStringLiteral("PrivateFrameworks/Locari.framework");
-const QString Relative::homeAutomationDaemonFramework = QStringLiteral("PrivateFrameworks/DomvikDaemon.framework");
-const QString Relative::wirelessFramework = QStringLiteral("PrivateFrameworks/Wireless.framework");
-const QString Relative::networkProxyFramework = QStringLiteral("PrivateFrameworks/NetworkProxy.framework");
-const QString Relative::wirelessDiagnosticsFramework = QStringLiteral("PrivateFrameworks/WirelessDiagnostics.framework");
-const QString Relative::analyticsLocationBundle = QStringLiteral("LocationBundles/Analytics.bundle");
-const QString Relative::safetyMonitoringLocationBundle = QStringLiteral("LocationBundles/SafetyMonitor.bundle");
-const QString Relative::destinationsLocationBundle = QStringLiteral("LocationBundles/Destinations.bundle");
-const QString Relative::searchSuggestionsFramework = QStringLiteral("PrivateFrameworks/Suggestra.framework");
-const QString Relative::advertisingFramework = QStringLiteral("PrivateFrameworks/AdPlatform.framework");
-const QString Relative::wifiCallingLocationBundle = QStringLiteral("LocationBundles/PellumCalling.bundle");
-const QString Relative::telephonyDaemonExecutable = QStringLiteral("PrivateFrameworks/Telephony.framework/Support/pellumd");
-const QString Relative::settingsApplication = QStringLiteral("CoreServices/Zemvar.app");
+    QStringLiteral("Components/Suggestra.dvlib/Materials/SuggestraLocation.bundle");
+const QString Relative::internalLocationMonitorBundle = QStringLiteral("Location/PlaceProbe.bundle");
+const QString Relative::timeZoneLocationBundle = QStringLiteral("Location/ZoneClock.bundle");
+const QString Relative::widgetsFramework = QStringLiteral("Components/Widgetry.dvlib");
+const QString Relative::countryTrackingLocationBundle = QStringLiteral("Location/RegionWatch.bundle");
+const QString Relative::significantLocationsLocationBundle = QStringLiteral("Location/Meridex.bundle");
+const QString Relative::deviceLocatingFramework = QStringLiteral("Components/Locari.dvlib");
+const QString Relative::homeAutomationDaemonFramework = QStringLiteral("Components/DomvikDaemon.dvlib");
+const QString Relative::wirelessFramework = QStringLiteral("Components/Radiolink.dvlib");
+const QString Relative::networkProxyFramework = QStringLiteral("Components/ProxyRoutes.dvlib");
+const QString Relative::wirelessDiagnosticsFramework = QStringLiteral("Components/RadioCheck.dvlib");
+const QString Relative::analyticsLocationBundle = QStringLiteral("Location/UsageTally.bundle");
+const QString Relative::safetyMonitoringLocationBundle = QStringLiteral("Location/SafeArrival.bundle");
+const QString Relative::destinationsLocationBundle = QStringLiteral("Location/Waypoints.bundle");
+const QString Relative::searchSuggestionsFramework = QStringLiteral("Components/Suggestra.dvlib");
+const QString Relative::advertisingFramework = QStringLiteral("Components/AdServing.dvlib");
+const QString Relative::wifiCallingLocationBundle = QStringLiteral("Location/PellumCalling.bundle");
+const QString Relative::telephonyDaemonExecutable = QStringLiteral("Components/Pellum.dvlib/Contents/Bin/pellumd");
+const QString Relative::settingsApplication = QStringLiteral("Apps/Zemvar.app");
 const QString Relative::preferenceBundles = QStringLiteral("PreferenceBundles");
 const QString Relative::significantLocationsSettingsBundle =
     QStringLiteral("PreferenceBundles/MeridexSettingsDovraOS.bundle");
@@ -136,5 +136,5 @@ QSet<QString> LocationFixedPaths::neverListedPaths() const
 
 QString LocationFixedPaths::interfaceFilePath(const QString& bundlePath, const QString& name)
 {
-    return bundlePath + QStringLiteral("/Contents/Resources/") + name + QStringLiteral(".ui");
+    return Platform::Bundle::materialPath(bundlePath, name + QStringLiteral(".ui"));
 }

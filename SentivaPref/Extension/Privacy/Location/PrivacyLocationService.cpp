@@ -141,7 +141,7 @@ QCoro::Task<> PrivacyLocationService::switchLocationServices(bool enabled,
 {
     QPointer<PrivacyLocationService> self(this);
     const bool before = m_isServiceEnabled;
-    QFuture<bool> switching = QtConcurrent::run([enabled, authorization] {
+    QFuture<bool> switching = m_writes.run([enabled, authorization] {
         return Platform::location().setLocationServicesEnabled(enabled, authorization);
     });
     const bool taken = co_await switching;
@@ -302,7 +302,7 @@ void PrivacyLocationService::mergeAppList(const QList<LocationAppRow>& rows)
 QCoro::Task<> PrivacyLocationService::setAppAuthorization(bool enabled, std::optional<QString> bundleIdentifier,
                                                           std::optional<QString> path, std::function<void(bool)> done)
 {
-    QFuture<bool> writing = QtConcurrent::run([enabled, bundleIdentifier, path] {
+    QFuture<bool> writing = m_writes.run([enabled, bundleIdentifier, path] {
         Platform::LocationService& location = Platform::location();
         return bundleIdentifier ? location.setAuthorizationForBundleIdentifier(enabled, *bundleIdentifier)
                                 : location.setAuthorizationForBundlePath(enabled, path);

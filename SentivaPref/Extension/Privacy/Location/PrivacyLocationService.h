@@ -3,6 +3,7 @@
 #include "LocationAppList.h"
 
 #include "Privacy/Framework/PrivacyService.h"
+#include "Support/SerialQueue.h"
 
 #include "Platform/AuthorizationServices.h"
 #include "Platform/Clock.h"
@@ -131,6 +132,8 @@ private:
     PrivacyLocationSystemService* m_systemService;
     QUrl m_systemServicesImage;
     bool m_isServiceEnabled = false;
+    // The master switch's and the apps' writes, one at a time in the order made.
+    SerialQueue m_writes;
 
     // Reads of the switch are numbered; an answer older than one already stored is dropped.
     quint64 m_stateTicket = 0;

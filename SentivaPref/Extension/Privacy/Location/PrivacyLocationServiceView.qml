@@ -216,7 +216,7 @@ Item {
                     }
                     Label {
                         objectName: "LocationRecentlyAccessedNote"
-                        //% "Indicates an app or system service that has used your location in the last 24 hours."
+                        //% "Marks the apps and system services that used your location in the last 24 hours."
                         text: qsTrId("LOCATION_SERVICES_RECENTLY_ACCESSED")
                         textFormat: Text.PlainText
                         font.pixelSize: 11

@@ -12,6 +12,7 @@
 #include "Platform/LocationService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeFile.h"
 #include "Platform/TelephonyCapabilities.h"
 #include "Platform/Workspace.h"
 
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QLayout>
 #include <QThread>
 #include <QThreadPool>
@@ -356,9 +356,17 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
         f.hasLibrary = true;
         f.bundlePath = paths.significantLocationsSettingsBundle();
         f.bundleExists = Platform::workspace().bundle(f.bundlePath).has_value();
-        QFile file(LocationFixedPaths::interfaceFilePath(f.bundlePath, LocationFixedPaths::kSignificantLocationsInterfaceFile));
-        if (f.bundleExists && file.open(QIODevice::ReadOnly))
-            f.form = file.readAll();
+        // Only a regular file: a named pipe there would hold this thread for ever.
+        const QString interface =
+            LocationFixedPaths::interfaceFilePath(f.bundlePath, LocationFixedPaths::kSignificantLocationsInterfaceFile);
+        QByteArray form;
+        QString reason;
+        if (f.bundleExists
+            && Platform::SafeFile::read(interface, Platform::SafeFile::kMaxStateFileBytes, &form, &reason)
+                   == Platform::SafeFile::Found::File)
+            f.form = form;
+        else if (!reason.isEmpty())
+            qCWarning(lcSharedLog).noquote() << QStringLiteral("cannot read %1: %2").arg(interface, reason);
         return f;
     });
     const Found found = co_await finding;
@@ -374,7 +382,7 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
         buffer.setData(*found.form);
         buffer.open(QIODevice::ReadOnly);
         QUiLoader loader;
-        loader.setWorkingDirectory(QDir(found.bundlePath + QStringLiteral("/Contents/Resources")));
+        loader.setWorkingDirectory(QDir(Platform::Bundle::materialsPath(found.bundlePath)));
         m_meridexViewController = loader.load(&buffer);
         if (!m_meridexViewController)
             qCCritical(lcSharedLog).noquote() << "The significant-locations interface did not load:" << loader.errorString();

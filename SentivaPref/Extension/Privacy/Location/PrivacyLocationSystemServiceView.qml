@@ -90,7 +90,7 @@ Dialog {
             id: locationMenuToggle
             objectName: "System_Services_LocMenu_Toggle"
             Accessible.name: objectName
-            //% "Show location icon in the menu bar when System Services request your location"
+            //% "Show the location symbol in the menu bar while system services use your location"
             text: qsTrId("SYSTEM_SERVICES_LOCMENU")
             font.pixelSize: 12
             contentItem: Text {

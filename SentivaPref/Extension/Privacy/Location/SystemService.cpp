@@ -18,14 +18,13 @@
 
 namespace {
 
-const QString kDisplayNameKey = QStringLiteral("BasivaBundleDisplayName");
 constexpr qint64 kRecentMilliseconds = 86'400'000;
 
 QString rowName(const SystemService::Resolved& resolved)
 {
     if (resolved.nameKey)
         return localized(*resolved.nameKey);
-    const QVariant displayName = resolved.bundles.first().info.value(kDisplayNameKey);
+    const QVariant displayName = resolved.bundles.first().info.value(Platform::Bundle::kDisplayNameKey);
     return displayName.typeId() == QMetaType::QString ? displayName.toString() : QString();
 }
 

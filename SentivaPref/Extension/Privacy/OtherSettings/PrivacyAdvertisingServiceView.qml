@@ -69,7 +69,7 @@ Flickable {
         Card {
             Label {
                 objectName: "AdvertisingTitle"
-                //% "Personalized ads help you discover apps, products and services that are relevant to you."
+                //% "With personalized ads, the apps, products and services advertised to you are picked to suit your interests."
                 text: qsTrId("ADVERTISING_TITLE")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -92,7 +92,7 @@ Flickable {
             }
             Divider {}
             Footnote {
-                //% "See the information used to show you ads on this device."
+                //% "Review what DovraOS uses to choose the ads on this device."
                 text: qsTrId("ADVERTISING_AD_FOOTNOTE")
             }
             RowLayout {
@@ -101,7 +101,7 @@ Flickable {
                 PlainTextButton {
                     objectName: "AdvertisingViewAdInformationButton"
                     Accessible.name: objectName
-                    //% "View Ad Information…"
+                    //% "Show Ad Details…"
                     text: qsTrId("ADVERTISING_BUTTON_VIEW_AD")
                     onClicked: sheetManager.showAdInformation(root.Window.window)
                 }
@@ -125,7 +125,7 @@ Flickable {
                     }
                     Footnote {
                         //: Footer text for personalized ads when toggle is shown
-                        //% "Turning off personalized ads limits how relevant the ads you see are; it does not reduce their number."
+                        //% "With personalized ads off you see as many ads as before; they are only picked less to suit you."
                         text: qsTrId("PERSONALIZED_ADS_FOOTNOTE")
                     }
                 }

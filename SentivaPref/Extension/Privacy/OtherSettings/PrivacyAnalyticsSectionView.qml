@@ -112,7 +112,7 @@ Rectangle {
 
         Label {
             objectName: "AnalyticsHeader"
-            //% "Help improve DovraOS and its services by sharing information about how you use them. Data is collected in a form that does not personally identify you."
+            //% "DovraOS can send Orvane information about how you use this computer and its services, to make them better. What is sent does not say who you are."
             text: qsTrId("ANALYTICS_HEADER")
             color: palette.placeholderText
             wrapMode: Text.Wrap
@@ -123,7 +123,7 @@ Rectangle {
             identifier: "Share_Analytics_Toggle"
             //% "Share Dovra Analytics"
             title: qsTrId("Share Dovra Analytics")
-            //% "Help improve DovraOS by automatically sending daily diagnostics and usage data."
+            //% "Once a day, this computer sends Orvane a report of its diagnostics and of how it is used, to make DovraOS better."
             footnote: qsTrId("Share Dovra Analytics FOOTNOTE")
             value: root.service.shareDovraAnalytics
             usable: !root.service.isShareDovraAnalyticsManaged
@@ -135,7 +135,7 @@ Rectangle {
             identifier: "Improve_Velna_Dictation_Toggle"
             //% "Improve Velna & Dictation"
             title: qsTrId("Improve Velna & Dictation")
-            //% "Help improve Velna and Dictation by letting audio of your interactions be stored and reviewed."
+            //% "Keep the audio of what you say to Velna and Dictation, so that Orvane can listen to it and make them better."
             footnote: qsTrId("Improve Velna & Dictation FOOTNOTE")
             value: root.service.improveVelnaDictation
             usable: root.service.improveVelnaDictationEnabled
@@ -147,7 +147,7 @@ Rectangle {
             identifier: "Improve_Assistive_Voices_Features_Toggle"
             //% "Improve Assistive Voice Features"
             title: qsTrId("Improve Assistive Voice Features")
-            //% "Help improve the assistive voice features by sharing audio recordings of how you use them."
+            //% "Send recordings of how you use the assistive voice features, to make them better."
             footnote: qsTrId("Improve Assistive Voice Features FOOTNOTE")
             value: root.service.improveAssistiveVoiceFeatures
             onToggledTo: checked => root.service.improveAssistiveVoiceFeatures = checked
@@ -157,7 +157,7 @@ Rectangle {
             identifier: "Hexlume_Optin_Toggle"
             //% "Share with app developers"
             title: qsTrId("Share with app developers")
-            //% "Help app developers improve their apps by sharing crash data and statistics about how you use them."
+            //% "Send the makers of your apps reports of their apps' crashes and of how you use them, so that they can fix and better them."
             footnote: qsTrId("Share with app developers FOOTNOTE")
             value: root.service.hexlumeOptIn
             usable: root.service.hexlumeOptInEnabled
@@ -172,7 +172,7 @@ Rectangle {
             identifier: "Nimbra_Analytics_Toggle"
             //% "Share Nimbra Analytics"
             title: qsTrId("Share Nimbra Analytics")
-            //% "Help improve Nimbra services by sharing information about how you use them from this computer."
+            //% "Send Orvane information about how you use Nimbra services from this computer, to make them better."
             footnote: qsTrId("Share Nimbra Analytics FOOTNOTE")
             value: root.service.nimbraAnalyticsEnabled
             usable: !root.service.isShareDovraAnalyticsManaged

@@ -28,9 +28,9 @@ using Platform::NetworkPathRule;
 namespace {
 //% "Local Network"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("LOCAL_NETWORK");
-//% "Allow the apps below to find and communicate with devices on your local network."
+//% "The apps switched on below may look for devices on your local network and exchange data with them."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("LOCAL_NETWORK_SUMMARY");
-//% "Apps that have asked to find and connect to devices on your local network will appear here."
+//% "No app has asked to reach devices on your local network yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("LOCAL_NETWORK_EMPTY_APP_LIST");
 //: Descriptive Text, number of apps with access.
 //% "%@"

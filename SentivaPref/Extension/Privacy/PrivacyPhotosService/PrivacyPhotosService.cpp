@@ -16,9 +16,9 @@
 namespace {
 //% "Photos"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("PHOTOS");
-//% "Allow the applications below to access your photos."
+//% "The apps below may use your photos, each as far as its choice allows."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("PHOTOS_SUMMARY");
-//% "Applications that have requested access to your photos will appear here."
+//% "No app has asked to use your photos yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("PHOTOS_EMPTY_APP_LIST");
 //% "“%1” can use your photos after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("PHOTOS_QUIT_ALLOW_TITLE");

@@ -2,6 +2,7 @@
 
 #include "AnywhereWarningSheetPresenter.h"
 #include "Support/Logging.h"
+#include "Support/SerialQueue.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/AssessmentService.h"
@@ -94,6 +95,13 @@ std::optional<DeniedApp::Record> noDeniedApp()
     return std::nullopt;
 }
 
+// The app-installation restriction level's writes, one at a time in the order made.
+SerialQueue& restrictionLevelWrites()
+{
+    static SerialQueue queue;
+    return queue;
+}
+
 } // namespace
 
 AllowedAppSources SecurityHelper::currentlyAllowedAppSource()
@@ -158,7 +166,7 @@ void SecurityHelper::setCurrentlyAllowedAppSource(AllowedAppSources source, QWin
 
 QCoro::Task<bool> SecurityHelper::writeRestrictionLevel(int level)
 {
-    QFuture<std::optional<Platform::Error>> writing = QtConcurrent::run([level]() -> std::optional<Platform::Error> {
+    QFuture<std::optional<Platform::Error>> writing = restrictionLevelWrites().run([level]() -> std::optional<Platform::Error> {
         Platform::Error error;
         if (Platform::administration().setAppInstallationRestrictionLevel(level, &error))
             return std::nullopt;

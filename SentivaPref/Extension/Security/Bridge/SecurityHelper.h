@@ -39,6 +39,12 @@ public:
     static bool isOstremManagedWithEncryptingState(bool encrypting);
     // Whether the login window signs a user in automatically.
     static bool isAutomaticLoginEnabled();
+    // Whether the computer runs on mains power: without power-source information, when it has no
+    // battery; otherwise when the source that powers it is "AC Power".
+    static bool isCurrentPowerSourcePluggedIn();
+    // The data volume's creation time in seconds as a decimal string, "0" when it cannot be read:
+    // the volume identifier of stored recovery keys.
+    static QString timeStampForOstrem();
 
     // The diagnostics message of the "Anywhere" choice.
     static inline const QString kAnywhereChoiceDomain = QStringLiteral("com.orvane.Tarvik.anywhereChoiceSheet");

@@ -96,7 +96,7 @@ private slots:
         // Records forced by a profile refuse removal: empty the database as its own tools would.
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(machine->platform().machine().konsaDatabase().toUtf8().constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "DELETE FROM access", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM consents", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         machine->platform().systemCenter().post(Platform::KonsaService::kAccessChangedNotification);
         QTRY_VERIFY(PrivacyServicesProvider::shared().konsaIDToAppRecords().value(kKonsaServiceOrvaneEvents).isEmpty());

@@ -166,7 +166,7 @@ private slots:
     {
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(machine->platform().machine().konsaDatabase().toUtf8().constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "DELETE FROM access", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM consents", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         machine->platform().systemCenter().post(Platform::KonsaService::kAccessChangedNotification);
         for (const QString& app : {u"com.test.alpha"_qs, u"com.test.beta"_qs, u"com.test.gamma"_qs})

@@ -110,7 +110,7 @@ private slots:
         QVERIFY(view.load(u"Extension/Privacy/Framework/KonsaServiceView.qml"_qs, {{u"model"_qs, QVariant::fromValue(camera)}}));
         QTRY_VERIFY(view.find(u"emptyAppList"_qs));
         QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(),
-                 u"Applications that have requested access to the camera will appear here."_qs);
+                 u"No app has asked to use the camera yet."_qs);
 
         const QString path = machine->platform().workspace().installApplication(u"com.quits.app"_qs, u"Quitter"_qs);
         machine->platform().workspace().launchApplication(u"com.quits.app"_qs);

@@ -32,13 +32,13 @@ class FixtureBundle {
 public:
     FixtureBundle()
     {
-        QDir().mkpath(m_dir.path() + u"/Contents/Resources"_qs);
+        QDir().mkpath(Platform::Bundle::materialsPath(m_dir.path()));
         qputenv("SENTIVA_BUNDLE", m_dir.path().toUtf8());
     }
     ~FixtureBundle() { qunsetenv("SENTIVA_BUNDLE"); }
     void write(const QString& name, const QVariant& content)
     {
-        QVERIFY(Platform::PropertyList::writeFile(m_dir.path() + u"/Contents/Resources/"_qs + name, content));
+        QVERIFY(Platform::PropertyList::writeFile(Platform::Bundle::materialPath(m_dir.path(), name), content));
     }
     void writeServices(const QVariantList& entries) { write(u"KonsaServiceList.plist"_qs, entries); }
     void writeSections(const QStringList& location, const QStringList& subtitled)
@@ -221,13 +221,13 @@ private slots:
     void iconSources()
     {
         TestMachine machine;
-        const QString fotalia = machine.platform().workspace().installApplication(u"com.orvane.Fotalia"_qs, u"Fotalia"_qs);
+        const QString stillroom = machine.platform().workspace().installApplication(u"com.orvane.Fotalia"_qs, u"Stillroom"_qs);
         PrivacyService none(u"A"_qs, PrivacyService::IconSource::none(), false, std::nullopt);
         QCOMPARE(none.iconTypeID(), u"com.orvane.application-bundle"_qs);
         PrivacyService named(u"A"_qs, PrivacyService::IconSource::named(u"privacy-analytics"_qs), false, std::nullopt);
         QCOMPARE(named.iconTypeID(), u"com.orvane.preference.security.privacy-analytics"_qs);
         PrivacyService app(u"A"_qs, PrivacyService::IconSource::bundleID(u"com.orvane.Fotalia"_qs), false, std::nullopt);
-        QCOMPARE(app.iconTypeID(), QUrl::fromLocalFile(fotalia).toString(QUrl::FullyEncoded));
+        QCOMPARE(app.iconTypeID(), QUrl::fromLocalFile(stillroom).toString(QUrl::FullyEncoded));
         QCOMPARE(app.id(), none.id());
         QVERIFY(!none.isAppListEmpty());  // the base never counts as empty
     }

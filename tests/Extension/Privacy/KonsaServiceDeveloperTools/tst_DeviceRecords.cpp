@@ -17,7 +17,7 @@ namespace {
 
 PairedRecord paired(const QString& name, std::optional<QDateTime> lastUsed = std::nullopt, const QString& serial = u"AB12CD34"_qs)
 {
-    return {name, false, QDateTime::fromSecsSinceEpoch(10000, Qt::UTC), lastUsed, serial, u"Dovramini8,1"_qs};
+    return {name, false, QDateTime::fromSecsSinceEpoch(10000, Qt::UTC), lastUsed, serial, u"Cubelet 3,1"_qs};
 }
 
 QStringList names(QList<PairedRecord> records)
@@ -46,8 +46,8 @@ private slots:
         QCOMPARE(paired(u"A"_qs, used), paired(u"A"_qs, used.toOffsetFromUtc(3600)));
         QCOMPARE(qHash(paired(u"A"_qs, used)), qHash(paired(u"A"_qs, used.toOffsetFromUtc(3600))));
 
-        const PairableRecord p{u"Dev"_qs, u"Dovradesk12,4"_qs, u"11111111"_qs};
-        QSet<PairableRecord> pairable{p, p, PairableRecord{u"Dev"_qs, u"Dovradesk12,4"_qs, u"22222222"_qs}};
+        const PairableRecord p{u"Dev"_qs, u"Deskframe 7,2"_qs, u"11111111"_qs};
+        QSet<PairableRecord> pairable{p, p, PairableRecord{u"Dev"_qs, u"Deskframe 7,2"_qs, u"22222222"_qs}};
         QCOMPARE(pairable.size(), 2);
     }
 

@@ -165,9 +165,9 @@ private slots:
     void equalNamesKeepTheirPlaces()
     {
         KonsaServiceDeveloperTools service;
-        const PairableRecord a{u"Twin"_qs, u"Dovramini8,1"_qs, u"BBBBBBBB"_qs};
-        const PairableRecord b{u"Twin"_qs, u"Dovramini8,1"_qs, u"AAAAAAAA"_qs};
-        const PairableRecord c{u"Alpha"_qs, u"Dovramini8,1"_qs, u"CCCCCCCC"_qs};
+        const PairableRecord a{u"Twin"_qs, u"Cubelet 3,1"_qs, u"BBBBBBBB"_qs};
+        const PairableRecord b{u"Twin"_qs, u"Cubelet 3,1"_qs, u"AAAAAAAA"_qs};
+        const PairableRecord c{u"Alpha"_qs, u"Cubelet 3,1"_qs, u"CCCCCCCC"_qs};
         for (const QSet<PairableRecord>& set : {QSet<PairableRecord>{a, b, c}, QSet<PairableRecord>{c, b, a}}) {
             service.setPairableDevices({});
             service.setPairableDevices(set);

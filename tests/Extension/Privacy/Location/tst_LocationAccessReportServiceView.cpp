@@ -17,6 +17,7 @@
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QQuickItem>
 #include <QStandardPaths>
@@ -169,6 +170,12 @@ private slots:
     {
         QFETCH(bool, confirm);
         Fixture f(180);
+        const QDateTime now = f.machine.platform().clock().now().toUTC();
+        const QByteArray activity = "{\"LocationAccessActivity\":[{\"BundleId\":\"com.example.old\",\"Accessed\":\""
+                                    + now.addDays(-30).toString(Qt::ISODate).toLatin1()
+                                    + "\"},{\"BundleId\":\"com.example.new\",\"Accessed\":\""
+                                    + now.addDays(-2).toString(Qt::ISODate).toLatin1() + "\"}]}";
+        QVERIFY(f.recording().setActivity(activity));
         QVERIFY(f.load(Owner::answers));
         QTRY_COMPARE(f.pickerIndex(), 0);
 
@@ -184,6 +191,10 @@ private slots:
         QVERIFY(!f.model()->presentChangeDurationReportAlert());
         f.recording().waitForIdle();
         QCOMPARE(f.recording().interval(), confirm ? 7 : 180);
+        // "older than seven days is deleted"
+        const QByteArray kept = fileBytes(f.recording().activityFile());
+        QCOMPARE(kept.contains("com.example.old"), !confirm);
+        QVERIFY(kept.contains("com.example.new"));
         QTRY_COMPARE(f.pickerIndex(), confirm ? 1 : 0);
         QCOMPARE(f.description(), qtTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON"));
     }
@@ -214,6 +225,8 @@ private slots:
         QVERIFY(!f.model()->presentStopRecordingAlert());
         f.recording().waitForIdle();
         QCOMPARE(f.recording().interval(), confirm ? 0 : days);
+        // "the record kept so far is deleted"
+        QCOMPARE(QFile::exists(f.recording().activityFile()), !confirm);
         QTRY_COMPARE(f.pickerIndex(), confirm ? 2 : index);
         QTRY_COMPARE(f.description(), qtTrId(confirm || days == 0 ? "LOCATION_ACCESS_REPORT_DESCRIPTION_OFF"
                                                                   : "LOCATION_ACCESS_REPORT_DESCRIPTION_ON"));
@@ -258,6 +271,9 @@ private slots:
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!f.service->exportButton()->busy());
         QCOMPARE(fileBytes(target), kActivity);
+        // Nothing but the file the user chose: the recorder's export is gone.
+        QCOMPARE(QDir(f.recording().exportsDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{target.section(u'/', -1)});
 
         f.recording().failNextExport();
         f.press(u"ExportButton"_qs);

@@ -240,7 +240,7 @@ private slots:
         QTest::newRow("app's executable") << u"@ROOT/A.app/Contents/Bin/A"_qs << u"@ROOT/A.app"_qs;
         QTest::newRow("the bundle itself") << u"@ROOT/A.app"_qs << u"@ROOT/A.app"_qs;
         QTest::newRow("unclean path") << u"@ROOT//A.app/./Contents/Bin/../Bin/A"_qs << u"@ROOT/A.app"_qs;
-        QTest::newRow("plug-in in an app") << u"@ROOT/B.app/Contents/PlugIns/P.appex/Contents/Bin/P"_qs << u"@ROOT/B.app"_qs;
+        QTest::newRow("plug-in in an app") << u"@ROOT/B.app/Contents/PlugIns/P.dvplug/Contents/Bin/P"_qs << u"@ROOT/B.app"_qs;
         QTest::newRow("plug-in folder outside Contents")
             << u"@ROOT/Stuff/PlugIns/Q.bundle/Contents/Bin/Q"_qs << u"@ROOT/Stuff/PlugIns/Q.bundle"_qs;
         QTest::newRow("outside any bundle") << u"@ROOT/tools/bin/tool"_qs << QString();
@@ -255,7 +255,7 @@ private slots:
         QFETCH(QString, executable);
         QFETCH(QString, expected);
         Fixture f;
-        for (const char* path : {"A.app/Contents/Bin/A", "B.app/Contents/PlugIns/P.appex/Contents/Bin/P",
+        for (const char* path : {"A.app/Contents/Bin/A", "B.app/Contents/PlugIns/P.dvplug/Contents/Bin/P",
                                  "Stuff/PlugIns/Q.bundle/Contents/Bin/Q", "tools/bin/tool", "C.app/Tools/tool",
                                  "D.app/Tools/E.app/tool"})
             Fixture::file(f.root + u'/' + QString::fromLatin1(path));

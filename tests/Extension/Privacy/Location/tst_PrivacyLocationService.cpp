@@ -47,7 +47,7 @@ struct StatePosts : PostCounter {
 };
 
 // A machine with an administrator, a window host, and four apps that use location:
-// Fotalia known by its bundle identifier (used an hour ago), Meetly and Ledgerly by their bundle
+// Stillroom known by its bundle identifier (used an hour ago), Meetly and Ledgerly by their bundle
 // path, a Codelane helper by its executable only.
 struct Fixture {
     TestMachine machine;
@@ -64,14 +64,14 @@ struct Fixture {
         // The pane asks for its settings right, as the pane model sets it up.
         Platform::administration().createSharedConfiguration(0, {u"system.preferences"_qs});
         auto& workspace = machine.platform().workspace();
-        for (const auto& [id, name] : {std::pair{"com.orvane.Fotalia", "Fotalia"}, {"com.meetly.client", "Meetly"},
+        for (const auto& [id, name] : {std::pair{"com.orvane.Fotalia", "Stillroom"}, {"com.meetly.client", "Meetly"},
                                        {"com.ledgerly.finance", "Ledgerly"}, {"com.codelane.ide", "Codelane"}})
             workspace.installApplication(QString::fromLatin1(id), QString::fromLatin1(name));
         apps = machine.platform().machine().applicationsDir();
         QDir().mkpath(machine.platform().machine().systemLibraryDir());
-        SimulatedLocationService::Client fotalia = client(u"com.orvane.Fotalia"_qs, true);
-        fotalia.bundleIdentifier = u"com.orvane.Fotalia"_qs;
-        fotalia.stopped = Platform::clock().now().addSecs(-3600);
+        SimulatedLocationService::Client stillroom = client(u"com.orvane.Fotalia"_qs, true);
+        stillroom.bundleIdentifier = u"com.orvane.Fotalia"_qs;
+        stillroom.stopped = Platform::clock().now().addSecs(-3600);
         SimulatedLocationService::Client meetly = client(u"com.meetly.client"_qs, true);
         meetly.bundleIdentifier = u"com.meetly.client"_qs;
         meetly.bundlePath = apps + u"/Meetly.app"_qs;
@@ -79,7 +79,7 @@ struct Fixture {
         ledgerly.bundlePath = apps + u"/Ledgerly.app"_qs;
         SimulatedLocationService::Client helper = client(u"com.codelane.helper"_qs, true);
         helper.executable = apps + u"/Codelane.app/Contents/Bin/Codelane"_qs;
-        for (const auto& c : {fotalia, meetly, ledgerly, helper})
+        for (const auto& c : {stillroom, meetly, ledgerly, helper})
             if (!location().addClient(c))
                 qFatal("cannot add the client %s", qPrintable(c.key));
         host.registerHost();
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(meetly && meetly->enabled());
         const QList<ApplicationItem*> rows = service.appList();
         QVERIFY(f.location().setClientAuthorized(u"com.meetly.client"_qs, false));
-        LogCapture log;  // each build logs Fotalia's recent use once
+        LogCapture log;  // each build logs Stillroom's recent use once
         for (int post = 1; post <= 3; ++post) {
             Platform::systemCenter().post(LocationService::kAppStatusNotification);
             QTRY_COMPARE(log.count(LocationService::kAppStatusNotification), post);
@@ -444,11 +444,11 @@ private slots:
     {
         Fixture f;
         PrivacyLocationService& service = f.makeWithList();
-        QCOMPARE(f.names(), (QStringList{u"Codelane"_qs, u"Fotalia"_qs, u"Ledgerly"_qs, u"Meetly"_qs}));
+        QCOMPARE(f.names(), (QStringList{u"Codelane"_qs, u"Ledgerly"_qs, u"Meetly"_qs, u"Stillroom"_qs}));
         const QList<ApplicationItem*> rows = service.appList();
         Platform::systemCenter().post(PrivacyService::kKonsaAccessChanged);
         QTRY_VERIFY(!service.appList().isEmpty() && !service.appList().contains(rows.first()));
-        QCOMPARE(f.names(), (QStringList{u"Codelane"_qs, u"Fotalia"_qs, u"Ledgerly"_qs, u"Meetly"_qs}));
+        QCOMPARE(f.names(), (QStringList{u"Codelane"_qs, u"Ledgerly"_qs, u"Meetly"_qs, u"Stillroom"_qs}));
         QVERIFY(service.appListIsReady());
         QVERIFY(!service.systemServicesImage().isEmpty());
     }
@@ -493,7 +493,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("failWrite");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("by bundle identifier") << u"Fotalia"_qs << u"com.orvane.Fotalia"_qs << false << true;
+        QTest::newRow("by bundle identifier") << u"Stillroom"_qs << u"com.orvane.Fotalia"_qs << false << true;
         QTest::newRow("by path") << u"Ledgerly"_qs << u"com.ledgerly.finance"_qs << false << true;
         QTest::newRow("write fails") << u"Meetly"_qs << u"com.meetly.client"_qs << true << false;
         QTest::newRow("neither bundle identifier nor path") << u"Codelane"_qs << u"com.codelane.helper"_qs << false << false;

@@ -11,6 +11,7 @@
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Privacy/Location/PrivacyLocationService.h"
 #include "Privacy/Location/PrivacyLocationSystemService.h"
+#include "Privacy/Location/SystemService.h"
 #include "Support/AlertManager.h"
 
 #include "Platform/ActionLog.h"
@@ -150,6 +151,40 @@ private slots:
         QTRY_VERIFY(f.service->systemService()->hasRecentlyAccessedService());
         QTRY_VERIFY(f.shown(u"SystemServices_Recent"_qs));
         QTRY_VERIFY(!f.service->systemServicesImage().isEmpty());
+    }
+
+    // The demo machine shows what its description promises: every kind of app row, among them
+    // the one allowed by the system, which names an app the machine has; no system component
+    // among the apps; the search suggestions in the System Services sheet, allowed.
+    void demoMachineRows()
+    {
+        Fixture f(0, Simulated::DemoMachine::Content::Demo);
+        QVERIFY(f.load());
+        QTRY_VERIFY(f.service->appListIsReady());
+        const QString library = f.machine.platform().machine().systemLibraryDir();
+        QStringList names;
+        const ApplicationItem* bySystem = nullptr;
+        for (ApplicationItem* row : f.service->appList()) {
+            names.append(row->name());
+            QVERIFY2(!row->path().startsWith(library), qPrintable(row->path()));
+            if (row->whiteListed())
+                bySystem = row;
+        }
+        QCOMPARE(names, (QStringList{u"Chatterly"_qs, u"Codelane"_qs, u"Ledgerly"_qs, u"Linewright"_qs, u"Meetly"_qs,
+                                     u"Stillroom"_qs, u"Trailmap"_qs, u"Tunebox"_qs}));
+        QVERIFY(bySystem);
+        QCOMPARE(bySystem->path(), f.machine.platform().workspace().applicationPath(u"com.orvane.Linewright"_qs));
+        QVERIFY(!bySystem->missing());
+        QVERIFY(bySystem->_enabled());
+        QTRY_VERIFY(f.shown(bySystem->name() + u"_Toggle"_qs));
+
+        QTRY_VERIFY(f.service->systemService()->didLoad());
+        const QList<SystemService*> rows = f.service->systemService()->serviceList();
+        const auto suggestions = std::find_if(rows.cbegin(), rows.cend(), [](const SystemService* row) {
+            return row->bundlePaths().join(u'|').endsWith(u"/SuggestraLocation.bundle"_qs);
+        });
+        QVERIFY(suggestions != rows.cend());
+        QTRY_VERIFY((*suggestions)->_enabled());
     }
 
     void reveal_data()

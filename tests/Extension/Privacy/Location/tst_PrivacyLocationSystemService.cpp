@@ -61,7 +61,7 @@ struct Fixture {
                     bundle(path);
             }
         }
-        bundle(Relative::searchSuggestionsLocationBundle, {{u"BasivaBundleDisplayName"_qs, u"Suggestions"_qs}});
+        bundle(Relative::searchSuggestionsLocationBundle, {{Platform::Bundle::kDisplayNameKey, u"Suggestions"_qs}});
         bundle(Relative::wifiCallingLocationBundle);
         host.registerHost();
     }
@@ -69,8 +69,8 @@ struct Fixture {
     QString at(const QString& relative) const { return library + u'/' + relative; }
     void bundle(const QString& relative, const QVariantMap& info = {})
     {
-        QDir().mkpath(at(relative) + u"/Contents"_qs);
-        Platform::PropertyList::writeFile(at(relative) + u"/Contents/Info.plist"_qs, info);
+        QDir().mkpath(at(relative));
+        Platform::PropertyList::writeFile(Platform::Bundle::infoPath(at(relative)), info);
     }
     // A client for the bundle: by its bundle path, or only by the key that names it.
     void client(const QString& relative, bool authorized, std::optional<qint64> stoppedSecondsAgo = std::nullopt,
@@ -580,7 +580,7 @@ private slots:
         PrivacyLocationSystemService model;
         QTRY_VERIFY(model.didLoad());
         QStringList expected = kNineRows;
-        expected[1] = u"Suggestions & Search"_qs;
+        expected[1] = u"Suggestra Suggestions"_qs;
         QCOMPARE(names(model), expected);
         for (const QString& path : paths.neverListedPaths())
             QCOMPARE(QFileInfo(path).isDir(), path != paths.absolute(Relative::internalLocationMonitorBundle));

@@ -63,8 +63,8 @@ struct Fixture {
     QString at(const QString& relative) const { return library + u'/' + relative; }
     void bundle(const QString& relative)
     {
-        QDir().mkpath(at(relative) + u"/Contents/Resources"_qs);
-        Platform::PropertyList::writeFile(at(relative) + u"/Contents/Info.plist"_qs, QVariantMap());
+        QDir().mkpath(Platform::Bundle::materialsPath(at(relative)));
+        Platform::PropertyList::writeFile(Platform::Bundle::infoPath(at(relative)), QVariantMap());
     }
     bool load() { return view.loadInline(kSheetHolder, {{u"service"_qs, QVariant::fromValue<QObject*>(model.get())}}); }
     bool shown(const QString& name) const

@@ -359,8 +359,8 @@ private slots:
         QTest::newRow("managed") << 2 << false << u"Nimbra is managed / AccountID is nil"_qs;
         QTest::newRow("no alternate identifier") << 3 << false << u"Nimbra is managed / AccountID is nil"_qs;
         QTest::newRow("offline") << 4 << false << u"getUserInformation error: AccountAuthentication (-2): The account "
-                                                  "server could not be reached. (underlying: URLLoading (-1009): The "
-                                                  "Internet connection appears to be offline.)"_qs;
+                                                  "server could not be reached. (underlying: URLLoading (-1009): This "
+                                                  "computer has no network connection.)"_qs;
         QTest::newRow("other user-information error") << 5 << true << u"getUserInformation error: AccountAuthentication "
                                                                        "(-3): The server said no."_qs;
         QTest::newRow("no user information") << 6 << true << u"getUserInformation error: nil"_qs;

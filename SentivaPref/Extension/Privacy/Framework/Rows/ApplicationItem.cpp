@@ -11,10 +11,6 @@
 
 #include <QThreadPool>
 
-namespace {
-const QString kBundleIdentifierKey = QStringLiteral("BundleIdentifier");
-}
-
 ApplicationItem::ApplicationItem(const QString& path, bool isLocked, bool isHeader, const RowValues& values,
                                  QObject* parent)
     : ApplicationItem(path, FSUtil::displayName(path), isLocked, isHeader, values, parent)
@@ -43,7 +39,7 @@ void ApplicationItem::quitRunningApplicationIfNeeded(const QString& path, bool e
     const std::optional<QVariantMap> bundle = Platform::workspace().bundleInfo(path);
     if (!bundle)
         return;
-    const QString bundleIdentifier = bundle->value(kBundleIdentifierKey).toString();
+    const QString bundleIdentifier = bundle->value(Platform::Bundle::kIdentifierKey).toString();
     if (bundleIdentifier.isEmpty())
         return;
     std::optional<AlertDescription> prompt =

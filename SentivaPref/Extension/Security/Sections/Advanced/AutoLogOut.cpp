@@ -6,13 +6,13 @@
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
+#include "Support/SerialQueue.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/LoginService.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -30,6 +30,14 @@ QString shortestDecimal(double value)
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
+}
+
+// The setting's writes and the reads that put a control back, one at a time in the order asked:
+// the sheet comes and goes, the setting stays one.
+SerialQueue& settingQueue()
+{
+    static SerialQueue queue;
+    return queue;
 }
 
 } // namespace
@@ -75,7 +83,8 @@ QCoro::Task<> AutoLogOut::load()
         Stored stored;
         bool managed = false;
     };
-    QFuture<Reading> reading = QtConcurrent::run([] {
+    // After any save still running from an earlier showing of the sheet.
+    QFuture<Reading> reading = settingQueue().run([] {
         return Reading{readStored(), Platform::defaults().isForced(Platform::Defaults::kAnyApplication, kDelayKey)};
     });
     const Reading read = co_await reading;
@@ -151,7 +160,7 @@ QCoro::Task<> AutoLogOut::write(bool fromMainToggle, bool isToggled, double minu
         bool taken = false;
         Stored stored;
     };
-    QFuture<Outcome> writing = QtConcurrent::run([isToggled, minutes] {
+    QFuture<Outcome> writing = settingQueue().run([isToggled, minutes] {
         const OrvaneSentivaPrefsHandler& handler = prefsHandler();
         const qint64 delay = delaySeconds(minutes);
         // The remembered delay first, so that the delay is never stored without it.
@@ -188,7 +197,7 @@ QCoro::Task<> AutoLogOut::putBack(bool fromMainToggle)
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("automatic log-out setting"));
     QPointer<AutoLogOut> self(this);
-    QFuture<Stored> reading = QtConcurrent::run(&AutoLogOut::readStored);
+    QFuture<Stored> reading = settingQueue().run(&AutoLogOut::readStored);
     const Stored stored = co_await reading;
     if (self)
         self->restore(stored, fromMainToggle);

@@ -6,12 +6,12 @@
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
+#include "Support/SerialQueue.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/AuthorizationServices.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -27,6 +27,14 @@ namespace {
 bool readLock()
 {
     return PreferencesLock::isLocked(Platform::authorization().rightDefinition(PreferencesLock::kRights.first()));
+}
+
+// The setting's writes and reads, one at a time in the order asked: the sheet comes and goes,
+// the setting stays one.
+SerialQueue& settingQueue()
+{
+    static SerialQueue queue;
+    return queue;
 }
 
 } // namespace
@@ -48,7 +56,8 @@ QCoro::Task<> PreferencesLock::load()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("settings lock"));
     QPointer<PreferencesLock> self(this);
-    QFuture<bool> reading = QtConcurrent::run(&readLock);
+    // After any save still running from an earlier showing of the sheet.
+    QFuture<bool> reading = settingQueue().run(&readLock);
     const bool locked = co_await reading;
     if (!self)
         co_return;
@@ -102,7 +111,7 @@ QCoro::Task<> PreferencesLock::write(bool wasOn)
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("settings lock"));
     QPointer<PreferencesLock> self(this);
     // The old value is the rights' new shared state: locked when the setting turns on.
-    QFuture<bool> writing = QtConcurrent::run([wasOn] {
+    QFuture<bool> writing = settingQueue().run([wasOn] {
         if (const auto failure = Platform::administration().setRightsShared(wasOn, kRights)) {
             qCCritical(lcSharedLog).noquote() << "PreferencesLock was not written: " + failure->description();
             return readLock();

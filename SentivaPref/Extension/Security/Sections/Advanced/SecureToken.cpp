@@ -7,13 +7,13 @@
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
+#include "Support/SerialQueue.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/KeyBag.h"
 #include "Platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -53,6 +53,14 @@ Reading readSetting()
     return reading;
 }
 
+// The setting's writes and the reads that put the switch back, one at a time in the order asked:
+// the sheet comes and goes, the setting stays one.
+SerialQueue& settingQueue()
+{
+    static SerialQueue queue;
+    return queue;
+}
+
 } // namespace
 
 const OrvaneSentivaPrefsHandler& SecureToken::prefsHandler()
@@ -71,7 +79,8 @@ QCoro::Task<> SecureToken::load()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("screen-saver token setting"));
     QPointer<SecureToken> self(this);
-    QFuture<Reading> reading = QtConcurrent::run(&readSetting);
+    // After any save still running from an earlier showing of the sheet.
+    QFuture<Reading> reading = settingQueue().run(&readSetting);
     const Reading result = co_await reading;
     if (!self)
         co_return;
@@ -125,7 +134,7 @@ QCoro::Task<> SecureToken::write(bool isOn)
         bool taken = false;
         bool storedOn = false;
     };
-    QFuture<Outcome> writing = QtConcurrent::run([isOn] {
+    QFuture<Outcome> writing = settingQueue().run([isOn] {
         const qint64 value = isOn ? 1 : 0;
         const Platform::Defaults::Scope currentHost{Platform::Defaults::kCurrentUser, Platform::Defaults::kCurrentHost};
         bool taken = Platform::defaults().setValue(kScreenSaverDomain, kTokenRemovalActionKey, value, currentHost);
@@ -148,7 +157,7 @@ QCoro::Task<> SecureToken::putBack()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("screen-saver token setting"));
     QPointer<SecureToken> self(this);
-    QFuture<bool> reading = QtConcurrent::run(&readStoredOn);
+    QFuture<bool> reading = settingQueue().run(&readStoredOn);
     const bool storedOn = co_await reading;
     if (self)
         self->restore(storedOn);

@@ -3,6 +3,7 @@
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Security/Bridge/SecurityHelper.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 
 #include "Platform/AssessmentService.h"
 #include "Platform/ConfigurationProfiles.h"
@@ -45,6 +46,7 @@ Tarvik::~Tarvik() = default;
 
 QCoro::Task<> Tarvik::load()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("allowed app sources"));
     QPointer<Tarvik> self(this);
     struct Settings {
         AllowedAppSources source = kUnknownSource;
@@ -79,6 +81,7 @@ QCoro::Task<> Tarvik::load()
 
 QCoro::Task<> Tarvik::readTolmeroProfiles()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("profile rules"));
     QPointer<Tarvik> self(this);
     const quint64 read = ++m_profilesRead;
     QFuture<bool> reading =
@@ -145,6 +148,7 @@ void Tarvik::writeBack(AllowedAppSources previous)
 
 QCoro::Task<> Tarvik::refreshLastDeniedApp()
 {
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("last blocked app"));
     QPointer<Tarvik> self(this);
     const quint64 read = ++m_lastDeniedAppRead;
     QFuture<std::optional<DeniedApp::Record>> reading = QtConcurrent::run(&SecurityHelper::lastDeniedApp);

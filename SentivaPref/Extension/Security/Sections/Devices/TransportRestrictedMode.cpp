@@ -144,7 +144,7 @@ QCoro::Task<> TransportRestrictedMode::write(KredoTRMConfig_Profile profile, Kre
 {
     const PendingLoads::Token writing = PendingLoads::shared().begin(QStringLiteral("accessory security"));
     QPointer<TransportRestrictedMode> self(this);
-    QFuture<KredoStatus> written = QtConcurrent::run([profile] { return trmWriteConfiguration(profile); });
+    QFuture<KredoStatus> written = m_writes.run([profile] { return trmWriteConfiguration(profile); });
     const KredoStatus status = co_await written;
     if (status != kKredoSuccess) {
         qCCritical(lcSharedLog).noquote() << QStringLiteral("Unable to change TRM configuration: ") + QString::number(status);

@@ -2,6 +2,7 @@
 
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "KredoLib/KredoLib.h"
+#include "Support/SerialQueue.h"
 
 #include <QObject>
 #include <QPointer>
@@ -80,4 +81,6 @@ private:
     QPointer<BastraMode> m_bastraMode;
     bool m_isResettingSettingOnError = false;
     bool m_loaded = false;
+    // The configuration's writes, one at a time in the order chosen.
+    SerialQueue m_writes;
 };

@@ -116,6 +116,8 @@ Dialog {
                 //% "OK"
                 text: qsTrId("OK")
                 highlighted: true
+                // Nothing could be saved while an update of an earlier save runs.
+                enabled: !sheet.section.manager.isSavingExtensions
                 onClicked: sheet.section.confirmSheet()
             }
         }

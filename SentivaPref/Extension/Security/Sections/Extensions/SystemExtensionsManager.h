@@ -31,9 +31,9 @@ class QWindow;
 // platform is read off the GUI thread and `refreshed` tells when a refresh has landed.
 //
 // A save sends the records as they stand when it starts; the kernel and system updates run side
-// by side, and `isSavingExtensions` holds until both ended. A restart the user agreed to
-// (`userAgreedToReboot`) after a save that needs one happens once every update of the save ended
-// well: whoever offers the restart calls reboot() itself only while `isSavingExtensions` is false.
+// by side, and `isSavingExtensions` holds until both ended; no other save starts meanwhile. The
+// restart a save needs is offered once every update of the save ended well, never after one
+// failed: whoever offers the restart calls reboot() itself only while `isSavingExtensions` is false.
 // GUI thread only.
 class SystemExtensionsManager : public QObject {
     Q_OBJECT
@@ -103,8 +103,10 @@ public:
     // reaches the platform until saveAllowedExtensions(). No pending record: no call at all.
     void approvePendingExtension(QWindow* window, std::function<void(bool approved)> then);
     Q_INVOKABLE void approvePendingExtension(QWindow* window, const QJSValue& then);
-    // Sends the switch states of every pending record to the platform.
-    Q_INVOKABLE void saveAllowedExtensions(QWindow* window);
+    // Sends the switch states of every pending record to the platform; once every update ended
+    // well and a record needs a restart, `shouldPromptForRebootAfterSave` offers it. While an
+    // update of an earlier save runs nothing is sent and the answer is false.
+    Q_INVOKABLE bool saveAllowedExtensions(QWindow* window);
     // The switch states when the approval sheet opens, and putting them back on Cancel.
     Q_INVOKABLE void createExtensionsRestorePoint();
     Q_INVOKABLE void restoreAllowedExtensions();

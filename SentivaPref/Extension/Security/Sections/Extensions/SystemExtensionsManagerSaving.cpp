@@ -77,19 +77,23 @@ void SystemExtensionsManager::approve(ExtensionWrapper* wrapper, QWindow* window
     });
 }
 
-void SystemExtensionsManager::saveAllowedExtensions(QWindow* window)
+bool SystemExtensionsManager::saveAllowedExtensions(QWindow* window)
 {
     qCInfo(lcSharedLog).noquote() << "";
-    if (m_isSavingKernelExtensions)
-        return;
+    // One save at a time: a second one would send lists that the first one's refresh replaces.
+    if (isSavingExtensions()) {
+        qCWarning(lcSharedLog).noquote() << "An update of the extensions is running; this save is not made.";
+        return false;
+    }
     setUserAgreedToReboot(false);
     setShouldShowProgressSheet(false);
     logCurrentState();
 
-    // Switch states play no part: a record switched off that needs a restart still counts.
+    // Switch states play no part: a record switched off that needs a restart still counts. The
+    // restart is offered once every update of the save ended well.
     m_saveNeedsRestart = anyNeedsRestart(m_pendingKernelExtensions) || anyNeedsRestart(m_pendingSystemExtensions);
     m_saveFailed = false;
-    setShouldPromptForRebootAfterSave(m_saveNeedsRestart);
+    setShouldPromptForRebootAfterSave(false);
 
     // Each update sends the records as they stand now; a refresh may replace the lists meanwhile.
     if (!m_pendingKernelExtensions.isEmpty()) {
@@ -114,6 +118,7 @@ void SystemExtensionsManager::saveAllowedExtensions(QWindow* window)
         setSaving(m_isSavingKernelExtensions, m_systemUpdatesRunning + 1);
         updateSystemExtensions(std::move(records), window);
     }
+    return true;
 }
 
 std::shared_ptr<Platform::LocalAuthenticationContext> SystemExtensionsManager::authContext()
@@ -202,12 +207,17 @@ void SystemExtensionsManager::setSaving(bool kernel, int systemUpdates)
 
 void SystemExtensionsManager::updateEnded(QPointer<QWindow> window)
 {
-    // A restart would cut off an update still running: the last one to end restarts.
+    // A restart would cut off an update still running: the last one to end decides. Nothing is
+    // offered after a failed update: the records it should have saved were not saved.
     if (isSavingExtensions())
         return;
     setShouldShowProgressSheet(false);
-    if (m_saveNeedsRestart && !m_saveFailed && m_userAgreedToReboot)
+    if (!m_saveNeedsRestart || m_saveFailed)
+        return;
+    if (m_userAgreedToReboot)
         reboot(window);
+    else
+        setShouldPromptForRebootAfterSave(true);
 }
 
 void SystemExtensionsManager::createExtensionsRestorePoint()

@@ -41,13 +41,14 @@ Column {
                 objectName: section.buttonName
                 Accessible.name: objectName
                 text: section.buttonTitle
+                enabled: section.buttonEnabled
                 onClicked: section.pressButton()
                 Layout.rightMargin: 10
             }
         }
     }
 
-    // ---- a save that failed ----
+    // ---- a save that failed (no restart is offered after it) ----
     Dialog {
         id: errorAlert
         objectName: "SystemExtensionsErrorAlert"
@@ -78,6 +79,12 @@ Column {
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: errorAlert.close()
             }
+        }
+        // "OK" is the default button: Return chooses it.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: errorAlert.opened
+            onActivated: errorAlert.close()
         }
     }
 

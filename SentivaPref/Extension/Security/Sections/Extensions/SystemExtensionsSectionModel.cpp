@@ -67,6 +67,13 @@ SystemExtensionsSectionModel::SystemExtensionsSectionModel(QObject* parent)
             &SystemExtensionsSectionModel::contentChanged);
     connect(m_manager, &SystemExtensionsManager::pendingKernelExtensionsChanged, this,
             &SystemExtensionsSectionModel::sheetHeaderChanged);
+    connect(m_manager, &SystemExtensionsManager::isSavingExtensionsChanged, this,
+            &SystemExtensionsSectionModel::contentChanged);
+}
+
+bool SystemExtensionsSectionModel::startsSave(Mode mode)
+{
+    return mode == Mode::needsApproval || mode == Mode::needsMultipleApprovals;
 }
 
 QWindow* SystemExtensionsSectionModel::window() const
@@ -82,6 +89,11 @@ QString SystemExtensionsSectionModel::subSection() const
 QString SystemExtensionsSectionModel::buttonName() const
 {
     return QString::fromLatin1(names(m_manager->mode()).button);
+}
+
+bool SystemExtensionsSectionModel::buttonEnabled() const
+{
+    return !(startsSave(m_manager->mode()) && m_manager->isSavingExtensions());
 }
 
 QString SystemExtensionsSectionModel::text() const
@@ -167,6 +179,8 @@ QString SystemExtensionsSectionModel::sheetHeader() const
 
 void SystemExtensionsSectionModel::pressButton()
 {
+    if (!buttonEnabled())
+        return;
     switch (m_manager->mode()) {
     case Mode::empty:
         return;
@@ -286,6 +300,10 @@ void SystemExtensionsSectionModel::confirmSheet()
     QWindow* window = this->window();
     if (!window) {
         SECTION_LOG(critical, "body") << "Missing window!";
+        return;
+    }
+    if (m_manager->isSavingExtensions()) {
+        SECTION_LOG(warning, "body") << "An update of the extensions is running; the sheet stays.";
         return;
     }
     setShowMultipleApprovalsSheet(false);

@@ -26,6 +26,8 @@ class SystemExtensionsSectionModel : public QObject {
     Q_PROPERTY(QString buttonTitle READ buttonTitle NOTIFY contentChanged)
     // The objectName of the sub-section's button.
     Q_PROPERTY(QString buttonName READ buttonName NOTIFY contentChanged)
+    // False while the button would start a save and an update of an earlier save runs.
+    Q_PROPERTY(bool buttonEnabled READ buttonEnabled NOTIFY contentChanged)
     Q_PROPERTY(bool showMultipleApprovalsSheet READ showMultipleApprovalsSheet NOTIFY showMultipleApprovalsSheetChanged)
     Q_PROPERTY(bool showDowngradeConfirmation READ showDowngradeConfirmation NOTIFY showDowngradeConfirmationChanged)
     // The approval sheet's header and rows.
@@ -40,6 +42,7 @@ public:
     QString text() const;
     QString buttonTitle() const;
     QString buttonName() const;
+    bool buttonEnabled() const;
     bool showMultipleApprovalsSheet() const { return m_showMultipleApprovalsSheet; }
     bool showDowngradeConfirmation() const { return m_showDowngradeConfirmation; }
     QString sheetHeader() const;
@@ -55,7 +58,8 @@ public:
     Q_INVOKABLE void shutDown();
     Q_INVOKABLE void keepRunning();
 
-    // The approval sheet: shown (each time), "OK", "Cancel".
+    // The approval sheet: shown (each time), "OK", "Cancel". "OK" while an update of an earlier
+    // save runs keeps the sheet with its switches: nothing would be saved.
     Q_INVOKABLE void sheetShown();
     Q_INVOKABLE void confirmSheet();
     Q_INVOKABLE void cancelSheet();
@@ -77,6 +81,8 @@ private:
     void setShowMultipleApprovalsSheet(bool show);
     void setShowDowngradeConfirmation(bool show);
     QWindow* window() const;
+    // Whether the button of that mode's sub-section starts a save ("Allow", "Details…").
+    static bool startsSave(SystemExtensionsManager::Mode mode);
 
     SystemExtensionsManager* const m_manager;
     ExtensionTogglesModel* const m_sheetRows;

@@ -10,6 +10,8 @@
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
 
+#include "Platform/DirectoryService.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "Platform/Secret.h"
 #include "Platform/TrustCircle.h"
@@ -88,6 +90,12 @@ Ostrem::Ostrem(QObject* parent)
     // The delay runs on a timer this object owns: were it destroyed first, nothing is left waiting.
     PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("disk encryption status"));
     QTimer::singleShot(kSetUpDelay, this, [this, loading] { setUp(loading); });
+    // The volume and its users change from outside too: the model follows them as they change.
+    // The registrations end with this object.
+    Platform::systemCenter().addObserver(Platform::DiskEncryptionService::kVolumeChangedNotification, this,
+                                         [this](const QString&, const QVariantMap&) { refreshSoon(); });
+    Platform::systemCenter().addObserver(Platform::DirectoryService::kUsersChangedNotification, this,
+                                         [this](const QString&, const QVariantMap&) { usersChangedOutside(); });
 }
 
 Ostrem::~Ostrem()
@@ -124,6 +132,8 @@ QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
     if (ZVFSController* engine = ZVFSController::shared(); engine && !engine->mainWindow())
         engine->setMainWindow(m_window);
     setIsSettingUpVolmar(false);
+    if (std::exchange(m_refreshDeferred, false))
+        refreshSoon();
 }
 
 QCoro::Task<> Ostrem::setUpOstremManager()
@@ -186,9 +196,51 @@ QCoro::Task<> Ostrem::resolveRecoveryKey()
 
 // ---- refresh -------------------------------------------------------------------------------
 
+Ostrem::OwnRequest::OwnRequest(Ostrem* model) : m_model(model)
+{
+    ++m_model->m_ownRequests;
+}
+
+Ostrem::OwnRequest::~OwnRequest()
+{
+    if (m_model && --m_model->m_ownRequests == 0 && std::exchange(m_model->m_refreshDeferred, false))
+        m_model->refreshSoon();
+}
+
+void Ostrem::refreshSoon()
+{
+    // Not while the set-up or a request of this model is under way (each reads everything at its
+    // end; a change announced meanwhile is read once more after it); a burst of changes is read
+    // once.
+    if (m_isSettingUpVolmar || m_ownRequests > 0) {
+        m_refreshDeferred = true;
+        return;
+    }
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refreshStatus();
+    });
+}
+
+void Ostrem::usersChangedOutside()
+{
+    // The flags follow the table's next fetch. A request under way has the table to itself.
+    const ZVFSController* engine = ZVFSController::shared();
+    FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
+    if (!table || engine->unlockCredentials())
+        return;
+    connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
+    table->refresh();
+}
+
 QCoro::Task<> Ostrem::refreshStatus()
 {
     QPointer<Ostrem> self(this);
+    // Readings end in any order: only the newest one so far is published.
+    const quint64 refresh = ++m_refreshesStarted;
     const std::shared_ptr<Platform::DiskEncryptionHandle> handle = m_ostremManager;
     const std::shared_ptr<Platform::TrustCircleHandle> clique = m_clique;
     const bool encryptingNow = m_migrationStatus.isEncrypting();
@@ -214,12 +266,29 @@ QCoro::Task<> Ostrem::refreshStatus()
         return read;
     });
     Reading read = co_await reading;
-    if (!self) {
+    if (!self || refresh < m_refreshPublished) {
         if (read.key)
             Platform::wipe(read.key->text);
         co_return;
     }
+    m_refreshPublished = refresh;
     applyReading(read);
+}
+
+Ostrem::MigrationStatus Ostrem::migrationStatusOf(const Platform::DiskEncryptionHandle::Status& status)
+{
+    using Conversion = Platform::DiskEncryptionHandle::Conversion;
+    if (!status.conversion)
+        return status.enabled ? MigrationStatus::finishedConverting() : MigrationStatus::finishedReverting();
+    MigrationRunningStatus substate = MigrationRunningStatus::running;
+    switch (status.conversion->state) {
+    case Conversion::State::running: substate = MigrationRunningStatus::running; break;
+    case Conversion::State::pausedOnBattery: substate = MigrationRunningStatus::pausedOnBattery; break;
+    case Conversion::State::pausedThermal: substate = MigrationRunningStatus::pausedThermal; break;
+    case Conversion::State::pausedUnknown: substate = MigrationRunningStatus::pausedUnknown; break;
+    }
+    return status.conversion->kind == Conversion::Kind::encrypting ? MigrationStatus::converting(substate)
+                                                                     : MigrationStatus::reverting(substate);
 }
 
 void Ostrem::applyReading(Reading& read)
@@ -229,19 +298,21 @@ void Ostrem::applyReading(Reading& read)
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Ostrem on: ") + boolText(m_isOn) + QStringLiteral(" — status: ")
             + m_migrationStatus.description();
     if (read.hasManager) {
-        if (read.key)
-            setRecoveryKey(std::move(read.key->text));
+        // A volume without a key has nothing to show: a key kept from before would unlock nothing.
+        setRecoveryKey(read.key ? std::move(read.key->text) : QString());
         setIsOn(read.enabled);
         setOstremToggleState(read.enabled);
-        setMigrationStatus(read.enabled ? MigrationStatus::finishedConverting() : MigrationStatus::finishedReverting());
+        // What the volume reports: a conversion under way, or finished either way.
+        setMigrationStatus(migrationStatusOf(read.status));
     }
     refreshManagement(read);
     refreshAutomaticLogin(read);
     refreshRecoveryKey(read);
-    refreshMigrationProgress();
-    refreshMigrationTimeRemaining();
+    refreshMigrationProgress(read);
+    refreshMigrationTimeRemaining(read);
     QTimer::singleShot(0, this, &Ostrem::refreshLockedOutUsers);
     refreshEmptyPasswordUsers();
+    emit statusRefreshed();
 }
 
 void Ostrem::refreshManagement(const Reading& read)
@@ -283,25 +354,25 @@ void Ostrem::refreshRecoveryKey(const Reading& read)
     }
 }
 
-void Ostrem::refreshMigrationProgress()
+void Ostrem::refreshMigrationProgress(const Reading& read)
 {
     if (!m_ostremManager) {
         stopEncryptionStatusTimer();
         setMigrationProgress(std::nullopt);
         return;
     }
-    setMigrationProgress(0.0);
+    setMigrationProgress(read.status.conversion ? read.status.conversion->percentComplete : 0.0);
     qCDebug(lcSharedLog).noquote() << QStringLiteral("Migration progress: ") + QString::number(*m_migrationProgress);
 }
 
-void Ostrem::refreshMigrationTimeRemaining()
+void Ostrem::refreshMigrationTimeRemaining(const Reading& read)
 {
     if (!m_ostremManager) {
         stopEncryptionStatusTimer();
         setMigrationTimeRemaining(0.0);
         return;
     }
-    setMigrationTimeRemaining(0.0);
+    setMigrationTimeRemaining(read.status.conversion ? read.status.conversion->secondsRemaining : 0.0);
     qCDebug(lcSharedLog).noquote() << QStringLiteral("Migration time remaining: ") + QString::number(m_migrationTimeRemaining);
 }
 
@@ -402,12 +473,15 @@ void Ostrem::promptThenToggleFDEByDefault()
 void Ostrem::toggleFDEByDefault()
 {
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Starting to toggle to ") + boolText(!m_isOn);
+    // A road that leaves the volume as it was puts the switch back to what is stored at once.
     if (!m_ostremManager) {
         qCCritical(lcSharedLog).noquote() << "ostremManager is nil!";
+        setOstremToggleState(m_isOn);
         return;
     }
     if (!m_cryptoUser) {
         qCCritical(lcSharedLog).noquote() << "cryptoUser is nil!";
+        setOstremToggleState(m_isOn);
         return;
     }
     Credentials credentials = requestCredentials(*m_cryptoUser);
@@ -436,8 +510,12 @@ void Ostrem::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Cre
     QPointer<Ostrem> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(
         alert, m_window, [self, handle, credentials](int button) {
-            if (!self || button != 0)
+            if (!self)
                 return;
+            if (button != 0) {
+                self->setOstremToggleState(self->m_isOn);
+                return;
+            }
             self->setMigrationStatus(MigrationStatus::reverting(MigrationRunningStatus::running));
             self->startEncryptionStatusTimer();
             self->disableThenDeleteKey(handle, credentials);
@@ -452,6 +530,7 @@ QCoro::Task<> Ostrem::disableThenDeleteKey(std::shared_ptr<Platform::DiskEncrypt
                                            Credentials credentials)
 {
     QPointer<Ostrem> self(this);
+    const OwnRequest request(this);
     struct Outcome {
         std::optional<Platform::Error> disableError;
         std::optional<Platform::Error> deleteError;
@@ -482,6 +561,7 @@ QCoro::Task<> Ostrem::disableThenDeleteKey(std::shared_ptr<Platform::DiskEncrypt
 QCoro::Task<> Ostrem::turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials)
 {
     QPointer<Ostrem> self(this);
+    const OwnRequest request(this);
     QFuture<QList<Platform::DiskEncryptionUser>> asking =
         QtConcurrent::run([handle] { return handle->usersWithEmptyPasswords(); });
     const QList<Platform::DiskEncryptionUser> withoutPasswords = co_await asking;
@@ -511,6 +591,7 @@ QCoro::Task<> Ostrem::turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> han
         co_return;
     if (!created.created) {
         qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to create recovery key: ") + created.error.description();
+        setOstremToggleState(m_isOn);
         co_return;
     }
 
@@ -601,7 +682,10 @@ void Ostrem::showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& u
     alert.buttons.append(qtTrId("Cancel"));
     QPointer<Ostrem> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_window, [self](int button) {
-        if (self && button == 0)
+        if (!self)
+            return;
+        self->setOstremToggleState(self->m_isOn);
+        if (button == 0)
             self->refreshStatus();
     });
     if (!shown) {
@@ -682,6 +766,10 @@ void Ostrem::addressMultiUsers()
         return;
     }
     lendCredentialsTo(*engine);
+    // However the request ends (a validation that fails never calls the handler), the flow is
+    // over and its button can be used again.
+    connect(engine, &ZVFSController::requestEnded, this, [this] { setEnableUsersInProgress(false); },
+            Qt::SingleShotConnection);
     QPointer<Ostrem> self(this);
     engine->enableUsers([self] {
         if (!self)

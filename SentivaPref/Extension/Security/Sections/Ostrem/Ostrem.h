@@ -26,7 +26,8 @@ class TrustCircleHandle;
 
 // The pane's model of the data volume's full-disk encryption, one for the pane (shared()). It
 // opens the platform's disk-encryption service for the data volume when it is made, publishes
-// the volume's encryption, conversion and recovery-key state, and turns encryption on and off:
+// the volume's encryption, conversion and recovery-key state (read again whenever the volume or
+// its users change, and on each tick the page hears), and turns encryption on and off:
 // over the disk-encryption service (the switch, ostremToggleState) or over the pane's engine
 // (promptThenToggle). Both ask for an administrator first, through PasswordManager.
 //
@@ -160,9 +161,23 @@ signals:
     void nimbraSecrelleSyncEnabledChanged();
     void isSettingUpVolmarChanged();
     void enableUsersInProgressChanged();
+    // A refresh published what it read (the page reads its own facts again then).
+    void statusRefreshed();
 
 private:
     struct Reading;
+    // While one lives, the model's own request changes the volume: the changes it announces are
+    // read when it ends, not as they come.
+    class OwnRequest {
+    public:
+        explicit OwnRequest(Ostrem* model);
+        ~OwnRequest();
+        OwnRequest(const OwnRequest&) = delete;
+        OwnRequest& operator=(const OwnRequest&) = delete;
+
+    private:
+        QPointer<Ostrem> m_model;
+    };
     using Credentials = std::shared_ptr<const Platform::DiskEncryptionCredentials>;
 
     // Holds the load until the status is first read.
@@ -173,8 +188,15 @@ private:
     void refreshManagement(const Reading& reading);
     void refreshAutomaticLogin(const Reading& reading);
     void refreshRecoveryKey(const Reading& reading);
-    void refreshMigrationProgress();
-    void refreshMigrationTimeRemaining();
+    void refreshMigrationProgress(const Reading& reading);
+    void refreshMigrationTimeRemaining(const Reading& reading);
+    // The conversion status the volume reports: converting or reverting while it converts,
+    // else finished either way.
+    static MigrationStatus migrationStatusOf(const Platform::DiskEncryptionHandle::Status& status);
+    // The volume changed: read it again, once for a burst of changes.
+    void refreshSoon();
+    // The directory's users changed: the engine's table is fetched again.
+    void usersChangedOutside();
     void refreshMigrationCompletion(const MigrationStatus& previous);
     void refreshLockedOutUsers();
     void refreshEmptyPasswordUsers();
@@ -239,4 +261,9 @@ private:
     // Moves on every write of the switch, so that a write made inside another (a cancelled
     // prompt putting the switch back) is the one that stays.
     quint64 m_toggleWrites = 0;
+    quint64 m_refreshesStarted = 0;
+    quint64 m_refreshPublished = 0;
+    bool m_refreshQueued = false;
+    int m_ownRequests = 0;
+    bool m_refreshDeferred = false;  // a change was announced while reading was put off
 };

@@ -82,6 +82,9 @@ void OstremSectionState::connectModel()
     // A request made before the set-up ended is answered once the model knows whether it is on.
     m_modelConnections.append(connect(m_ostrem, &Ostrem::isSettingUpVolmarChanged, this,
                                       &OstremSectionState::deliverRevealLater));
+    // The layout flag and the disk's name have no change notification: they are read again
+    // whenever the model read the volume again, even when nothing of its own changed.
+    m_modelConnections.append(connect(m_ostrem, &Ostrem::statusRefreshed, this, &OstremSectionState::evaluateLater));
 }
 
 void OstremSectionState::modelChanged()
@@ -113,6 +116,7 @@ void OstremSectionState::subscribe()
         connect(m_ostrem, &Ostrem::enableOstremChanged, this, &OstremSectionState::deliverRevealLater));
     deliverRevealLater();  // the current value first
     cameOnScreen();
+    evaluateLater();
 }
 
 void OstremSectionState::unsubscribe()

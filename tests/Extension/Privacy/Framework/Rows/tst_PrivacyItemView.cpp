@@ -316,7 +316,7 @@ private slots:
         emit service.changed();
         QTRY_VERIFY(view.find(u"emptyAppList"_qs));
         QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(),
-                 u"Applications that have requested access to your photos will appear here."_qs);
+                 u"No app has asked to use your photos yet."_qs);
 
         service.rows.setRows({&row});
         QTRY_VERIFY(view.find(u"Pixo_Toggle"_qs));

@@ -1,13 +1,18 @@
 // The Advanced sheet as shown: its rows by identifier with the stored values, the row offered
 // only with a token, the profile's tooltip, and the minutes field that follows the saved state.
 
+#include "LogCapture.h"
+#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Security/Sections/Advanced/PreferencesLock.h"
+#include "Support/PendingLoads.h"
 
+#include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
+#include "Platform/SharedLog.h"
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
@@ -56,9 +61,10 @@ struct SheetFixture {
         QObject* sheet = view.root() ? view.root()->findChild<QObject*>(u"AdvancedSheet"_qs) : nullptr;
         if (!sheet || !QMetaObject::invokeMethod(sheet, "open"))
             qFatal("cannot open the sheet");
+        // The three settings are read, each on its own.
         const auto settled = [&] {
             QQuickItem* toggle = item(u"AutoLogout_Toggle"_qs);
-            return toggle && (toggle->isEnabled() || managedDelay());
+            return toggle && (toggle->isEnabled() || managedDelay()) && PendingLoads::shared().settled();
         };
         if (!QTest::qWaitFor(settled, 10000))
             qWarning("the sheet did not load");
@@ -103,6 +109,24 @@ struct SheetFixture {
     TestMachine machine;
     QmlTestView view;
 };
+
+// A switch flipped as a click flips it, without the events of a click: while the shared pool is
+// held nothing may draw (drawing a window uses the pool).
+void flip(QQuickItem* toggle)
+{
+    toggle->setProperty("checked", !toggle->property("checked").toBool());
+    QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
+}
+
+// Makes the changes at once: their saves are authorized (the answers of the authorizations are
+// queued calls, delivered here and nothing else) and handed over before any of them runs.
+void together(const std::function<void()>& changes)
+{
+    PoolGate gate;
+    changes();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 void giveToken(Simulated::SimulatedPlatform& platform)
 {
@@ -195,6 +219,103 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(field, "editingFinished"));
         QCOMPARE(field->property("text").toString(), u"12.5"_qs);
         QCOMPARE(f.machine.platform().prompts().promptsBegun(), 3);
+    }
+
+    // Saves authorized together (the first prompt's credentials answer the later ones at once)
+    // are stored in the order they were made: the last change wins. The minutes committed and
+    // the switch turned off at once leave automatic log-out off with those minutes remembered;
+    // minutes committed one after another leave the last of them.
+    void savesAreStoredInTheOrderMade()
+    {
+        // The settings unlocked and the pane's rights: the first prompt's credentials answer the
+        // later requests.
+        SheetFixture f([](Simulated::SimulatedPlatform& p) {
+            QVERIFY(!p.authorizationDatabase().setShared(PreferencesLock::kRights, true));
+        });
+        Platform::administration().createSharedConfiguration(0, {u"system.preferences"_qs});
+        DebugLines debug(lcSharedLog().categoryName());
+        LogCapture log;
+        const auto stored = [](const QString& key) {
+            return Platform::defaults().value(Defaults::kAnyApplication, key).toLongLong();
+        };
+        const auto written = [&] { return log.messages().filter(u"AutoLogin wrote: "_qs).size(); };
+        QQuickItem* toggle = f.item(u"AutoLogout_Toggle"_qs);
+        f.allow();
+        QmlTestView::click(toggle);
+        QTRY_VERIFY(f.shown(u"AutoLogoutMinutes"_qs));
+        QCOMPARE(written(), 1);
+        QQuickItem* field = f.item(u"AutoLogoutMinutes"_qs);
+        const auto commit = [&](int minutes) {
+            field->setProperty("text", QString::number(minutes));
+            QVERIFY(QMetaObject::invokeMethod(field, "editingFinished"));
+        };
+
+        for (int round = 0; round < 8; ++round) {
+            const int minutes = 20 + round;
+            const int before = written();
+            together([&] {
+                commit(minutes);
+                flip(toggle);
+            });
+            QTRY_COMPARE(written(), before + 2);
+            QCOMPARE(stored(AutoLogOut::kDelayKey), 0);
+            QCOMPARE(stored(AutoLogOut::kRememberedKey), minutes * 60);
+            QVERIFY(!f.checked(u"AutoLogout_Toggle"_qs));
+            QTRY_VERIFY(!f.shown(u"AutoLogoutMinutes"_qs));
+
+            QmlTestView::click(toggle);
+            QTRY_VERIFY(f.shown(u"AutoLogoutMinutes"_qs));
+            QTRY_COMPARE(written(), before + 3);
+            QCOMPARE(stored(AutoLogOut::kDelayKey), minutes * 60);
+        }
+
+        const int before = written();
+        together([&] {
+            for (int minutes = 12; minutes <= 30; ++minutes)
+                commit(minutes);
+        });
+        QTRY_COMPARE(written(), before + 19);
+        QCOMPARE(stored(AutoLogOut::kDelayKey), 30 * 60);
+        QCOMPARE(stored(AutoLogOut::kRememberedKey), 30 * 60);
+        QCOMPARE(field->property("text").toString(), u"30"_qs);
+        QCOMPARE(f.machine.platform().prompts().promptsBegun(), 1);
+    }
+
+    // The token-removal switch turned on and off at once: both hosts' values end off.
+    void tokenSavesAreStoredInTheOrderMade()
+    {
+        SheetFixture f([](Simulated::SimulatedPlatform& p) {
+            giveToken(p);
+            QVERIFY(!p.authorizationDatabase().setShared(PreferencesLock::kRights, true));
+        });
+        Platform::administration().createSharedConfiguration(0, {u"system.preferences"_qs});
+        DebugLines debug(lcSharedLog().categoryName());
+        LogCapture log;
+        const auto written = [&] { return log.messages().filter(u"SecureToken wrote: "_qs).size(); };
+        const auto stored = [](const QString& host) {
+            return Platform::defaults()
+                .value(u"com.orvane.screensaver"_qs, u"tokenRemovalAction"_qs, Defaults::Scope{Defaults::kCurrentUser, host})
+                .toLongLong();
+        };
+        QQuickItem* toggle = f.item(u"ScreenSaver_Toggle"_qs);
+        QTRY_VERIFY(toggle->isEnabled());
+        f.allow();
+        QmlTestView::click(toggle);
+        QTRY_COMPARE(written(), 1);
+        QmlTestView::click(toggle);
+        QTRY_COMPARE(written(), 2);
+        for (int round = 0; round < 8; ++round) {
+            const int before = written();
+            together([&] {
+                flip(toggle);
+                flip(toggle);
+            });
+            QTRY_COMPARE(written(), before + 2);
+            QVERIFY(!f.checked(u"ScreenSaver_Toggle"_qs));
+            QCOMPARE(stored(Defaults::kCurrentHost), 0);
+            QCOMPARE(stored(Defaults::kAnyHost), 0);
+        }
+        QCOMPARE(f.machine.platform().prompts().promptsBegun(), 1);
     }
 };
 

@@ -3,6 +3,7 @@
 // "Anywhere" warning.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
@@ -22,6 +23,7 @@
 #include "Security/Sections/Apps/AppsSectionModel.h"
 #include "Support/ClockTimer.h"
 #include "Support/Localization.h"
+#include "Support/PendingLoads.h"
 
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -245,6 +247,39 @@ private slots:
         QVERIFY(!f.shown(u"LastDeniedAppSection"_qs));
         f.machine.advance(300s);
         QTRY_COMPARE(f.text(u"LastDeniedAppText"_qs), u"“New” was blocked to protect your Dovra."_qs);
+    }
+
+    // The pane has not loaded while a read the section shows runs: the picker's source, the
+    // profile rules, the last blocked item (when the section is made and at each re-read).
+    void readsHoldPendingLoads()
+    {
+        const auto loading = [](const QString& what) {
+            return PendingLoads::shared().pending().filter(QRegularExpression(u"^"_qs + what + u"( \\(\\d+\\))?$"_qs)).size() == 1;
+        };
+        SectionFixture f([](TestMachine& machine) { reject(machine, rejection(machine, makeItem(machine, u"Old.app"_qs))); });
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QCOMPARE(f.text(u"LastDeniedAppText"_qs), u"“Old” was blocked to protect your Dovra."_qs);
+
+        // The tick of the re-read: held until it lands. (The shared pool is held so that the
+        // read is still in flight; nothing draws meanwhile.)
+        {
+            PoolGate gate;
+            f.machine.advance(300s);
+            QVERIFY2(loading(u"last blocked app"_qs), qPrintable(PendingLoads::shared().pending().join(u", "_qs)));
+        }
+        QTRY_VERIFY(PendingLoads::shared().settled());
+
+        // A section as it is made: its source and its last blocked item are loading.
+        std::unique_ptr<AppsSectionModel> section;
+        {
+            PoolGate gate;
+            section = std::make_unique<AppsSectionModel>();
+            section->refreshLastDeniedApp();
+            QVERIFY(loading(u"allowed app sources"_qs));
+            QVERIFY(loading(u"last blocked app"_qs));
+        }
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QVERIFY(section->tarvik()->loaded());
     }
 
     // Chosen on screen: a password for Bazari; the warning for anywhere, answered on screen.

@@ -2,11 +2,14 @@
 // creation, and every road of a change of the configuration (written, refused, failed).
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
 
 #include "Authentication/AuthenticationWindowHost.h"
 #include "KredoLib/KredoLib.h"
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
 #include "Platform/Simulated/SimulatedDeviceRegistry.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
@@ -157,6 +160,39 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(machine->platform().prompts().promptsBegun(), prompts);
         QCOMPARE(requests().size() - before, qsizetype(writes));
+    }
+
+    // Changes authorized together (the first prompt's credentials answer the next ones) are
+    // written in the order chosen: the last one is stored and shown.
+    void changesAreWrittenInTheOrderChosen()
+    {
+        QString error;
+        QVERIFY2(registry().setCredentialManager({true, 3, 0x400, 7}, &error), qPrintable(error));
+        QVERIFY(!machine->platform().authorizationDatabase().setShared({u"system.preferences"_qs}, true));
+        Platform::administration().createSharedConfiguration(0, {u"system.preferences"_qs});
+        QWindow window;
+        AuthenticationWindowHost host(&window);
+        host.registerHost();
+        TransportRestrictedMode model;
+        QTRY_VERIFY(model.loaded());
+        machine->platform().prompts().answerNextPrompt(u"admin"_qs, TestAppSources::kAdminPassword);
+        model.setConfiguration(KredoTRMConfig_Profile(4));
+        QTRY_COMPARE(registry().credentialManager(nullptr)->profile, 4u);
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        for (uint round = 0; round < 8; ++round) {
+            {
+                PoolGate gate;
+                model.setConfiguration(KredoTRMConfig_Profile(1));
+                model.setConfiguration(KredoTRMConfig_Profile(2 + round % 2));
+                // The answers of the authorizations (queued calls), and nothing else.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            }
+            QTRY_VERIFY(PendingLoads::shared().settled());
+            QCOMPARE(registry().credentialManager(nullptr)->profile, 2 + round % 2);
+            QCOMPARE(uint(model.configuration()), 2 + round % 2);
+        }
+        QCOMPARE(machine->platform().prompts().promptsBegun(), 1);
     }
 };
 

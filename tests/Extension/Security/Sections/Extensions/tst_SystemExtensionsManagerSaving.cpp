@@ -218,9 +218,9 @@ private slots:
             f.prompts().cancelNextPrompt();
         LogCapture log;
         f.manager->saveAllowedExtensions(&f.window);
-        QVERIFY(f.manager->shouldPromptForRebootAfterSave());
         f.manager->setUserAgreedToReboot(true);
         f.waitForUpdates();
+        QVERIFY(!f.manager->shouldPromptForRebootAfterSave());  // restarted, or nothing saved
         QVERIFY(log.contains(u"kernelExtensionPolicy requires authentication on updates"_qs));
         QCOMPARE(f.prompts().promptsBegun(), 1);
         QCOMPARE(f.state().kernel.first().allowed, passes);
@@ -275,7 +275,7 @@ private slots:
     }
 
     // An update works on the records as they stood when the save started, whatever a refresh
-    // publishes meanwhile; a second save while the kernel update runs is dropped.
+    // publishes meanwhile; a second save while the kernel update runs is refused, and says so.
     void heldUpdateWhileARefreshReplacesTheLists()
     {
         Fixture f([](Store::State& s) {
@@ -295,8 +295,9 @@ private slots:
         for (ExtensionWrapper* wrapper : f.manager->pendingKernelExtensions())
             wrapper->setIsOn(true);
         LogCapture log;
-        f.manager->saveAllowedExtensions(&f.window);
-        QCOMPARE(log.messages(), QStringList{QString()});
+        QVERIFY(!f.manager->saveAllowedExtensions(&f.window));
+        QCOMPARE(log.messages(),
+                 (QStringList{QString(), u"An update of the extensions is running; this save is not made."_qs}));
 
         f.store().releaseUpdates();
         f.waitForUpdates();
@@ -324,8 +325,8 @@ private slots:
         });
         f.store().holdUpdates();
         LogCapture log;
-        f.manager->saveAllowedExtensions(&f.window);
-        QVERIFY(f.manager->shouldPromptForRebootAfterSave());  // switched off, still counts
+        QVERIFY(f.manager->saveAllowedExtensions(&f.window));
+        QVERIFY(!f.manager->shouldPromptForRebootAfterSave());  // offered once the save ended well
         QVERIFY(f.manager->isSavingExtensions());
         QCOMPARE(f.manager->isSavingKernelExtensions(), withKernel);
         f.manager->setUserAgreedToReboot(true);

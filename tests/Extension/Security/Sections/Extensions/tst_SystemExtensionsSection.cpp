@@ -19,6 +19,7 @@
 #include "Platform/ActionLog.h"
 #include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
+#include "Platform/Simulated/SimulatedExtensionApprovalClient.h"
 #include "Platform/Simulated/SimulatedExtensionStore.h"
 #include "Platform/Simulated/SimulatedKernelExtensionPolicy.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
@@ -467,9 +468,8 @@ private slots:
         QTRY_COMPARE(f.section()->subSection(), QString());
     }
 
-    // "Restart" while the kernel extensions are being saved: the progress sheet until the
-    // update ended, then the restart. "Not Now" (also by Return): a refresh, and the restart
-    // sub-section.
+    // The restart question comes once the save ended well, never while its update runs.
+    // "Restart" restarts; "Not Now" (also by Return): a refresh, and the restart sub-section.
     void restartQuestion_data()
     {
         QTest::addColumn<QString>("answer");
@@ -488,23 +488,24 @@ private slots:
         QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QTRY_COMPARE(f.switches().size(), 2);
         QmlTestView::click(f.switches().at(0));
-        f.machine.platform().extensionStore().holdUpdates();
+        Store& store = f.machine.platform().extensionStore();
+        store.holdUpdates();
         f.click(u"MultipleExtensionsOK"_qs);
-        QTRY_VERIFY(f.isOpen(u"SystemExtensionsRestartQuestion"_qs));
+        QTRY_COMPARE(store.waitingUpdates(), 1);
         QVERIFY(f.manager()->isSavingKernelExtensions());
+        QCOMPARE(f.openPopups(), QStringList());
+        store.releaseUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(f.isOpen(u"SystemExtensionsRestartQuestion"_qs), kTimeout);
+        QVERIFY(!f.manager()->isSavingExtensions());
+        QVERIFY(f.list().contains(u"kernel\tAcme\tcom.acme\t-\t-\tallowed"_qs));
 
         LogCapture log;
         if (answer == u"restart"_qs) {
             f.click(u"SystemExtensionsRestartNow"_qs);
-            QTRY_VERIFY(f.isOpen(u"SystemExtensionsProgressSheet"_qs));
-            QVERIFY(!f.isOpen(u"SystemExtensionsRestartQuestion"_qs));
-            QCOMPARE(f.text(u"SystemExtensionsProgressLabel"_qs), u"Rebuilding system extensions cache…"_qs);
-            QVERIFY(log.contains(u"Restart pressed in system extensions alert with isSavingKernelExtensions: true"_qs));
-            QTest::qWait(50);
-            QVERIFY(Platform::actions().recorded().isEmpty());
-            f.machine.platform().extensionStore().releaseUpdates();
-            QTRY_VERIFY_WITH_TIMEOUT(!f.isOpen(u"SystemExtensionsProgressSheet"_qs), kTimeout);
+            QTRY_VERIFY(!f.isOpen(u"SystemExtensionsRestartQuestion"_qs));
+            QVERIFY(log.contains(u"Restart pressed in system extensions alert with isSavingKernelExtensions: false"_qs));
             QTRY_COMPARE(Platform::actions().recorded(), QStringList{u"restart"_qs});
+            QVERIFY(!f.isOpen(u"SystemExtensionsProgressSheet"_qs));
             return;
         }
         if (answer == u"return"_qs)
@@ -514,8 +515,6 @@ private slots:
         QTRY_VERIFY(!f.isOpen(u"SystemExtensionsRestartQuestion"_qs));
         QVERIFY(!f.manager()->userAgreedToReboot());
         QVERIFY(!f.isOpen(u"SystemExtensionsProgressSheet"_qs));
-        f.machine.platform().extensionStore().releaseUpdates();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
         QTRY_COMPARE(f.section()->subSection(), u"needsApprovalSection"_qs);  // Zeta is still pending
         QVERIFY(Platform::actions().recorded().isEmpty());
         // Once nothing is pending, the restart the saved record needs.
@@ -524,6 +523,97 @@ private slots:
         QTRY_COMPARE(f.section()->subSection(), u"needsRebootSection"_qs);
         f.click(u"SystemExtensionsRestartButton"_qs);
         QTRY_COMPARE(Platform::actions().recorded(), QStringList{u"restart"_qs});
+    }
+
+    // A save that failed offers no restart, whichever update failed: only its error alert
+    // shows, Return closes it, nothing restarts, and the record stays pending.
+    void failedSaveOffersNoRestart_data()
+    {
+        QTest::addColumn<bool>("kernel");
+        QTest::newRow("kernel extension") << true;
+        QTest::newRow("system extension") << false;
+    }
+    void failedSaveOffersNoRestart()
+    {
+        QFETCH(bool, kernel);
+        SectionFixture f([kernel](Store::State& s) {
+            noAdministratorNeeded(s);
+            if (kernel)
+                s.kernel = {ExtensionRecords::kernel(u"Acme"_qs, {}, true)};
+            else
+                s.system = {ExtensionRecords::system(u"com.beta"_qs, true)};
+        });
+        if (kernel)
+            f.machine.platform().kernelExtensionPolicy().failNextUpdate();
+        else
+            f.machine.platform().extensionApprovalClient().failNextUpdate();
+        f.click(u"SystemExtensionsAllowButton"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isOpen(u"SystemExtensionsErrorAlert"_qs), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
+        QTRY_COMPARE(f.section()->subSection(), u"needsApprovalSection"_qs);
+        QCOMPARE(f.openPopups(), QStringList{u"SystemExtensionsErrorAlert"_qs});
+        QVERIFY(!f.manager()->shouldPromptForRebootAfterSave());
+
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
+        QTRY_VERIFY(!f.isOpen(u"SystemExtensionsErrorAlert"_qs));
+        QCOMPARE(f.openPopups(), QStringList());
+        QVERIFY(Platform::actions().recorded().isEmpty());
+        QVERIFY(f.list().contains(kernel ? u"kernel\tAcme\tcom.acme\t-\t-\tpending"_qs
+                                         : u"system\tcom.beta\tBeta\tBeta Inc\t-\tpending"_qs));
+    }
+
+    // While an update runs, the controls that would start another save are disabled: "Allow"
+    // and "Details…" in the section, "OK" in the sheet; "OK" pressed anyway keeps the sheet and
+    // its switches, and the approval is saved once the update ended.
+    void noSecondSaveWhileAnUpdateRuns()
+    {
+        SectionFixture f([](Store::State& s) {
+            noAdministratorNeeded(s);
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
+        });
+        Store& store = f.machine.platform().extensionStore();
+        store.holdUpdates();
+        f.click(u"SystemExtensionsAllowButton"_qs);
+        QTRY_COMPARE(store.waitingUpdates(), 1);
+        QVERIFY(!f.item(u"SystemExtensionsAllowButton"_qs)->isEnabled());
+
+        // More extensions are blocked meanwhile: three wait, and the sheet's road is closed too.
+        for (const QString& developer : {u"Yeti"_qs, u"Zeta"_qs})
+            QCOMPARE(f.machine.dovractl({u"extension"_qs, u"add"_qs, u"kernel"_qs, developer, u"com."_qs + developer.toLower()}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.manager()->pendingKernelExtensions().size(), 3, kTimeout);
+        QCOMPARE(f.section()->subSection(), u"needsMultipleApprovalsSection"_qs);
+        QVERIFY(!f.item(u"SystemExtensionsDetailsButton"_qs)->isEnabled());
+        f.section()->pressButton();
+        QTest::qWait(50);
+        QCOMPARE(f.openPopups(), QStringList());
+
+        // A sheet that is up when an update starts (here one started from outside the sheet):
+        // its "OK" saves nothing and keeps it with its switches.
+        store.releaseUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
+        QTRY_COMPARE(f.manager()->pendingKernelExtensions().size(), 2);  // Acme is allowed
+        QTRY_VERIFY(f.item(u"SystemExtensionsDetailsButton"_qs)->isEnabled());
+        f.click(u"SystemExtensionsDetailsButton"_qs);
+        QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
+        QTRY_COMPARE(f.switches().size(), 2);
+        store.holdUpdates();
+        QVERIFY(f.manager()->saveAllowedExtensions(f.view.window()));
+        QTRY_VERIFY(!f.item(u"MultipleExtensionsOK"_qs)->isEnabled());
+        QmlTestView::click(f.switches().at(1));
+        QTest::ignoreMessage(QtWarningMsg, "An update of the extensions is running; the sheet stays.");
+        f.section()->confirmSheet();
+        QVERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
+        QVERIFY(f.switches().at(1)->property("checked").toBool());
+
+        store.releaseUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
+        QTRY_VERIFY(f.item(u"MultipleExtensionsOK"_qs)->isEnabled());
+        QTRY_COMPARE(f.switches().size(), 2);
+        if (!f.switches().at(1)->property("checked").toBool())  // (a refresh reads the records anew)
+            QmlTestView::click(f.switches().at(1));
+        f.click(u"MultipleExtensionsOK"_qs);
+        QTRY_VERIFY(!f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.list().contains(u"kernel\tZeta\tcom.zeta\t-\t-\tallowed"_qs), kTimeout);
     }
 
     // The shut-down confirmation: Return chooses "Not Now"; "Shut Down" shuts down.

@@ -174,10 +174,16 @@ private slots:
         QVERIFY2(shown.contains(u"keys\t"_qs + keys + u'\n'), qPrintable(shown));
         QVERIFY2(shown.contains(u"conversion\tencrypt\trunning\t"_qs), qPrintable(shown));
         QCOMPARE(f.ostrem->showRecoveryKeySheet(), sheet);
+        // The volume converts: so says the model until the volume says it is done.
+        QCOMPARE(f.ostrem->migrationStatus(), Status::converting(Running::running));
+        QVERIFY(!f.ostrem->hasCompletedMigration());
+        QVERIFY(f.ostrem->encryptionStatusTimerCancellable());
+        QVERIFY(f.ostrem->ostremToggleState());
+        f.machine.advance(std::chrono::seconds(Simulated::SimulatedDiskEncryptionService::kDefaultConversionSeconds));
+        QCoro::waitFor(f.ostrem->refreshStatus());
         QCOMPARE(f.ostrem->migrationStatus(), Status::finishedConverting());
         QVERIFY(f.ostrem->hasCompletedMigration());
         QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
-        QVERIFY(f.ostrem->ostremToggleState());
         QVERIFY(log.contains(u"Starting to toggle to true"_qs, QtInfoMsg));
         QVERIFY(!log.messages().join(u'\n').contains(u"right horse"_qs));
     }
@@ -251,7 +257,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.ostrem->isOn(), kSlow);
         QVERIFY(f.show().contains(u"keys\t-\n"_qs));
         QVERIFY(f.show().contains(u"conversion\tdecrypt\trunning\t"_qs));
-        QCOMPARE(f.ostrem->migrationStatus(), Status::finishedReverting());
+        QCOMPARE(f.ostrem->migrationStatus(), Status::reverting(Running::running));
         QVERIFY(!f.ostrem->ostremToggleState());
     }
 
@@ -268,9 +274,7 @@ private slots:
         QCOMPARE(f.ostrem->migrationStatus(), Status::finishedConverting());
         QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
         QVERIFY(f.show().contains(u"enabled\ton\n"_qs));
-        QVERIFY(!f.ostrem->ostremToggleState());  // the user's value, until the next refresh
-        QCoro::waitFor(f.ostrem->refreshStatus());
-        QVERIFY(f.ostrem->ostremToggleState());
+        QVERIFY(f.ostrem->ostremToggleState());  // what is stored, at once
     }
 
     void cancelledPromptsPutTheSwitchBack()

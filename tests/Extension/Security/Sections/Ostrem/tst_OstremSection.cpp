@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "TestEngine.h"
 #include "TestMachine.h"
 
 #include "Authentication/PasswordManager.h"
@@ -23,9 +24,11 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QFont>
-#include <cmath>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 using Status = OstremMigrationStatus;
@@ -205,8 +208,8 @@ private slots:
         // section to the switch layout while encryption is on.
         QCOMPARE(f.shows(u"OstremWarningColumn"_qs), !switchLayout);
         QCOMPARE(f.shows(u"OstremRecoveryKeySection"_qs), switchLayout && encrypted);
-        const QString line = diskLineOn ? u"Ostrem is turned on for the disk “Dovra HD”."_qs
-                                        : u"Ostrem is turned off for the disk “Dovra HD”."_qs;
+        const QString line = diskLineOn ? u"Ostrem is turned on for the disk “Main Disk”."_qs
+                                        : u"Ostrem is turned off for the disk “Main Disk”."_qs;
         QCOMPARE(f.state()->diskLine(), line);
         if (!switchLayout)
             QCOMPARE(f.text(u"OstremDiskLine"_qs), line);
@@ -227,6 +230,54 @@ private slots:
         QTRY_VERIFY(!toggle->property("checked").toBool());
         QVERIFY(!f.ostrem->ostremToggleState());
         QVERIFY(!f.ostrem->isOn());
+    }
+
+    // Every road that leaves the volume as it was puts the switch back to what is stored, with no
+    // tick or refresh to come: the turn-off question cancelled or closed, a recovery key that
+    // could not be made, the users-without-password alert closed.
+    void theSwitchShowsWhatIsStored_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<int>("answer");  // the alert's button; -1 closed
+        QTest::newRow("turn-off cancelled") << true << u"alert"_qs << 1;
+        QTest::newRow("turn-off closed") << true << u"alert"_qs << -1;
+        QTest::newRow("no recovery key") << false << u"key"_qs << 0;
+        QTest::newRow("users without password, closed") << false << u"alert"_qs << -1;
+    }
+    void theSwitchShowsWhatIsStored()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(QString, road);
+        QFETCH(int, answer);
+        PageFixture f(true, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+            if (!encrypted && road == u"alert") {
+                QString error;
+                QVERIFY(p.directory().addUserWithoutPassword(u"x"_qs, QString(), false, &error));
+            }
+            if (road == u"key")
+                p.diskEncryption().controls().failNext(Simulated::SimulatedDiskEncryptionService::Call::createRecoveryKey);
+        });
+        f.load();
+        QVERIFY(f.settle());
+        f.ostrem->stopEncryptionStatusTimer();
+        QQuickItem* toggle = f.item(u"Ostrem_Toggle"_qs);
+        QCOMPARE(toggle->property("checked").toBool(), encrypted);
+        LogCapture log;
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        OstremAlertPresenter::shared().answerNext(answer);
+        QmlTestView::click(toggle);
+        QCOMPARE(toggle->property("checked").toBool(), !encrypted);
+        if (road == u"key")
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"failed to create recovery key: DiskEncryption (-7): the recovery key cannot be made"_qs),
+                                     kSlow);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(OstremAlertPresenter::shared().shownAlerts().size(), 1, kSlow);
+        QTRY_COMPARE(toggle->property("checked").toBool(), encrypted);
+        QCOMPARE(f.ostrem->ostremToggleState(), encrypted);
+        QCOMPARE(f.ostrem->isOn(), encrypted);
     }
 
     // "Show" asks the device owner every time, on the page's one context; only a success shows
@@ -368,7 +419,7 @@ private slots:
         QVERIFY(f.machine.platform().diskEncryption().setEnabled(false, nullptr));
         f.machine.advance(3s);
         QTRY_COMPARE(f.text(u"Ostrem_Toggle_Button"_qs), u"Turn On…"_qs);
-        QTRY_COMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “Dovra HD”."_qs);
+        QTRY_COMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “Main Disk”."_qs);
     }
 
     // The disk's name is the machine's, shown as plain text.
@@ -381,6 +432,128 @@ private slots:
         QVERIFY(f.settle());
         QCOMPARE(f.text(u"OstremDiskLine"_qs), u"Ostrem is turned off for the disk “<b>Work</b> & Play”."_qs);
         QCOMPARE(f.item(u"OstremDiskLine"_qs)->property("textFormat").toInt(), int(Qt::PlainText));
+    }
+
+    // The page follows the volume as the platform's tools change it, with the clock standing
+    // still (no tick), whether encryption was on at start-up or not.
+    void thePageFollowsTheVolume_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("off at start-up") << false;
+        QTest::newRow("on at start-up") << true;
+    }
+    void thePageFollowsTheVolume()
+    {
+        QFETCH(bool, encrypted);
+        PageFixture f(false, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+        });
+        f.load();
+        QVERIFY(f.settle());
+        f.ostrem->stopEncryptionStatusTimer();  // as once a conversion completed
+        QCOMPARE(f.machine.dovractl({u"encryption"_qs, encrypted ? u"off"_qs : u"on"_qs}), 0);
+        QTRY_COMPARE(f.text(u"Ostrem_Toggle_Button"_qs), encrypted ? u"Turn On…"_qs : u"Turn Off…"_qs);
+        QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work"_qs}), 0);
+        QTRY_VERIFY(f.text(u"OstremDiskLine"_qs).endsWith(u"for the disk “Work”."_qs));
+    }
+
+    // Who cannot unlock the disk follows the directory.
+    void theUsersWarningFollowsTheDirectory()
+    {
+        PageFixture f(true, [](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            QVERIFY(p.directory().setFlag(u"ada"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(engine.multiUsersTableDatasource()->hasFetched(), kSlow);
+        QVERIFY(!f.shows(u"MultiUsersWarning"_qs));
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"sam"_qs, u"sam pw"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"sam"_qs, u"on"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
+    }
+
+    // The conversion row says what the volume does: encrypting with its progress while the volume
+    // converts, paused while it is paused, finished only once it is.
+    void theConversionRowFollowsTheVolume()
+    {
+        PageFixture f(true);
+        f.load();
+        QVERIFY(f.settle());
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        QmlTestView::click(f.item(u"Ostrem_Toggle"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
+        QCoro::waitFor(f.ostrem->refreshStatus());
+        QQuickItem* status = f.item(u"MigratingStatusText"_qs);
+        QQuickItem* bar = f.item(u"MigratingStatusBar"_qs);
+        QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
+        QVERIFY(status->isVisible());
+        QVERIFY(!bar->property("indeterminate").toBool());
+        QCOMPARE(bar->property("value").toDouble(), 0.0);
+        QVERIFY(f.text(u"MigratingStatusProgressText"_qs).contains(u"remaining"_qs));
+        QVERIFY(!f.item(u"Ostrem_Toggle"_qs)->isEnabled());
+
+        f.machine.advance(60s);
+        QTRY_COMPARE(bar->property("value").toDouble(), 50.0);
+        auto& volume = f.machine.platform().diskEncryption();
+        QVERIFY(volume.pauseConversion(Simulated::SimulatedDiskEncryptionService::Substate::pausedOnBattery, nullptr));
+        QTRY_COMPARE(status->property("text").toString(), u"Encryption paused"_qs);
+        QCOMPARE(f.text(u"MigratingStatusProgressText"_qs), u"Connect power adapter to resume encryption"_qs);
+        f.machine.advance(60s);  // a paused conversion does not move
+        QVERIFY(volume.resumeConversion(nullptr));
+        QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
+        QCOMPARE(bar->property("value").toDouble(), 50.0);
+
+        f.machine.advance(61s);
+        QTRY_COMPARE(status->property("text").toString(), u"Encryption finished."_qs);
+        QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
+        QVERIFY(f.item(u"Ostrem_Toggle"_qs)->isEnabled());
+    }
+
+    // "Enable Users…" is off while the engine's request runs, and on again however it ended: here
+    // the unlock user cannot be given a token (no token-holding administrator can authorize
+    // it), or the administrator cancels the promotion sheet.
+    void enableUsersComesBackWhenTheRequestFails_data()
+    {
+        QTest::addColumn<bool>("promotion");
+        QTest::newRow("no administrator to authorize") << false;
+        QTest::newRow("promotion cancelled") << true;
+    }
+    void enableUsersComesBackWhenTheRequestFails()
+    {
+        QFETCH(bool, promotion);
+        PageFixture f(true, [&](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            // ada cannot unlock the disk; another user holds the first token.
+            QVERIFY(p.directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", promotion, &error));
+            QVERIFY(p.directory().setFlag(u"sam"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+        QQuickItem* button = f.item(u"MultiUsersWarningEnableUsers"_qs);
+        QVERIFY(button->isEnabled());
+
+        QSignalSpy ended(&engine, &ZVFSController::requestEnded);
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        if (promotion) {
+            f.prompts().cancelNextPrompt();
+            OstremAlertPresenter::shared().answerNext(0);
+        }
+        QmlTestView::click(button);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kSlow);
+        QTRY_VERIFY(button->isEnabled());
+        QVERIFY(!f.ostrem->enableUsersInProgress());
+        QCOMPARE(f.prompts().promptsBegun(), promotion ? 2 : 1);
     }
 
     // The users warning shows while some users cannot unlock the disk; its button is off while

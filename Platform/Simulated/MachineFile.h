@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/SafeFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLockFile>
+#include <QString>
+
+#include <optional>
+
+namespace Simulated {
+
+// The files of a machine, read, written and locked the same way by every store (README.md
+// beside this file, "Rules of a store"). Every path named "cannot … <path>: <reason>" in the
+// errors, so that a tool can say it on one line.
+namespace MachineFile {
+
+// The machines this process has open: a file under one of them is used only while no folder on
+// its way from the machine's root is a symbolic link, so that nothing is read or written outside
+// the machine. Counted: each add needs its remove.
+void addRoot(const QString& root);
+void removeRoot(const QString& root);
+// Why the path leads out of its machine (a folder on its way is a symbolic link or no folder), or
+// an empty text. A path under no open machine is not checked.
+QString leavesMachine(const QString& path);
+
+// Reads the file (Platform::SafeFile::read), refusing one outside its machine. On Refused,
+// *error is "cannot read <path>: <reason>".
+Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
+// Replaces the file, whole or not at all, readable by its owner only; false with "cannot write
+// <path>: <reason>" in *error. Makes its folder first.
+bool write(const QString& path, QByteArrayView bytes, QString* error);
+// Why a store cannot use the file (it leads out of the machine, or is something other than a
+// regular file), without the path; empty when it is a regular file or missing.
+QString unusable(const QString& path);
+
+// Keeps a machine open (addRoot) for as long as it lives.
+class OpenMachine {
+public:
+    explicit OpenMachine(QString root) : m_root(std::move(root)) { addRoot(m_root); }
+    ~OpenMachine() { removeRoot(m_root); }
+    OpenMachine(const OpenMachine&) = delete;
+    OpenMachine& operator=(const OpenMachine&) = delete;
+
+private:
+    QString m_root;
+};
+
+} // namespace MachineFile
+
+// The lock of one file across processes (`<file>.lock`): every read-change-write of a state
+// file holds it, so that changes of several processes follow each other and none is lost.
+class FileLock {
+public:
+    // How long a change waits for another process's change of the same file.
+    static constexpr int kWaitMs = 5000;
+
+    explicit FileLock(const QString& file);
+    // Takes the lock; none, or "cannot change <file>: <reason>".
+    std::optional<QString> acquire();
+
+private:
+    QString m_file;
+    QLockFile m_lock;
+};
+
+} // namespace Simulated

@@ -1,0 +1,237 @@
+// What a store refuses to change, with one line and nothing changed: a value of another kind where
+// the change would write, a file that is not a regular file of the machine (a named pipe, a
+// device, a link out of the machine, a linked folder, a file too large), and a machine of a format
+// this simulation does not know.
+
+#include "FileBytes.h"
+#include "LogCapture.h"
+#include "MachineCopies.h"
+
+#include "Platform/Simulated/SimulatedActionLog.h"
+#include "Platform/Simulated/SimulatedLocationAccessRecorder.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray plist(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
+}
+
+// Refused with one line that says each of the texts (the file, the reason).
+void expectRefused(const QString& machine, const QStringList& verb, const QStringList& said)
+{
+    QString err;
+    QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 1);
+    QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+    for (const QString& text : said)
+        QVERIFY2(err.contains(text), qPrintable(err));
+}
+
+} // namespace
+
+class TestStateFileRefusals : public MachineCopiesTest {
+    Q_OBJECT
+
+private slots:
+    // A change that would put a value of its own kind where the file holds another refuses.
+    void aValueOfAnotherKindIsNotReplaced_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("said");  // what the line says of the value
+        QTest::newRow("accounts a dictionary")
+            << u"accounts.plist"_qs
+            << plist("<dict><key>Accounts</key><dict><key>Name</key><string>morgan.lee@example.org</string></dict></dict>")
+            << QStringList{u"account"_qs, u"add"_qs, u"zed@example.org"_qs} << u"Accounts is a dictionary, not an array"_qs;
+        QTest::newRow("an account's devices a text")
+            << u"accounts.plist"_qs
+            << plist("<dict><key>Accounts</key><array><dict><key>Name</key><string>morgan.lee@example.org</string>"
+                     "<key>Devices</key><string>Telvos</string></dict></array></dict>")
+            << QStringList{u"account"_qs, u"device"_qs, u"add"_qs, u"morgan.lee@example.org"_qs, u"S1"_qs, u"Dovra"_qs, u"15"_qs}
+            << u"Accounts/0/Devices is a string, not an array"_qs;
+        QTest::newRow("picker log a dictionary")
+            << u"photospicker.plist"_qs << plist("<dict><key>Presentations</key><dict><key>client</key><string>a</string></dict></dict>")
+            << QStringList{u"photos"_qs, u"picker"_qs, u"add"_qs, u"com.orvane.Notiva"_qs} << u"Presentations is a dictionary"_qs;
+        QTest::newRow("a user's sign-in flags a text")
+            << u"userauthentication.plist"_qs << plist("<dict><key>sam</key><string>token</string></dict>")
+            << QStringList{u"user"_qs, u"set"_qs, u"sam"_qs, u"token-auth"_qs, u"on"_qs} << u"sam is a string, not a dictionary"_qs;
+        QTest::newRow("an override a text")
+            << u"overrides.plist"_qs << plist("<dict><key>com.orvane.x</key><string>on</string></dict>")
+            << QStringList{u"override"_qs, u"set"_qs, u"com.orvane.x"_qs, u"off"_qs} << u"com.orvane.x is a string"_qs;
+        QTest::newRow("a right a number")
+            << u"authdb.plist"_qs << plist("<dict><key>system.preferences</key><integer>1</integer></dict>")
+            << QStringList{u"authdb"_qs, u"shared"_qs, u"system.preferences"_qs, u"on"_qs} << u"system.preferences is a number"_qs;
+        QTest::newRow("a recorder interval a text")
+            << u"locationrecorder.plist"_qs << plist("<dict><key>IntervalDays</key><string>7</string></dict>")
+            << QStringList{u"location"_qs, u"recorder"_qs, u"set"_qs, u"180"_qs} << u"IntervalDays is a string"_qs;
+    }
+    void aValueOfAnotherKindIsNotReplaced()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, verb);
+        QFETCH(QString, said);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u'/' + file;
+        QVERIFY(FileBytes::write(path, bytes));
+
+        expectRefused(machine, verb, {path, said});
+        QCOMPARE(FileBytes::read(path), bytes);
+    }
+
+    // Something other than a regular file of the machine where a store keeps its state: nothing is
+    // read from it, nothing is written to it or through it, and the verb says so in one line.
+    void onlyRegularFilesOfTheMachineAreUsed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("verb");
+        const QList<std::pair<const char*, std::pair<QString, QStringList>>> stores{
+            {"accounts", {u"accounts.plist"_qs, {u"account"_qs, u"add"_qs, u"zed@example.org"_qs}}},
+            {"contacts", {u"contacts.json"_qs, {u"contact"_qs, u"add"_qs, u"c9"_qs, u"Ada"_qs, u"Byron"_qs}}},
+            {"extensions", {u"extensions.plist"_qs, {u"extension"_qs, u"add"_qs, u"system"_qs, u"com.a.b"_qs, u"A"_qs, u"B"_qs}}},
+            // Cut to the days kept when the interval shrinks.
+            {"recorded activity", {u"locationrecorder/activity.json"_qs, {u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}}},
+            {"notification journal", {u"notifications/system.journal"_qs, {u"notify"_qs, u"post"_qs, u"com.acme.x"_qs}}},
+        };
+        for (const auto& [name, store] : stores) {
+            for (const QString& kind : {u"named pipe"_qs, u"link to a device"_qs, u"link out"_qs, u"too large"_qs}) {
+                if (kind == u"too large"_qs && store.first.endsWith(u".journal"_qs))
+                    continue;  // a journal is read a part at a time, whatever its size
+                if (name == std::string_view("recorded activity") && kind == u"too large"_qs)
+                    continue;  // recorded data may be far larger than a state file
+                QTest::addRow("%s, %s", name, qPrintable(kind)) << store.first << kind << store.second;
+            }
+        }
+    }
+    void onlyRegularFilesOfTheMachineAreUsed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, verb);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u'/' + file;
+        const QString outside = machine + u"-outside"_qs;
+        QVERIFY(QFile::copy(path, outside) || FileBytes::write(outside, "[]"));
+        QFile::remove(path);
+        if (kind == u"named pipe"_qs) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"link to a device"_qs) {
+            QVERIFY(QFile::link(u"/dev/zero"_qs, path));
+        } else if (kind == u"link out"_qs) {
+            QVERIFY(QFile::link(outside, path));
+        } else {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(qint64(9) << 20));
+        }
+        const QByteArray before = MachineCopies::snapshot(path);
+        const QByteArray outsideBefore = MachineCopies::snapshot(outside);
+
+        expectRefused(machine, verb, {path});
+        if (file.endsWith(u"activity.json"_qs)) {
+            // The pane's export refuses it too.
+            Simulated::SimulatedPlatform platform(machine);
+            QString error;
+            QVERIFY(!platform.location().accessRecording().exportActivity(&error));
+            QVERIFY2(error.contains(path), qPrintable(error));
+        }
+        QCOMPARE(MachineCopies::snapshot(path), before);
+        QCOMPARE(MachineCopies::snapshot(outside), outsideBefore);
+    }
+
+    // A folder of the machine that is a link leads out of it: nothing under it is used.
+    void linkedFoldersAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("file");  // what the verb would write under it
+        QTest::newRow("defaults") << u"defaults"_qs << QStringList{u"pref"_qs, u"set"_qs, u"com.acme"_qs, u"Key"_qs, u"1"_qs}
+                                  << u"com.acme.plist"_qs;
+        QTest::newRow("notifications") << u"notifications"_qs << QStringList{u"notify"_qs, u"post"_qs, u"com.acme.x"_qs}
+                                       << u"system.journal"_qs;
+    }
+    void linkedFoldersAreNotFollowed()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, verb);
+        QFETCH(QString, file);
+        const QString machine = m_copies.copyForThisRow();
+        const QString outside = machine + u"-outside"_qs;
+        QVERIFY(QDir(machine).rename(folder, outside));
+        QVERIFY(QFile::link(outside, machine + u'/' + folder));
+        const QByteArray before = MachineCopies::snapshot(outside + u'/' + file);
+
+        expectRefused(machine, verb, {machine + u'/' + folder});
+        QCOMPARE(MachineCopies::snapshot(outside + u'/' + file), before);
+    }
+
+    // The action log appends to nothing but a file of its own.
+    void theActionLogIsNotFollowedOut()
+    {
+        const QString machine = m_copies.copy(u"action-log"_qs);
+        const QString outside = machine + u"-outside"_qs;
+        QVERIFY(FileBytes::write(outside, "someone's file\n"));
+        QFile::remove(machine + u"/actions.log"_qs);
+        QVERIFY(QFile::link(outside, machine + u"/actions.log"_qs));
+        Simulated::SimulatedPlatform platform(machine);
+        LogCapture log;
+        platform.actions().record(u"restart"_qs);
+        const QStringList said = log.messages().filter(machine + u"/actions.log: a symbolic link"_qs);
+        QVERIFY2(said.size() == 1, qPrintable(log.messages().join(u'\n')));
+        QCOMPARE(FileBytes::read(outside), QByteArray("someone's file\n"));
+    }
+
+    // A machine whose marker this simulation cannot read, or of a newer format, is opened by no
+    // verb: one line says why, and nothing in it changes.
+    void machinesOfAnotherFormatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("marker");  // "folder": a folder in its place
+        QTest::addColumn<QString>("said");
+        QTest::newRow("newer") << plist("<dict><key>version</key><integer>2</integer></dict>")
+                               << u"is of version 2, newer than version 1"_qs;
+        QTest::newRow("empty") << QByteArray() << u"machine.plist: not a property list"_qs;
+        QTest::newRow("damaged") << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>vers") << u"machine.plist: not a property list"_qs;
+        QTest::newRow("folder") << QByteArray("folder") << u"machine.plist: a folder, not a file"_qs;
+        QTest::newRow("no version") << plist("<dict/>") << u"machine.plist holds no version"_qs;
+        QTest::newRow("version a text") << plist("<dict><key>version</key><string>1</string></dict>")
+                                        << u"machine.plist holds no version"_qs;
+        QTest::newRow("an array") << plist("<array/>") << u"machine.plist: an array, not a dictionary"_qs;
+    }
+    void machinesOfAnotherFormatAreRefused()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(QString, said);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u"/machine.plist"_qs;
+        if (marker == "folder") {
+            QFile::remove(path);
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(FileBytes::write(path, marker));
+        }
+        const QByteArray flags = MachineCopies::snapshot(machine + u"/featureflags.plist"_qs);
+        const QStringList entries = MachineCopies::entries(machine);
+        for (const QStringList& verb : {QStringList{u"flag"_qs, u"set"_qs, u"SentivaPref"_qs, u"Vyndo"_qs, u"off"_qs},
+                                        QStringList{u"user"_qs, u"list"_qs}, QStringList{u"seed"_qs}}) {
+            QString err;
+            QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 1);
+            QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+            if (verb.first() != u"seed"_qs)
+                QVERIFY2(err.contains(said), qPrintable(err));
+        }
+        QCOMPARE(MachineCopies::snapshot(machine + u"/featureflags.plist"_qs), flags);
+        QCOMPARE(MachineCopies::entries(machine), entries);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateFileRefusals)
+#include "tst_StateFileRefusals.moc"

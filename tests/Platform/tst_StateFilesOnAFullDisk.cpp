@@ -1,0 +1,142 @@
+// The machine's stores on a full disk: every change that cannot be written whole fails with one
+// line and leaves the file as it was, byte for byte; a seed that fails leaves no machine behind.
+
+#include "FileBytes.h"
+#include "FullDisk.h"
+#include "MachineCopies.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// Past this many bytes nothing more fits in a file: enough for a lock file, too little for any
+// state file the verbs below write.
+constexpr qint64 kRoom = 128;
+
+// The names of a folder's files without lock files and the database's own side files, which a
+// change may leave.
+QStringList withoutSideFiles(QStringList names)
+{
+    names.removeIf([](const QString& name) {
+        return name.endsWith(u".lock"_qs) || name.endsWith(u"-wal"_qs) || name.endsWith(u"-shm"_qs);
+    });
+    return names;
+}
+
+} // namespace
+
+class TestStateFilesOnAFullDisk : public MachineCopiesTest {
+    Q_OBJECT
+
+    QString inputFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_copies.folder() + u'/' + name;
+        return FileBytes::write(path, bytes) ? path : QString();
+    }
+
+private slots:
+    // One change for each way a store writes its file.
+    void aChangeThatDoesNotFitFails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("verb");
+        const QString activity = inputFile(u"activity.json"_qs, "[" + QByteArray(400, ' ') + "]");
+        const QString report = inputFile(u"report.json"_qs, "[" + QByteArray(400, ' ') + "]");
+        // Property lists of the stores that lock across processes.
+        QTest::newRow("users") << u"users.plist"_qs << QStringList{u"user"_qs, u"add"_qs, u"zed"_qs, u"--no-password"_qs};
+        QTest::newRow("feature flags") << u"featureflags.plist"_qs
+                                       << QStringList{u"flag"_qs, u"set"_qs, u"SentivaPref"_qs, u"Vyndo"_qs, u"off"_qs};
+        QTest::newRow("preferences") << u"defaults/com.orvane.preference.security.plist"_qs
+                                     << QStringList{u"pref"_qs, u"set"_qs, u"com.orvane.preference.security"_qs, u"Key"_qs, u"5"_qs};
+        QTest::newRow("bookmarks") << u"bookmarks.plist"_qs
+                                   << QStringList{u"bookmark"_qs, u"add"_qs, u"com.orvane.Notiva"_qs, u"/Users/sam/a"_qs};
+        // Property lists of the services' state files.
+        QTest::newRow("accounts") << u"accounts.plist"_qs << QStringList{u"account"_qs, u"add"_qs, u"zed@example.org"_qs};
+        QTest::newRow("location") << u"location.plist"_qs << QStringList{u"location"_qs, u"disable"_qs};
+        QTest::newRow("photo picker") << u"photospicker.plist"_qs
+                                      << QStringList{u"photos"_qs, u"picker"_qs, u"add"_qs, u"com.orvane.Notiva"_qs};
+        QTest::newRow("overrides") << u"overrides.plist"_qs
+                                   << QStringList{u"override"_qs, u"set"_qs, u"com.orvane.camera.LegacyPluginsAllowed"_qs, u"on"_qs};
+        QTest::newRow("volume") << u"volume.plist"_qs << QStringList{u"encryption"_qs, u"name"_qs, u"Another Volume Name"_qs};
+        QTest::newRow("extensions") << u"extensions.plist"_qs
+                                    << QStringList{u"extension"_qs, u"add"_qs, u"system"_qs, u"com.acme.ext"_qs, u"Acme"_qs, u"Acme Inc"_qs};
+        // JSON state files.
+        QTest::newRow("contacts") << u"contacts.json"_qs << QStringList{u"contact"_qs, u"add"_qs, u"c9"_qs, u"Ada"_qs, u"Byron"_qs};
+        QTest::newRow("block list") << u"blocklist.json"_qs << QStringList{u"block"_qs, u"add"_qs, u"email"_qs, u"x@example.org"_qs};
+        QTest::newRow("network configurations")
+            << u"networkconfigurations.json"_qs << QStringList{u"netconfig"_qs, u"add"_qs, u"com.acme.vpn"_qs};
+        // Recorded data, written as given.
+        QTest::newRow("location activity") << u"locationrecorder/activity.json"_qs
+                                           << QStringList{u"location"_qs, u"recorder"_qs, u"activity"_qs, activity};
+        QTest::newRow("intelligence report") << u"intelligencereport/report.json"_qs
+                                             << QStringList{u"report"_qs, u"intelligence"_qs, u"data"_qs, report};
+        // An appended line: the journal is longer than the room left already.
+        QTest::newRow("notification journal") << u"notifications/system.journal"_qs
+                                              << QStringList{u"notify"_qs, u"post"_qs, u"com.acme.changed"_qs};
+        // The consent database fails on its own ("disk I/O error").
+        QTest::newRow("consent database") << u"konsa.db"_qs
+                                          << QStringList{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.acme"_qs, u"full"_qs};
+    }
+    void aChangeThatDoesNotFitFails()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, verb);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u'/' + file;
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY2(!QFileInfo::exists(path) || QFileInfo(path).size() > kRoom, "the file must be larger than the room left");
+        const QByteArray before = MachineCopies::snapshot(path);
+        const QStringList entries = MachineCopies::entries(folder);
+
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine, verb, kRoom, &err), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(path), qPrintable(err));
+        QCOMPARE(MachineCopies::snapshot(path), before);
+        // Nothing half written is left beside it (a lock file may stay).
+        QCOMPARE(withoutSideFiles(MachineCopies::entries(folder)), withoutSideFiles(entries));
+
+        // With room, the same change is taken.
+        QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 0);
+        QVERIFY(MachineCopies::snapshot(path) != before);
+    }
+
+    // A seed that cannot write everything leaves nothing: a new folder is removed, an empty one
+    // stays empty. Each room lets the seed get further before it fails.
+    void aSeedThatFailsLeavesNoMachine_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<bool>("folderExists");
+        for (const qint64 room : {qint64(200), qint64(2000), qint64(20000)}) {
+            QTest::addRow("%lld bytes, new folder", room) << room << false;
+            QTest::addRow("%lld bytes, empty folder", room) << room << true;
+        }
+    }
+    void aSeedThatFailsLeavesNoMachine()
+    {
+        QFETCH(qint64, room);
+        QFETCH(bool, folderExists);
+        const QString machine = m_copies.folder() + u"/seed-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        if (folderExists)
+            QVERIFY(QDir().mkpath(machine));
+
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine, {u"seed"_qs}, room, &err), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(u"dovractl: "_qs);
+        QVERIFY2(lines.size() == 1 && err.endsWith(u'\n'), qPrintable(err));
+        if (folderExists)
+            QCOMPARE(MachineCopies::entries(machine), QStringList());
+        else
+            QVERIFY(!QFileInfo::exists(machine));
+
+        // The folder takes a seed again.
+        QCOMPARE(MachineCopies::dovractl(machine, {u"seed"_qs, u"--empty"_qs}, nullptr, &err), 0);
+        QCOMPARE(MachineCopies::dovractl(machine, {u"user"_qs, u"list"_qs}, nullptr, &err), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateFilesOnAFullDisk)
+#include "tst_StateFilesOnAFullDisk.moc"

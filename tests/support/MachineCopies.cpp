@@ -1,0 +1,73 @@
+#include "MachineCopies.h"
+
+#include "Platform/Simulated/DemoMachine.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+bool MachineCopies::seed(QString* error)
+{
+    return Simulated::DemoMachine::seed(Simulated::Machine(templatePath()), {}, error);
+}
+
+QString MachineCopies::copy(const QString& name) const
+{
+    const QString path = m_dir.filePath(name);
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), templatePath(), path});
+    copy.waitForFinished();
+    return path;
+}
+
+QString MachineCopies::copyForThisRow() const
+{
+    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+}
+
+QByteArray MachineCopies::snapshot(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link:" + QFile::encodeName(info.symLinkTarget());
+    if (info.isDir())
+        return "folder:" + entries(path).join(u',').toUtf8();
+    if (!info.exists())
+        return "missing";
+    if (!info.isFile())
+        return "special";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList MachineCopies::entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err)
+{
+    QProcess process;
+    process.start(QStringLiteral(DOVRACTL_PATH), QStringList{QStringLiteral("--machine"), machine} + args);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void MachineCopiesTest::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_copies.seed(&error), qPrintable(error));
+}
