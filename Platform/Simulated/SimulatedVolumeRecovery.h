@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/DirectoryService.h"
@@ -18,7 +19,7 @@ namespace Simulated {
 // directory's local node as its recovery users: the personal one (a personal key, or the personal
 // key escrowed with device management), the institutional one and the cloud account's. Every
 // change goes through this one object, and is announced once written.
-class SimulatedVolumeRecovery {
+class SENTIVA_SIMULATED_EXPORT SimulatedVolumeRecovery {
 public:
     using Kind = Platform::RecoveryUser::Kind;
 
@@ -51,6 +52,7 @@ public:
     static std::optional<Platform::RecoveryMechanism> mechanismNamed(const QString& name);
     // A new key: six groups of four letters and digits, without the ones that read alike.
     static QString newKeyText();
+    const QString& stateFile() const { return m_file.path(); }
 
 private:
     bool change(const std::function<bool(QVariantMap& values)>& edit, QString* error);
