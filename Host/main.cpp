@@ -62,7 +62,8 @@ int main(int argc, char** argv)
 {
     // Start-up measurement: ZEMVAR_FIRST_FRAME_EXIT=1 prints "first-frame MS" (since main) on
     // the first frame that shows the main list's service rows and exits; ZEMVAR_LOADED_EXIT=1
-    // also prints "loaded MS" once the pane has loaded and a frame of it was drawn, and exits then.
+    // also prints "loaded MS rss-kb KB" once the pane has loaded and a frame of it was drawn (with
+    // the resident memory then), and exits then.
     QElapsedTimer sinceMain;
     sinceMain.start();
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("ZEMVAR_FIRST_FRAME_EXIT") == 1;
@@ -175,7 +176,9 @@ int main(int argc, char** argv)
     if (loadProbe)
         QObject::connect(loadProbe.get(), &CaptureWhenLoaded::finished, &app, [&](int status) {
             if (status == 0)
-                printLine(QStringLiteral("loaded %1").arg(probe->elapsed(), 0, 'f', 1));
+                printLine(QStringLiteral("loaded %1 rss-kb %2")
+                              .arg(probe->elapsed(), 0, 'f', 1)
+                              .arg(StartupProbe::residentKilobytes()));
             std::_Exit(status);
         });
 
