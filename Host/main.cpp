@@ -3,6 +3,7 @@
 
 #include "CaptureWhenLoaded.h"
 #include "HostController.h"
+#include "QuitOnSignal.h"
 #include "StartupProbe.h"
 
 #include "Platform/ActionLog.h"
@@ -74,6 +75,14 @@ int main(int argc, char** argv)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zemvar"));
+    // A quit asked from outside (Ctrl+C, the session's end) ends the pane as the window's does,
+    // at any moment: one asked while starting is taken once the event loop runs.
+    Platform::SettingsExtension* extension = nullptr;
+    QuitOnSignal quitOnSignal([&] {
+        if (extension)
+            extension->didUnselect();
+        QCoreApplication::exit(0);
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The settings host, showing the privacy and security pane."));
@@ -133,7 +142,7 @@ int main(int argc, char** argv)
     window.resize(720, 820);
     window.setColor(QColor(0xf5, 0xf5, 0xf7));
     HostController host(&window);
-    Platform::SettingsExtension* extension = plugin->extension();
+    extension = plugin->extension();
     extension->setSettingsHost(&host);
 
     QQuickItem* view = plugin->createMainView(&engine);
@@ -192,14 +201,17 @@ int main(int argc, char** argv)
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Background reads use the platform: let them end before it goes away. What they hand back
-    // to this thread is delivered too, so that the tasks waiting on it finish instead of staying
-    // suspended for good (a load still running at quit); each round may start the next step.
+    // to this thread is delivered while they run (a step may wait for its answer), so that the
+    // tasks waiting on it finish instead of staying suspended for good (a load still running at
+    // quit); each round may start the next step.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
     constexpr int kMaxRounds = 1000;
     for (int round = 0; round < kMaxRounds; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        while (!pool->waitForDone(10))
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
             break;
     }
-    QThreadPool::globalInstance()->waitForDone();
     return status;
 }
