@@ -91,10 +91,10 @@ bool createApplication(const QString& bundlePath, const QString& bundleIdentifie
         }
     }
     const QString executable = QString(name).remove(QLatin1Char(' '));
-    const QVariantMap plist{{kIdentifier, bundleIdentifier},
-                            {kName, name},
-                            {kExecutable, executable},
-                            {kKind, QStringLiteral("application")}};
+    const QVariantMap plist{{Platform::Bundle::kIdentifierKey, bundleIdentifier},
+                            {Platform::Bundle::kNameKey, name},
+                            {Platform::Bundle::kExecutableKey, executable},
+                            {Platform::Bundle::kKindKey, QStringLiteral("application")}};
     QString reason;
     if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist, &reason)) {
         if (error)

@@ -11,13 +11,6 @@
 
 namespace Simulated::Bundles {
 
-// Keys of a bundle's information dictionary (About.plist at the bundle's top).
-inline const QString kIdentifier = Platform::Bundle::kIdentifierKey;
-inline const QString kName = Platform::Bundle::kNameKey;
-inline const QString kDisplayName = Platform::Bundle::kDisplayNameKey;
-inline const QString kExecutable = Platform::Bundle::kExecutableKey;
-inline const QString kKind = Platform::Bundle::kKindKey;
-
 SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);
 // The information dictionary; nullopt when the path is not a folder. A folder without the file
