@@ -11,6 +11,8 @@ Column {
 
     property string header: ""
     property string footnote: ""
+    // The footnote's objectName, so that a check can read it (none by default).
+    property string footnoteName: ""
     // The notice under the card that a profile configures the section's setting.
     property bool showsProfileNotice: false
     // Room around the content inside the card, for content that is not a row.
@@ -53,6 +55,7 @@ Column {
     }
 
     Label {
+        objectName: section.footnoteName
         visible: section.footnote !== ""
         width: section.width
         text: section.footnote

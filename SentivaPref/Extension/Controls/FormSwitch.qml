@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Sentiva
 
-// The pane's switch: a track in the accent colour when on, the same on every page. Its
-// objectName and accessible name are given where it is used.
+// The pane's switch: a track in the accent colour when on, the same on every page, with its
+// title (if it has one) after it. Its objectName and accessible name are given where it is used.
 Switch {
     id: control
 
     padding: 0
     spacing: 0
+    implicitWidth: text !== "" ? contentItem.implicitWidth : indicator.implicitWidth
+    implicitHeight: Math.max(indicator.implicitHeight, text !== "" ? contentItem.implicitHeight : 0)
 
     indicator: Rectangle {
         implicitWidth: 36
@@ -28,5 +30,14 @@ Switch {
             color: Theme.switchKnob
         }
     }
-    contentItem: Item {}
+    contentItem: Label {
+        visible: control.text !== ""
+        leftPadding: control.text !== "" ? control.indicator.width + 8 : 0
+        text: control.text
+        textFormat: Text.PlainText
+        font.pixelSize: Theme.bodyFontSize
+        color: Theme.textPrimary
+        verticalAlignment: Text.AlignVCenter
+        opacity: control.enabled ? 1.0 : 0.45
+    }
 }

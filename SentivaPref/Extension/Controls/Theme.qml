@@ -11,6 +11,8 @@ QtObject {
     readonly property int pageBottomMargin: 24
     // Wider windows centre the column of cards.
     readonly property int maxContentWidth: 680
+    // The room on either side of a page's column in a page that wide.
+    function sideMargin(pageWidth) { return Math.max(pageMargin, (pageWidth - maxContentWidth) / 2) }
     // Between two sections of a page.
     readonly property int sectionSpacing: 20
     // Between a section's header, its card and its footnote.

@@ -15,6 +15,18 @@ Page {
 
     objectName: "MainSettingsList"
     background: Rectangle { color: Theme.pageBackground }
+    // The controls of every page take the pane's colours.
+    palette.window: Theme.pageBackground
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.cardColor
+    palette.alternateBase: Theme.rowAlternate
+    palette.text: Theme.textPrimary
+    palette.button: Theme.buttonFace
+    palette.buttonText: Theme.textPrimary
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.cardColor
+    palette.placeholderText: Theme.textSecondary
+    palette.mid: Theme.buttonBorder
     // Links on the list and on every page of its stack go to the list's handler.
     LinkHandler.target: list
 
