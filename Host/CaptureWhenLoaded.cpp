@@ -1,6 +1,7 @@
 #include "CaptureWhenLoaded.h"
 
 #include "ItemTreeDump.h"
+#include "WindowComposite.h"
 
 #include "Platform/SafeFile.h"
 
@@ -80,7 +81,7 @@ void CaptureWhenLoaded::capture()
     m_deadline.stop();
     int status = 0;
     if (!m_files.tree.isEmpty()) {
-        const QJsonObject tree = dumpItemTree(m_window->contentItem());
+        const QJsonObject tree = dumpWindows(m_window);
         QString reason;
         if (!writeFile(m_files.tree, QJsonDocument(tree).toJson(QJsonDocument::Indented), &reason)) {
             complain(QStringLiteral("cannot write %1: %2").arg(m_files.tree, reason));
@@ -88,7 +89,7 @@ void CaptureWhenLoaded::capture()
         }
     }
     if (!m_files.screenshot.isEmpty()) {
-        const std::optional<QByteArray> image = encoded(m_window->grabWindow(), m_files.screenshot);
+        const std::optional<QByteArray> image = encoded(composeWindows(m_window), m_files.screenshot);
         QString reason = QStringLiteral("the image cannot be encoded in that format");
         if (!image || !writeFile(m_files.screenshot, *image, &reason)) {
             complain(QStringLiteral("cannot write %1: %2").arg(m_files.screenshot, reason));

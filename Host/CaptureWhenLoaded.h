@@ -10,8 +10,9 @@
 
 #include <chrono>
 
-// Writes the pane's item tree and screenshot once the pane says it has loaded and a frame drawn
-// after that has reached the window; then finishes with 0 (1 when a file could not be written).
+// Writes the item tree and screenshot of what the process shows (the pane with its popups, and
+// the sheets and dialogs over it) once the pane says it has loaded and a frame drawn after that
+// has reached the window; then finishes with 0 (1 when a file could not be written).
 // When the pane has not loaded by the deadline, it says what is still loading on standard error
 // and finishes with 1.
 class CaptureWhenLoaded : public QObject {

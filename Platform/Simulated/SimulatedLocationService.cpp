@@ -87,10 +87,21 @@ void SimulatedLocationService::failNextWrite()
     m_failNextWrite = true;
 }
 
+void SimulatedLocationService::holdStateReads()
+{
+    m_calls.hold(Call::stateRead);
+}
+
+void SimulatedLocationService::releaseStateReads()
+{
+    m_calls.release(Call::stateRead);
+}
+
 // ---- queries ---------------------------------------------------------------------------------
 
 bool SimulatedLocationService::locationServicesEnabled() const
 {
+    m_calls.enter(Call::stateRead);
     QMutexLocker lock(&m_mutex);
     const std::optional<QVariantMap> state = load();
     if (!state)

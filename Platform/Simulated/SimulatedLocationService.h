@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Machine.h"
+#include "SimulatedCallControls.h"
 #include "SimulatedLocationAccessRecorder.h"
 #include "Platform/Clock.h"
 #include "Platform/LocationService.h"
@@ -59,6 +60,10 @@ public:
 
     // Test control: the next change is not taken.
     void failNextWrite();
+    // Test control: until released, every question whether location services are on waits, as
+    // a slow daemon would keep the pane waiting (the pane asks it off the GUI thread).
+    void holdStateReads();
+    void releaseStateReads();
 
     static const QString kEnabledKey;
     static const QString kClientsKey;
@@ -80,6 +85,9 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
     mutable QMutex m_mutex;
     bool m_failNextWrite = false;
+    // The question whether location services are on is the one call held.
+    enum class Call { stateRead };
+    mutable SimulatedCallControls<Call> m_calls;
 
 public:
     // The location-access recorder's state and its test controls.

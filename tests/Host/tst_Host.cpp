@@ -125,6 +125,52 @@ private slots:
         QCOMPARE(findNamed(run.tree, u"Meetly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
     }
 
+    // What a sheet or a prompt over the pane shows is in the tree and the screenshot: the password
+    // prompt of the encryption road (a Widgets dialog), its fields and buttons, the password never;
+    // the System Services sheet once its rows are read, usable, with their recent-use marks.
+    void sheetsAndPromptsAreCaptured()
+    {
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QCOMPARE(dovractl(machine, {u"encryption"_qs, u"off"_qs}), 0);
+
+        const QString shot = dir.filePath(u"s.png"_qs);
+        Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"enableFDEFlow"_qs, u"--screenshot"_qs, shot});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject prompt = findNamed(run.tree, u"passwordPrompt"_qs);
+        QCOMPARE(prompt.value(u"role"_qs).toString(), u"Dialog"_qs);
+        QVERIFY(prompt.value(u"text"_qs).toString().contains(u"enable Ostrem"_qs));
+        for (const QString& control : {u"userNameField"_qs, u"passwordField"_qs, u"okButton"_qs, u"cancelButton"_qs}) {
+            const QJsonObject node = findNamed(prompt, control);
+            QVERIFY2(node.value(u"enabled"_qs).toBool() && node.value(u"visible"_qs).toBool(), qPrintable(control));
+        }
+        QCOMPARE(findNamed(prompt, u"passwordField"_qs).value(u"text"_qs).toString(), QString());
+        QCOMPARE(findNamed(prompt, u"okButton"_qs).value(u"text"_qs).toString(), u"OK"_qs);
+        // The prompt is drawn over the empty middle of the page.
+        const QImage image(shot);
+        int ink = 0;
+        for (int y = image.height() / 2 - 60; y < image.height() / 2 + 60; ++y)
+            for (int x = image.width() / 2 - 150; x < image.width() / 2 + 150; ++x)
+                ink += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
+
+        run = zemvar(machine, dir.filePath(u"t2.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject sheet = findNamed(run.tree, u"SystemServicesSheet"_qs);
+        QVERIFY(!sheet.isEmpty());
+        for (const QString& row : {u"Setting time zone"_qs, u"Locari Dovra"_qs, u"Domvik"_qs, u"Networking and wireless"_qs}) {
+            const QJsonObject toggle = findNamed(sheet, row + u"_Toggle"_qs);
+            QVERIFY2(toggle.value(u"enabled"_qs).toBool(), qPrintable(row));
+        }
+        QCOMPARE(findNamed(sheet, u"Domvik_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
+        QVERIFY(findNamed(sheet, u"System_Services_LocMenu_Toggle"_qs).value(u"enabled"_qs).toBool());
+        // Receiving now, and a use ten minutes ago: marked; a month ago: not.
+        QVERIFY(!findNamed(sheet, u"Setting time zone_Recent"_qs).isEmpty());
+        QVERIFY(!findNamed(sheet, u"Networking and wireless_Recent"_qs).isEmpty());
+        QVERIFY(findNamed(sheet, u"Locari Dovra_Recent"_qs).isEmpty());
+    }
+
     // Files and folders: a closed group per app, whether it holds folder grants, a grant towards
     // a file-provider domain, or bookmarks only.
     void revealOpensTheFilesAndFoldersPage()

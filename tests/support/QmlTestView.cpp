@@ -2,6 +2,7 @@
 
 #include "PaneEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -78,6 +79,8 @@ QmlTestView::QmlTestView(const QStringList& missingModules)
 QmlTestView::~QmlTestView()
 {
     delete m_root;
+    // Pages a stack let go of go now, while the engine that made them is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQuickItem* QmlTestView::load(const QString& file, const QVariantMap& initialProperties)

@@ -433,14 +433,17 @@ QQuickItem* MainSettingsListModel::createPage(const MainListDestination& destina
         initial.insert(QStringLiteral("navigator"), QVariant::fromValue(this));
     component.setInitialProperties(object, initial);
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (item)
+    if (item) {
+        // The page goes with the stack's page that holds it, when the stack lets go of that one:
+        // never at a moment the script collector picks, such as while another page is made.
+        item->setParent(parentItem);
         item->setParentItem(parentItem);
+    }
     component.completeCreate();
     if (!item) {
         delete object;
         return nullptr;
     }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::JavaScriptOwnership);
     return item;
 }
 

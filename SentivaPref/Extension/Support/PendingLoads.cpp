@@ -37,6 +37,10 @@ PendingLoads::Token PendingLoads::begin(const QString& what)
 
 void PendingLoads::end(quint64 id)
 {
+    // The application is going away, emptying its event queues (a token that a queued call held
+    // ends here): no event can be posted now, and nothing waits for the pane to settle.
+    if (QCoreApplication::closingDown() || !QCoreApplication::instance())
+        return;
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(this, [this, id] { end(id); }, Qt::QueuedConnection);
         return;

@@ -3,6 +3,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "RenderedContrast.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
@@ -317,6 +318,19 @@ private slots:
         QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
         QCOMPARE(primary, 1);
+    }
+
+    // The alert's buttons, the default one too, show titles that read against their faces.
+    void alertButtonTitlesRead()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        AlertManager::shared().enqueue({u"readable"_qs, std::nullopt, u"An alert"_qs, u"QUIT_APP"_qs, u"OK"_qs, [] {}, [] {}});
+        QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
+        for (const QString& name : {u"AlertPrimaryButton"_qs, u"AlertCancelButton"_qs}) {
+            QQuickItem* button = f.view.find(name);
+            QTRY_VERIFY2(renderedTitleContrast(button) >= 4.5, qPrintable(name + u": "_qs + QString::number(renderedTitleContrast(button))));
+        }
     }
 };
 

@@ -20,7 +20,9 @@ Item {
     readonly property color secondaryText: palette.placeholderText
 
     implicitWidth: 560
-    implicitHeight: konsa.usesSectionLayout && layoutState === "editable" ? content.implicitHeight : 480
+    // An editable list is as tall as its content where another page embeds it; a page of its own
+    // fills the window whatever this says.
+    implicitHeight: layoutState === "editable" ? content.implicitHeight : 480
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
@@ -218,9 +220,12 @@ Item {
                 id: card
                 objectName: "editableList"
                 Layout.fillWidth: true
+                // As tall as its rows and the bar (up to 240 in a section); on a page of its own it
+                // fills the page.
+                readonly property real rowsHeight: Math.max(list.contentHeight, 60) + bar.height + 2
                 Layout.fillHeight: !page.section
-                Layout.preferredHeight: page.section ? 240 : -1
-                Layout.minimumHeight: 160
+                Layout.preferredHeight: page.section ? Math.min(240, rowsHeight) : rowsHeight
+                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
                 color: palette.base

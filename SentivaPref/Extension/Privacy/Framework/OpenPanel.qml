@@ -16,15 +16,6 @@ Item {
     Component.onCompleted: token = presenter.attachView()
     Component.onDestruction: presenter.detachView(token)
 
-    onShownChanged: {
-        if (shown) {
-            list.chosen = []
-            list.anchor = -1
-            dialog.open()
-        } else {
-            dialog.close()
-        }
-    }
 
     Dialog {
         id: dialog
@@ -37,6 +28,14 @@ Item {
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
         standardButtons: Dialog.Open | Dialog.Cancel
+
+        // Taken away with its page, the panel is cancelled.
+        Presentation.presented: root.shown
+        Presentation.onDismissed: if (root.shown) root.presenter.cancel()
+        onAboutToShow: {
+            list.chosen = []
+            list.anchor = -1
+        }
 
         onAccepted: {
             const paths = list.chosen.map(index => root.presenter.entries[index].path)

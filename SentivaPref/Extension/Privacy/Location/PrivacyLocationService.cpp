@@ -70,15 +70,21 @@ QCoro::Task<> PrivacyLocationService::readServiceState()
         storeServiceState(enabled, ticket);
 }
 
-void PrivacyLocationService::storeServiceState(bool enabled, quint64 ticket)
+bool PrivacyLocationService::storeServiceState(bool enabled, quint64 ticket)
 {
     if (ticket < m_storedStateTicket)
-        return;  // a later read has been stored already
+        return false;  // a later read has been stored already
     m_storedStateTicket = ticket;
-    if (m_isServiceEnabled == enabled)
-        return;
-    m_isServiceEnabled = enabled;
-    emit isServiceEnabledChanged();
+    if (m_isServiceEnabled != enabled) {
+        m_isServiceEnabled = enabled;
+        emit isServiceEnabledChanged();
+    }
+    // The System Services follow the switch's value when it arrives (a page shown before the
+    // first read marked them off).
+    if (m_systemService->disabled() != m_isServiceEnabled)
+        return false;
+    m_systemService->setDisabled(!m_isServiceEnabled);
+    return true;
 }
 
 void PrivacyLocationService::setIsServiceEnabled(bool enabled)
@@ -162,8 +168,8 @@ QCoro::Task<> PrivacyLocationService::publishServiceState(bool before)
     const bool reported = co_await reading;
     if (!self)
         co_return;
-    storeServiceState(reported, ticket);
-    m_systemService->setDisabled(!m_isServiceEnabled);
+    if (!storeServiceState(reported, ticket))
+        m_systemService->setDisabled(!m_isServiceEnabled);
     if (m_isServiceEnabled != before)
         Platform::localCenter().post(PrivacyServicesProvider::kLocationServicesStateChanged);
 }

@@ -111,7 +111,9 @@ private:
     enum class Publish { replace, merge };
 
     QCoro::Task<> readServiceState();
-    void storeServiceState(bool enabled, quint64 ticket);
+    // Stores a read of the switch unless a later one was stored; whether it set the System
+    // Services' `disabled` (and so refreshed them).
+    bool storeServiceState(bool enabled, quint64 ticket);
     QCoro::Task<> presentLocariWarning(bool enabled, bool fromAlert, std::shared_ptr<Platform::Authorization> authorization);
     QCoro::Task<> switchLocationServices(bool enabled, std::shared_ptr<Platform::Authorization> authorization);
     QCoro::Task<> publishServiceState(bool before);

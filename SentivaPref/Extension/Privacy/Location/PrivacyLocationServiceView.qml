@@ -32,6 +32,8 @@ Item {
 
     Connections {
         target: root.service
+        // Only while the page stands: a page a reveal took away scrolls nothing.
+        enabled: root.Window.window !== null
         // Once the page has its size and rows: the row comes to the top (as far as the list goes).
         function onScrollToRow(rowID) { Qt.callLater(list.scrollToSystemServices) }
     }

@@ -1,9 +1,11 @@
 #include "PrivacyLocationSystemService.h"
 
 #include "LocationFixedPaths.h"
+#include "PrivacyLocationService.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Support/Logging.h"
+#include "Support/PendingLoads.h"
 #include "Support/PreferenceValue.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -40,6 +42,12 @@ PrivacyLocationSystemService::PrivacyLocationSystemService(QObject* parent)
     : QObject(parent), m_serviceListModel(new SystemServiceListModel(this))
 {
     loadRows();
+    // The location daemon's state (a client's authorization, location services, the menu-bar
+    // preference) or the location menu changed: an open sheet shows what is stored now.
+    Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
+                                         [this](const QString&, const QVariantMap&) { storeChanged(); });
+    Platform::distributedCenter().addObserver(PrivacyLocationService::kLocationMenuChanged, this,
+                                              [this](const QString&, const QVariantMap&) { storeChanged(); });
 }
 
 PrivacyLocationSystemService::~PrivacyLocationSystemService()
@@ -56,6 +64,8 @@ void PrivacyLocationSystemService::setShowSystemServices(bool show)
     if (m_showSystemServices == show)
         return;
     m_showSystemServices = show;
+    if (!show)
+        m_refreshing.reset();
     emit showSystemServicesChanged();
 }
 
@@ -140,8 +150,25 @@ void PrivacyLocationSystemService::setServiceList(const QList<SystemService*>& r
 
 // ---- refresh -----------------------------------------------------------------------------------
 
+void PrivacyLocationSystemService::storeChanged()
+{
+    // A burst of posts (one change posts on both centres) reads once.
+    if (!m_showSystemServices || m_storeRereadQueued)
+        return;
+    m_storeRereadQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_storeRereadQueued = false;
+        if (m_showSystemServices)
+            refresh();
+    }, Qt::QueuedConnection);
+}
+
 void PrivacyLocationSystemService::refresh()
 {
+    // The open sheet shows what a refresh reads: it has not loaded until the rows' switches are
+    // read and the recent-use pass is done.
+    if (m_showSystemServices)
+        m_refreshing = PendingLoads::shared().begin(QStringLiteral("System Services sheet"));
     if (!m_didLoad) {
         m_refreshPending = true;
         return;
@@ -223,6 +250,7 @@ QCoro::Task<> PrivacyLocationSystemService::updateRecentlyAccessedServices(quint
     // Location off or no clients: nothing is recent.
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows.at(i)->setRecentlyAccessed(recent && recent->at(i) && rows.at(i)->enabled());
+    m_refreshing.reset();
     emit refreshed();
 }
 
@@ -314,6 +342,7 @@ void PrivacyLocationSystemService::addWifiCallingService(const QString& path, bo
 QCoro::Task<> PrivacyLocationSystemService::makeWifiCallingRow(QString path, bool authorized)
 {
     QPointer<PrivacyLocationSystemService> self(this);
+    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("Wi-Fi calling row"));
     m_wifiCallingPending = true;
     QFuture<std::optional<SystemService::Resolved>> lookingUp = QtConcurrent::run([path] {
         std::optional<SystemService::Resolved> none;

@@ -3,6 +3,8 @@
 #include "SystemService.h"
 #include "SystemServiceListModel.h"
 
+#include "Support/PendingLoads.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -92,6 +94,8 @@ signals:
     void refreshed();
 
 private:
+    // The location store or the location menu announced a change: an open sheet re-reads.
+    void storeChanged();
     QCoro::Task<> loadRows();
     void setServiceList(const QList<SystemService*>& rows);
     void adopt(SystemService* row);
@@ -114,6 +118,9 @@ private:
     SystemServiceListModel* m_serviceListModel;
     bool m_didLoad = false;
     bool m_refreshPending = false;
+    // Held while the sheet is open, from a refresh until its recent-use pass is done.
+    PendingLoads::Token m_refreshing;
+    bool m_storeRereadQueued = false;
 
     // The refresh under way: its number, and which of its two conditions for the pass are met.
     quint64 m_refreshGeneration = 0;

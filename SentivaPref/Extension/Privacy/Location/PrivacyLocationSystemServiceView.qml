@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Sentiva
 
 // The System Services sheet: a switch per system service, the menu-bar icon switch and Done.
-// It is open while the model's showSystemServices is true. While it is on screen it presents
-// administrator authorization itself, so that prompts for its switches come over the sheet.
+// It is open while the model's showSystemServices is true and the page that declares it stands.
+// While it is on screen it presents administrator authorization itself, so that prompts for its
+// switches come over the sheet.
 Dialog {
     id: root
 
@@ -25,17 +26,8 @@ Dialog {
         AuthenticationWindowHost {}
     }
 
-    function follow() {
-        if (root.service.showSystemServices && !root.opened)
-            root.open()
-        else if (!root.service.showSystemServices && root.visible)
-            root.close()
-    }
-    Connections {
-        target: root.service
-        function onShowSystemServicesChanged() { root.follow() }
-    }
-    Component.onCompleted: follow()
+    Presentation.presented: root.service.showSystemServices
+    Presentation.onDismissed: root.service.showSystemServices = false
 
     onOpened: {
         root.service.refresh()
@@ -132,31 +124,23 @@ Dialog {
         onActivated: root.service.done()
     }
 
-    Dialog {
+    Alert {
         id: loadError
         objectName: "SignificantLocationsLoadError"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: parent
         width: Math.min(root.width, 400)
+        presented: root.service.meridexLoadError
+        onDismissed: root.service.meridexLoadError = false
         //% "Significant Locations Unavailable"
         title: qsTrId("FREQUENT_LOCATIONS_LOAD_ERROR_TITLE")
-        visible: root.service.meridexLoadError
-        onClosed: root.service.meridexLoadError = false
+        //% "The significant locations settings could not be loaded."
+        message: qsTrId("FREQUENT_LOCATIONS_LOAD_ERROR_BODY")
 
-        contentItem: Label {
-            //% "The significant locations settings could not be loaded."
-            text: qsTrId("FREQUENT_LOCATIONS_LOAD_ERROR_BODY")
-            wrapMode: Text.WordWrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "SignificantLocationsLoadErrorOK"
                 //% "OK"
                 text: qsTrId("OK")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: loadError.close()
             }
         }
     }

@@ -202,42 +202,21 @@ Rectangle {
     }
 
     // A failed write of the cloud-account setting.
-    Dialog {
-        id: errorAlert
+    Alert {
         objectName: "NimbraAnalyticsErrorAlert"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
         width: 360
-        onClosed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
+        presented: root.service.isPresentingNimbraAnalyticsErrorAlert
+        onDismissed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
+        title: root.service.nimbraAnalyticsErrorDescription
 
-        header: Label {
-            objectName: "NimbraAnalyticsErrorAlertTitle"
-            text: root.service.nimbraAnalyticsErrorDescription
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "NimbraAnalyticsErrorAlertOK"
                 //: Dismiss dialog
                 //% "OK"
                 text: qsTrId("OK")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: errorAlert.close()
             }
         }
-    }
-    function updateErrorAlert() {
-        if (root.service.isPresentingNimbraAnalyticsErrorAlert)
-            errorAlert.open()
-        else
-            errorAlert.close()
-    }
-    Connections {
-        target: root.service
-        function onIsPresentingNimbraAnalyticsErrorAlertChanged() { root.updateErrorAlert() }
     }
 }

@@ -14,8 +14,6 @@ Item {
     Component.onCompleted: presenter.attachView(root)
     Component.onDestruction: presenter.detachView(root)
 
-    onShownChanged: shown ? sheet.open() : sheet.close()
-
     Dialog {
         id: sheet
         objectName: "AnywhereWarningSheet"
@@ -24,6 +22,9 @@ Item {
         width: Math.min(parent ? parent.width - 80 : 420, 420)
         modal: true
         closePolicy: Popup.CloseOnEscape
+        Presentation.presented: root.shown
+        // Taken away with its view, the warning is cancelled.
+        Presentation.onDismissed: if (root.shown) root.presenter.cancel()
         onAccepted: root.presenter.allowFromAnywhere()
         // The escape key cancels too.
         onRejected: root.presenter.cancel()
@@ -59,26 +60,21 @@ Item {
             }
         }
 
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "AnywhereWarningCancelButton"
                 //: Button of the warning shown before apps from anywhere are allowed
                 //% "Cancel"
                 text: qsTrId("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
-                id: allowButton
+            TextButton {
                 objectName: "AnywhereWarningAllowButton"
                 //: Destructive button of the warning shown before apps from anywhere are allowed
                 //% "Allow From Anywhere"
                 text: qsTrId("Allow From Anywhere")
+                destructive: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label {
-                    text: allowButton.text
-                    color: "#d70015"
-                    horizontalAlignment: Text.AlignHCenter
-                }
             }
         }
     }

@@ -119,7 +119,8 @@ private slots:
         bool loaded = false;
         calendars->loadAppList([&] { loaded = true; });
         QTRY_VERIFY(loaded);
-        QCOMPARE(names(*calendars), (QStringList{u"alpha"_qs, u"Zed"_qs}));
+        // A load the removal's announcement started may overtake this one: the list follows.
+        QTRY_COMPARE(names(*calendars), (QStringList{u"alpha"_qs, u"Zed"_qs}));
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"alpha"_qs), alpha);
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"Zed"_qs), zed);
         QCOMPARE(zed->accessLevel(), 2);

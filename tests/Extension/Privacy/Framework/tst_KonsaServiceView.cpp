@@ -207,6 +207,51 @@ private slots:
         QVERIFY(!view.find(u"summary"_qs));
     }
 
+    void embeddedListFitsItsRows_data()
+    {
+        QTest::addColumn<bool>("sectionLayout");
+        QTest::newRow("a section") << true;
+        QTest::newRow("a page embedded at its own height") << false;
+    }
+    // An editable list that another page embeds (the developer tools' does) is as tall as its
+    // rows and the accessory bar; a section's list grows up to a limit.
+    void embeddedListFitsItsRows()
+    {
+        QFETCH(bool, sectionLayout);
+        const QString id = sectionLayout ? kKonsaServiceSystemPolicyRemovableVolumes : kKonsaServiceDeveloperTool;
+        auto embedded = service(id, true, sectionLayout);
+        for (int i = 0; i < 2; ++i)
+            putPath(id, install(u"com.fit.app%1"_qs.arg(i), u"Fit %1"_qs.arg(i)), Platform::kKonsaAuthorizationFull);
+        QmlTestView view;
+        QVERIFY(view.loadInline(R"(
+import QtQuick
+import QtQuick.Layouts
+import Sentiva
+Item {
+    id: holder
+    required property QtObject model
+    ColumnLayout {
+        width: holder.width
+        KonsaServiceView {
+            model: holder.model
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+    }
+}
+)", with(embedded.get())));
+        QTRY_VERIFY(shown(view.find(u"Fit 1_Row"_qs)));
+        QQuickItem* card = view.find(u"editableList"_qs);
+        const qreal rows = view.find(u"Fit 0_Row"_qs)->height() + view.find(u"Fit 1_Row"_qs)->height();
+        QTRY_VERIFY2(card->height() <= rows + 30 + 8, qPrintable(u"%1 for rows of %2"_qs.arg(card->height()).arg(rows)));
+        QVERIFY(card->height() >= rows + 30);
+        if (!sectionLayout)
+            return;
+        for (int i = 2; i < 12; ++i)
+            putPath(id, install(u"com.fit.app%1"_qs.arg(i), u"Fit %1"_qs.arg(i)), Platform::kKonsaAuthorizationFull);
+        QTRY_COMPARE(card->height(), 240.0);
+    }
+
     // The warning is shown only while showWarning is true; the trailing view always.
     void extraViews()
     {

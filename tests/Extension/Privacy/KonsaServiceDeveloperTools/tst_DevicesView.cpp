@@ -2,6 +2,7 @@
 // "Cancel" in the code prompt, unpairing the only paired device, the hovered row's "Pair"
 // button, and the code field's looks.
 
+#include "AlertLayout.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -19,6 +20,16 @@ QString text(const QmlTestView& view, const QString& name)
 {
     const QQuickItem* item = view.find(name);
     return item ? item->property("text").toString() : QString();
+}
+
+// The alert's body begins where its title does.
+bool inLine(const QmlTestView& view, const QString& name)
+{
+    QString why;
+    const bool inLine = bodyInLineWithTitle(view.root()->findChild<QObject*>(name), &why);
+    if (!inLine)
+        qWarning("%s: %s", qPrintable(name), qPrintable(why));
+    return inLine;
 }
 
 bool shown(const QmlTestView& view, const QString& name)
@@ -67,9 +78,12 @@ class TestDevicesView : public QObject {
     {
         QmlTestView::click(view->find(name + u"_Pair"_qs));
         QTRY_VERIFY(shown(*view, u"PairAlertConfirm"_qs));
+        QVERIFY(inLine(*view, u"PairAlert"_qs));
         QCOMPARE(text(*view, u"PairAlertTitle"_qs), u"Pair with “%1”?"_qs.arg(name));
         QmlTestView::click(view->find(u"PairAlertConfirm"_qs));
         QTRY_VERIFY(shown(*view, u"PinField"_qs));
+        // No title: the message stands as far in as the other alerts' texts do.
+        QCOMPARE(bodyIndent(view->root()->findChild<QObject*>(u"CodePrompt"_qs)), 16.0);
         QCOMPARE(text(*view, u"CodePromptMessage"_qs), u"Enter the verification code displayed on “%1”."_qs.arg(name));
         QTRY_VERIFY(view->find(u"PinField"_qs)->hasActiveFocus());
         QVERIFY(service->currentPairingMediator());
@@ -158,6 +172,9 @@ private slots:
         QmlTestView::click(view->find(u"UnpairButton"_qs));
         QTRY_VERIFY(shown(*view, u"UnpairAlertConfirm"_qs));
         QCOMPARE(text(*view, u"UnpairAlertTitle"_qs), u"Are you sure you want to unpair “Lone Dovra”?"_qs);
+        QVERIFY(inLine(*view, u"UnpairAlert"_qs));
+        // Cancel, then the button it declines, on the right.
+        QVERIFY(view->find(u"UnpairAlertCancel"_qs)->mapToScene({0, 0}).x() < view->find(u"UnpairAlertConfirm"_qs)->mapToScene({0, 0}).x());
         QmlTestView::click(view->find(u"UnpairAlertConfirm"_qs));
         QTRY_VERIFY(!service->hasSelectedPairedDevice());
         QTRY_VERIFY(!shown(*view, u"DeviceDetailLastUsed"_qs));

@@ -326,7 +326,8 @@ private slots:
         QVERIFY(!AlertManager::shared().hasAlert());
     }
 
-    // The location menu's change: the switch is read again and shown; the list is left alone.
+    // The location menu's change: the switch is read again and shown, and the System Services
+    // follow it; the list is left alone.
     void locationMenuChangeRereadsTheSwitch()
     {
         Fixture f;
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(service.appList(), rows);
         QCOMPARE(listChanged.count(), 0);
         QCOMPARE(posts.count(), 0);
-        QVERIFY(!service.systemService()->disabled());
+        QVERIFY(service.systemService()->disabled());
     }
 
     // Registered once, however often the page appears; each call logs the token.

@@ -8,6 +8,7 @@
 #include "Authentication/AuthenticationWindowDispatch.h"
 #include "Authentication/AuthenticationWindowHost.h"
 #include "Privacy/Location/LocationFixedPaths.h"
+#include "Privacy/Location/PrivacyLocationService.h"
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 
 #include "Platform/Defaults.h"
@@ -111,6 +112,12 @@ private slots:
         QTRY_VERIFY(f.shown(u"Setting time zone_Toggle"_qs));
         QVERIFY(f.shown(u"Networking and wireless_Toggle"_qs));
         QCOMPARE(f.view.findAll(u"detailsButton"_qs).size(), 1);
+        // Every row's switch stands in line, the one beside the details button too.
+        const qreal right = f.view.find(u"Setting time zone_Toggle"_qs)->mapToScene({f.view.find(u"Setting time zone_Toggle"_qs)->width(), 0}).x();
+        for (const QString& row : {u"Significant locations & routes"_qs, u"Networking and wireless"_qs, u"Domvik"_qs}) {
+            QQuickItem* toggle = f.view.find(row + u"_Toggle"_qs);
+            QCOMPARE(toggle->mapToScene({toggle->width(), 0}).x(), right);
+        }
 
         QmlTestView::click(f.view.find(u"SystemServicesDone"_qs));
         QVERIFY(!f.model->showSystemServices());
@@ -215,6 +222,42 @@ private slots:
         QTRY_VERIFY(!f.model->meridexLoadError());
         QTRY_VERIFY(!f.shown(u"SignificantLocationsLoadErrorOK"_qs));
         QVERIFY(f.sheetOpen());
+    }
+
+    void followsItsStore_data()
+    {
+        QTest::addColumn<QStringList>("change");   // dovractl's arguments
+        QTest::addColumn<QString>("control");      // a switch of the sheet
+        QTest::addColumn<bool>("enabled");         // then
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("location services off") << QStringList{u"location"_qs, u"disable"_qs} << u"Locari Dovra_Toggle"_qs << false << true;
+        QTest::newRow("a system client denied") << QStringList{u"location"_qs, u"client"_qs, u"authorize"_qs, u"com.orvane.Locari"_qs, u"off"_qs}
+                                                << u"Locari Dovra_Toggle"_qs << true << false;
+        QTest::newRow("the menu-bar icon on") << QStringList{u"location"_qs, u"menubar"_qs, u"on"_qs}
+                                              << u"System_Services_LocMenu_Toggle"_qs << true << true;
+    }
+    // The open sheet shows what the location store holds after a change made outside the pane.
+    void followsItsStore()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(QString, control);
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        PrivacyLocationService service;
+        QTRY_VERIFY(service.isServiceEnabled() && service.systemService()->didLoad());
+        QmlTestView view;
+        QVERIFY(view.loadInline(kSheetHolder, {{u"service"_qs, QVariant::fromValue<QObject*>(service.systemService())}}));
+        service.systemService()->setShowSystemServices(true);
+        QTRY_VERIFY(view.find(control) && view.find(control)->isVisible());
+        QQuickItem* toggle = view.find(control);
+        QTRY_VERIFY(toggle->isEnabled());
+        QTRY_COMPARE(toggle->property("checked").toBool(), control == u"Locari Dovra_Toggle"_qs);
+
+        QString error;
+        QCOMPARE(machine.dovractl(change, nullptr, &error), 0);
+        QTRY_COMPARE(toggle->isEnabled(), enabled);
+        QTRY_COMPARE(toggle->property("checked").toBool(), checked);
     }
 };
 

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Sentiva
 
 // One privacy row: icon and title (with the status line and the managed notice under it), then
-// the switch with the recent-use and missing marks, or the ask/allow/deny picker, or no control,
-// and the details button with its sheet. Everything it shows comes from `item`; the switch and
+// the details button with its sheet, and last the switch with the recent-use and missing marks,
+// or the ask/allow/deny picker, or no control. Everything it shows comes from `item`; the switch and
 // the picker write back through the row, which refuses a change while one is in flight.
 Item {
     id: root
@@ -63,12 +63,7 @@ Item {
             }
         }
 
-        Loader {
-            id: control
-            Layout.alignment: Qt.AlignVCenter
-            sourceComponent: root.item.hideControl ? null : (root.item.triState ? picker : toggle)
-        }
-
+        // The details button before the control, so that the switches of a list stand in line.
         Loader {
             active: root.item.hasDetailsButton
             visible: active
@@ -79,6 +74,12 @@ Item {
                 enabled: !root.item.detailsLocked
                 onClicked: root.item.presentDetails(root.Window.window)
             }
+        }
+
+        Loader {
+            id: control
+            Layout.alignment: Qt.AlignVCenter
+            sourceComponent: root.item.hideControl ? null : (root.item.triState ? picker : toggle)
         }
     }
 
@@ -180,13 +181,14 @@ Item {
             modal: true
             // The sheet takes the keys (Return for its default button) once it shows.
             focus: true
-            // Closes only when the row's details view goes away.
+            // Closes only when the row's details view goes away, or its page does.
             closePolicy: Popup.NoAutoClose
+            Presentation.presented: true
+            Presentation.onDismissed: root.item.dismissDetails()
             contentItem: Loader {
                 focus: true
                 Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
             }
-            Component.onCompleted: open()
         }
     }
 }

@@ -273,20 +273,11 @@ FocusScope {
         onDismissed: root.service.confirmingPair = false
     }
 
-    Dialog {
+    Alert {
         id: codePrompt
         objectName: "CodePrompt"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 380
-        title: ""
-
-        readonly property bool presented: root.service.isPairing
-        onPresentedChanged: presented ? open() : close()
-        Component.onCompleted: if (presented) open()
-        onClosed: root.service.isPairing = false
+        presented: root.service.isPairing
+        onDismissed: root.service.isPairing = false
 
         contentItem: ColumnLayout {
             spacing: 14
@@ -301,7 +292,7 @@ FocusScope {
             // The field lives while the prompt is up: shown, it starts the pairing task; removed,
             // it ends it.
             Loader {
-                active: codePrompt.presented
+                active: codePrompt.visible
                 Layout.alignment: Qt.AlignHCenter
                 sourceComponent: PinFieldView {
                     delegate: root.service.currentPairingMediator
@@ -314,8 +305,8 @@ FocusScope {
                 }
             }
         }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "CodePromptCancel"
                 //% "Cancel"
                 text: qsTrId("Cancel")
@@ -334,18 +325,11 @@ FocusScope {
         anchors.centerIn: parent
         width: 420
 
-        readonly property bool presented: root.service.hasSelectedPairedDevice
+        Presentation.presented: root.service.hasSelectedPairedDevice
+        Presentation.onDismissed: root.service.closePairedDevice()
         // The record the sheet opened with.
         property var device: ({})
-        onPresentedChanged: {
-            if (presented) {
-                device = root.service.selectedPairedDevice
-                open()
-            } else {
-                close()
-            }
-        }
-        onClosed: root.service.closePairedDevice()
+        onAboutToShow: device = root.service.selectedPairedDevice
 
         component DetailRow: RowLayout {
             property alias label: labelText.text
@@ -411,79 +395,53 @@ FocusScope {
                 }
             }
         }
-        footer: DialogButtonBox {
-            Button {
-                id: unpairButton
+        footer: AlertButtons {
+            TextButton {
                 objectName: "UnpairButton"
                 //: Button that unpairs the selected device.
                 //% "Unpair…"
                 text: qsTrId("Unpair…")
+                destructive: true
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                contentItem: Label {
-                    text: unpairButton.text
-                    textFormat: Text.PlainText
-                    color: "#d70015"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
                 onClicked: root.service.confirmingUnpair = true
             }
-            Button {
+            TextButton {
                 objectName: "DoneButton"
                 //: Button that closes the view displaying details about the selected device.
                 //% "Done"
                 text: qsTrId("Done")
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: root.service.closePairedDevice()
             }
         }
 
-        // Over the sheet: the unpair confirmation.
-        Dialog {
-            id: unpairAlert
+        // Over the sheet, while it is open: the unpair confirmation.
+        Alert {
             objectName: "UnpairAlert"
-            modal: true
-            closePolicy: Popup.CloseOnEscape
-            anchors.centerIn: parent
-            width: 360
+            presented: root.service.confirmingUnpair && root.service.hasSelectedPairedDevice
+            onDismissed: root.service.confirmingUnpair = false
+            //: Alert title that asks if user wants to unpair with device.
+            //% "Are you sure you want to unpair “%@”?"
+            title: qsTrId("Are you sure you want to unpair “%@”?").replace("%@", () => root.service.selectedPairedDevice.name ?? "")
+            //: Alert message that describes consequences of unpairing device.
+            //% "This device will not reconnect automatically. You will have to pair with it again if you want to use it later."
+            message: qsTrId("This device will not reconnect automatically. You will have to pair with it again if you want to use it later.")
 
-            readonly property bool presented: root.service.confirmingUnpair && root.service.hasSelectedPairedDevice
-            onPresentedChanged: presented ? open() : close()
-            onClosed: root.service.confirmingUnpair = false
-
-            header: Label {
-                objectName: "UnpairAlertTitle"
-                //: Alert title that asks if user wants to unpair with device.
-                //% "Are you sure you want to unpair “%@”?"
-                text: qsTrId("Are you sure you want to unpair “%@”?").replace("%@", () => root.service.selectedPairedDevice.name ?? "")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.bold: true
-                padding: 16
-                bottomPadding: 4
-            }
-            contentItem: Label {
-                //: Alert message that describes consequences of unpairing device.
-                //% "This device will not reconnect automatically. You will have to pair with it again if you want to use it later."
-                text: qsTrId("This device will not reconnect automatically. You will have to pair with it again if you want to use it later.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-            }
-            footer: DialogButtonBox {
-                Button {
+            footer: AlertButtons {
+                TextButton {
                     objectName: "UnpairAlertCancel"
                     //: Button that declines the prompt to unpair a device.
                     //% "Cancel"
                     text: qsTrId("Cancel")
                     DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 }
-                Button {
+                TextButton {
                     objectName: "UnpairAlertConfirm"
                     //: Button that confirms the unpairing of a device.
                     //% "Unpair Device"
                     text: qsTrId("Unpair Device")
-                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    destructive: true
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     onClicked: root.service.unpairSelectedDevice()
                 }
             }

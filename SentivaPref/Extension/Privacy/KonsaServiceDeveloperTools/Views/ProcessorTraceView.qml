@@ -94,46 +94,24 @@ Rectangle {
         }
     }
 
-    Connections {
-        target: sectionState
-        function onShowAlertChanged() {
-            if (sectionState.showAlert) alert.open(); else alert.close()
-        }
-    }
-
-    Dialog {
-        id: alert
+    Alert {
+        id: restartAlert
         objectName: "ProcessorTraceRestartAlert"
-        modal: true
         closePolicy: Popup.NoAutoClose
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 380
+        presented: sectionState.showAlert
+        // Taken away with its page: as if cancelled.
+        onDismissed: if (sectionState.showAlert) sectionState.cancel()
+        title: sectionState.alertTitle
 
-        header: Label {
-            objectName: "ProcessorTraceRestartAlertTitle"
-            text: sectionState.alertTitle
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        footer: DialogButtonBox {
-            Button {
-                id: confirmButton
+        footer: AlertButtons {
+            TextButton {
                 objectName: "ProcessorTraceRestartAlertConfirm"
                 text: sectionState.alertConfirmationButtonTitle
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label {
-                    text: confirmButton.text
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
                 onClicked: sectionState.confirm()
             }
-            Button {
+            TextButton {
                 objectName: "ProcessorTraceRestartAlertCancel"
                 //: Button, cancel action
                 //% "Cancel"
@@ -145,12 +123,12 @@ Rectangle {
 
         Shortcut {
             sequences: ["Return", "Enter"]
-            enabled: alert.opened
+            enabled: restartAlert.opened
             onActivated: sectionState.confirm()
         }
         Shortcut {
             sequence: "Escape"
-            enabled: alert.opened
+            enabled: restartAlert.opened
             onActivated: sectionState.cancel()
         }
     }

@@ -64,22 +64,14 @@ Item {
         }
     }
 
-    onPresentDiagnosticsModeRestartAlertChanged: {
-        if (presentDiagnosticsModeRestartAlert)
-            restartAlert.open()
-        else
-            restartAlert.close()
-    }
-
-    Dialog {
-        id: restartAlert
+    Alert {
         objectName: "DiagnosticsModeRestartAlert"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        onClosed: root.presentDiagnosticsModeRestartAlert = false
+        presented: root.presentDiagnosticsModeRestartAlert
+        onDismissed: root.presentDiagnosticsModeRestartAlert = false
+        title: qsTrId("DIAGNOSTICS_MODE_ALERT_TITLE")
+        message: qsTrId("DIAGNOSTICS_MODE_ALERT_MESSAGE")
 
+        // The title beside the diagnostics mode's icon.
         header: RowLayout {
             spacing: 10
             Image {
@@ -92,35 +84,30 @@ Item {
                 Layout.topMargin: 16
             }
             Label {
+                objectName: "DiagnosticsModeRestartAlertTitle"
                 text: qsTrId("DIAGNOSTICS_MODE_ALERT_TITLE")
+                textFormat: Text.PlainText
                 font.bold: true
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.topMargin: 16
+                Layout.bottomMargin: 8
                 Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : 16
                 Layout.rightMargin: 16
             }
         }
-        contentItem: Label {
-            text: qsTrId("DIAGNOSTICS_MODE_ALERT_MESSAGE")
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "DiagnosticsModeRestartCancel"
                 text: qsTrId("CANCEL")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: restartAlert.close()
             }
-            Button {
+            TextButton {
                 objectName: "DiagnosticsModeRestart"
                 text: qsTrId("RESTART")
                 highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: {
-                    root.session.restartIntoDiagnosticsMode()
-                    restartAlert.close()
-                }
+                onClicked: root.session.restartIntoDiagnosticsMode()
             }
         }
     }

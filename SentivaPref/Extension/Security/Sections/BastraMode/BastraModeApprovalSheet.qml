@@ -5,7 +5,8 @@ import Sentiva
 
 // The sheet that turns Bastra Mode on: what the mode does and restricts, "Cancel" and "Turn On
 // Bastra Mode", with its alerts (a failed request, the Vernok warning, the confirmation), one at
-// a time. A sheet over the pane's window; `model` is the pane's BastraMode.
+// a time, each shown while the sheet is. A sheet over the pane's window; `model` is the pane's
+// BastraMode; the view that shows it presents it (Presentation).
 Dialog {
     id: sheet
 
@@ -19,8 +20,6 @@ Dialog {
     width: Math.min(560, (parent ? parent.width : 560) - 40)
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 40)
     padding: 20
-
-    onOpened: updateAlerts()
 
     contentItem: Flickable {
         implicitHeight: content.implicitHeight
@@ -61,7 +60,8 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        alignment: Qt.AlignRight
+        TextButton {
             objectName: "BastraModeSheetCancel"
             //: Dismiss Bastra approval sheet
             //% "Cancel"
@@ -69,7 +69,7 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             onClicked: sheet.close()
         }
-        Button {
+        TextButton {
             objectName: "BastraModeTurnOnButton"
             Accessible.name: objectName
             //: Button title to turn on Bastra Mode in the sheet
@@ -83,96 +83,47 @@ Dialog {
     }
 
     // ---- alerts: one at a time, as the model says ----
-    function updateAlerts() {
-        const alert = sheet.opened ? sheet.model.approvalSheetAlert : ""
-        if (alert === "failure") failureAlert.open(); else failureAlert.close()
-        if (alert === "vernokWarning") vernokWarning.open(); else vernokWarning.close()
-        if (alert === "confirmation") {
-            // The message is chosen when the alert is built.
-            confirmationMessage.text = sheet.model.turnOnConfirmationMessage
-            confirmation.open()
-        } else {
-            confirmation.close()
-        }
-    }
-    Connections {
-        target: sheet.model
-        function onAlertsChanged() { sheet.updateAlerts() }
-    }
-
-    Dialog {
-        id: failureAlert
+    Alert {
         objectName: "BastraModeTurnOnFailure"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        onClosed: sheet.model.hasError = false
+        presented: sheet.model.approvalSheetAlert === "failure"
+        onDismissed: sheet.model.hasError = false
+        //: Dialog title
+        //% "Unable to turn on Bastra Mode"
+        title: qsTrId("Unable to turn on Bastra Mode")
+        message: sheet.model.turnOnFailureMessage
 
-        header: Label {
-            //: Dialog title
-            //% "Unable to turn on Bastra Mode"
-            text: qsTrId("Unable to turn on Bastra Mode")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        contentItem: Label {
-            objectName: "BastraModeTurnOnFailureMessage"
-            text: sheet.model.turnOnFailureMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "BastraModeTurnOnFailureOK"
                 //: Dialog button
                 //% "OK"
                 text: qsTrId("OK")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: failureAlert.close()
             }
         }
     }
 
-    Dialog {
-        id: vernokWarning
+    Alert {
         objectName: "VernokWarning"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: Overlay.overlay
-        width: 380
+        presented: sheet.model.approvalSheetAlert === "vernokWarning"
         // Closing it any other way is its "Cancel".
-        onClosed: if (sheet.model.showVernokAlert) sheet.model.vernokWarningCancelled()
+        onDismissed: if (sheet.model.showVernokAlert) sheet.model.vernokWarningCancelled()
+        //: Dialog title
+        //% "Vernok is turned off"
+        title: qsTrId("Vernok is turned off")
+        //: Dialog text
+        //% "Bastra Mode protections will be limited when Vernok is turned off."
+        message: qsTrId("Bastra Mode protections will be limited when Vernok is turned off.")
 
-        header: Label {
-            //: Dialog title
-            //% "Vernok is turned off"
-            text: qsTrId("Vernok is turned off")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        contentItem: Label {
-            //: Dialog text
-            //% "Bastra Mode protections will be limited when Vernok is turned off."
-            text: qsTrId("Bastra Mode protections will be limited when Vernok is turned off.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "VernokWarningContinue"
                 //% "Continue"
                 text: qsTrId("Continue")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                 onClicked: sheet.model.vernokWarningContinued()
             }
-            Button {
+            TextButton {
                 objectName: "VernokWarningCancel"
                 //: Dialog button
                 //% "Cancel"
@@ -183,57 +134,32 @@ Dialog {
         }
     }
 
-    Dialog {
+    Alert {
         id: confirmation
         objectName: "BastraModeTurnOnConfirmation"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        onClosed: sheet.model.showTurnOnOffAlert = false
+        presented: sheet.model.approvalSheetAlert === "confirmation"
+        onDismissed: sheet.model.showTurnOnOffAlert = false
+        // The message is chosen when the alert is built.
+        onAboutToShow: message = sheet.model.turnOnConfirmationMessage
+        //: Dialog title
+        //% "Turn On Bastra Mode?"
+        title: qsTrId("Turn On Bastra Mode?")
 
-        header: Label {
-            //: Dialog title
-            //% "Turn On Bastra Mode?"
-            text: qsTrId("Turn On Bastra Mode?")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        contentItem: Label {
-            id: confirmationMessage
-            objectName: "BastraModeTurnOnConfirmationMessage"
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                id: turnOnAndRestart
+        footer: AlertButtons {
+            TextButton {
                 objectName: "BastraModeTurnOnAndRestart"
                 //: Dialog button
                 //% "Turn On & Restart"
                 text: qsTrId("Turn On & Restart")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label {
-                    text: turnOnAndRestart.text
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: {
-                    sheet.model.setEnabled(true, true)
-                    confirmation.close()
-                }
+                onClicked: sheet.model.setEnabled(true, true)
             }
-            Button {
+            TextButton {
                 objectName: "BastraModeTurnOnCancel"
                 //: Dialog button
                 //% "Cancel"
                 text: qsTrId("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: confirmation.close()
             }
         }
     }

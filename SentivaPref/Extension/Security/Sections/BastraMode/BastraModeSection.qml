@@ -17,11 +17,7 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
 
     // The start-up: the administrator check decides whether the button may be used.
-    Component.onCompleted: {
-        model.checkAdministrator()
-        updateAlerts()
-        updateSheet()
-    }
+    Component.onCompleted: model.checkAdministrator()
 
     ColumnLayout {
         id: column
@@ -117,115 +113,60 @@ Flickable {
         }
     }
 
-    // ---- alerts: one at a time, as the model says ----
-    function updateAlerts() {
-        const alert = root.model.sectionAlert
-        if (alert === "turnOffConfirmation") turnOffConfirmation.open(); else turnOffConfirmation.close()
-        if (alert === "turnOffFailure") turnOffFailure.open(); else turnOffFailure.close()
-    }
-    function updateSheet() {
-        if (root.model.showBastraModeApprovalSheet) approvalSheet.open(); else approvalSheet.close()
-    }
-    Connections {
-        target: root.model
-        function onAlertsChanged() { root.updateAlerts() }
-        function onShowBastraModeApprovalSheetChanged() { root.updateSheet() }
-    }
-
-    Dialog {
-        id: turnOffConfirmation
+    // ---- alerts, one at a time as the model says, and the approval sheet ----
+    Alert {
         objectName: "BastraModeTurnOffConfirmation"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        onClosed: root.model.showTurnOnOffAlert = false
+        presented: root.model.sectionAlert === "turnOffConfirmation"
+        onDismissed: root.model.showTurnOnOffAlert = false
+        //: Dialog title
+        //% "Turn off Bastra Mode?"
+        title: qsTrId("Turn off Bastra Mode?")
+        //: Dialog text
+        //% "Turning off Bastra Mode requires Dovra to restart."
+        message: qsTrId("Turning off Bastra Mode requires Dovra to restart.")
 
-        header: Label {
-            //: Dialog title
-            //% "Turn off Bastra Mode?"
-            text: qsTrId("Turn off Bastra Mode?")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        contentItem: Label {
-            //: Dialog text
-            //% "Turning off Bastra Mode requires Dovra to restart."
-            text: qsTrId("Turning off Bastra Mode requires Dovra to restart.")
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                id: turnOffAndRestart
+        footer: AlertButtons {
+            TextButton {
                 objectName: "BastraModeTurnOffAndRestart"
                 //: Dialog button to turn off & restart
                 //% "Turn Off & Restart"
                 text: qsTrId("Turn Off & Restart")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                contentItem: Label {
-                    text: turnOffAndRestart.text
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                onClicked: {
-                    root.model.setEnabled(!root.model.enabled, false)
-                    turnOffConfirmation.close()
-                }
+                onClicked: root.model.setEnabled(!root.model.enabled, false)
             }
-            Button {
+            TextButton {
                 objectName: "BastraModeTurnOffCancel"
                 //: Dialog cancel button
                 //% "Cancel"
                 text: qsTrId("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: turnOffConfirmation.close()
             }
         }
     }
 
-    Dialog {
-        id: turnOffFailure
+    Alert {
         objectName: "BastraModeTurnOffFailure"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        onClosed: root.model.hasError = false
+        presented: root.model.sectionAlert === "turnOffFailure"
+        onDismissed: root.model.hasError = false
+        //: Dialog title
+        //% "Unable to turn off Bastra Mode"
+        title: qsTrId("Unable to turn off Bastra Mode")
+        message: root.model.turnOffFailureMessage
 
-        header: Label {
-            //: Dialog title
-            //% "Unable to turn off Bastra Mode"
-            text: qsTrId("Unable to turn off Bastra Mode")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        contentItem: Label {
-            objectName: "BastraModeTurnOffFailureMessage"
-            text: root.model.turnOffFailureMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
+        footer: AlertButtons {
+            TextButton {
                 objectName: "BastraModeTurnOffFailureOK"
                 //: Dialog button
                 //% "OK"
                 text: qsTrId("OK")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: turnOffFailure.close()
             }
         }
     }
 
     BastraModeApprovalSheet {
-        id: approvalSheet
         model: root.model
-        onClosed: root.model.showBastraModeApprovalSheet = false
+        Presentation.presented: root.model.showBastraModeApprovalSheet
+        Presentation.onDismissed: root.model.showBastraModeApprovalSheet = false
     }
 }

@@ -282,23 +282,11 @@ Flickable {
         }
     }
 
-    // Shown while the model asks for it and the recovery-key section is on screen; closing it
-    // clears the request.
+    // Shown while the model asks for it and the recovery-key section is on screen; closing it,
+    // or the page going, clears the request.
     RecoveryKeyView {
-        id: recoveryKeySheet
-
-        readonly property bool requested: root.model.showRecoveryKeySheet && page.showsRecoveryKeySection && page.shown
-
-        function follow() {
-            if (requested && !opened) {
-                recoveryKey = root.model.recoveryKey
-                open()
-            } else if (!requested && (opened || visible)) {
-                close()
-            }
-        }
-        onRequestedChanged: follow()
-        Component.onCompleted: follow()
-        onClosed: root.model.showRecoveryKeySheet = false
+        Presentation.presented: root.model.showRecoveryKeySheet && page.showsRecoveryKeySection && page.shown
+        Presentation.onDismissed: root.model.showRecoveryKeySheet = false
+        onAboutToShow: recoveryKey = root.model.recoveryKey
     }
 }

@@ -1,7 +1,9 @@
 // The diagnostics-session model: what each pair of statuses shows, the fault of the inconsistent
-// pair, and what the button does.
+// pair, and what the button does; the section's restart alert as drawn.
 
+#include "AlertLayout.h"
 #include "LogCapture.h"
+#include "QmlTestView.h"
 #include "TestMachine.h"
 
 #include "Security/Sections/Advanced/DiagnosticsSession.h"
@@ -9,6 +11,7 @@
 #include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDiagnosticsSessionService.h"
 
+#include <QQuickItem>
 #include <QTest>
 
 namespace {
@@ -90,6 +93,27 @@ private slots:
             session.restartIntoDiagnosticsMode();
             QCOMPARE(Platform::actions().recorded(), QStringList{u"restart into diagnostics mode"_qs});
         }
+    }
+
+    // In diagnostics mode the button asks with the restart alert, its body in line with its
+    // title; "RESTART" asks for the restart.
+    void restartAlert()
+    {
+        setState(5, 0);
+        DiagnosticsSession session;
+        QTRY_VERIFY(session.answered());
+        QmlTestView view;
+        QVERIFY(view.load(u"Extension/Security/Sections/Advanced/DiagnosticsSessionSectionView.qml"_qs,
+                          {{u"session"_qs, QVariant::fromValue<QObject*>(&session)}}));
+        QTRY_VERIFY(view.find(u"DiagnosticsSessionButton"_qs)->isVisible());
+        QmlTestView::click(view.find(u"DiagnosticsSessionButton"_qs));
+        QObject* alert = view.root()->findChild<QObject*>(u"DiagnosticsModeRestartAlert"_qs);
+        QTRY_VERIFY(alert->property("opened").toBool());
+        QString why;
+        QVERIFY2(bodyInLineWithTitle(alert, &why), qPrintable(why));
+        QmlTestView::click(view.find(u"DiagnosticsModeRestart"_qs));
+        QTRY_VERIFY(!alert->property("visible").toBool());
+        QCOMPARE(Platform::actions().recorded(), QStringList{u"restart into diagnostics mode"_qs});
     }
 
     // A failed request is an answer like any other: its status is shown.

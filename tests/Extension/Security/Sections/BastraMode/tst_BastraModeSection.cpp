@@ -2,6 +2,7 @@
 // restrictions, the turn-off confirmation and its failure, and the sheet's roads with and
 // without Vernok.
 
+#include "AlertLayout.h"
 #include "LogCapture.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -44,6 +45,15 @@ struct SectionFixture {
     }
     QObject* popup(const QString& name) const { return view.root()->findChild<QObject*>(name); }
     bool isOpen(const QString& name) const { return popup(name)->property("opened").toBool(); }
+    // The alert's body begins where its title does.
+    bool inLine(const QString& name) const
+    {
+        QString why;
+        const bool inLine = bodyInLineWithTitle(popup(name), &why);
+        if (!inLine)
+            qWarning("%s: %s", qPrintable(name), qPrintable(why));
+        return inLine;
+    }
     QString text(const QString& name) const { return item(name)->property("text").toString(); }
     void click(const QString& name) const { QmlTestView::click(item(name)); }
     QString stored() { return machine.platform().hardenedMode().describe().value_or(QStringList()).join(u"; "_qs); }
@@ -90,6 +100,7 @@ private slots:
 
         f.click(u"Bastra_Toggle"_qs);
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOffConfirmation"_qs));
+        QVERIFY(f.inLine(u"BastraModeTurnOffConfirmation"_qs));
         QVERIFY(!f.isOpen(u"BastraModeApprovalSheet"_qs));
         f.click(u"BastraModeTurnOffCancel"_qs);
         QTRY_VERIFY(!f.isOpen(u"BastraModeTurnOffConfirmation"_qs));
@@ -116,6 +127,7 @@ private slots:
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOffConfirmation"_qs));
         f.click(u"BastraModeTurnOffAndRestart"_qs);
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOffFailure"_qs));
+        QVERIFY(f.inLine(u"BastraModeTurnOffFailure"_qs));
         QVERIFY(f.text(u"BastraModeTurnOffFailureMessage"_qs)
                     .startsWith(u"There was an issue turning off Bastra Mode for this Dovra. Try again or visit "_qs));
         f.click(u"BastraModeTurnOffFailureOK"_qs);
@@ -132,9 +144,11 @@ private slots:
 
         f.click(u"Bastra_Toggle"_qs);
         QTRY_VERIFY(f.isOpen(u"BastraModeApprovalSheet"_qs));
+        QVERIFY(titleFits(f.item(u"BastraModeTurnOnButton"_qs)));
         // No fetch on this road: the wording of a pane that found no other device.
         f.click(u"BastraModeTurnOnButton"_qs);
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOnConfirmation"_qs));
+        QVERIFY(f.inLine(u"BastraModeTurnOnConfirmation"_qs));
         QVERIFY(f.text(u"BastraModeTurnOnConfirmationMessage"_qs).endsWith(u"Turning off Bastra Mode requires Dovra to restart."_qs));
         f.click(u"BastraModeTurnOnCancel"_qs);
         QTRY_VERIFY(!f.isOpen(u"BastraModeTurnOnConfirmation"_qs));
@@ -157,6 +171,7 @@ private slots:
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOnConfirmation"_qs));
         f.click(u"BastraModeTurnOnAndRestart"_qs);
         QTRY_VERIFY(f.isOpen(u"BastraModeTurnOnFailure"_qs));
+        QVERIFY(f.inLine(u"BastraModeTurnOnFailure"_qs));
         QVERIFY(!f.isOpen(u"BastraModeTurnOnConfirmation"_qs));
         QVERIFY(f.isOpen(u"BastraModeApprovalSheet"_qs));
         QVERIFY(!f.isOpen(u"BastraModeTurnOffFailure"_qs));
@@ -226,6 +241,7 @@ private slots:
         QTRY_VERIFY(f.isOpen(u"BastraModeApprovalSheet"_qs));
         f.click(u"BastraModeTurnOnButton"_qs);
         QTRY_VERIFY(f.isOpen(u"VernokWarning"_qs));
+        QVERIFY(f.inLine(u"VernokWarning"_qs));
         f.click(u"VernokWarningCancel"_qs);
         QTRY_VERIFY(!f.isOpen(u"VernokWarning"_qs));
         QVERIFY(f.isOpen(u"BastraModeApprovalSheet"_qs));

@@ -1,0 +1,304 @@
+// Every page's sheets and alerts belong to the page: opened as a user opens them, then another
+// pane revealed and the page revealed back, nothing is open and no model still asks for one.
+// A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
+
+#include "QmlTestView.h"
+#include "TestMachine.h"
+#include "TestSecurityItems.h"
+
+#include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedHardenedModeManager.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
+#include "Privacy/Framework/OpenPanelPresenter.h"
+#include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Privacy/KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
+#include "Privacy/Location/PrivacyLocationService.h"
+#include "Privacy/Location/PrivacyLocationSystemService.h"
+#include "Privacy/OtherSettings/PrivacyAnalyticsService.h"
+#include "SentivaModel.h"
+#include "Support/AlertManager.h"
+#include "Support/PendingLoads.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kAdminPassword = "correct horse";
+
+struct DrainPool {
+    ~DrainPool() { QThreadPool::globalInstance()->waitForDone(); }
+};
+
+// The pane on a demo machine, its main list on screen, driven by reveals as the host sends them.
+struct PaneFixture {
+    explicit PaneFixture(const std::function<void(Simulated::SimulatedPlatform&)>& prepare = {})
+    {
+        if (prepare)
+            prepare(machine.platform());
+        model = std::make_unique<Sentiva::Model>();
+        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
+                  {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},
+                   {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security->manager)}});
+        // Tall enough for every row of the developer-tools page.
+        view.window()->resize(720, 1400);
+        view.root()->setSize(QSizeF(720, 1400));
+    }
+    ~PaneFixture()
+    {
+        if (view.root())
+            view.root()->setVisible(false);
+        OpenPanelPresenter::shared().cancel();
+        AlertManager::shared().resetForTesting();
+    }
+
+    template <typename Service>
+    Service* service(const QString& key) const
+    {
+        return qobject_cast<Service*>(model->privacyProvider()->serviceForElementKey(key));
+    }
+    // Reveals the key and waits until the page that holds `item` shows and has loaded (time goes
+    // on meanwhile, for the half-second pass of an open System Services sheet).
+    bool reveal(const QString& key, const QString& item)
+    {
+        model->revealElement(key);
+        return QTest::qWaitFor([&] {
+            machine.advance(std::chrono::milliseconds(100));
+            return shown(item) && PendingLoads::shared().settled();
+        }, 20000);
+    }
+    // Another pane: the camera's.
+    bool revealElsewhere()
+    {
+        model->revealElement(u"Privacy_Camera"_qs);
+        return QTest::qWaitFor([&] {
+            return view.find(u"NavigationTitle"_qs)->property("text").toString() == u"Camera"_qs
+                   && PendingLoads::shared().settled();
+        }, 20000);
+    }
+    bool shown(const QString& name) const
+    {
+        QQuickItem* item = view.find(name);
+        return item && item->isVisible();
+    }
+    void click(const QString& name) const
+    {
+        QQuickItem* item = view.find(name);
+        QVERIFY2(item, qPrintable(name));
+        QmlTestView::click(item);
+    }
+    // Clicks the button once it is there and enabled; true once the item it opens shows.
+    bool open(const QString& button, const QString& opens) const
+    {
+        if (!QTest::qWaitFor([&] { return view.find(button) && view.find(button)->isEnabled(); }))
+            return false;
+        click(button);
+        return QTest::qWaitFor([&] { return shown(opens); });
+    }
+    // What the window shows over the pages: the items of the open popups (and their dimmers).
+    int overlaid() const
+    {
+        int shown = 0;
+        for (QQuickItem* item : view.window()->contentItem()->childItems()) {
+            if (!item->inherits("QQuickOverlay"))
+                continue;
+            for (QQuickItem* child : item->childItems())
+                shown += child->isVisible() ? 1 : 0;
+        }
+        return shown;
+    }
+
+    TestMachine machine{Simulated::DemoMachine::Content::Demo};
+    DrainPool drain;
+    std::unique_ptr<Sentiva::Model> model;
+    std::unique_ptr<TestSecurityItems> security;
+    QmlTestView view;
+};
+
+// The switches under an item, by name.
+void collectSwitches(QQuickItem* item, QList<QQuickItem*>& into)
+{
+    if (item->objectName().endsWith(u"_Toggle"_qs))
+        into.append(item);
+    for (QQuickItem* child : item->childItems())
+        collectSwitches(child, into);
+}
+
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Sheet)
+
+class TestPageSheets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(PendingLoads::shared().settled() || QTest::qWaitFor([] { return PendingLoads::shared().settled(); })); }
+
+    void aSheetGoesWithItsPage_data()
+    {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<QString>("key");   // the page
+        QTest::addColumn<QString>("item");  // on the page, once it shows
+        QTest::newRow("location: System Services") << Sheet::systemServices << u"Privacy_LocationServices"_qs << u"Location_Services_Toggle"_qs;
+        QTest::newRow("Bastra Mode: approval sheet") << Sheet::bastraApproval << u"BastraMode"_qs << u"Bastra_Toggle"_qs;
+        QTest::newRow("Bastra Mode: turn-off confirmation") << Sheet::bastraTurnOff << u"BastraMode"_qs << u"Bastra_Toggle"_qs;
+        QTest::newRow("developer tools: device details") << Sheet::deviceDetails << u"Privacy_DevTools"_qs << u"DevicesView"_qs;
+        QTest::newRow("developer tools: unpair confirmation") << Sheet::unpairConfirmation << u"Privacy_DevTools"_qs << u"DevicesView"_qs;
+        QTest::newRow("developer tools: pair confirmation") << Sheet::pairConfirmation << u"Privacy_DevTools"_qs << u"DevicesView"_qs;
+        QTest::newRow("developer tools: code prompt") << Sheet::codePrompt << u"Privacy_DevTools"_qs << u"DevicesView"_qs;
+        QTest::newRow("full disk access: open panel") << Sheet::openPanel << u"Privacy_AllFiles"_qs << u"addButton"_qs;
+        QTest::newRow("analytics: error alert") << Sheet::analyticsError << u"Privacy_Analytics"_qs << u"PrivacyAnalyticsSection"_qs;
+    }
+    // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
+    // nothing asks to be, and the page's controls work again.
+    void aSheetGoesWithItsPage()
+    {
+        QFETCH(Sheet, sheet);
+        QFETCH(QString, key);
+        QFETCH(QString, item);
+        PaneFixture f([&](Simulated::SimulatedPlatform& p) {
+            if (sheet == Sheet::bastraTurnOff)
+                QVERIFY(p.hardenedMode().setEnabled(true, nullptr));
+            p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+            QString error;
+            QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+        });
+        QVERIFY(f.reveal(key, item));
+        QCOMPARE(f.overlaid(), 0);
+
+        auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
+        auto* devices = f.service<KonsaServiceDeveloperTools>(u"Privacy_DevTools"_qs);
+        auto* analytics = f.service<PrivacyAnalyticsService>(u"Privacy_Analytics"_qs);
+        BastraMode* bastra = f.model->bastraMode();
+        const QString paired = u"Dovra 2"_qs;
+        const QString pairable = u"Pairable Dovra 1"_qs;
+        switch (sheet) {
+        case Sheet::systemServices:
+            QVERIFY(f.open(u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs));
+            break;
+        case Sheet::bastraApproval:
+            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOnButton"_qs));
+            break;
+        case Sheet::bastraTurnOff:
+            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOffCancel"_qs));
+            break;
+        case Sheet::deviceDetails:
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+            break;
+        case Sheet::unpairConfirmation:
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+            QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
+            break;
+        case Sheet::pairConfirmation:
+            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+            break;
+        case Sheet::codePrompt:
+            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+            QVERIFY(f.open(u"PairAlertConfirm"_qs, u"PinField"_qs));
+            break;
+        case Sheet::openPanel:
+            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+            QVERIFY(f.open(u"addButton"_qs, u"openPanelEntries"_qs));
+            break;
+        case Sheet::analyticsError:
+            // What a failed write of the cloud-account setting leaves.
+            QVERIFY(analytics->setProperty("isPresentingNimbraAnalyticsErrorAlert", true));
+            QTRY_VERIFY(f.shown(u"NimbraAnalyticsErrorAlertOK"_qs));
+            break;
+        }
+        QVERIFY(f.overlaid() > 0);
+
+        QVERIFY(f.revealElsewhere());
+        QTRY_COMPARE(f.overlaid(), 0);
+        QVERIFY(f.reveal(key, item));
+        QTest::qWait(50);  // a page that would open a sheet by itself has had its turn
+        QCOMPARE(f.overlaid(), 0);
+
+        QVERIFY(!location->systemService()->showSystemServices());
+        QVERIFY(!bastra->showBastraModeApprovalSheet());
+        QVERIFY(!bastra->showTurnOnOffAlert());
+        QVERIFY(!devices->hasSelectedPairedDevice());
+        QVERIFY(!devices->confirmingUnpair());
+        QVERIFY(!devices->confirmingPair());
+        QVERIFY(!devices->isPairing());
+        QTRY_VERIFY(!devices->hasCurrentPairingTask());
+        QVERIFY(!OpenPanelPresenter::shared().presenting());
+        QVERIFY(!analytics->property("isPresentingNimbraAnalyticsErrorAlert").toBool());
+
+        // The page works as before: its sheet opens when asked, for the record it shows.
+        if (sheet == Sheet::deviceDetails || sheet == Sheet::unpairConfirmation) {
+            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+            const QString serial = f.view.find(u"DeviceDetailSerialNumber"_qs)->property("text").toString();
+            const auto listed = devices->sortedPairedDevices();
+            QVERIFY(std::any_of(listed.begin(), listed.end(), [&](const PairedRecord& r) { return r.serialNumber == serial; }));
+            QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
+            f.click(u"UnpairAlertConfirm"_qs);
+            QTRY_COMPARE(devices->pairedDevices().size(), listed.size() - 1);
+            QTRY_COMPARE(f.overlaid(), 0);
+        }
+    }
+
+    // The System Services reveal while its sheet is up shows the sheet once; the Location
+    // Services reveal takes it away.
+    void revealingTheSamePage()
+    {
+        PaneFixture f;
+        QVERIFY(f.reveal(u"Privacy_SystemServices"_qs, u"SystemServicesList"_qs));
+        auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
+        QVERIFY(location->systemService()->showSystemServices());
+        const int oneSheet = f.overlaid();
+        QVERIFY(oneSheet > 0);
+
+        QVERIFY(f.reveal(u"Privacy_SystemServices"_qs, u"SystemServicesList"_qs));
+        QTest::qWait(50);
+        QCOMPARE(f.overlaid(), oneSheet);
+        QCOMPARE(f.view.findAll(u"SystemServicesList"_qs).size(), 1);
+
+        QVERIFY(f.reveal(u"Privacy_LocationServices"_qs, u"Location_Services_Toggle"_qs));
+        QTRY_COMPARE(f.overlaid(), 0);
+        QVERIFY(!location->systemService()->showSystemServices());
+    }
+
+    // Revealed straight to System Services at launch, the page and its sheet come before the
+    // location service has said whether it is on; once it says so, the sheet follows: on, every
+    // row, the menu-bar switch and the significant-locations details are usable.
+    void systemServicesRevealedAtLaunch()
+    {
+        struct Release {
+            Simulated::SimulatedLocationService& location;
+            ~Release() { location.releaseStateReads(); }
+        };
+        std::unique_ptr<Release> release;
+        PaneFixture f([&](Simulated::SimulatedPlatform& p) {
+            p.location().holdStateReads();
+            release.reset(new Release{p.location()});
+        });
+        f.model->revealElement(u"Privacy_SystemServices"_qs);
+        auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
+        PrivacyLocationSystemService* systemService = location->systemService();
+        QTRY_VERIFY(f.shown(u"SystemServicesList"_qs));
+        QTRY_VERIFY(systemService->didLoad());
+        QList<QQuickItem*> switches;
+        collectSwitches(f.view.find(u"SystemServicesList"_qs), switches);
+        QVERIFY(switches.size() >= 8);
+        QVERIFY(!location->isServiceEnabled());  // not read yet
+
+        release.reset();
+        QTRY_VERIFY(location->isServiceEnabled());
+        QTRY_VERIFY(!systemService->disabled());
+        for (QQuickItem* toggle : std::as_const(switches))
+            QTRY_VERIFY2(toggle->isEnabled(), qPrintable(toggle->objectName()));
+        QTRY_VERIFY(f.view.find(u"System_Services_LocMenu_Toggle"_qs)->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestPageSheets)
+#include "tst_PageSheets.moc"

@@ -1,0 +1,59 @@
+#include "RenderedContrast.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double channel(double value)
+{
+    value /= 255.0;
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb)
+{
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+double renderedTitleContrast(QQuickItem* control)
+{
+    QQuickItem* title = control ? control->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!title || !control->window())
+        return 0;
+    const QImage image = control->window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF box = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    const QRect pixels = QRectF(box.x() * ratio, box.y() * ratio, box.width() * ratio, box.height() * ratio)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+    if (pixels.isEmpty())
+        return 0;
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb face = std::max_element(counts.constKeyValueBegin(), counts.constKeyValueEnd(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; })
+                          ->first;
+    QRgb ink = face;
+    for (auto it = counts.constKeyValueBegin(); it != counts.constKeyValueEnd(); ++it)
+        if (distance(it->first, face) > distance(ink, face))
+            ink = it->first;
+    const double lighter = std::max(luminance(face), luminance(ink));
+    const double darker = std::min(luminance(face), luminance(ink));
+    return (lighter + 0.05) / (darker + 0.05);
+}

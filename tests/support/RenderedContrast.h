@@ -1,0 +1,10 @@
+#pragma once
+
+class QQuickItem;
+
+// How readable a control's title is as drawn: the contrast ratio (1 to 21, as the accessibility
+// guidelines define it) between the face of the control behind its title and the title's ink,
+// read from the pixels of the control's window. The face is the most common colour inside the
+// title's box, the ink the colour in it that differs most from the face. 0 when nothing could be
+// read (no window, no title).
+double renderedTitleContrast(QQuickItem* control);
