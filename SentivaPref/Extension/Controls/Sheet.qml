@@ -8,6 +8,9 @@ import Sentiva
 Dialog {
     id: sheet
 
+    // The title's objectName, so that a check can read it.
+    property string titleName: objectName + "Title"
+
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -26,7 +29,7 @@ Dialog {
 
     // Sheets name apps, devices and errors: every text is drawn as it stands.
     header: Label {
-        objectName: sheet.objectName + "Title"
+        objectName: sheet.titleName
         visible: text !== ""
         text: sheet.title
         textFormat: Text.PlainText

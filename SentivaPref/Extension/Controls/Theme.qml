@@ -63,6 +63,7 @@ QtObject {
     readonly property color accent: "#1d6f62"
     readonly property color link: "#1d6f62"
     readonly property color destructive: "#b3261e"
+    readonly property color warning: "#b07a00"
     readonly property color switchOff: "#cdc8bc"
     readonly property color switchKnob: "#ffffff"
     readonly property color buttonFace: "#fdfcfa"

@@ -431,34 +431,25 @@ Page {
     }
 
     // ---- the queued alert ----
-    Dialog {
+    Sheet {
         id: alertDialog
         objectName: "AlertDialog"
-        modal: true
+        titleName: "AlertTitle"
         closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(root.width - 80, 420)
+        width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
         title: list.alertManager.title
         onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
 
         // Alerts name apps: every text is drawn as it stands.
-        header: Label {
-            objectName: "AlertTitle"
-            visible: text !== ""
-            text: alertDialog.title
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.bold: true
-            padding: 12
-        }
         contentItem: Label {
             objectName: "AlertMessage"
             visible: text !== ""
             text: list.alertManager.message
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
+            color: Theme.textPrimary
         }
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "AlertCancelButton"
                 text: list.alertManager.cancelButtonText

@@ -49,7 +49,7 @@ Item {
         }
 
         contentItem: Rectangle {
-            color: palette.base
+            color: Theme.cardColor
             radius: 6
             border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
 

@@ -13,7 +13,7 @@ Item {
 
     required property QtObject service
     readonly property QtObject systemService: service.systemService
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     implicitHeight: 480
@@ -40,7 +40,7 @@ Item {
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     ListView {
@@ -76,7 +76,7 @@ Item {
             y: list.headerItem ? list.headerItem.y : 0
             height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
             radius: 10
-            color: palette.base
+            color: Theme.cardColor
             border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
         }
 
@@ -107,13 +107,13 @@ Item {
                         //% "Allow apps and system services to use the location of this computer."
                         text: qsTrId("LOCATION_SERVICES_SUMMARY")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         color: root.secondaryText
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
                 }
-                Switch {
+                FormSwitch {
                     objectName: "Location_Services_Toggle"
                     Accessible.name: objectName
                     padding: 0
@@ -189,7 +189,7 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    Button {
+                    TextButton {
                         objectName: "SystemServicesDetailsButton"
                         Accessible.name: objectName
                         text: qsTrId("DETAILS…")
@@ -213,7 +213,7 @@ Item {
                     Label {
                         text: "\u27A4"
                         color: "gray"
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         Layout.alignment: Qt.AlignTop
                     }
                     Label {
@@ -221,7 +221,7 @@ Item {
                         //% "Marks the apps and system services that used your location in the last 24 hours."
                         text: qsTrId("LOCATION_SERVICES_RECENTLY_ACCESSED")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         color: root.secondaryText
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
@@ -232,7 +232,7 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    Button {
+                    TextButton {
                         objectName: "LocationDisclosureLink"
                         Accessible.name: objectName
                         flat: true

@@ -78,7 +78,7 @@ Dialog {
             }
         }
 
-        Switch {
+        FormSwitch {
             id: locationMenuToggle
             objectName: "System_Services_LocMenu_Toggle"
             Accessible.name: objectName
@@ -106,8 +106,8 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: AlertButtons {
+        TextButton {
             objectName: "SystemServicesDone"
             //% "Done"
             text: qsTrId("DONE")

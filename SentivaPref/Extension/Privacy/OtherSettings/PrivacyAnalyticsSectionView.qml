@@ -37,13 +37,13 @@ Rectangle {
             visible: parent.symbolAt >= 0
             text: "\u26A0"
             color: "#ff9f0a"
-            font.pixelSize: 11
+            font.pixelSize: Theme.captionFontSize
         }
         Label {
             text: parent.symbolAt >= 0 ? parent.template.slice(parent.symbolAt + 2) : parent.template
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: palette.placeholderText
+            font.pixelSize: Theme.captionFontSize
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -69,15 +69,15 @@ Rectangle {
             Label {
                 text: toggle.title
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: Theme.bodyFontSize
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Label {
                 text: toggle.footnote
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -87,7 +87,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
-        Switch {
+        FormSwitch {
             objectName: toggle.identifier
             Accessible.name: objectName
             enabled: toggle.usable
@@ -114,7 +114,7 @@ Rectangle {
             objectName: "AnalyticsHeader"
             //% "DovraOS can send Orvane information about how you use this computer and its services, to make them better. What is sent does not say who you are."
             text: qsTrId("ANALYTICS_HEADER")
-            color: palette.placeholderText
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -183,7 +183,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            TextButton {
                 id: aboutButton
                 objectName: "AnalyticsAboutButton"
                 Accessible.name: objectName

@@ -10,7 +10,7 @@ FocusScope {
     id: root
 
     required property QtObject service
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     objectName: "DevicesView"
     implicitWidth: 560
@@ -40,7 +40,7 @@ FocusScope {
         Layout.fillWidth: true
         implicitHeight: cardColumn.implicitHeight
         radius: 10
-        color: palette.base
+        color: Theme.cardColor
         border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
         ColumnLayout {
             id: cardColumn
@@ -145,7 +145,7 @@ FocusScope {
                                         Label {
                                             anchors.centerIn: parent
                                             text: "i"
-                                            font.pixelSize: 11
+                                            font.pixelSize: Theme.captionFontSize
                                             font.bold: true
                                             color: parent.border.color
                                         }
@@ -239,7 +239,7 @@ FocusScope {
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
-                        Button {
+                        TextButton {
                             objectName: pairableRow.name + "_Pair"
                             Accessible.name: objectName
                             //: Button that initiates pairing with a device.

@@ -44,7 +44,7 @@ Rectangle {
                     //% "Processor Trace"
                     text: qsTrId("Processor Trace")
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodyFontSize
                     Layout.fillWidth: true
                 }
                 Label {
@@ -52,13 +52,13 @@ Rectangle {
                     //% "Tracing requires reserving a small portion of your device memory."
                     text: qsTrId("Tracing requires reserving a small portion of your device memory.")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
-            Switch {
+            FormSwitch {
                 objectName: "ProcessorTrace_Toggle"
                 Accessible.name: objectName
                 checked: sectionState.enabledStateRequested
@@ -84,7 +84,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Button {
+            TextButton {
                 objectName: "ProcessorTraceRestartButton"
                 Accessible.name: objectName
                 //% "Restart"

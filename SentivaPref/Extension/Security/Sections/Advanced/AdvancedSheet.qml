@@ -206,7 +206,7 @@ Sheet {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: AlertButtons {
         RoundButton {
             objectName: "AdvancedSheetHelp"
             Accessible.name: objectName

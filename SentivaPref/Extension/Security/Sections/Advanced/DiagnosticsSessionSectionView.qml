@@ -36,11 +36,11 @@ Item {
                 Label {
                     objectName: "DiagnosticsSessionTitle"
                     text: qsTrId("DIAGNOSTICS")
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodyFontSize
                     Layout.alignment: Qt.AlignVCenter
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                TextButton {
                     objectName: "DiagnosticsSessionButton"
                     Accessible.name: objectName
                     visible: root.session.diagnosticsButtonKey !== ""
@@ -56,8 +56,8 @@ Item {
                 objectName: "DiagnosticsSessionFootnote"
                 visible: root.session.diagnosticsFootnoteKey !== ""
                 text: visible ? qsTrId(root.session.diagnosticsFootnoteKey) : ""
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }

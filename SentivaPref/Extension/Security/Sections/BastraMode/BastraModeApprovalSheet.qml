@@ -59,7 +59,7 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: AlertButtons {
         alignment: Qt.AlignRight
         TextButton {
             objectName: "BastraModeSheetCancel"

@@ -57,7 +57,7 @@ Flickable {
                         //% "Bastra Mode"
                         text: qsTrId("Bastra Mode")
                         textFormat: Text.PlainText
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.bodyFontSize
                         font.bold: true
                         Layout.fillWidth: true
                     }
@@ -67,8 +67,8 @@ Flickable {
                         //% "Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable."
                         text: qsTrId("Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable.")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
+                        font.pixelSize: Theme.captionFontSize
+                        color: Theme.textSecondary
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -80,7 +80,7 @@ Flickable {
                         //% "Learn more…"
                         text: qsTrId("Learn more…")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         color: "#0a64d8"
                         Layout.topMargin: 2
                         MouseArea {
@@ -90,7 +90,7 @@ Flickable {
                         }
                     }
                 }
-                Button {
+                TextButton {
                     objectName: "Bastra_Toggle"
                     Accessible.name: objectName
                     text: root.model.enabled

@@ -59,7 +59,7 @@ Column {
 
         // The error's own words, as the platform gave them.
         title: root.manager.lastRefreshErrorDescription
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsErrorAlertOK"
                 //: Dismiss dialog
@@ -90,7 +90,7 @@ Column {
         //: Dialog title
         //% "A restart is required before new system extensions can be used."
         title: qsTrId("A restart is required before new system extensions can be used.")
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsRestartNotNow"
                 //: Button, doesn’t reboot Dovra
@@ -155,7 +155,7 @@ Column {
             wrapMode: Text.Wrap
             color: Theme.textPrimary
         }
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsDowngradeNotNow"
                 //% "Not Now"

@@ -76,7 +76,7 @@ Flickable {
                         //% "Ostrem"
                         text: qsTrId("Ostrem")
                         textFormat: Text.PlainText
-                        font.pixelSize: 13
+                        font.pixelSize: Theme.bodyFontSize
                         font.bold: true
                         Layout.fillWidth: true
                     }
@@ -86,8 +86,8 @@ Flickable {
                         //% "Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password."
                         text: qsTrId("Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password.")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
+                        font.pixelSize: Theme.captionFontSize
+                        color: Theme.textSecondary
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -130,7 +130,7 @@ Flickable {
                     HoverHandler {
                         id: hover
                     }
-                    Switch {
+                    FormSwitch {
                         id: toggle
                         objectName: "Ostrem_Toggle"
                         Accessible.name: "Ostrem_Toggle"
@@ -143,7 +143,7 @@ Flickable {
                             checked = Qt.binding(() => root.model.ostremToggleState)
                         }
                     }
-                    Button {
+                    TextButton {
                         id: toggleButton
                         objectName: "Ostrem_Toggle_Button"
                         Accessible.name: "Ostrem_Toggle_Button"
@@ -184,8 +184,8 @@ Flickable {
                         //% "WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost."
                         text: qsTrId("WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost.")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
+                        font.pixelSize: Theme.captionFontSize
+                        color: Theme.textSecondary
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -193,8 +193,8 @@ Flickable {
                         objectName: "OstremDiskLine"
                         text: page.diskLine
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
+                        font.pixelSize: Theme.captionFontSize
+                        color: Theme.textSecondary
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -203,8 +203,8 @@ Flickable {
                         visible: text.length > 0
                         text: root.model.recoveryKeyStatusText
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
+                        font.pixelSize: Theme.captionFontSize
+                        color: Theme.textSecondary
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
@@ -240,8 +240,8 @@ Flickable {
                     objectName: "OstremPasswordResetText"
                     text: page.recoveryKeyHeader
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
@@ -259,7 +259,7 @@ Flickable {
                 Item {
                     Layout.fillWidth: true
                 }
-                Button {
+                TextButton {
                     objectName: "OstremShowRecoveryKey"
                     //: Button
                     //% "Show"
@@ -274,8 +274,8 @@ Flickable {
                 visible: text.length > 0
                 text: root.model.recoveryKeyStatusText
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }

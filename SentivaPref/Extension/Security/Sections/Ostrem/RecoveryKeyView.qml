@@ -70,7 +70,7 @@ Sheet {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: AlertButtons {
         TextButton {
             objectName: "RecoveryKeyDone"
             //: Button
