@@ -38,6 +38,7 @@ Switch {
         font.pixelSize: Theme.bodyFontSize
         color: Theme.textPrimary
         verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
         opacity: control.enabled ? 1.0 : 0.45
     }
 }

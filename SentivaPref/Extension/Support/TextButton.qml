@@ -33,6 +33,7 @@ Button {
         implicitWidth: 64
         implicitHeight: 26
         radius: Theme.buttonRadius
+        visible: !control.flat
         color: control.down ? Theme.buttonFacePressed : Theme.buttonFace
         border.color: control.highlighted ? Theme.accent : Theme.buttonBorder
         border.width: control.highlighted ? 2 : 1

@@ -47,10 +47,10 @@ Item {
         id: list
         objectName: "LocationAppList"
         anchors.fill: parent
-        leftMargin: 20
-        rightMargin: 20
-        topMargin: 16
-        bottomMargin: 16
+        leftMargin: Theme.sideMargin(width)
+        rightMargin: Theme.sideMargin(width)
+        topMargin: Theme.pageTopMargin
+        bottomMargin: Theme.pageBottomMargin
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -75,9 +75,8 @@ Item {
             width: list.rowWidth
             y: list.headerItem ? list.headerItem.y : 0
             height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
-            radius: 10
+            radius: Theme.cardRadius
             color: Theme.cardColor
-            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
         }
 
         header: Item {
@@ -88,8 +87,8 @@ Item {
                 id: master
                 anchors.fill: parent
                 anchors.margins: 10
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
+                anchors.leftMargin: Theme.rowHorizontalPadding
+                anchors.rightMargin: Theme.rowHorizontalPadding
                 spacing: 12
 
                 ColumnLayout {
@@ -116,7 +115,6 @@ Item {
                 FormSwitch {
                     objectName: "Location_Services_Toggle"
                     Accessible.name: objectName
-                    padding: 0
                     checked: root.service.isServiceEnabled
                     onToggled: {
                         root.service.isServiceEnabled = checked
@@ -139,7 +137,7 @@ Item {
                 id: rowView
                 item: appRow.item
                 enabled: root.service.isServiceEnabled
-                x: 8
+                x: Theme.rowHorizontalPadding - 6
                 y: 4
                 width: parent.width - 16
             }
@@ -162,8 +160,8 @@ Item {
                     id: systemServicesLayout
                     anchors.fill: parent
                     anchors.margins: 8
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 14
+                    anchors.leftMargin: Theme.rowHorizontalPadding
+                    anchors.rightMargin: Theme.rowHorizontalPadding
                     spacing: 8
 
                     Image {
@@ -241,8 +239,8 @@ Item {
                             objectName: "LocationDisclosureLinkTitle"
                             text: root.service.disclosureButtonTitle
                             textFormat: Text.PlainText
-                            color: palette.link
-                            font.pixelSize: 12
+                            color: Theme.link
+                            font.pixelSize: Theme.captionFontSize + 1
                         }
                         onClicked: root.service.presentDisclosure(root.Window.window)
                     }
@@ -253,11 +251,10 @@ Item {
 
     // A line between two parts of the section.
     component Separator: Rectangle {
-        x: 12
-        width: parent.width - 24
+        x: Theme.separatorInset
+        width: parent.width - 2 * Theme.separatorInset
         height: 1
-        color: palette.mid
-        opacity: 0.35
+        color: Theme.separator
     }
 
     PrivacyLocationSystemServiceView {

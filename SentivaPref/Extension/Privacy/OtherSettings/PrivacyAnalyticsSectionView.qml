@@ -13,16 +13,15 @@ Rectangle {
 
     objectName: "PrivacyAnalyticsSection"
     implicitWidth: 480
-    implicitHeight: rows.implicitHeight + 24
-    radius: 10
-    color: "#ffffff"
-    border.color: "#dcdce1"
+    implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
+    radius: Theme.cardRadius
+    color: Theme.cardColor
 
     Component.onCompleted: service.pageAppeared()
 
     component Divider: Rectangle {
         implicitHeight: 1
-        color: "#e5e5ea"
+        color: Theme.separator
         Layout.fillWidth: true
     }
 
@@ -36,7 +35,7 @@ Rectangle {
         Label {
             visible: parent.symbolAt >= 0
             text: "\u26A0"
-            color: "#ff9f0a"
+            color: Theme.warning
             font.pixelSize: Theme.captionFontSize
         }
         Label {
@@ -92,7 +91,7 @@ Rectangle {
             Accessible.name: objectName
             enabled: toggle.usable
             checked: toggle.value
-            padding: 0
+
             Layout.alignment: Qt.AlignTop
             onToggled: {
                 toggle.toggledTo(checked)
@@ -105,10 +104,10 @@ Rectangle {
     ColumnLayout {
         id: rows
         objectName: "AnalyticsSectionRows"
-        x: 14
-        y: 12
-        width: parent.width - 28
-        spacing: 10
+        x: Theme.cardPadding
+        y: Theme.cardPadding
+        width: parent.width - 2 * Theme.cardPadding
+        spacing: Theme.rowSpacing
 
         Label {
             objectName: "AnalyticsHeader"
@@ -204,7 +203,7 @@ Rectangle {
     // A failed write of the cloud-account setting.
     Alert {
         objectName: "NimbraAnalyticsErrorAlert"
-        width: 360
+        width: Theme.alertWidth
         presented: root.service.isPresentingNimbraAnalyticsErrorAlert
         onDismissed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
         title: root.service.nimbraAnalyticsErrorDescription

@@ -39,9 +39,8 @@ FocusScope {
         default property alias rows: cardColumn.data
         Layout.fillWidth: true
         implicitHeight: cardColumn.implicitHeight
-        radius: 10
+        radius: Theme.cardRadius
         color: Theme.cardColor
-        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
         ColumnLayout {
             id: cardColumn
             width: parent.width
@@ -51,10 +50,10 @@ FocusScope {
 
     ColumnLayout {
         id: column
-        x: 20
-        y: 10
-        width: parent.width - 40
-        spacing: 8
+        x: Theme.sideMargin(root.width)
+        y: Theme.sectionSpacing / 2
+        width: root.width - 2 * x
+        spacing: Theme.sectionSpacing
 
         // ---- paired devices --------------------------------------------------------------
         ColumnLayout {
@@ -69,6 +68,9 @@ FocusScope {
                 text: qsTrId("Paired Devices")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
                 Layout.fillWidth: true
             }
             Label {
@@ -78,9 +80,11 @@ FocusScope {
                 text: qsTrId("Paired devices can access your settings and data when connected via USB or Wi-Fi.")
                 textFormat: Text.PlainText
                 color: root.secondaryText
+                font.pixelSize: Theme.captionFontSize
                 wrapMode: Text.Wrap
+                leftPadding: 4
                 Layout.fillWidth: true
-                Layout.bottomMargin: 4
+                Layout.bottomMargin: Theme.sectionInnerSpacing - 2
             }
             Card {
                 ListView {
@@ -101,8 +105,8 @@ FocusScope {
                         implicitHeight: 48
                         RowLayout {
                             anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 8
+                            anchors.leftMargin: Theme.rowHorizontalPadding
+                            anchors.rightMargin: Theme.rowHorizontalPadding
                             spacing: 10
                             DeviceIcon {
                                 typeIdentifier: pairedRow.typeIdentifier
@@ -140,7 +144,7 @@ FocusScope {
                                         height: 16
                                         radius: 8
                                         color: "transparent"
-                                        border.color: infoButton.down ? palette.highlight : root.secondaryText
+                                        border.color: infoButton.down ? Theme.accent : root.secondaryText
                                         border.width: 1.2
                                         Label {
                                             anchors.centerIn: parent
@@ -174,6 +178,9 @@ FocusScope {
                       : qsTrId("Devices")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
             }
             Item {
                 Layout.fillWidth: true
@@ -226,8 +233,8 @@ FocusScope {
                     }
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
+                        anchors.leftMargin: Theme.rowHorizontalPadding
+                        anchors.rightMargin: Theme.rowHorizontalPadding
                         spacing: 10
                         DeviceIcon {
                             typeIdentifier: pairableRow.typeIdentifier
@@ -316,14 +323,11 @@ FocusScope {
     }
 
     // ---- a paired device's details -------------------------------------------------------
-    Dialog {
+    Sheet {
         id: detailSheet
         objectName: "DeviceDetailSheet"
-        modal: true
         closePolicy: Popup.CloseOnEscape
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 420
+        width: Theme.alertWidth + 40
 
         Presentation.presented: root.service.hasSelectedPairedDevice
         Presentation.onDismissed: root.service.closePairedDevice()
@@ -337,10 +341,14 @@ FocusScope {
             property alias valueFont: valueText.font
             property alias valueName: valueText.objectName
             Layout.fillWidth: true
-            Layout.margins: 10
+            Layout.leftMargin: Theme.rowHorizontalPadding
+            Layout.rightMargin: Theme.rowHorizontalPadding
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
             Label {
                 id: labelText
                 textFormat: Text.PlainText
+                color: Theme.textPrimary
                 Layout.fillWidth: true
             }
             Label {

@@ -15,10 +15,9 @@ Rectangle {
 
     objectName: "ProcessorTraceView"
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 24
-    radius: 10
-    color: "#ffffff"
-    border.color: "#dcdce1"
+    implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
+    radius: Theme.cardRadius
+    color: Theme.cardColor
 
     ProcessorTraceViewState {
         id: sectionState
@@ -27,10 +26,10 @@ Rectangle {
 
     ColumnLayout {
         id: column
-        x: 14
-        y: 12
-        width: parent.width - 28
-        spacing: 10
+        x: Theme.cardPadding
+        y: Theme.cardPadding
+        width: parent.width - 2 * Theme.cardPadding
+        spacing: Theme.rowSpacing
 
         RowLayout {
             spacing: 12

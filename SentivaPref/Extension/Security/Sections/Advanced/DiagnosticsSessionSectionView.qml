@@ -19,16 +19,15 @@ Item {
     Rectangle {
         id: card
         width: root.width
-        implicitHeight: content.implicitHeight + 24
-        radius: 10
-        color: "#ffffff"
-        border.color: "#dcdce1"
+        implicitHeight: content.implicitHeight + 2 * Theme.cardPadding
+        radius: Theme.cardRadius
+        color: Theme.cardColor
 
         ColumnLayout {
             id: content
-            x: 14
-            y: 12
-            width: parent.width - 28
+            x: Theme.cardPadding
+            y: Theme.cardPadding
+            width: parent.width - 2 * Theme.cardPadding
             spacing: 4
 
             RowLayout {
