@@ -27,6 +27,7 @@ Page {
     palette.highlightedText: Theme.cardColor
     palette.placeholderText: Theme.textSecondary
     palette.mid: Theme.buttonBorder
+    palette.link: Theme.link
     // Links on the list and on every page of its stack go to the list's handler.
     LinkHandler.target: list
 

@@ -114,7 +114,7 @@ Item {
                 SummaryText {
                     objectName: "summary"
                     Layout.fillWidth: true
-                    Layout.bottomMargin: Theme.sectionInnerSpacing - 10
+                    Layout.bottomMargin: Theme.sectionInnerSpacing
                     text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
                 }
             }
