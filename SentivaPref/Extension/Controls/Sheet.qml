@@ -12,8 +12,7 @@ Dialog {
     property string titleName: objectName + "Title"
 
     modal: true
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    anchors.centerIn: Overlay.overlay
     width: Theme.sheetWidth
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding

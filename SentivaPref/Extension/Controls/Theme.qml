@@ -32,7 +32,7 @@ QtObject {
     readonly property int separatorInset: 14
 
     // ---- alerts and sheets ----
-    readonly property int dialogPadding: 18
+    readonly property int dialogPadding: 16
     readonly property int dialogRadius: 12
     readonly property int alertWidth: 380
     readonly property int sheetWidth: 520

@@ -14,6 +14,7 @@ Sheet {
     property string message
     signal dismissed()
 
+    parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
     width: Theme.alertWidth
 

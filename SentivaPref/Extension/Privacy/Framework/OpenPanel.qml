@@ -20,6 +20,7 @@ Item {
     Sheet {
         id: dialog
         objectName: "openPanel"
+        parent: Overlay.overlay
         width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.sheetWidth, Theme.sheetWidth)
         height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : 420, 420)
         closePolicy: Popup.CloseOnEscape

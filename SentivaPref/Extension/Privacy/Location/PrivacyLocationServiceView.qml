@@ -162,27 +162,29 @@ Item {
                     anchors.margins: 8
                     anchors.leftMargin: Theme.rowHorizontalPadding
                     anchors.rightMargin: Theme.rowHorizontalPadding
-                    spacing: 8
+                    spacing: Theme.rowSpacing
 
                     Image {
                         visible: root.service.systemServicesImage.toString() !== ""
                         source: root.service.systemServicesImage
-                        sourceSize: Qt.size(28, 28)
+                        sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
                         asynchronous: true
-                        Layout.preferredWidth: 28
-                        Layout.preferredHeight: 28
+                        Layout.preferredWidth: Theme.rowIconSize
+                        Layout.preferredHeight: Theme.rowIconSize
                     }
                     Label {
                         //% "System Services"
                         text: qsTrId("LOCATION_SYSTEM_SERVICES")
                         textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyFontSize
+                        color: Theme.textPrimary
                     }
                     Label {
                         objectName: "SystemServices_Recent"
                         Accessible.name: objectName
                         visible: root.systemService.hasRecentlyAccessedService
                         text: "\u27A4"
-                        color: "gray"
+                        color: Theme.textTertiary
                     }
                     Item {
                         Layout.fillWidth: true
@@ -210,7 +212,7 @@ Item {
                     Layout.fillWidth: true
                     Label {
                         text: "\u27A4"
-                        color: "gray"
+                        color: Theme.textTertiary
                         font.pixelSize: Theme.captionFontSize
                         Layout.alignment: Qt.AlignTop
                     }

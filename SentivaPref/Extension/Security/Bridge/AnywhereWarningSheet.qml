@@ -17,6 +17,7 @@ Item {
     Sheet {
         id: sheet
         objectName: "AnywhereWarningSheet"
+        parent: Overlay.overlay
         width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.alertWidth, Theme.alertWidth)
         closePolicy: Popup.CloseOnEscape
         topPadding: Theme.dialogPadding

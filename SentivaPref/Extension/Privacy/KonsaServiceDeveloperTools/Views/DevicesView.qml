@@ -326,6 +326,7 @@ FocusScope {
     Sheet {
         id: detailSheet
         objectName: "DeviceDetailSheet"
+        parent: Overlay.overlay
         closePolicy: Popup.CloseOnEscape
         width: Theme.alertWidth + 40
 

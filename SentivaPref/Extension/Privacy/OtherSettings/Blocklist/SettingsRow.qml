@@ -14,7 +14,7 @@ Column {
 
     Item {
         width: 1
-        height: 5
+        height: (Theme.rowHeight - 20) / 2
     }
     Row {
         spacing: 8
@@ -47,6 +47,6 @@ Column {
     }
     Item {
         width: 1
-        height: 5
+        height: (Theme.rowHeight - 20) / 2
     }
 }

@@ -79,8 +79,8 @@ Item {
                 sourceSize: Qt.size(64, 64)
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                Layout.leftMargin: 16
-                Layout.topMargin: 16
+                Layout.leftMargin: Theme.dialogPadding
+                Layout.topMargin: Theme.dialogPadding
             }
             Label {
                 objectName: "DiagnosticsModeRestartAlertTitle"
@@ -89,10 +89,10 @@ Item {
                 font.bold: true
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: Theme.dialogPadding
                 Layout.bottomMargin: 8
                 Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : 16
-                Layout.rightMargin: 16
+                Layout.rightMargin: Theme.dialogPadding
             }
         }
         footer: AlertButtons {

@@ -13,6 +13,7 @@ Sheet {
     required property QtObject model
 
     objectName: "BastraModeApprovalSheet"
+    parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
     width: Math.min(Theme.sheetWidth + 40, (parent ? parent.width : Theme.sheetWidth + 40) - 2 * Theme.pageMargin)
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 2 * Theme.pageMargin)

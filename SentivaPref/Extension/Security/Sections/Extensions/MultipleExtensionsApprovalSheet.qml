@@ -12,6 +12,7 @@ Sheet {
     required property QtObject section  // a SystemExtensionsSectionModel
 
     objectName: "MultipleExtensionsApprovalSheet"
+    parent: Overlay.overlay
     closePolicy: Popup.NoAutoClose
     width: Theme.alertWidth + 70
     visible: section.showMultipleApprovalsSheet

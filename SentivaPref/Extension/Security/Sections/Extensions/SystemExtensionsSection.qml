@@ -52,6 +52,7 @@ Column {
     Sheet {
         id: errorAlert
         objectName: "SystemExtensionsErrorAlert"
+        parent: Overlay.overlay
         closePolicy: Popup.CloseOnEscape
         width: Theme.alertWidth
         visible: root.manager.isPresentingRefreshError
@@ -82,6 +83,7 @@ Column {
     Sheet {
         id: restartQuestion
         objectName: "SystemExtensionsRestartQuestion"
+        parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         width: Theme.alertWidth
         visible: root.manager.shouldPromptForRebootAfterSave
@@ -119,6 +121,7 @@ Column {
     // ---- while the kernel extensions are saved after "Restart" ----
     Sheet {
         objectName: "SystemExtensionsProgressSheet"
+        parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         visible: root.manager.shouldShowProgressSheet
         width: Theme.alertWidth
@@ -138,6 +141,7 @@ Column {
     Sheet {
         id: downgradeConfirmation
         objectName: "SystemExtensionsDowngradeConfirmation"
+        parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         width: Theme.alertWidth
         visible: section.showDowngradeConfirmation

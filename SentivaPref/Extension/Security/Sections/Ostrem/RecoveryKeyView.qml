@@ -12,6 +12,7 @@ Sheet {
     property string recoveryKey: ""
 
     objectName: "RecoveryKeyView"
+    parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
     width: Math.min(Theme.sheetWidth, (parent ? parent.width : Theme.sheetWidth) - 2 * Theme.pageMargin)
 
