@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "StateFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Simulated {
@@ -78,9 +84,42 @@ bool LineJournal::append(QByteArrayView line, QString* error) const
         record += '\n';
     record += line;
     record += '\n';
-    if (file.write(record) != record.size())
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString()));
+    return writeWhole(file.handle(), record, error);
+}
+
+bool LineJournal::writeWhole(int fd, QByteArrayView record, QString* error) const
+{
+    // Appended piece by piece when the system takes less at a time; a write that fails part-way
+    // (a full disk) takes its piece back, so that no reader ever sees a part of the line as one.
+    qsizetype done = 0;
+    while (done < record.size()) {
+        const ssize_t written = ::write(fd, record.data() + done, size_t(record.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        const QString reason = written < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing could be written");
+        if (done > 0)
+            takeBack(fd, done);
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(m_path, reason));
+    }
     return true;
+}
+
+void LineJournal::takeBack(int fd, qsizetype written) const
+{
+    // The part ends where this descriptor's appends left it. Only a part that is still the end of
+    // the journal is cut: the lines another writer appended after it stay, and a reader passes
+    // over a part followed by a line break as it passes over any line that is not whole.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat status {};
+    if (end < written || ::fstat(fd, &status) != 0 || status.st_size != end)
+        return;
+    if (::ftruncate(fd, end - written) != 0)
+        qCWarning(lcMachineState).noquote()
+            << QStringLiteral("cannot take back a part of a line of %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 std::optional<QList<QByteArray>> LineJournal::readAll(QString* error) const

@@ -26,7 +26,8 @@ public:
     bool create(QString* error = nullptr) const;
     // Appends one line (it must not hold a newline) in a single write. When the journal ends in a
     // line that a writer left unfinished, the new line starts on a line of its own. False, with
-    // the reason, when the line is too long or the journal cannot be written.
+    // the reason, when the line is too long or the journal cannot be written; a line that could
+    // be written only in part (a full disk) is taken back, leaving the journal as it was.
     bool append(QByteArrayView line, QString* error = nullptr) const;
     // Every whole line from the start; none, with the reason, when the journal cannot be read. A
     // missing journal has no lines.
@@ -52,6 +53,10 @@ public:
     };
 
 private:
+    // Appends the record in as many writes as it takes; a failure removes what was written of it.
+    bool writeWhole(int fd, QByteArrayView record, QString* error) const;
+    void takeBack(int fd, qsizetype written) const;
+
     QString m_path;
 };
 

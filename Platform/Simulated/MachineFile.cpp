@@ -6,8 +6,10 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Simulated {
 
@@ -88,6 +90,19 @@ bool write(const QString& path, QByteArrayView bytes, QString* error)
         return true;
     if (error)
         *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+    return false;
+}
+
+bool remove(const QString& path, QString* error)
+{
+    QString reason = leavesMachine(path);
+    if (reason.isEmpty()) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (error)
+        *error = QStringLiteral("cannot delete %1: %2").arg(path, reason);
     return false;
 }
 

@@ -31,6 +31,9 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
 // Replaces the file, whole or not at all, readable by its owner only; false with "cannot write
 // <path>: <reason>" in *error. Makes its folder first.
 bool write(const QString& path, QByteArrayView bytes, QString* error);
+// Removes the file (a link itself, never what it leads to), refusing one outside its machine; a
+// missing file is no failure. False with "cannot delete <path>: <reason>" in *error.
+bool remove(const QString& path, QString* error);
 // Why a store cannot use the file (it leads out of the machine, or is something other than a
 // regular file), without the path; empty when it is a regular file or missing.
 QString unusable(const QString& path);

@@ -80,8 +80,9 @@ SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine,
     })
     , m_accounts(machine.path(QStringLiteral("accounts.plist")))
     , m_recovery(machine.path(QStringLiteral("volumerecovery.plist")))
-    , m_volumeRecovery(recovery ? std::move(recovery) : std::make_shared<SimulatedVolumeRecovery>(machine))
+    , m_volumeRecovery(std::move(recovery))
 {
+    Q_ASSERT(m_volumeRecovery);
     if (sodium_init() < 0)
         qFatal("libsodium cannot be initialised");
 }

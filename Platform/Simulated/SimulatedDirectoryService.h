@@ -28,9 +28,9 @@ class SimulatedVolumeRecovery;
 // kUsersChangedNotification on the system center, once it is given one.
 class SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
-    // The data volume's recovery users are those of its recovery state (one of its own when none
-    // is given).
-    explicit SimulatedDirectoryService(const Machine& machine, std::shared_ptr<SimulatedVolumeRecovery> recovery = nullptr);
+    // The data volume's recovery users are those of its one recovery state, which the
+    // disk-encryption service shares.
+    SimulatedDirectoryService(const Machine& machine, std::shared_ptr<SimulatedVolumeRecovery> recovery);
     void setSystemCenter(std::shared_ptr<Platform::NotificationCenter> center) { m_systemCenter = std::move(center); }
 
     QList<Platform::UserRecord> users() const override;

@@ -4,8 +4,6 @@
 #include "StateFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,35 +59,35 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
         return false;
     }
     const QMutexLocker lock(&m_mutex);
-    // Within the state file's update: a state that refuses changes keeps the activity too.
-    QString cutFailure;
+    // The interval first: a state that refuses it keeps the activity whole. The activity is cut
+    // once the interval that asks for it is stored.
     const std::optional<QString> failure = StateFile(stateFile()).update([&](QVariantMap& values) {
-        if (!keepOnlyDays(days, &cutFailure))
-            return false;
         values.insert(kIntervalKey, days);
         return true;
     });
-    if (!cutFailure.isEmpty()) {
+    if (!succeeded(failure, error))
+        return false;
+    FileLock activityLock(activityFile());
+    if (const std::optional<QString> locked = activityLock.acquire()) {
         if (error)
-            *error = cutFailure;
+            *error = *locked;
         return false;
     }
-    return succeeded(failure, error);
+    QString cutFailure;
+    if (!keepOnlyDays(days, &cutFailure)) {
+        if (error)
+            *error = QStringLiteral("the interval is stored, but the activity was kept whole: %1").arg(cutFailure);
+        return false;
+    }
+    return true;
 }
 
 bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
 {
-    QFile recorded(activityFile());
-    if (!recorded.exists() && !QFileInfo(recorded).isSymLink())
-        return true;
-    if (days == 0) {
-        if (recorded.remove())
-            return true;
-        *error = QStringLiteral("cannot delete %1: %2").arg(recorded.fileName(), recorded.errorString());
-        return false;
-    }
+    if (days == 0)
+        return MachineFile::remove(activityFile(), error);
     QByteArray bytes;
-    switch (MachineFile::read(recorded.fileName(), Platform::SafeFile::kMaxReportBytes, &bytes, error)) {
+    switch (MachineFile::read(activityFile(), Platform::SafeFile::kMaxReportBytes, &bytes, error)) {
     case Platform::SafeFile::Found::Missing:
         return true;
     case Platform::SafeFile::Found::Refused:
@@ -115,10 +113,15 @@ bool SimulatedLocationAccessRecording::keepOnlyDays(int days, QString* error)
     return writeOwnerOnlyFile(activityFile(), QJsonDocument(activity).toJson(QJsonDocument::Indented), error);
 }
 
-
 bool SimulatedLocationAccessRecording::setActivity(const QByteArray& activity, QString* error)
 {
     const QMutexLocker lock(&m_mutex);
+    FileLock activityLock(activityFile());
+    if (const std::optional<QString> locked = activityLock.acquire()) {
+        if (error)
+            *error = *locked;
+        return false;
+    }
     return writeOwnerOnlyFile(activityFile(), activity, error);
 }
 

@@ -37,11 +37,12 @@ public:
 
     // The days kept; 0 without a state file or when it cannot be read (logged).
     int interval() const;
-    // What the owner's tools do: the new interval, and the activity cut to it (0: deleted).
-    // Fail with the reason, changing nothing: a negative day count, a state that cannot be read
-    // or written, an activity that cannot be cut.
+    // What the owner's tools do: the new interval, and then the activity cut to it (0: deleted),
+    // holding the activity's lock across processes. Fail with the reason: a negative day count or
+    // a state that cannot be read or written (nothing changes), an activity that cannot be cut
+    // (the interval is stored, the activity stays whole).
     bool setInterval(int days, QString* error = nullptr);
-    // Replaces the recorded activity with these bytes, as they are.
+    // Replaces the recorded activity with these bytes, as they are, under the activity's lock.
     bool setActivity(const QByteArray& activity, QString* error = nullptr);
     // A new export file holding the activity ("[]" when nothing was recorded); its path, or none
     // with the reason.
@@ -65,7 +66,7 @@ public:
 private:
     // Cuts the activity to the last `days` days (0: deletes it). Accesses without a readable date,
     // and activity the recorder cannot read as its own, cannot be dated and stay. Call it with
-    // m_mutex held.
+    // m_mutex and the activity's FileLock held.
     bool keepOnlyDays(int days, QString* error);
 
     Machine m_machine;

@@ -189,13 +189,15 @@ QCoro::Task<FDEMultiUserTableDatasource::FetchResult> FDEMultiUserTableDatasourc
         });
     QPointer<FDEMultiUserTableDatasource> self(this);
     const bool lent = m_engine && m_engine->unlockCredentials();
+    const quint64 lentBy = lent ? m_engine->unlockCredentialsSerial() : 0;
     ++m_fetching;
     Snapshot snapshot = co_await reading;
     if (!self)
         co_return FetchResult{};
     --m_fetching;
-    // A request that ended meanwhile took its password with it: none is kept for its unlock user.
-    if (lent && !(m_engine && m_engine->unlockCredentials())) {
+    // A request that ended meanwhile took its password with it, also when another one began
+    // since: none is kept for its unlock user.
+    if (lent && !(m_engine && m_engine->unlockCredentials() && m_engine->unlockCredentialsSerial() == lentBy)) {
         for (const std::shared_ptr<FDEUser>& user : std::as_const(snapshot.lockedOut))
             user->clearClearTextPassword();
     }

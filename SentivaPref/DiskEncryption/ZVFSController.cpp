@@ -91,6 +91,7 @@ void ZVFSController::setUnlockCredentials(std::optional<UnlockCredentials> crede
         Platform::wipe(m_unlockCredentials->guid);
     }
     m_unlockCredentials = std::move(credentials);
+    ++m_unlockCredentialsSerial;
 }
 
 void ZVFSController::awakeFromInterfaceFile()

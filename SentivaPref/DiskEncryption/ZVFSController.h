@@ -137,6 +137,9 @@ public:
         QString guid;  // the unlock user's UUID, written by the engine once they are validated
     };
     const std::optional<UnlockCredentials>& unlockCredentials() const { return m_unlockCredentials; }
+    // Which credentials those are: a number that changes each time they are replaced or wiped, so
+    // that what was lent from them is known to belong to the request under way or an earlier one.
+    quint64 unlockCredentialsSerial() const { return m_unlockCredentialsSerial; }
     // Replaces (and wipes) the credentials.
     void setUnlockCredentials(std::optional<UnlockCredentials> credentials);
     void wipeUnlockCredentials() { setUnlockCredentials(std::nullopt); }
@@ -252,6 +255,7 @@ private:
 
     QPointer<QWindow> m_mainWindow;
     std::optional<UnlockCredentials> m_unlockCredentials;
+    quint64 m_unlockCredentialsSerial = 0;
     std::shared_ptr<Platform::DiskManagementVolume> m_zvfsVolmarManager;
     std::optional<Platform::DiskReference> m_diskRef;
     std::shared_ptr<Platform::RecoveryKeyStore> m_recoveryKeyStore;

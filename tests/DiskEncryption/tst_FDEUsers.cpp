@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
@@ -114,6 +115,17 @@ struct Engine {
     ZVFSController engine;
 };
 
+// An administrator (kai) who is logged in and lends their password to the engine.
+struct UnlockUserLoggedIn {
+    UnlockUserLoggedIn()
+    {
+        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
+        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
+    }
+    Machine m;
+    Engine e{u"kai"_qs, u"kai pw"_qs};
+};
+
 } // namespace
 
 class TestFDEUsers : public QObject {
@@ -203,15 +215,34 @@ private slots:
     // The logged-in unlock user comes into the table already authorized, with their password.
     void theUnlockUserIsAuthorizedAtOnce()
     {
-        Machine m;
-        m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
-        m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, u"kai"_qs);
-        Engine e(u"kai"_qs, u"kai pw"_qs);
+        UnlockUserLoggedIn f;
+        Engine& e = f.e;
         FDEMultiUserTableDatasource* table = e.engine.multiUsersTableDatasource();
         QCoro::waitFor(table->fetchUsers(true));
         const std::shared_ptr<FDEUser> kai = table->fdeUserWithFullName(u"Kai Moe"_qs);
         QVERIFY(kai->authorizedForFDE);
         QCOMPARE(kai->clearTextPassword(), u"kai pw"_qs);
+    }
+
+    // A password lent by a request ends with it: a fetch that one request started and that
+    // comes back after the next one began keeps none of the first one's.
+    void aFetchKeepsNoPasswordOfAnEndedRequest()
+    {
+        UnlockUserLoggedIn f;
+        Engine& e = f.e;
+        FDEMultiUserTableDatasource* table = e.engine.multiUsersTableDatasource();
+        std::optional<QCoro::Task<>> fetching;
+        {
+            const PoolGate gate;
+            fetching.emplace(table->fetchUsers(true));
+            e.engine.wipeUnlockCredentials();  // the request ends
+            e.engine.setUnlockCredentials(ZVFSController::UnlockCredentials{u"ada"_qs, u"right horse"_qs, {}});
+        }
+        QCoro::waitFor(std::move(*fetching));
+        const std::shared_ptr<FDEUser> kai = table->fdeUserWithFullName(u"Kai Moe"_qs);
+        QVERIFY(kai);
+        QVERIFY(kai->clearTextPassword().isEmpty());
+        QVERIFY(table->usersToEnableForFDE().isEmpty());
     }
 
     // Three users to enable, one of whom gave a wrong password: only they stay, and the alert

@@ -1,11 +1,14 @@
 // The machine-wide notification journals under broken lines, endless lines, a journal that
 // cannot be written and many writers at once.
 
+#include "FileBytes.h"
+#include "FullDisk.h"
 #include "TestMachine.h"
 
 #include "Platform/KonsaService.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Simulated/LineJournal.h"
+#include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
@@ -89,6 +92,31 @@ private slots:
         QString list;
         QCOMPARE(machine.dovractl({u"konsa"_qs, u"list"_qs}, &list), 0);
         QVERIFY(list.contains(u"com.a"_qs));
+    }
+
+    // A line the disk takes only in part is taken back: the journal keeps its bytes, and what is
+    // read later holds no part of it as a line of its own.
+    void aLineThatDoesNotFitIsTakenBack()
+    {
+        TestMachine machine;
+        const QString journal = machine.path() + u"/notifications/system.journal"_qs;
+        const QByteArray before = FileBytes::read(journal);
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine.path(), {u"notify"_qs, u"post"_qs, u"com.orvane.test.does.not.fit"_qs},
+                                    before.size() + 20, &err),
+                 1);
+        QVERIFY2(err.contains(journal) && err.count(u'\n') == 1, qPrintable(err));
+        QCOMPARE(FileBytes::read(journal), before);
+
+        Simulated::SimulatedActionLog& actions = machine.platform().actions();
+        actions.record(u"open file:///Users/sam/first"_qs);
+        const QStringList recorded = actions.recorded();
+        {
+            const FullDisk::InThisProcess full(QFileInfo(machine.platform().machine().actionsFile()).size() + 10);
+            actions.record(u"open file:///Users/sam/a/longer/way"_qs);
+        }
+        actions.record(u"open file:///Users/sam/after"_qs);
+        QCOMPARE(actions.recorded(), recorded + QStringList{u"open file:///Users/sam/after"_qs});
     }
 
     void fourWritersAgainstARunningPaneLoseNothing()

@@ -7,6 +7,7 @@
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedPasswordDialog.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
+#include "Platform/Simulated/SimulatedVolumeRecovery.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,7 +137,8 @@ private slots:
         const QRegularExpression line(u"^demo machine: (administrator|standard) user (\\w+) has the password (\\S+)$"_qs,
                                       QRegularExpression::MultilineOption);
         auto matches = line.globalMatch(err);
-        Simulated::SimulatedDirectoryService seeded{Simulated::Machine(path)};
+        const Simulated::Machine machine(path);
+        Simulated::SimulatedDirectoryService seeded(machine, std::make_shared<Simulated::SimulatedVolumeRecovery>(machine));
         QStringList told;
         while (matches.hasNext()) {
             const auto match = matches.next();

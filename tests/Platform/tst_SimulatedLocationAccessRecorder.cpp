@@ -2,6 +2,8 @@
 // the machine, a fresh file for each export, its answers off the caller's thread, its test
 // controls and its dovractl verbs; and the file manager's readability check.
 
+#include "FileBytes.h"
+#include "FullDisk.h"
 #include "TestMachine.h"
 
 #include "Platform/LocationService.h"
@@ -10,10 +12,13 @@
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -55,6 +60,14 @@ Answer<QString> exported(Platform::LocationAccessRecorder& recorder)
     if (!QTest::qWaitFor([&] { return answer->value.has_value(); }))
         qWarning("the recorder did not answer");
     return *answer;
+}
+
+// An activity of one access made before any interval the recorder keeps.
+QByteArray oldActivity(TestMachine& machine)
+{
+    const QString accessed = machine.platform().clock().now().addDays(-400).toUTC().toString(Qt::ISODate);
+    const QJsonObject access{{u"BundleId"_qs, u"com.orvane.Notiva"_qs}, {u"Accessed"_qs, accessed}};
+    return QJsonDocument(QJsonObject{{u"LocationAccessActivity"_qs, QJsonArray{access}}}).toJson();
 }
 
 } // namespace
@@ -173,6 +186,77 @@ private slots:
         QString out;
         QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"show"_qs}, &out), 0);
         QCOMPARE(out, u"interval\t0\nactivity\tnone\n"_qs);
+    }
+
+    // The interval is stored before the activity is cut: a disk that takes no new state leaves
+    // the interval and the activity as they were.
+    void aRefusedIntervalKeepsTheActivity_data()
+    {
+        QTest::addColumn<QString>("days");
+        QTest::newRow("stop") << u"0"_qs;
+        QTest::newRow("seven days") << u"7"_qs;
+    }
+    void aRefusedIntervalKeepsTheActivity()
+    {
+        QFETCH(QString, days);
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QVERIFY(recording.setInterval(180));
+        QVERIFY(recording.setActivity(oldActivity(machine)));
+        const QByteArray before = fileBytes(recording.activityFile());
+        QString err;
+        // Room for a lock and a cut activity, none for the state.
+        QCOMPARE(FullDisk::dovractl(machine.path(), {u"location"_qs, u"recorder"_qs, u"set"_qs, days}, 128, &err), 1);
+        QVERIFY2(err.contains(recording.stateFile()), qPrintable(err));
+        QCOMPARE(recording.interval(), 180);
+        QCOMPARE(fileBytes(recording.activityFile()), before);
+    }
+
+    // The activity is changed under its lock across processes, as every state file: while
+    // another process holds it, a change waits, then fails and leaves the activity as it is.
+    void theActivityChangesUnderItsLock_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::newRow("cut") << QStringList{u"set"_qs, u"7"_qs};
+        QTest::newRow("replace") << QStringList{u"activity"_qs, u"SOURCE"_qs};  // a file of the test's
+    }
+    void theActivityChangesUnderItsLock()
+    {
+        QFETCH(QStringList, verb);
+        TestMachine machine;
+        QTemporaryDir dir;
+        const QString source = dir.filePath(u"activity.json"_qs);
+        QVERIFY(FileBytes::write(source, "[]"));
+        verb.replaceInStrings(u"SOURCE"_qs, source);
+        auto& recording = machine.platform().location().accessRecording();
+        QVERIFY(recording.setActivity(oldActivity(machine)));
+        const QByteArray before = fileBytes(recording.activityFile());
+        QLockFile held(recording.activityFile() + u".lock"_qs);
+        QVERIFY(held.lock());
+        QString err;
+        QCOMPARE(machine.dovractl(QStringList{u"location"_qs, u"recorder"_qs} + verb, nullptr, &err), 1);
+        QVERIFY2(err.contains(u"another process is changing it"_qs), qPrintable(err));
+        QCOMPARE(fileBytes(recording.activityFile()), before);
+        held.unlock();
+        QCOMPARE(machine.dovractl(QStringList{u"location"_qs, u"recorder"_qs} + verb, nullptr, &err), 0);
+        QVERIFY(fileBytes(recording.activityFile()) != before);
+    }
+
+    // Stopping deletes the activity inside the machine only: a folder on its way that links out
+    // of it is refused, and what it leads to stays.
+    void stoppingDeletesNothingOutsideTheMachine()
+    {
+        TestMachine machine;
+        auto& recording = machine.platform().location().accessRecording();
+        QTemporaryDir outside;
+        const QString elsewhere = outside.filePath(u"activity.json"_qs);
+        QVERIFY(FileBytes::write(elsewhere, "[1]"));
+        QDir(QFileInfo(recording.activityFile()).absolutePath()).removeRecursively();
+        QVERIFY(QFile::link(outside.path(), QFileInfo(recording.activityFile()).absolutePath()));
+        QString err;
+        QCOMPARE(machine.dovractl({u"location"_qs, u"recorder"_qs, u"set"_qs, u"0"_qs}, nullptr, &err), 1);
+        QVERIFY2(err.contains(u"symbolic link"_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QCOMPARE(fileBytes(elsewhere), QByteArray("[1]"));
     }
 
     void verbs()

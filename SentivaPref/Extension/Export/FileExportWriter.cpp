@@ -2,11 +2,22 @@
 
 #include "Platform/SafeFile.h"
 
+#include <QFileInfo>
+
 std::optional<QString> FileExportWriter::write(const QString& path, const QByteArray& contents)
 {
+    // A link the user chose stands for the file it leads to: that file is replaced, beside
+    // itself, and the link stays. A link that leads to nothing is refused.
+    QString destination = path;
+    const QFileInfo chosen(path);
+    if (chosen.isSymLink()) {
+        destination = chosen.canonicalFilePath();
+        if (destination.isEmpty())
+            return QStringLiteral("a symbolic link to a file that does not exist");
+    }
     // A file the user chose keeps the permissions it had; a new one gets the user's defaults.
     QString reason;
-    if (!Platform::SafeFile::write(path, contents, Platform::SafeFile::Access::AsBefore, &reason))
+    if (!Platform::SafeFile::write(destination, contents, Platform::SafeFile::Access::AsBefore, &reason))
         return reason;
     return std::nullopt;
 }

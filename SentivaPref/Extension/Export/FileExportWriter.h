@@ -6,7 +6,9 @@
 #include <optional>
 
 // Writes export files whole or not at all (Platform::SafeFile::write): the destination holds
-// either its old contents or the whole new file, never a part, also when the disk is full.
+// either its old contents or the whole new file, never a part, also when the disk is full. A
+// destination that is a symbolic link is written at the file it leads to, which must be a
+// regular file.
 // Blocking: call off the GUI thread.
 class FileExportWriter {
 public:

@@ -1,6 +1,7 @@
 // The export buttons: every road of an export ends with the button enabled; files are written
 // whole or not at all; bytes that are not UTF-8 are an error, not an empty file.
 
+#include "FileBytes.h"
 #include "FullDisk.h"
 #include "LogCapture.h"
 
@@ -9,7 +10,9 @@
 #include "Export/JsonDocument.h"
 #include "Support/Localization.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,6 +163,48 @@ private slots:
         QFETCH(bool, completion);
         QCOMPARE(completions, completion ? 1 : 0);
         QTEST(readAll(target), "written");
+    }
+
+    // A chosen file that is a link to a file is written through it: the file it leads to is
+    // replaced whole, the link stays. A link to nothing or to a folder fails and changes nothing.
+    void aChosenLinkIsWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("leadsTo");  // the link's target, in the test's folder
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a file") << u"target/Report.json"_qs << true;
+        QTest::newRow("a link to a file") << u"second-link"_qs << true;
+        QTest::newRow("nothing") << u"target/missing.json"_qs << false;
+        QTest::newRow("a folder") << u"target"_qs << false;
+    }
+    void aChosenLinkIsWrittenThrough()
+    {
+        QFETCH(QString, leadsTo);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"target"_qs));
+        const QString target = dir.filePath(u"target/Report.json"_qs);
+        QVERIFY(FileBytes::write(target, "old"));
+        QVERIFY(QFile::link(target, dir.filePath(u"second-link"_qs)));
+        const QString link = dir.filePath(u"Report.json"_qs);
+        QVERIFY(QFile::link(dir.filePath(leadsTo), link));
+        ScriptedPresenter presenter;
+        int completions = 0;
+        JSONDataExportButton button(
+            u"Export"_qs, u"Report.json"_qs,
+            []() -> QCoro::Task<JSONDataExportButton::ActionResult> {
+                co_return JSONDataExportButton::ActionResult{QByteArray("{\"report\":[]}"), std::nullopt};
+            },
+            [&] { ++completions; }, &presenter);
+        LogCapture log;
+        button.press();
+        QTRY_VERIFY(presenter.pending);
+        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(link), {}});
+        QTRY_VERIFY(!button.busy());
+        QCOMPARE(completions, 1);
+        QCOMPARE(FileBytes::read(target), written ? QByteArray("{\"report\":[]}") : QByteArray("old"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QDir(dir.filePath(u"target"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList{u"Report.json"_qs});
+        QCOMPARE(log.contains(u"Exported to "_qs + QUrl::fromLocalFile(link).toString(), QtInfoMsg), written);
     }
 
     void cancelledWhileTheActionRuns()

@@ -248,9 +248,10 @@ QCoro::Task<> Ostrem::refreshStatus()
         Reading read;
         read.hasManager = bool(handle);
         if (handle) {
-            // A key that cannot be read counts as none.
-            read.key = handle->recoveryKey(Platform::escrowMechanism(handle->status()), nullptr);
+            // One reading of the status: the key is the one of the mechanism it names. A key that
+            // cannot be read counts as none.
             read.status = handle->status();
+            read.key = handle->recoveryKey(Platform::escrowMechanism(read.status), nullptr);
             read.enabled = read.status.enabled;
         }
         read.managedWhileEncrypting = SecurityHelper::isOstremManagedWithEncryptingState(true);
@@ -763,6 +764,8 @@ void Ostrem::addressMultiUsers()
     ZVFSController* engine = ZVFSController::shared();
     if (!engine) {
         qCCritical(lcSharedLog).noquote() << "zvfsController is nil!";
+        // No request starts, so none ends: the flow is over here.
+        setEnableUsersInProgress(false);
         return;
     }
     lendCredentialsTo(*engine);

@@ -180,7 +180,9 @@ void OstremSectionState::answerReveal()
 
 void OstremSectionState::evaluateLater()
 {
-    if (m_evaluationQueued)
+    // A hidden page reads nothing once it has read what its first showing needs: it reads again
+    // when it comes on screen.
+    if (m_evaluationQueued || (!m_shown && m_evaluated))
         return;
     m_evaluationQueued = true;
     QMetaObject::invokeMethod(

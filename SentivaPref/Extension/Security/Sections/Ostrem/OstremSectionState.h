@@ -17,8 +17,8 @@ class DeviceOwnerAuthenticationWindow;
 // While shown it follows the model's status tick (each tick re-reads the status), answers the
 // model's reveal request `enableOstrem` (queued, once per request, once the model has set itself
 // up), and hands the page's window to the model and to the engine each time it comes on screen.
-// The layout flag and the disk's name are read off the GUI thread whenever the model changes or
-// reads the volume again, and when the page comes on screen.
+// The layout flag and the disk's name are read off the GUI thread once, then while shown whenever
+// the model changes or reads the volume again, and when the page comes on screen.
 //
 // GUI thread only.
 class OstremSectionState : public QObject {

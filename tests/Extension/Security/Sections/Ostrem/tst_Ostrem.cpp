@@ -462,6 +462,11 @@ private slots:
         f.ostrem->promptThenToggle(true);
         f.machine.platform().prompts().answerNextPrompt(u"ada"_qs, "right horse");
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"zvfsController is nil!"_qs, QtCriticalMsg), kSlow);
+        // Enabling users without an engine starts no request: the flow ends there, the users
+        // page is not left busy.
+        f.ostrem->promptThenAddressMultiUsers();  // the manager's credentials answer at once
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"Starting to enable multi-users"_qs, QtInfoMsg), kSlow);
+        QVERIFY(!f.ostrem->enableUsersInProgress());
 
         ScriptedEngine engine;
         f.ostrem->promptThenToggle(true);  // the manager's credentials answer at once

@@ -23,9 +23,11 @@
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 #include <cmath>
@@ -390,6 +392,32 @@ private slots:
         f.view.root()->setVisible(true);
         QTRY_VERIFY(!f.ostrem->enableOstrem());
         QCOMPARE(log.count(u"Ostrem is already on."_qs), 1);
+    }
+
+    // A hidden page reads nothing as the model follows the volume: it reads what changed when it
+    // comes on screen again.
+    void aHiddenPageReadsWhenShown()
+    {
+        PageFixture f(false);
+        f.load();
+        QVERIFY(f.settle());
+        // Whatever the page started so far has ended and reported.
+        const auto drain = [] {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        };
+        f.view.root()->setVisible(false);
+        drain();
+        QSignalSpy refreshed(f.ostrem.get(), &Ostrem::statusRefreshed);
+        QSignalSpy evaluated(f.state(), &OstremSectionState::evaluationChanged);
+        QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work"_qs}), 0);
+        QTRY_VERIFY(!refreshed.isEmpty());
+        drain();
+        QCOMPARE(evaluated.size(), 0);
+        QCOMPARE(f.state()->diskName(), u"Main Disk"_qs);
+        f.view.root()->setVisible(true);
+        QTRY_VERIFY(f.text(u"OstremDiskLine"_qs).endsWith(u"for the disk “Work”."_qs));
     }
 
     // Each time the page comes on screen it hands its window to the model and the engine.
