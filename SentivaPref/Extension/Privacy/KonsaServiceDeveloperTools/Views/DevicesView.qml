@@ -53,7 +53,7 @@ FocusScope {
         x: Theme.sideMargin(root.width)
         y: Theme.sectionSpacing / 2
         width: root.width - 2 * x
-        spacing: Theme.sectionSpacing
+        spacing: Theme.sectionInnerSpacing
 
         // ---- paired devices --------------------------------------------------------------
         ColumnLayout {
@@ -166,7 +166,7 @@ FocusScope {
         // ---- pairable devices ------------------------------------------------------------
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: root.service.pairedDevicesModel.count > 0 ? 12 : 0
+            Layout.topMargin: root.service.pairedDevicesModel.count > 0 ? Theme.sectionSpacing - Theme.sectionInnerSpacing : 0
             Label {
                 objectName: "PairableDevicesTitle"
                 text: root.service.pairedDevicesModel.count > 0

@@ -34,7 +34,7 @@ TextField {
     background: Rectangle {
         radius: Theme.buttonRadius
         color: field.appearance === "dark" ? "#2c2c2e" : Theme.cardColor
-        border.color: field.activeFocus ? field.palette.highlight : (field.appearance === "dark" ? "#48484a" : Theme.buttonBorder)
+        border.color: field.activeFocus ? Theme.accent : (field.appearance === "dark" ? "#48484a" : Theme.buttonBorder)
         opacity: field.enabled ? 1.0 : 0.5
     }
 
