@@ -148,12 +148,12 @@ Item {
         id: editable
         ColumnLayout {
             id: page
-            spacing: 10
+            spacing: Theme.sectionInnerSpacing
 
             readonly property bool section: root.konsa.usesSectionLayout
 
             Item {
-                implicitHeight: page.section ? 0 : 6
+                implicitHeight: page.section ? 0 : Theme.pageTopMargin - Theme.sectionInnerSpacing
             }
             WarningView {
                 Layout.fillWidth: true
@@ -169,10 +169,15 @@ Item {
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
                 wrapMode: Text.Wrap
             }
             SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
+                leftPadding: 4
+                rightPadding: 4
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.sideMargin(root.width)
                 Layout.rightMargin: Theme.sideMargin(root.width)
@@ -336,7 +341,7 @@ Item {
                 Layout.rightMargin: Theme.sideMargin(root.width)
             }
             Item {
-                implicitHeight: page.section ? 0 : 10
+                implicitHeight: page.section ? 0 : Theme.pageBottomMargin - Theme.sectionInnerSpacing
             }
 
             OpenPanel {

@@ -51,7 +51,7 @@ FocusScope {
     ColumnLayout {
         id: column
         x: Theme.sideMargin(root.width)
-        y: Theme.sectionSpacing / 2
+        y: 0
         width: root.width - 2 * x
         spacing: Theme.sectionInnerSpacing
 

@@ -49,7 +49,6 @@ ScrollView {
             Layout.fillWidth: true
             Layout.leftMargin: Theme.sideMargin(root.availableWidth)
             Layout.rightMargin: Theme.sideMargin(root.availableWidth)
-            Layout.topMargin: Theme.sectionSpacing
             Layout.bottomMargin: Theme.pageBottomMargin
             sourceComponent: ProcessorTraceView {
                 traceState: root.model.processorTraceSection
