@@ -80,34 +80,55 @@ QImage makeIcon(const QString& bundleIdentifier)
 
 } // namespace
 
-bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name)
+bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name, QString* error)
 {
     QDir dir;
-    if (!dir.mkpath(Platform::Bundle::materialsPath(bundlePath)) ||
-        !dir.mkpath(bundlePath + QStringLiteral("/Contents/Bin")))
-        return false;
+    for (const QString& folder : {Platform::Bundle::materialsPath(bundlePath), bundlePath + QStringLiteral("/Contents/Bin")}) {
+        if (!dir.mkpath(folder)) {
+            if (error)
+                *error = QStringLiteral("cannot create %1").arg(folder);
+            return false;
+        }
+    }
     const QString executable = QString(name).remove(QLatin1Char(' '));
     const QVariantMap plist{{kIdentifier, bundleIdentifier},
                             {kName, name},
                             {kExecutable, executable},
                             {kKind, QStringLiteral("application")}};
-    if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist))
+    QString reason;
+    if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist, &reason)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(infoPlistPath(bundlePath), reason);
         return false;
+    }
     if (!writeBundleFile(bundlePath + QStringLiteral("/Contents/Bin/") + executable,
-                         "#!/bin/sh\n# simulated application\nexit 0\n", QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
+                         "#!/bin/sh\n# simulated application\nexit 0\n", QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther,
+                         error))
         return false;
     QByteArray icon;
     QBuffer buffer(&icon);
-    return buffer.open(QIODevice::WriteOnly) && makeIcon(bundleIdentifier).save(&buffer, "PNG")
-           && writeBundleFile(iconPath(bundlePath), icon);
+    if (!buffer.open(QIODevice::WriteOnly) || !makeIcon(bundleIdentifier).save(&buffer, "PNG")) {
+        if (error)
+            *error = QStringLiteral("cannot draw the icon of %1").arg(bundlePath);
+        return false;
+    }
+    return writeBundleFile(iconPath(bundlePath), icon, {}, error);
 }
 
-bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra)
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra, QString* error)
 {
     QString reason;
-    return QDir().mkpath(QFileInfo(path).absolutePath())
-           && Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, &reason)
-           && (!extra || QFile::setPermissions(path, QFile::permissions(path) | extra));
+    const QString folder = QFileInfo(path).absolutePath();
+    bool written = false;
+    if (!QDir().mkpath(folder))
+        reason = QStringLiteral("cannot create %1").arg(folder);
+    else if (!Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, &reason))
+        reason = QStringLiteral("cannot write %1: %2").arg(path, reason);
+    else if (!(written = !extra || QFile::setPermissions(path, QFile::permissions(path) | extra)))
+        reason = QStringLiteral("cannot make %1 executable").arg(path);
+    if (!written && error)
+        *error = reason;
+    return written;
 }
 
 } // namespace Simulated::Bundles

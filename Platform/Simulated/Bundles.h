@@ -25,10 +25,13 @@ std::optional<QVariantMap> info(const QString& bundlePath);
 // The information dictionary; none, with the reason, when the path is not a folder or its file
 // cannot be read.
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
-// Creates an application bundle with an information dictionary, an executable and an icon.
-bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name);
+// Creates an application bundle with an information dictionary, an executable and an icon; false,
+// with the file and the reason in *error, when one cannot be written.
+bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name,
+                       QString* error = nullptr);
 // Writes a file of a bundle (an executable, an icon) whole or not at all, making its folder, with
-// the default permissions and the `extra` ones.
-bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {});
+// the default permissions and the `extra` ones; false, with the reason in *error, when it cannot.
+bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {},
+                     QString* error = nullptr);
 
 } // namespace Simulated::Bundles

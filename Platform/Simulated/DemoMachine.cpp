@@ -219,11 +219,13 @@ namespace {
 
 bool seedContent(const Machine& machine, const SeedOptions& options, QString* error)
 {
-    if (!machine.create()) {
-        *error = QStringLiteral("cannot create a machine in %1").arg(machine.root());
+    QString reason;
+    if (!machine.create(&reason)) {
+        *error = QStringLiteral("cannot create a machine in %1: %2").arg(machine.root(), reason);
         return false;
     }
     SimulatedPlatform platform(machine.root());
+    // Each step stops the seed at its first failure, which names the file and the reason.
     if (!platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"), error)
         || !seedFlags(platform.featureFlags(), options.content == Content::Demo, error))
         return false;

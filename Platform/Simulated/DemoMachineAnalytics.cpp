@@ -15,8 +15,10 @@ bool seedAnalytics(SimulatedPlatform& platform, QString* error)
 {
     using Diagnostics = SimulatedDiagnosticsSubmission;
     auto& diagnostics = platform.diagnosticsSubmission();
-    if (!diagnostics.store(Diagnostics::kAutoSubmitKey, true) || !diagnostics.store(Diagnostics::kAppDeveloperSubmitKey, false)
-        || !platform.voiceAssistantSettings().storeStatus(Platform::VoiceAssistantSettingsConnection::optedIn)
+    if (!diagnostics.store(Diagnostics::kAutoSubmitKey, true, error)
+        || !diagnostics.store(Diagnostics::kAppDeveloperSubmitKey, false, error))
+        return false;
+    if (!platform.voiceAssistantSettings().storeStatus(Platform::VoiceAssistantSettingsConnection::optedIn)
         || !platform.audioDonation().setEnabled(false)) {
         *error = QStringLiteral("cannot write the data-sharing settings");
         return false;

@@ -13,11 +13,9 @@ namespace Simulated::DemoMachine {
 bool seedHardenedMode(SimulatedPlatform& platform, QString* error)
 {
     const QString serialNumber = QStringLiteral("DV-2048-7731");
-    if (!platform.deviceFacts().setFact(QString::fromLatin1(kConsoleUserFact), QStringLiteral("morgan"))
-        || !platform.deviceFacts().setFact(QStringLiteral("SerialNumber"), serialNumber)) {
-        *error = QStringLiteral("cannot write the device facts");
+    if (!platform.deviceFacts().setFact(QString::fromLatin1(kConsoleUserFact), QStringLiteral("morgan"), error)
+        || !platform.deviceFacts().setFact(QStringLiteral("SerialNumber"), serialNumber, error))
         return false;
-    }
     if (!platform.hardenedMode().setEnabled(false, error) || !platform.integrityProtection().setEnabled(true, error))
         return false;
 

@@ -96,13 +96,14 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     SimulatedLocationService::Client sync = client("com.scribbla.app.sync", L::kEntityClassNeverListed, true);
     sync.bundlePath = app("com.scribbla.app");
 
-    if (!location.setEnabled(true)) {
-        *error = QStringLiteral("cannot switch location services on");
+    QString reason;
+    if (!location.setEnabled(true, &reason)) {
+        *error = QStringLiteral("cannot switch location services on: %1").arg(reason);
         return false;
     }
     for (const SimulatedLocationService::Client& c : {stillroom, meetly, chatterly, ledgerly, linewright, helper, weather, gone, sync}) {
-        if (!location.addClient(c)) {
-            *error = QStringLiteral("cannot write the location client %1").arg(c.key);
+        if (!location.addClient(c, &reason)) {
+            *error = QStringLiteral("cannot write the location client %1: %2").arg(c.key, reason);
             return false;
         }
     }

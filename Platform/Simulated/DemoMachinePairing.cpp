@@ -15,13 +15,8 @@ bool seedPairing(SimulatedPlatform& platform, QString* error)
         || !platform.uniformTypes().setDeviceModelType(QStringLiteral("Cubelet 3,1"),
                                                       QStringLiteral("com.orvane.device.cubelet-3-1"), error))
         return false;
-    if (!platform.defaults().setValue(PairingSettings::kDomain, PairingSettings::kVerificationCodeKey,
-                                      PairingSettings::randomVerificationCode())) {
-        if (error)
-            *error = QStringLiteral("cannot write the pairing code");
-        return false;
-    }
-    return true;
+    return platform.defaults().setScopedValue(PairingSettings::kDomain, PairingSettings::kVerificationCodeKey,
+                                              PairingSettings::randomVerificationCode(), Platform::Defaults::Scope{}, error);
 }
 
 } // namespace Simulated::DemoMachine

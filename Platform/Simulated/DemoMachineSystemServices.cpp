@@ -163,14 +163,16 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     telephony.authorized = true;
     clients.append(telephony);
     for (const SimulatedLocationService::Client& c : std::as_const(clients)) {
-        if (!platform.location().addClient(c)) {
-            *error = QStringLiteral("cannot write the location client %1").arg(c.key);
+        QString reason;
+        if (!platform.location().addClient(c, &reason)) {
+            *error = QStringLiteral("cannot write the location client %1: %2").arg(c.key, reason);
             return false;
         }
     }
 
-    if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true)
-        || !platform.deviceLocating().setEnabled(true)) {
+    if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true, error))
+        return false;
+    if (!platform.deviceLocating().setEnabled(true)) {
         *error = QStringLiteral("cannot write the device's state");
         return false;
     }

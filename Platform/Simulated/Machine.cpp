@@ -4,11 +4,32 @@
 
 #include "Platform/PropertyList.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace Simulated {
 
 namespace {
+
 const QString kVersionKey = QStringLiteral("version");
+
+// Makes the folder and the missing folders above it; false with the folder that could not be
+// made and the system's reason.
+bool makePath(const QString& path, QString* error)
+{
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !QFileInfo::exists(parent) && !makePath(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
 }
+
+} // namespace
 
 bool Machine::exists() const
 {
@@ -33,15 +54,18 @@ std::optional<QString> Machine::formatProblem() const
     return std::nullopt;
 }
 
-bool Machine::create() const
+bool Machine::create(QString* error) const
 {
-    QDir dir;
     for (const QString& sub : {defaultsDir(), managedDir(), applicationsDir(), notificationsDir()}) {
-        if (!dir.mkpath(sub))
+        if (!makePath(sub, error))
             return false;
     }
     // The machine holds password hashes and the consent records: its owner's alone.
-    return QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot make %1 its owner's alone").arg(m_root);
+    return false;
 }
 
 bool Machine::writeMarker(QString* error) const

@@ -45,8 +45,8 @@ public:
     // None for a machine this simulation opens.
     std::optional<QString> formatProblem() const;
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns
-    // false when the root cannot be written.
-    bool create() const;
+    // false, with the folder and the reason, when it cannot be made.
+    bool create(QString* error = nullptr) const;
     // Marks the directory as a machine of this format: the last step of making one.
     bool writeMarker(QString* error) const;
 

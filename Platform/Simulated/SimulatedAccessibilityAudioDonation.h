@@ -26,6 +26,7 @@ public:
 
     bool isEnabled() const override;
     bool setEnabled(bool enabled) override;
+    const QString& stateFile() const { return m_file.path(); }
 
     // Test controls: writes of an unchanged value announce it too; how many writes were stored.
     void setNotifiesUnchangedWrites(bool notifies);

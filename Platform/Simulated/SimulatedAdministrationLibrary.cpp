@@ -7,8 +7,11 @@
 #include "SimulatedUserAuthentication.h"
 #include "SimulatedExecutionPolicyService.h"
 #include "SimulatedPrompts.h"
+#include "SimulatedDefaults.h"
+#include "SimulatedDirectoryService.h"
 
 #include "Platform/SafeText.h"
+#include "Platform/SharedLog.h"
 #include "Platform/Secret.h"
 
 #include <QGuiApplication>
@@ -17,6 +20,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace Simulated {
 
@@ -62,7 +67,7 @@ Platform::Error adminError(Platform::AdministrationLibrary::ErrorCode code, cons
 
 SimulatedAdministrationLibrary::SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                                                std::shared_ptr<SimulatedPrompts> prompts,
-                                                               std::shared_ptr<Platform::Defaults> defaults,
+                                                               std::shared_ptr<SimulatedDefaults> defaults,
                                                                std::shared_ptr<Platform::DeviceFacts> deviceFacts)
     : m_directory(std::move(directory))
     , m_prompts(std::move(prompts))
@@ -112,41 +117,64 @@ bool SimulatedAdministrationLibrary::authenticateWithAuthorization(std::shared_p
     return true;
 }
 
-bool SimulatedAdministrationLibrary::writeMachineWide(const QString& key, const QString& domain, const QVariant& value)
+bool SimulatedAdministrationLibrary::writeMachineWide(const QString& key, const QString& domain, const QVariant& value,
+                                                      QString* error)
 {
-    if (m_failNextMachineWideWrite.exchange(false) || m_defaults->isForced(domain, key))
+    if (m_failNextMachineWideWrite.exchange(false)) {
+        *error = QStringLiteral("the machine-wide preferences refused the write");
         return false;
-    return m_defaults->setValue(domain, key, value, Platform::Defaults::Scope{});
+    }
+    const std::optional<bool> forced = m_defaults->forced(domain, key, error);
+    if (!forced)
+        return false;
+    if (*forced) {
+        *error = QStringLiteral("%1 of %2 is forced by a configuration profile").arg(key, domain);
+        return false;
+    }
+    return m_defaults->setScopedValue(domain, key, value, Platform::Defaults::Scope{}, error);
+}
+
+bool SimulatedAdministrationLibrary::writeMachineWideOrLog(const QString& key, const QString& domain,
+                                                           const QVariant& value)
+{
+    QString error;
+    if (writeMachineWide(key, domain, value, &error))
+        return true;
+    // The interface's writes report no reason: a forced key is refused without a word, anything
+    // else goes to the shared log.
+    if (!m_defaults->forced(domain, key, nullptr).value_or(false))
+        qCWarning(lcSharedLog).noquote() << error;
+    return false;
 }
 
 bool SimulatedAdministrationLibrary::writeMachineWideBooleanPreference(bool value, const QString& key,
                                                                        const QString& domain)
 {
-    return writeMachineWide(key, domain, value);
+    return writeMachineWideOrLog(key, domain, value);
 }
 
 bool SimulatedAdministrationLibrary::writeMachineWideIntegerPreference(qint64 value, const QString& key,
                                                                        const QString& domain)
 {
-    return writeMachineWide(key, domain, value);
+    return writeMachineWideOrLog(key, domain, value);
 }
 
 bool SimulatedAdministrationLibrary::writeMachineWideStringPreference(const QString& value, const QString& key,
                                                                       const QString& domain)
 {
-    return writeMachineWide(key, domain, value);
+    return writeMachineWideOrLog(key, domain, value);
 }
 
 bool SimulatedAdministrationLibrary::writeMachineWideArrayPreference(const QVariantList& value, const QString& key,
                                                                      const QString& domain)
 {
-    return writeMachineWide(key, domain, value);
+    return writeMachineWideOrLog(key, domain, value);
 }
 
 bool SimulatedAdministrationLibrary::writeMachineWideDictionaryPreference(const QVariantMap& value,
                                                                           const QString& key, const QString& domain)
 {
-    return writeMachineWide(key, domain, value);
+    return writeMachineWideOrLog(key, domain, value);
 }
 
 bool SimulatedAdministrationLibrary::writeOutMachineWidePreferences(const QString& domain)
@@ -316,15 +344,18 @@ std::optional<QString> SimulatedAdministrationLibrary::automaticLoginUser() cons
 
 bool SimulatedAdministrationLibrary::setAutomaticLoginUser(const std::optional<QString>& name, QString* error)
 {
-    if (name && !m_directory->user(*name)) {
-        *error = QStringLiteral("no user named %1").arg(Platform::SafeText::quoted(*name));
-        return false;
+    if (name) {
+        // A directory that cannot be read is said as such, never as a missing user.
+        const auto accounts = m_accounts->accounts(error);
+        if (!accounts)
+            return false;
+        if (std::none_of(accounts->cbegin(), accounts->cend(), [&](const auto& account) { return account.record.name == *name; })) {
+            *error = QStringLiteral("no user named %1").arg(Platform::SafeText::quoted(*name));
+            return false;
+        }
     }
-    if (!m_defaults->setValue(kLoginWindowDomain, kAutoLoginUserKey, name ? QVariant(*name) : QVariant())) {
-        *error = QStringLiteral("the login window's settings cannot be written");
-        return false;
-    }
-    return true;
+    return m_defaults->setScopedValue(kLoginWindowDomain, kAutoLoginUserKey, name ? QVariant(*name) : QVariant(),
+                                      Platform::Defaults::Scope{}, error);
 }
 
 } // namespace Simulated

@@ -20,6 +20,7 @@ class SimulatedExecutionPolicyService;
 class SimulatedAuthorizationDatabase;
 class SimulatedUserAuthentication;
 class SimulatedDirectoryService;
+class SimulatedDefaults;
 
 // The administration library over the machine's directory. The authenticated operation prompts
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
@@ -29,7 +30,7 @@ class SimulatedAdministrationLibrary final : public Platform::AdministrationLibr
 public:
     SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                    std::shared_ptr<SimulatedPrompts> prompts,
-                                   std::shared_ptr<Platform::Defaults> defaults,
+                                   std::shared_ptr<SimulatedDefaults> defaults,
                                    std::shared_ptr<Platform::DeviceFacts> deviceFacts);
     ~SimulatedAdministrationLibrary() override;
 
@@ -54,6 +55,9 @@ public:
     bool setAutomaticLoginUser(const std::optional<QString>& name, QString* error);
     static inline const QString kLoginWindowDomain = QStringLiteral("com.orvane.loginwindow");
     static inline const QString kAutoLoginUserKey = QStringLiteral("autoLoginUser");
+    // A machine-wide write: refused, with the reason, for a key a profile forces, and when the
+    // forced values cannot be read (a key a profile may force is never written blind).
+    bool writeMachineWide(const QString& key, const QString& domain, const QVariant& value, QString* error);
 
     bool writeMachineWideIntegerPreference(qint64 value, const QString& key, const QString& domain) override;
     bool writeMachineWideStringPreference(const QString& value, const QString& key, const QString& domain) override;
@@ -111,7 +115,7 @@ private:
 
     std::shared_ptr<Platform::DirectoryService> m_directory;
     std::shared_ptr<SimulatedPrompts> m_prompts;
-    std::shared_ptr<Platform::Defaults> m_defaults;
+    std::shared_ptr<SimulatedDefaults> m_defaults;
     std::shared_ptr<Platform::DeviceFacts> m_deviceFacts;
     std::unique_ptr<QObject> m_context;  // continuations end with the library
     mutable QMutex m_mutex;
@@ -120,7 +124,7 @@ private:
     std::shared_ptr<SimulatedAssessmentService> m_assessment;
     std::shared_ptr<SimulatedExecutionPolicyService> m_executionPolicy;
     std::atomic_bool m_failNextLevelWrite = false;
-    bool writeMachineWide(const QString& key, const QString& domain, const QVariant& value);
+    bool writeMachineWideOrLog(const QString& key, const QString& domain, const QVariant& value);
     std::shared_ptr<SimulatedAuthorizationDatabase> m_authorizationDatabase;
     std::shared_ptr<SimulatedUserAuthentication> m_userAuthentication;
     std::atomic_bool m_failNextMachineWideWrite = false;

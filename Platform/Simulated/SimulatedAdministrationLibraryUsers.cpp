@@ -128,7 +128,7 @@ std::optional<Platform::Error> SimulatedAdministrationLibrary::updateEncryptionP
 
 bool SimulatedAdministrationLibrary::removeMachineWidePreference(const QString& key, const QString& domain)
 {
-    return writeMachineWide(key, domain, QVariant());
+    return writeMachineWideOrLog(key, domain, QVariant());
 }
 
 } // namespace Simulated

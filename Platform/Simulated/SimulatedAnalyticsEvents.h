@@ -22,6 +22,7 @@ public:
     }
     void send(const QString& event, const std::function<QVariantMap()>& payload) override;
     QList<Event> events() const;
+    const QString& stateFile() const { return m_file.path(); }
 
 private:
     StateFile m_file;

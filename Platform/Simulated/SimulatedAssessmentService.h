@@ -52,6 +52,7 @@ public:
     bool storeRejectionRecord(const QVariantMap& record, QString* error);
     // The record kept, or none.
     std::optional<QVariantMap> lastRejectionRecord() const;
+    const QString& stateFile() const { return m_file.path(); }
 
     // Test control: the next calls of that operation ("ui-status", …, "ui-recall-reject") fail.
     void failNextCall(const QString& operation, int times = 1);

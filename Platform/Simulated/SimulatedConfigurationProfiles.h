@@ -64,6 +64,7 @@ public:
         QDateTime date;
     };
     QList<Escrowed> escrowedKeys() const;
+    const QString& escrowedKeysFile() const { return m_escrowed.path(); }
     static constexpr int kEscrowFailed = -8101;
 
 private:

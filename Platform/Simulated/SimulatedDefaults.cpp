@@ -7,7 +7,24 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace Simulated {
+
+namespace {
+
+// The scopes of the ordinary lookup, narrowest first.
+const QList<Platform::Defaults::Scope>& lookupOrder()
+{
+    using Platform::Defaults;
+    static const QList<Defaults::Scope> scopes{{Defaults::kCurrentUser, Defaults::kCurrentHost},
+                                               {Defaults::kCurrentUser, Defaults::kAnyHost},
+                                               {Defaults::kAnyUser, Defaults::kCurrentHost},
+                                               {Defaults::kAnyUser, Defaults::kAnyHost}};
+    return scopes;
+}
+
+} // namespace
 
 QString SimulatedDefaults::fileFor(const QString& dir, const QString& domain)
 {
@@ -54,14 +71,52 @@ QVariant SimulatedDefaults::value(const QString& domain, const QString& key) con
     const QVariantMap forced = domainFile(m_machine.managedDir(), domain).readOrEmpty().toMap();
     if (forced.contains(key))
         return forced.value(key);
-    static const Scope narrowestFirst[] = {{kCurrentUser, kCurrentHost}, {kCurrentUser, kAnyHost},
-                                           {kAnyUser, kCurrentHost}, {kAnyUser, kAnyHost}};
-    for (const Scope& scope : narrowestFirst) {
+    for (const Scope& scope : lookupOrder()) {
         const QVariantMap stored = domainFile(*scopeDir(scope), domain).readOrEmpty().toMap();
         if (const auto found = stored.constFind(key); found != stored.constEnd())
             return *found;
     }
     return {};
+}
+
+std::optional<QVariant> SimulatedDefaults::lookup(const QString& domain, const QString& key, QString* error) const
+{
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> forced = domainFile(m_machine.managedDir(), domain).read(error);
+    if (!forced)
+        return std::nullopt;
+    if (const QVariantMap map = forced->toMap(); map.contains(key))
+        return map.value(key);
+    for (const Scope& scope : lookupOrder()) {
+        const std::optional<QVariant> stored = domainFile(*scopeDir(scope), domain).read(error);
+        if (!stored)
+            return std::nullopt;
+        if (const QVariantMap map = stored->toMap(); map.contains(key))
+            return map.value(key);
+    }
+    return QVariant();
+}
+
+std::optional<QVariant> SimulatedDefaults::scopedValue(const QString& domain, const QString& key, const Scope& scope,
+                                                       QString* error) const
+{
+    const std::optional<QString> dir = scopeDir(scope, error);
+    if (!dir)
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> stored = domainFile(*dir, domain).read(error);
+    if (!stored)
+        return std::nullopt;
+    return stored->toMap().value(key);
+}
+
+std::optional<bool> SimulatedDefaults::forced(const QString& domain, const QString& key, QString* error) const
+{
+    QMutexLocker lock(&m_mutex);
+    const std::optional<QVariant> forced = domainFile(m_machine.managedDir(), domain).read(error);
+    if (!forced)
+        return std::nullopt;
+    return forced->toMap().contains(key);
 }
 
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key, const Scope& scope) const
@@ -163,8 +218,9 @@ QVariant parsePreferenceValue(const QString& text)
     const qlonglong i = text.toLongLong(&ok);
     if (ok)
         return i;
+    // "inf" and "nan" stay texts: a stored real is a number.
     const double d = text.toDouble(&ok);
-    if (ok)
+    if (ok && std::isfinite(d))
         return d;
     return text;
 }

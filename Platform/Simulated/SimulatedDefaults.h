@@ -26,6 +26,14 @@ public:
     bool setValue(const QString& domain, const QString& key, const QVariant& value, const Scope& scope) override;
     bool synchronize(const QString& domain, const Scope& scope) override;
 
+    // The same questions for the machine's own tools, which say what they could not read: none,
+    // with "cannot read <file>: <reason>" in *error, when a file the answer depends on cannot be
+    // read (the forced domain, or a scope's domain that comes before the one holding the key).
+    std::optional<QVariant> lookup(const QString& domain, const QString& key, QString* error) const;
+    std::optional<QVariant> scopedValue(const QString& domain, const QString& key, const Scope& scope,
+                                        QString* error) const;
+    std::optional<bool> forced(const QString& domain, const QString& key, QString* error) const;
+
     // The folder that holds the scope's domains; none, with the reason, for a scope that names
     // no host scope or no usable user name.
     std::optional<QString> scopeDir(const Scope& scope, QString* error = nullptr) const;

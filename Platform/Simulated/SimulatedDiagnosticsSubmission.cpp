@@ -47,7 +47,11 @@ std::optional<Platform::Error> SimulatedDiagnosticsSubmission::write(const QStri
 {
     if (!authorization.hasRight(QString::fromLatin1(requiredRight)))
         return writerError(notAuthorized, QStringLiteral("The authorization does not allow changing %1.").arg(key));
-    if (m_defaults->isForced(kDomain, key))
+    QString reason;
+    const std::optional<bool> forced = m_defaults->forced(kDomain, key, &reason);
+    if (!forced)
+        return writerError(notWritten, QStringLiteral("The preferences could not be saved: %1").arg(reason));
+    if (*forced)
         return writerError(managed, QStringLiteral("%1 is set by a configuration profile.").arg(key));
     QMutexLocker lock(&m_mutex);
     if (std::exchange(m_failNextWrite, false) || !m_defaults->setValue(kDomain, key, enabled))
@@ -56,10 +60,11 @@ std::optional<Platform::Error> SimulatedDiagnosticsSubmission::write(const QStri
     return std::nullopt;
 }
 
-bool SimulatedDiagnosticsSubmission::store(const QString& key, bool enabled)
+bool SimulatedDiagnosticsSubmission::store(const QString& key, bool enabled, QString* error)
 {
     QMutexLocker lock(&m_mutex);
-    return m_defaults->setValue(kDomain, key, enabled);
+    return m_defaults->forced(kDomain, key, error)
+           && m_defaults->setScopedValue(kDomain, key, enabled, Platform::Defaults::Scope{}, error);
 }
 
 void SimulatedDiagnosticsSubmission::failNextWrite()

@@ -31,8 +31,9 @@ public:
                                                              const Platform::Authorization& authorization) override;
 
     // What the platform's own tools do, as the system: store a value (a forced one stays in
-    // force). False when it cannot be stored.
-    bool store(const QString& key, bool enabled);
+    // force). False, with the reason, when it cannot be stored, or when the forced values cannot
+    // be read: a key a profile may force is never written blind.
+    bool store(const QString& key, bool enabled, QString* error = nullptr);
 
     // Test controls: the next write through the writer fails; how many it stored.
     void failNextWrite();

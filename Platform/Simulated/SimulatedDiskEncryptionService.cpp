@@ -185,7 +185,10 @@ std::optional<Platform::DiskEncryptionHandle::Status> SimulatedDiskEncryptionSer
     status.enabled = volume.boolean(kEncryptionEnabledKey).value_or(false);
     status.escrowAllowed = volume.boolean(kEscrowAllowedKey).value_or(false);
     status.mechanisms = keyMechanisms();
-    status.totalTrustedPeers = m_trustCircle->trustedPeers();
+    const std::optional<int> peers = m_trustCircle->trustedPeers(error);
+    if (!peers)
+        return std::nullopt;
+    status.totalTrustedPeers = *peers;
     if (const std::optional<Conversion> conversion = conversionOf(volume.values)) {
         using Reported = Platform::DiskEncryptionHandle::Conversion;
         Reported reported;
@@ -207,6 +210,11 @@ std::optional<Platform::DiskEncryptionHandle::Status> SimulatedDiskEncryptionSer
 Platform::RecoveryMechanisms SimulatedDiskEncryptionService::keyMechanisms() const
 {
     return m_recovery->mechanisms();
+}
+
+const QString& SimulatedDiskEncryptionService::recoveryKeysFile() const
+{
+    return m_recovery->stateFile();
 }
 
 std::optional<Platform::RecoveryKey> SimulatedDiskEncryptionService::recoveryKey(Platform::RecoveryMechanism mechanism,

@@ -87,6 +87,7 @@ public:
     std::optional<Conversion> conversion(QString* error) const;
     // The mechanisms of the keys kept.
     Platform::RecoveryMechanisms keyMechanisms() const;
+    const QString& recoveryKeysFile() const;
 
     // Test controls: fail the next call of a kind; failNextOpen() fails as if the service could
     // not be reached.

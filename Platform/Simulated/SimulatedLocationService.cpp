@@ -60,22 +60,31 @@ std::optional<QVariantMap> SimulatedLocationService::load() const
     return std::move(state.values);
 }
 
-bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply)
+bool SimulatedLocationService::change(const std::function<bool(QVariantMap&)>& apply, QString* error)
 {
     QMutexLocker lock(&m_mutex);
     bool applied = false;
-    const std::optional<QString> failure = StateFile(m_machine.locationFile()).update([&](QVariantMap& state) {
+    std::optional<QString> refused;
+    std::optional<QString> failure = StateFile(m_machine.locationFile()).update([&](QVariantMap& state) {
         if (state.contains(kClientsKey) && state.value(kClientsKey).typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
+            refused = QStringLiteral("cannot read %1: the clients are not a dictionary").arg(m_machine.locationFile());
             return false;
         }
-        if (!apply(state) || std::exchange(m_failNextWrite, false))
+        if (!apply(state))
             return false;
+        if (std::exchange(m_failNextWrite, false)) {
+            refused = QStringLiteral("the location daemon did not take the change");
+            return false;
+        }
         applied = true;
         return true;
     });
+    if (!failure)
+        failure = refused;
     if (failure) {
         qCWarning(lcLocation).noquote() << *failure;
+        if (error)
+            *error = *failure;
         return false;
     }
     return applied;
@@ -176,12 +185,12 @@ bool SimulatedLocationService::setLocationServicesEnabled(bool enabled,
     return setEnabled(enabled);
 }
 
-bool SimulatedLocationService::setEnabled(bool enabled)
+bool SimulatedLocationService::setEnabled(bool enabled, QString* error)
 {
     return change([enabled](QVariantMap& state) {
         state.insert(kEnabledKey, enabled);
         return true;
-    });
+    }, error);
 }
 
 bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey,
@@ -243,12 +252,15 @@ bool SimulatedLocationService::setAuthorizationForPath(bool authorized, const QS
         kBundleClientKeyPrefix + path, newClient);
 }
 
-bool SimulatedLocationService::addClient(const Client& client)
+bool SimulatedLocationService::addClient(const Client& client, QString* error)
 {
     const QStringList texts{client.key, client.bundlePath.value_or(QString()), client.bundleIdentifier.value_or(QString()),
                             client.executable.value_or(QString())};
-    if (!isUsableIdentifier(client.key) || std::any_of(texts.begin(), texts.end(), hasControlCharacters))
+    if (!isUsableIdentifier(client.key) || std::any_of(texts.begin(), texts.end(), hasControlCharacters)) {
+        if (error)
+            *error = QStringLiteral("a location client's key and paths are texts without control characters");
         return false;
+    }
     QVariantMap info{{kEntityClassKey, qint64(client.entityClass)}, {kAuthorizedKey, client.authorized}};
     if (client.bundlePath)
         info.insert(kBundlePathKey, *client.bundlePath);
@@ -267,11 +279,11 @@ bool SimulatedLocationService::addClient(const Client& client)
         clients.insert(client.key, info);
         state.insert(kClientsKey, clients);
         return true;
-    });
+    }, error);
 }
 
 bool SimulatedLocationService::addClient(const QString& key, const QString& bundlePath, int entityClass,
-                                         bool authorized)
+                                         bool authorized, QString* error)
 {
     Client client;
     client.key = key;
@@ -279,10 +291,10 @@ bool SimulatedLocationService::addClient(const QString& key, const QString& bund
         client.bundlePath = bundlePath;
     client.entityClass = entityClass;
     client.authorized = authorized;
-    return addClient(client);
+    return addClient(client, error);
 }
 
-bool SimulatedLocationService::setClientAuthorized(const QString& key, bool authorized)
+bool SimulatedLocationService::setClientAuthorized(const QString& key, bool authorized, QString* error)
 {
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
@@ -293,10 +305,10 @@ bool SimulatedLocationService::setClientAuthorized(const QString& key, bool auth
         clients.insert(key, info);
         state.insert(kClientsKey, clients);
         return true;
-    });
+    }, error);
 }
 
-bool SimulatedLocationService::removeClient(const QString& key)
+bool SimulatedLocationService::removeClient(const QString& key, QString* error)
 {
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
@@ -304,7 +316,7 @@ bool SimulatedLocationService::removeClient(const QString& key)
             return false;
         state.insert(kClientsKey, clients);
         return true;
-    });
+    }, error);
 }
 
 } // namespace Simulated

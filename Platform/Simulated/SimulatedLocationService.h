@@ -49,14 +49,15 @@ public:
     };
 
     // What the location daemon does on its own (the owner's tools, the demo seed, tests). Each
-    // returns false when the change was not made: the state cannot be read or written, a text
-    // holds control characters, or there is no such client.
-    bool setEnabled(bool enabled);
-    bool addClient(const Client& client);
+    // returns false when the change was not made: the state cannot be read or written (the file
+    // and the reason in *error), a text holds control characters, or there is no such client.
+    bool setEnabled(bool enabled, QString* error = nullptr);
+    bool addClient(const Client& client, QString* error = nullptr);
     // A client known by its bundle path (none when empty).
-    bool addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized);
-    bool setClientAuthorized(const QString& key, bool authorized);
-    bool removeClient(const QString& key);
+    bool addClient(const QString& key, const QString& bundlePath, int entityClass, bool authorized,
+                   QString* error = nullptr);
+    bool setClientAuthorized(const QString& key, bool authorized, QString* error = nullptr);
+    bool removeClient(const QString& key, QString* error = nullptr);
 
     // Test control: the next change is not taken.
     void failNextWrite();
@@ -74,7 +75,8 @@ private:
     // The state; an empty one without a file, none when the file cannot be read.
     std::optional<QVariantMap> load() const;
     // Reads, changes and writes the state under the lock; the change answers whether to write.
-    bool change(const std::function<bool(QVariantMap& state)>& apply);
+    // A state that could not be read or written sets *error.
+    bool change(const std::function<bool(QVariantMap& state)>& apply, QString* error = nullptr);
     bool setAuthorizationForPath(bool authorized, const QString& path, int newClientClass,
                                  const std::optional<QString>& bundleIdentifier);
     // Sets the authorization of every client that matches; without one, adds the new client.

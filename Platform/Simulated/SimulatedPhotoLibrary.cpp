@@ -47,6 +47,11 @@ QList<QVariantMap> SimulatedPhotoLibrary::pickerPresentationLog() const
     return entries;
 }
 
+const QString& SimulatedPhotoLibrary::stateFile() const
+{
+    return m_shared->file.path();
+}
+
 void SimulatedPhotoLibrary::resetLimitedLibrarySelection(const QString& applicationIdentifier,
                                                          ResetCompletion completion)
 {

@@ -28,6 +28,7 @@ public:
                           std::shared_ptr<Platform::NotificationCenter> systemCenter);
 
     QList<QVariantMap> pickerPresentationLog() const override;
+    const QString& stateFile() const;
     void resetLimitedLibrarySelection(const QString& applicationIdentifier, ResetCompletion completion) override;
 
     // What the photo picker does when an app presents it: appends an entry and announces it.

@@ -23,6 +23,7 @@ public:
     bool setOverride(const QString& key, bool on, QString* error = nullptr);
     // Every override with a valid key and a Boolean state, by key.
     QMap<QString, bool> overrides() const;
+    const QString& stateFile() const { return m_file.path(); }
 
 private:
     StateFile::Contents read() const;

@@ -1,6 +1,7 @@
 #include "SimulatedTrustCircle.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Simulated {
 
@@ -98,9 +99,15 @@ bool SimulatedTrustCircle::setTrustedPeers(int count, QString* error)
     }), error);
 }
 
-int SimulatedTrustCircle::trustedPeers() const
+std::optional<int> SimulatedTrustCircle::trustedPeers(QString* error) const
 {
-    return int(std::max<qint64>(0, m_file.read().integer(kTrustedPeersKey).value_or(0)));
+    const StateFile::Contents contents = m_file.read();
+    if (contents.error) {
+        if (error)
+            *error = *contents.error;
+        return std::nullopt;
+    }
+    return int(std::clamp<qint64>(contents.integer(kTrustedPeersKey).value_or(0), 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace Simulated

@@ -25,8 +25,9 @@ public:
     bool setSecrelleSyncEnabled(bool enabled, QString* error);
     bool setTrustedPeers(int count, QString* error);
     bool setViewSyncing(const QString& view, bool syncing, QString* error);
-    // The number of trusted peers; 0 when unknown.
-    int trustedPeers() const;
+    // The number of trusted peers, 0 when none is recorded; none, with the reason, when the
+    // file cannot be read.
+    std::optional<int> trustedPeers(QString* error) const;
 
     // Test controls: fail the next call of a kind.
     SimulatedCallControls<Call>& controls() { return m_controls; }

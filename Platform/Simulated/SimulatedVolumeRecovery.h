@@ -51,6 +51,7 @@ public:
     static std::optional<Platform::RecoveryMechanism> mechanismNamed(const QString& name);
     // A new key: six groups of four letters and digits, without the ones that read alike.
     static QString newKeyText();
+    const QString& stateFile() const { return m_file.path(); }
 
 private:
     bool change(const std::function<bool(QVariantMap& values)>& edit, QString* error);

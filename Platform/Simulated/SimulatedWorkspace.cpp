@@ -429,10 +429,8 @@ std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<N
         made = true;
         for (const NewApplication& app : apps) {
             const QString path = folder + QLatin1Char('/') + app.name + QStringLiteral(".app");
-            if (!Bundles::createApplication(path, app.bundleIdentifier, app.name)) {
-                *failure = QStringLiteral("cannot write %1").arg(path);
+            if (!Bundles::createApplication(path, app.bundleIdentifier, app.name, failure))
                 return false;
-            }
             paths.append(path);
         }
         return true;

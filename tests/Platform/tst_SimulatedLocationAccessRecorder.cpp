@@ -289,8 +289,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("reason");
         const QStringList recorder{u"location"_qs, u"recorder"_qs};
-        QTest::newRow("negative days") << recorder + QStringList{u"set"_qs, u"-1"_qs} << u"DAYS must be a non-negative number"_qs;
-        QTest::newRow("days not a number") << recorder + QStringList{u"set"_qs, u"week"_qs} << u"DAYS must be a non-negative number"_qs;
+        QTest::newRow("negative days") << recorder + QStringList{u"set"_qs, u"-1"_qs} << u"DAYS must be a whole number from 0 to"_qs;
+        QTest::newRow("days not a number") << recorder + QStringList{u"set"_qs, u"week"_qs} << u"DAYS must be a whole number from 0 to"_qs;
         QTest::newRow("set without days") << recorder + QStringList{u"set"_qs} << u"usage: dovractl"_qs;
         QTest::newRow("no activity file") << recorder + QStringList{u"activity"_qs, u"/nonexistent/a.json"_qs} << u"cannot read"_qs;
         QTest::newRow("activity is a folder") << recorder + QStringList{u"activity"_qs, u"/"_qs} << u"cannot read"_qs;

@@ -257,10 +257,10 @@ private slots:
         const QStringList add{u"location"_qs, u"client"_qs, u"add"_qs, u"k"_qs, u"/K.app"_qs};
         QTest::newRow("unknown client") << QStringList{u"location"_qs, u"client"_qs, u"authorize"_qs, u"nobody"_qs, u"on"_qs}
                                         << u"no location client nobody"_qs;
-        QTest::newRow("negative class") << add + QStringList{u"-1"_qs} << u"CLASS must be a non-negative number"_qs;
-        QTest::newRow("class not a number") << add + QStringList{u"app"_qs} << u"CLASS must be a non-negative number"_qs;
+        QTest::newRow("negative class") << add + QStringList{u"-1"_qs} << u"CLASS must be a whole number from 0 to"_qs;
+        QTest::newRow("class not a number") << add + QStringList{u"app"_qs} << u"CLASS must be a whole number from 0 to"_qs;
         QTest::newRow("negative age") << add + QStringList{u"1"_qs, u"--stopped"_qs, u"-5"_qs}
-                                      << u"SECONDS_AGO must be a non-negative number"_qs;
+                                      << u"SECONDS_AGO must be a whole number from 0 to"_qs;
         QTest::newRow("stopped and started") << add + QStringList{u"1"_qs, u"--stopped"_qs, u"5"_qs, u"--started"_qs}
                                              << u"exclude each other"_qs;
         QTest::newRow("nothing to name the client") << QStringList{u"location"_qs, u"client"_qs, u"add"_qs, u"k"_qs, u"-"_qs, u"1"_qs}
@@ -293,7 +293,7 @@ private slots:
         QVERIFY(machine.platform().defaults().force(u"com.orvane.locationmenu"_qs, u"ShowSystemServices"_qs, false));
         QString err;
         QCOMPARE(machine.dovractl({u"location"_qs, u"menubar"_qs, u"on"_qs}, nullptr, &err), 1);
-        QVERIFY2(err.contains(u"cannot be written"_qs), qPrintable(err));
+        QVERIFY2(err.contains(u"forced by a configuration profile"_qs), qPrintable(err));
     }
 };
 

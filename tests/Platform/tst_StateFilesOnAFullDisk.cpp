@@ -127,6 +127,10 @@ private slots:
         QCOMPARE(FullDisk::dovractl(machine, {u"seed"_qs}, room, &err), 1);
         const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(u"dovractl: "_qs);
         QVERIFY2(lines.size() == 1 && err.endsWith(u'\n'), qPrintable(err));
+        // It names the file it could not write, and why.
+        const QString line = lines.constFirst();
+        const qsizetype file = line.lastIndexOf(machine + u'/');
+        QVERIFY2(file >= 0 && line.indexOf(u": "_qs, file) > 0 && !line.endsWith(u": "_qs), qPrintable(line));
         if (folderExists)
             QCOMPARE(MachineCopies::entries(machine), QStringList());
         else

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,7 +26,8 @@ QString MachineCopies::copy(const QString& name) const
 
 QString MachineCopies::copyForThisRow() const
 {
-    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    // A row's name may hold a slash (a file of the machine): it names no folder of its own.
+    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_'));
 }
 
 QByteArray MachineCopies::snapshot(const QString& path)
@@ -50,10 +52,13 @@ QStringList MachineCopies::entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err)
+int MachineCopies::dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
+                            const QByteArray& input)
 {
     QProcess process;
     process.start(QStringLiteral(DOVRACTL_PATH), QStringList{QStringLiteral("--machine"), machine} + args);
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
@@ -64,6 +69,21 @@ int MachineCopies::dovractl(const QString& machine, const QStringList& args, QSt
     if (err)
         *err = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QMap<QString, QByteArray> MachineCopies::machineSnapshot(const QString& machine)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(machine, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String("-wal")) || path.endsWith(QLatin1String("-shm"))
+            || path.endsWith(QLatin1String(".lock")))
+            continue;
+        entries.insert(path, it.fileInfo().isDir() ? QByteArray("folder") : snapshot(path));
+    }
+    return entries;
 }
 
 void MachineCopiesTest::initTestCase()

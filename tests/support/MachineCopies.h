@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,13 @@ public:
     static QByteArray snapshot(const QString& path);
     // The names of every entry in the folder, hidden ones too (a temporary file left behind shows).
     static QStringList entries(const QString& folder);
-    // Runs dovractl on the machine; its exit code (-1 when it crashed or hung), with its standard
-    // output and error.
-    static int dovractl(const QString& machine, const QStringList& args, QString* out, QString* err);
+    // Runs dovractl on the machine, with `input` on its standard input; its exit code (-1 when it
+    // crashed or hung), with its standard output and error.
+    static int dovractl(const QString& machine, const QStringList& args, QString* out, QString* err,
+                        const QByteArray& input = {});
+    // Every entry of the machine: each file with a hash of its bytes, each folder (the database's
+    // side files and the locks left out).
+    static QMap<QString, QByteArray> machineSnapshot(const QString& machine);
 
 private:
     QTemporaryDir m_dir;

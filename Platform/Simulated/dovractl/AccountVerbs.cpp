@@ -4,6 +4,8 @@
 #include "../SimulatedCloudAccounts.h"
 #include "../SimulatedCloudIdentity.h"
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -28,10 +30,8 @@ Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList&
         if (option == QLatin1String("--alt-id") && i + 1 < args.size()) {
             account.alternateDirectoryID = args.at(++i);
         } else if (option == QLatin1String("--level") && i + 1 < args.size()) {
-            bool isNumber = false;
-            account.securityLevel = args.at(++i).toLongLong(&isNumber);
-            if (!isNumber)
-                throw Failure(QStringLiteral("--level needs a number, got '%1'").arg(args.at(i)));
+            account.securityLevel = integer(args.at(++i), std::numeric_limits<qint32>::min(),
+                                            std::numeric_limits<qint32>::max(), QStringLiteral("--level"));
         } else if (option == QLatin1String("--person-id") && i + 1 < args.size()) {
             account.personID = checkedName(args.at(++i), QStringLiteral("person identifier"));
         } else if (option == QLatin1String("--primary")) {
@@ -63,18 +63,12 @@ std::optional<QString> device(Context& context, const QStringList& args)
     const bool withAge = args.size() == 8 && args.at(6) == QLatin1String("--updated-ago");
     if (args.value(1) != QLatin1String("add") || (args.size() != 6 && !withAge))
         usage();
-    qint64 age = 0;
-    if (withAge) {
-        bool isNumber = false;
-        age = args.at(7).toLongLong(&isNumber);
-        if (!isNumber || age < 0)
-            throw Failure(QStringLiteral("--updated-ago needs a number of seconds, 0 or more, got '%1'").arg(args.at(7)));
-    }
+    const qint64 age = withAge ? seconds(args.at(7), QStringLiteral("--updated-ago")) : 0;
     Platform::AccountDevice added;
     if (args.at(3) != QLatin1String("-"))
-        added.serialNumber = args.at(3);
-    added.operatingSystemName = args.at(4);
-    added.operatingSystemVersion = args.at(5);
+        added.serialNumber = text(args.at(3), QStringLiteral("SERIAL"), true);
+    added.operatingSystemName = text(args.at(4), QStringLiteral("SYSTEM"), true);
+    added.operatingSystemVersion = text(args.at(5), QStringLiteral("VERSION"), true);
     added.lastUpdated = context.platform().clock().now().addSecs(-age);
     return accounts.addDevice(args.at(2), added);
 }
@@ -101,7 +95,7 @@ void account(Context& context, const QStringList& args)
     if (sub == QLatin1String("add") && args.size() >= 2) {
         refusal = accounts.addAccount(parseNewAccount(args));
     } else if (sub == QLatin1String("config") && args.size() == 3) {
-        refusal = accounts.setConfigurationValue(args.at(1), kNimbraAnalyticsIdentifier, args.at(2));
+        refusal = accounts.setConfigurationValue(args.at(1), kNimbraAnalyticsIdentifier, text(args.at(2), QStringLiteral("VALUE")));
     } else if (sub == QLatin1String("offline") && args.size() == 2) {
         refusal = accounts.setOffline(parseOnOff(args.at(1)));
     } else if (sub == QLatin1String("remove") && args.size() == 2) {

@@ -5,6 +5,8 @@
 #include "../SimulatedKeyBag.h"
 #include "../SimulatedUserAuthentication.h"
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -25,8 +27,7 @@ void userSet(Context& context, const QStringList& args)
     if (args.size() != 4)
         usage(kUserUsage);
     const QString& name = args.at(1);
-    if (!context.platform().directory().user(checkedName(name, QStringLiteral("user"))))
-        throw Failure(QStringLiteral("no user '%1' on this machine").arg(name));
+    requireUser(context, name);
     const QString& which = args.at(2);
     Flag flag;
     if (which == QLatin1String("token-auth"))
@@ -51,7 +52,7 @@ void authdb(Context& context, const QStringList& args)
         if (!definitions)
             throw Failure(error);
         for (auto it = definitions->cbegin(); it != definitions->cend(); ++it)
-            print(QStringList{it.key(), database.isShared(it.key()) ? QStringLiteral("shared")
+            print({it.key(), database.isShared(it.key()) ? QStringLiteral("shared")
                                                                     : QStringLiteral("not shared")});
     } else if (args.value(0) == QLatin1String("shared") && args.size() == 3) {
         const QString right = checkedName(args.at(1), QStringLiteral("RIGHT"));
@@ -68,14 +69,10 @@ void keybag(Context& context, const QStringList& args)
 {
     if (args.value(0) != QLatin1String("grace") || args.size() != 2)
         usage(kKeybagUsage);
-    std::optional<qint64> seconds;
-    if (args.at(1) != QLatin1String("none")) {
-        bool ok = false;
-        seconds = args.at(1).toLongLong(&ok);
-        if (!ok || *seconds < 0)
-            throw Failure(QStringLiteral("'%1' is no number of seconds").arg(args.at(1)));
-    }
-    if (const auto reason = context.platform().keyBag().setGracePeriod(seconds))
+    std::optional<qint64> grace;
+    if (args.at(1) != QLatin1String("none"))
+        grace = integer(args.at(1), 0, std::numeric_limits<qint32>::max(), QStringLiteral("SECONDS"));
+    if (const auto reason = context.platform().keyBag().setGracePeriod(grace))
         throw Failure(*reason);
 }
 

@@ -6,6 +6,8 @@
 #include "../SimulatedDiagnosticsSubmission.h"
 #include "../SimulatedVoiceAssistantSettings.h"
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -21,25 +23,30 @@ QString onOff(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-// The data-sharing settings, one a line: name, a tab, the value (and "forced" when a profile
-// forces it).
+// The data-sharing settings, one a line: name, value (and "forced" when a profile forces it).
+// Every file they come from is read first: a setting that cannot be read fails the verb.
 void show(Simulated::SimulatedPlatform& platform)
 {
     using Diagnostics = Simulated::SimulatedDiagnosticsSubmission;
-    auto& diagnostics = platform.diagnosticsSubmission();
-    const auto forced = [&](const QString& key) {
-        return platform.defaults().isForced(Diagnostics::kDomain, key) ? QStringLiteral("\tforced") : QString();
+    auto& defaults = platform.defaults();
+    QString error;
+    const auto diagnostics = [&](const QString& name, const QString& key) {
+        const std::optional<QVariant> value = defaults.lookup(Diagnostics::kDomain, key, &error);
+        const std::optional<bool> forced = defaults.forced(Diagnostics::kDomain, key, &error);
+        if (!value || !forced)
+            throw Failure(error);
+        QList<Field> fields{name, onOff(value->toBool())};
+        if (*forced)
+            fields.append(QStringLiteral("forced"));
+        return fields;
     };
-    print(QStringLiteral("auto-submit\t") + onOff(diagnostics.autoSubmitEnabled()) + forced(Diagnostics::kAutoSubmitKey));
-    print(QStringLiteral("app-developer\t") + onOff(diagnostics.appDeveloperSubmissionEnabled())
-          + forced(Diagnostics::kAppDeveloperSubmitKey));
+    const QList<Field> autoSubmit = diagnostics(QStringLiteral("auto-submit"), Diagnostics::kAutoSubmitKey);
+    const QList<Field> appDeveloper = diagnostics(QStringLiteral("app-developer"), Diagnostics::kAppDeveloperSubmitKey);
 
     const std::optional<QVariantMap> assistant = platform.voiceAssistantSettings().state();
     if (!assistant)
         throw Failure(QStringLiteral("cannot read the voice assistant's settings"));
-    print(QStringLiteral("voice-status\t%1")
-              .arg(assistant->value(Simulated::SimulatedVoiceAssistantSettings::kStatusKey).toLongLong()));
-    print(QStringLiteral("assistive-voice\t") + onOff(platform.audioDonation().isEnabled()));
+    requireReadable(platform.audioDonation().stateFile());
 
     // The primary cloud account's value: "none" without such an account, "unset" when it has none.
     using Accounts = Simulated::SimulatedCloudAccounts;
@@ -57,7 +64,13 @@ void show(Simulated::SimulatedPlatform& platform)
         cloud = setting.isValid() ? setting.toString() : QStringLiteral("unset");
         break;
     }
-    print(QStringLiteral("cloud-analytics\t") + cloud);
+
+    print(autoSubmit);
+    print(appDeveloper);
+    print({QStringLiteral("voice-status"),
+           QString::number(assistant->value(Simulated::SimulatedVoiceAssistantSettings::kStatusKey).toLongLong())});
+    print({QStringLiteral("assistive-voice"), onOff(platform.audioDonation().isEnabled())});
+    print({QStringLiteral("cloud-analytics"), cloud});
 }
 
 void analytics(Context& context, const QStringList& args)
@@ -67,16 +80,15 @@ void analytics(Context& context, const QStringList& args)
     using Diagnostics = Simulated::SimulatedDiagnosticsSubmission;
     if ((sub == QLatin1String("auto-submit") || sub == QLatin1String("app-developer")) && args.size() == 2) {
         const QString key = sub == QLatin1String("auto-submit") ? Diagnostics::kAutoSubmitKey : Diagnostics::kAppDeveloperSubmitKey;
-        if (!platform.diagnosticsSubmission().store(key, parseOnOff(args.at(1))))
-            throw Failure(QStringLiteral("cannot write the diagnostics-submission preferences"));
+        QString error;
+        if (!platform.diagnosticsSubmission().store(key, parseOnOff(args.at(1)), &error))
+            throw Failure(QStringLiteral("cannot write the diagnostics-submission preferences: ") + error);
     } else if (sub == QLatin1String("assistive-voice") && args.size() == 2) {
         if (!platform.audioDonation().setEnabled(parseOnOff(args.at(1))))
             throw Failure(QStringLiteral("cannot write the accessibility settings"));
     } else if (sub == QLatin1String("voice-status") && args.size() == 2) {
-        bool isNumber = false;
-        const int status = args.at(1).toInt(&isNumber);
-        if (!isNumber)
-            throw Failure(QStringLiteral("N must be a number, got '%1'").arg(args.at(1)));
+        const int status = int(integer(args.at(1), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                       QStringLiteral("N")));
         if (!platform.voiceAssistantSettings().storeStatus(status))
             throw Failure(QStringLiteral("cannot write the voice assistant's settings"));
     } else if (sub == QLatin1String("show") && args.size() == 1) {

@@ -5,10 +5,10 @@
 #include "../SimulatedConfigurationProfiles.h"
 #include "../SimulatedExecutionPolicyService.h"
 
+#include "Platform/SafeText.h"
+
 #include <QDateTime>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace Dovractl {
 
@@ -26,55 +26,26 @@ const QString kPolicyUsage = QStringLiteral("policy anywhere allow|forbid | poli
     throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + line);
 }
 
-bool hasControlCharacters(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    });
-}
-
-// A text as one field of a line: a backslash doubled, control characters written as escapes, so
-// that no value can end its line or field.
-QString field(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
-            out += QStringLiteral("\\\\");
-        else if (c == QLatin1Char('\t'))
-            out += QStringLiteral("\\t");
-        else if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
-        else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            out += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
-        else
-            out += c;
-    }
-    return out;
-}
-
 // An existing item named on the command line, made absolute.
 QString existingPath(const QString& path, const QString& what)
 {
-    if (path.isEmpty() || hasControlCharacters(path))
-        throw Failure(QStringLiteral("%1 must be a path without control characters").arg(what));
-    const QFileInfo info(path);
+    const QFileInfo info(checkedName(path, what));
     if (!info.exists() && !info.isSymLink())
-        throw Failure(QStringLiteral("%1 %2 does not exist").arg(what, field(path)));
+        throw Failure(QStringLiteral("%1 %2 does not exist").arg(what, Platform::SafeText::quoted(path)));
     return info.absoluteFilePath();
 }
 
-// The path a bookmark of the record stands for, as one field; "-" when the record has none.
-QString bookmarkField(const QVariantMap& record, const QString& key)
+// The path a bookmark of the record stands for; "-" when the record has none.
+QString bookmarkPath(const QVariantMap& record, const QString& key)
 {
     const QVariant data = record.value(key);
-    return data.typeId() == QMetaType::QByteArray ? field(QString::fromUtf8(data.toByteArray())) : QStringLiteral("-");
+    return data.typeId() == QMetaType::QByteArray ? QString::fromUtf8(data.toByteArray()) : QStringLiteral("-");
 }
 
 void show(SimulatedAssessmentService& assessment)
 {
-    print(QStringLiteral("level\t%1").arg(assessment.restrictionLevel()));
+    requireReadable(assessment.stateFile());
+    print({QStringLiteral("level"), QString::number(assessment.restrictionLevel())});
     const std::optional<QVariantMap> record = assessment.lastRejectionRecord();
     if (!record)
         return;
@@ -88,7 +59,7 @@ void show(SimulatedAssessmentService& assessment)
         return value.typeId() == QMetaType::Bool && value.toBool() ? QStringLiteral("yes") : QStringLiteral("no");
     };
     const QVariant timestamp = record->value(SimulatedAssessmentService::kTimestampKey);
-    print(QStringList{QStringLiteral("rejected"), bookmarkField(*record, SimulatedAssessmentService::kBookmarkDataKey),
+    print({QStringLiteral("rejected"), bookmarkPath(*record, SimulatedAssessmentService::kBookmarkDataKey),
                       number(SimulatedAssessmentService::kPromptTypeKey) == SimulatedAssessmentService::kScriptPromptType
                           ? QStringLiteral("script")
                           : QStringLiteral("app"),
@@ -98,12 +69,11 @@ void show(SimulatedAssessmentService& assessment)
                                      == SimulatedAssessmentService::kWeakSignatureMalwareType
                                  ? QStringLiteral("yes")
                                  : QStringLiteral("no")),
-                      QStringLiteral("host=") + bookmarkField(*record, SimulatedAssessmentService::kAppBookmarkDataKey),
+                      QStringLiteral("host=") + bookmarkPath(*record, SimulatedAssessmentService::kAppBookmarkDataKey),
                       QStringLiteral("at=")
                           + (timestamp.typeId() == QMetaType::QDateTime
                                  ? timestamp.toDateTime().toUTC().toString(Qt::ISODate)
-                                 : QStringLiteral("-"))}
-              .join(QLatin1Char('\t')));
+                                 : QStringLiteral("-"))});
 }
 
 void reject(Context& context, const QStringList& args)
@@ -122,11 +92,8 @@ void reject(Context& context, const QStringList& args)
         } else if (option == QLatin1String("--host") && i + 1 < args.size()) {
             rejection.hostAppPath = existingPath(args.at(++i), QStringLiteral("APP_PATH"));
         } else if (option == QLatin1String("--age") && i + 1 < args.size()) {
-            bool ok = false;
-            age = args.at(++i).toLongLong(&ok);
             // Negative: a record from the future, as a clock set back leaves it.
-            if (!ok || age > 100LL * 365 * 24 * 3600 || age < -100LL * 365 * 24 * 3600)
-                throw Failure(QStringLiteral("--age takes a number of seconds"));
+            age = integer(args.at(++i), -kMaxSeconds, kMaxSeconds, QStringLiteral("--age"));
         } else {
             usage(kAssessmentUsage);
         }
@@ -143,9 +110,8 @@ void assessment(Context& context, const QStringList& args)
     const QString sub = args.value(0);
     QString error;
     if (sub == QLatin1String("level") && args.size() == 2) {
-        bool ok = false;
-        const int level = args.at(1).toInt(&ok);
-        if (!ok || !SimulatedAssessmentService::isRestrictionLevel(level))
+        const int level = int(integer(args.at(1), 0, 3, QStringLiteral("the level")));
+        if (!SimulatedAssessmentService::isRestrictionLevel(level))
             throw Failure(QStringLiteral("the level is 0, 1 or 3"));
         if (!context.platform().assessment().setRestrictionLevel(level, &error))
             throw Failure(error);

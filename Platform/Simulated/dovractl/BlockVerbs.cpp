@@ -1,6 +1,5 @@
 #include "Verbs.h"
 
-#include "Fields.h"
 #include "../SimulatedBlockList.h"
 #include "../SimulatedContactStore.h"
 
@@ -26,14 +25,14 @@ void list(Simulated::SimulatedPlatform& platform)
     if (!stored)
         throw Failure(error);
     for (const Platform::BlockedHandle& handle : stored->handles)
-        printFields({Simulated::SimulatedBlockList::kindWord(handle.kind), field(handle.value)});
+        print({Simulated::SimulatedBlockList::kindWord(handle.kind), handle.value});
     const auto contacts = platform.contacts().contactsWithIdentifiers(stored->contacts, &error);
     if (!contacts)
         throw Failure(error);
     for (qsizetype i = 0; i < stored->contacts.size(); ++i) {
         const std::optional<Platform::Contact>& contact = contacts->at(i);
-        printFields({QStringLiteral("contact"), field(stored->contacts.at(i)),
-                     field(contact ? platform.contacts().fullName(*contact).value_or(QString()) : QString())});
+        print({QStringLiteral("contact"), stored->contacts.at(i),
+               contact ? platform.contacts().fullName(*contact).value_or(QString()) : QString()});
     }
 }
 

@@ -1,6 +1,5 @@
 #include "Verbs.h"
 
-#include "Fields.h"
 #include "../SimulatedContactStore.h"
 
 namespace Dovractl {
@@ -16,12 +15,13 @@ void contact(Context& context, const QStringList& args)
     auto& store = context.platform().contacts();
     const QString sub = args.value(0);
     if (sub == QLatin1String("add") && args.size() >= 4 && args.size() % 2 == 0) {
-        Platform::Contact added{args.at(1), args.at(2), {}, args.at(3), {}, {}};
+        Platform::Contact added{args.at(1), text(args.at(2), QStringLiteral("GIVEN"), true), {},
+                                text(args.at(3), QStringLiteral("FAMILY"), true), {}, {}};
         for (qsizetype i = 4; i < args.size(); i += 2) {
             if (args.at(i) == QLatin1String("--phone"))
-                added.phoneNumbers.append(args.at(i + 1));
+                added.phoneNumbers.append(text(args.at(i + 1), QStringLiteral("--phone")));
             else if (args.at(i) == QLatin1String("--email"))
-                added.emailAddresses.append(args.at(i + 1));
+                added.emailAddresses.append(text(args.at(i + 1), QStringLiteral("--email")));
             else
                 throw Failure(QStringLiteral("unknown option '%1' (expected --phone or --email)").arg(args.at(i)));
         }
@@ -34,8 +34,7 @@ void contact(Context& context, const QStringList& args)
         if (!contacts)
             throw Failure(error);
         for (const Platform::Contact& c : *contacts)
-            printFields({field(c.identifier), field(c.givenName), field(c.familyName), listField(c.phoneNumbers),
-                         listField(c.emailAddresses)});
+            print({c.identifier, c.givenName, c.familyName, Field::list(c.phoneNumbers), Field::list(c.emailAddresses)});
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
     }

@@ -15,6 +15,8 @@ namespace Dovractl {
 namespace {
 
 const QString kProfilesChanged = QStringLiteral("InstalledProfilesDidChangeNotification");
+// The most apps a generated machine holds.
+constexpr qint64 kMaxGeneratedApps = 100000;
 
 void seed(Context& context, const QStringList& args)
 {
@@ -24,11 +26,8 @@ void seed(Context& context, const QStringList& args)
     if (args.value(0) == QLatin1String("--empty") && args.size() == 1) {
         options.content = Simulated::DemoMachine::Content::Empty;
     } else if (args.value(0) == QLatin1String("--large") && args.size() == 2) {
-        bool ok = false;
         options.content = Simulated::DemoMachine::Content::Large;
-        options.largeAppCount = args.at(1).toInt(&ok);
-        if (!ok || options.largeAppCount < 1)
-            throw Failure(QStringLiteral("--large takes a positive number of apps"));
+        options.largeAppCount = int(integer(args.at(1), 1, kMaxGeneratedApps, QStringLiteral("--large")));
     } else if (!args.isEmpty()) {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     }
@@ -57,7 +56,8 @@ void pref(Context& context, const QStringList& args)
     // "-" names the any-application domain.
     const QString domain = args.value(1) == QLatin1String("-") ? Platform::Defaults::kAnyApplication : args.value(1);
     if (args.value(0) == QLatin1String("force") && args.size() == 4)
-        ok = platform.defaults().force(domain, args.at(2), Simulated::parsePreferenceValue(args.at(3)), &error);
+        ok = platform.defaults().force(domain, args.at(2),
+                                       Simulated::parsePreferenceValue(text(args.at(3), QStringLiteral("VALUE"), true)), &error);
     else if (args.value(0) == QLatin1String("unforce") && args.size() == 3)
         ok = platform.defaults().unforce(domain, args.at(2), &error);
     else
@@ -80,7 +80,7 @@ void app(Context& context, const QStringList& args)
         const QString path = workspace.installApplication(args.at(1), args.at(2), &error);
         if (path.isEmpty())
             throw Failure(error);
-        print(QStringList{path});
+        print({path});
     } else if (sub == QLatin1String("launch") && args.size() == 2) {
         if (!workspace.launchApplication(args.at(1), &error))
             throw Failure(error);
@@ -97,7 +97,7 @@ void app(Context& context, const QStringList& args)
         QStringList ids = installed.keys();
         ids.sort();
         for (const QString& id : ids) {
-            QStringList fields{id, installed.value(id)};
+            QList<Field> fields{id, installed.value(id)};
             if (runningIDs.contains(id))
                 fields.append(QStringLiteral("running"));
             print(fields);

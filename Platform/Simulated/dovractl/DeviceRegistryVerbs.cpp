@@ -18,11 +18,7 @@ const QString kRestartUsage = QStringLiteral("restart        simulated restart: 
 // A number as C writes it (decimal, or hexadecimal after "0x"), within the bounds.
 qint64 number(const QString& text, qint64 min, qint64 max, const QString& what)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 0);
-    if (!ok || value < min || value > max)
-        throw Failure(QStringLiteral("%1 must be a number from %2 to %3, got '%4'").arg(what).arg(min).arg(max).arg(text));
-    return value;
+    return integer(text, min, max, what, true);
 }
 
 std::uint32_t word(const QString& text, const QString& what)
@@ -39,10 +35,10 @@ void credmgr(Context& context, const QStringList& args)
         throw Failure(error);
     const QString sub = args.value(0);
     if (sub == QLatin1String("show") && args.size() == 1) {
-        print(QStringList{QStringLiteral("registered"), state->registered ? QStringLiteral("on") : QStringLiteral("off")});
-        print(QStringList{QStringLiteral("version"), QString::number(state->version)});
-        print(QStringList{QStringLiteral("status"), QStringLiteral("0x") + QString::number(state->status, 16)});
-        print(QStringList{QStringLiteral("profile"), QString::number(state->profile)});
+        print({QStringLiteral("registered"), state->registered ? QStringLiteral("on") : QStringLiteral("off")});
+        print({QStringLiteral("version"), QString::number(state->version)});
+        print({QStringLiteral("status"), QStringLiteral("0x") + QString::number(state->status, 16)});
+        print({QStringLiteral("profile"), QString::number(state->profile)});
         return;
     }
     if (args.size() != 2)
@@ -72,11 +68,11 @@ void trace(Context& context, const QStringList& args)
         const auto value = [&](const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("-"); };
         const QVariantMap capabilities =
             device->properties.value(Simulated::SimulatedDeviceRegistry::kCapabilitiesKey).toMap();
-        print(QStringList{QStringLiteral("registered"), device->registered ? QStringLiteral("on") : QStringLiteral("off")});
-        print(QStringList{QStringLiteral("allocated"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kAllocatedKey))});
-        print(QStringList{QStringLiteral("requested"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kRequestedKey))});
-        print(QStringList{QStringLiteral("size"), QString::number(device->bufferSize)});
-        print(QStringList{QStringLiteral("capabilities"),
+        print({QStringLiteral("registered"), device->registered ? QStringLiteral("on") : QStringLiteral("off")});
+        print({QStringLiteral("allocated"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kAllocatedKey))});
+        print({QStringLiteral("requested"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kRequestedKey))});
+        print({QStringLiteral("size"), QString::number(device->bufferSize)});
+        print({QStringLiteral("capabilities"),
                           value(capabilities.value(Simulated::SimulatedDeviceRegistry::kProductionKey)),
                           value(capabilities.value(Simulated::SimulatedDeviceRegistry::kDevelopmentKey)),
                           value(capabilities.value(Simulated::SimulatedDeviceRegistry::kFlagsKey))});

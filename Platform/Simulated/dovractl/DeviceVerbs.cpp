@@ -3,7 +3,6 @@
 #include "../SimulatedDefaults.h"
 #include "../SimulatedDeviceFacts.h"
 #include "../SimulatedDeviceLocatingService.h"
-#include "../StateFile.h"
 
 namespace Dovractl {
 
@@ -15,16 +14,16 @@ void device(Context& context, const QStringList& args)
     expectArgs(args, 3, 3, usage);
     if (args.at(0) != QLatin1String("set"))
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
-    const QString& name = args.at(1);
-    if (name.isEmpty() || Simulated::hasControlCharacters(name))
-        throw Failure(QStringLiteral("NAME must be a plain, non-empty name"));
+    const QString name = checkedName(args.at(1), QStringLiteral("NAME"));
     // on/off and true/false are Booleans, numbers are numbers, anything else is text.
-    const QString& text = args.at(2);
-    const QVariant value = text == QLatin1String("on") || text == QLatin1String("off")
-                               ? QVariant(text == QLatin1String("on"))
-                               : Simulated::parsePreferenceValue(text);
-    if (!context.platform().deviceFacts().setFact(name, value))
-        throw Failure(QStringLiteral("cannot write the device facts"));
+    const QString value = text(args.at(2), QStringLiteral("VALUE"), true);
+    QString error;
+    if (!context.platform().deviceFacts().setFact(name,
+                                                  value == QLatin1String("on") || value == QLatin1String("off")
+                                                      ? QVariant(value == QLatin1String("on"))
+                                                      : Simulated::parsePreferenceValue(value),
+                                                  &error))
+        throw Failure(QStringLiteral("cannot write the device facts: ") + error);
 }
 
 void deviceLocating(Context& context, const QStringList& args)

@@ -2,6 +2,8 @@
 
 #include "../SimulatedDiagnosticsSessionService.h"
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -10,11 +12,7 @@ const QString kUsage = QStringLiteral("diagnostics session STATUS ENHANCED");
 
 int number(const QString& text, const QString& what)
 {
-    bool isNumber = false;
-    const int value = text.toInt(&isNumber);
-    if (!isNumber)
-        throw Failure(QStringLiteral("%1 must be a number, got '%2'").arg(what, text));
-    return value;
+    return int(integer(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), what));
 }
 
 void diagnostics(Context& context, const QStringList& args)

@@ -6,8 +6,6 @@
 #include "../SimulatedDiskEncryptionService.h"
 #include "../SimulatedTrustCircle.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace Dovractl {
 
@@ -52,7 +50,13 @@ void show(Service& service, const Simulated::SimulatedDirectoryService& director
     const auto status = service.readStatus(&error);
     if (!status)
         throw Failure(error);
+    requireReadable(service.recoveryKeysFile());
     const std::optional<Service::Conversion> conversion = service.conversion(&error);
+    if (!error.isEmpty())
+        throw Failure(error);
+    const auto recovery = directory.recoveryUsers(&error);
+    if (!error.isEmpty())
+        throw Failure(error);
     QStringList keys;
     for (auto mechanism : {Platform::RecoveryMechanism::personal, Platform::RecoveryMechanism::institutional,
                            Platform::RecoveryMechanism::deviceManagement}) {
@@ -61,12 +65,12 @@ void show(Service& service, const Simulated::SimulatedDirectoryService& director
     }
     print({QStringLiteral("enabled"), status->enabled ? QStringLiteral("on") : QStringLiteral("off")});
     print({QStringLiteral("escrow"), status->escrowAllowed ? QStringLiteral("allowed") : QStringLiteral("denied")});
-    print({QStringLiteral("keys"), keys.isEmpty() ? QStringLiteral("-") : keys.join(QLatin1Char(','))});
+    print({QStringLiteral("keys"), keys.isEmpty() ? Field(QStringLiteral("-")) : Field::list(keys)});
     QStringList recoveryUsers;
-    for (const auto kind : directory.recoveryUsers())
+    for (const auto kind : recovery)
         recoveryUsers.append(Simulated::SimulatedDirectoryService::recoveryKindName(kind));
     print({QStringLiteral("recovery users"),
-           recoveryUsers.isEmpty() ? QStringLiteral("-") : recoveryUsers.join(QLatin1Char(','))});
+           recoveryUsers.isEmpty() ? Field(QStringLiteral("-")) : Field::list(recoveryUsers)});
     if (conversion)
         print({QStringLiteral("conversion"),
                conversion->kind == Service::ConversionKind::encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt"),
@@ -93,7 +97,7 @@ void encryption(Context& context, const QStringList& args)
         if (args.size() == 4) {
             if (args.at(2) != QLatin1String("--seconds"))
                 usage(kEncryptionUsage);
-            seconds = nonNegative(args.at(3), QStringLiteral("SECONDS"));
+            seconds = Dovractl::seconds(args.at(3), QStringLiteral("SECONDS"));
         }
         check(service.startConversion(kind == QLatin1String("encrypt") ? Service::ConversionKind::encrypt
                                                                         : Service::ConversionKind::decrypt,
@@ -144,7 +148,7 @@ void encryption(Context& context, const QStringList& args)
     } else if (sub == QLatin1String("name") && args.size() == 2) {
         if (args.at(1).trimmed().isEmpty())
             throw Failure(QStringLiteral("a volume name cannot be empty"));
-        check(service.setVolumeName(args.at(1), &error), error);
+        check(service.setVolumeName(text(args.at(1), QStringLiteral("NAME")), &error), error);
     } else {
         usage(kEncryptionUsage);
     }
@@ -157,10 +161,7 @@ void trust(Context& context, const QStringList& args)
     if (args.size() == 2 && args.at(0) == QLatin1String("sync"))
         check(circle.setSecrelleSyncEnabled(parseOnOff(args.at(1)), &error), error);
     else if (args.size() == 2 && args.at(0) == QLatin1String("peers"))
-        check(circle.setTrustedPeers(int(std::min<qint64>(nonNegative(args.at(1), QStringLiteral("N")),
-                                                          std::numeric_limits<int>::max())),
-                                     &error),
-              error);
+        check(circle.setTrustedPeers(nonNegative(args.at(1), QStringLiteral("N")), &error), error);
     else
         usage(kTrustUsage);
 }

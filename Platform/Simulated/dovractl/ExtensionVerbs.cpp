@@ -136,7 +136,7 @@ void list(Context& context)
         throw Failure(error);
     const QString none = QStringLiteral("-");
     for (const auto& item : state->kernel) {
-        QStringList fields{QStringLiteral("kernel"), item.developerName, item.bundleIdentifiers.join(QLatin1Char(',')),
+        QList<Field> fields{QStringLiteral("kernel"), item.developerName, Field::list(item.bundleIdentifiers),
                            item.applicationPath.value_or(none), item.applicationName.value_or(none),
                            item.allowed ? QStringLiteral("allowed") : QStringLiteral("pending")};
         if (item.pendingUpgrade)
@@ -146,7 +146,7 @@ void list(Context& context)
         print(fields);
     }
     for (const auto& item : state->system) {
-        QStringList fields{QStringLiteral("system"), item.identifier, item.applicationName, item.developerName,
+        QList<Field> fields{QStringLiteral("system"), item.identifier, item.applicationName, item.developerName,
                            item.containingApplicationURL ? item.containingApplicationURL->toString() : none,
                            item.enabled ? QStringLiteral("enabled") : QStringLiteral("pending")};
         if (item.restartRequired)
@@ -154,7 +154,7 @@ void list(Context& context)
         print(fields);
     }
     const auto& p = state->policy;
-    print(QStringList{QStringLiteral("policy"), QStringLiteral("downgrade ") + onOff(p.requiresSecurityDowngrade),
+    print({QStringLiteral("policy"), QStringLiteral("downgrade ") + onOff(p.requiresSecurityDowngrade),
                       QStringLiteral("reboot ") + onOff(p.requiresRebootForInstallation),
                       QStringLiteral("admin-approves-updates ") + onOff(p.requiresAdministratorToApproveUpdates),
                       QStringLiteral("updates-need-auth ") + onOff(p.updatesRequireAuthentication)});

@@ -16,7 +16,7 @@ void fileprovider(Context& context, const QStringList& args)
     const QString sub = args.value(0);
     QString error;
     if (sub == QLatin1String("add") && args.size() == 3) {
-        if (!service.addDomain(args.at(1), args.at(2), &error))
+        if (!service.addDomain(args.at(1), text(args.at(2), QStringLiteral("DISPLAY_NAME")), &error))
             throw Failure(error);
     } else if (sub == QLatin1String("remove") && args.size() == 2) {
         if (!service.removeDomain(args.at(1), &error))

@@ -4,6 +4,8 @@
 
 #include "Platform/SafeText.h"
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -129,11 +131,9 @@ void set(Simulated::SimulatedKonsaService& konsa, QStringList args)
         } else if (arg == QLatin1String("--standard-user")) {
             record.allowStandardUser = true;
         } else if (arg == QLatin1String("--version")) {
-            bool isNumber = false;
-            const int version = args.isEmpty() ? 0 : args.takeFirst().toInt(&isNumber);
-            if (!isNumber || version < 1)
-                throw Failure(QStringLiteral("--version takes a record format of 1 or more"));
-            record.version = version;
+            if (args.isEmpty())
+                usage();
+            record.version = int(integer(args.takeFirst(), 1, std::numeric_limits<int>::max(), QStringLiteral("--version")));
         } else if (arg == QLatin1String("--indirect")) {
             if (args.isEmpty())
                 usage();

@@ -2,9 +2,7 @@
 
 #include "../SimulatedLocationAccessRecorder.h"
 #include "../SimulatedLocationService.h"
-#include "Platform/SafeText.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace Dovractl {
@@ -28,22 +26,13 @@ void recorder(Context& context, const QStringList& args)
     QString error;
     if (verb == QLatin1String("set")) {
         expectArgs(args, 3, 3, kUsage);
-        bool ok = false;
-        const int days = args.at(2).toInt(&ok);
-        if (!ok || days < 0)
-            throw Failure(QStringLiteral("DAYS must be a non-negative number, got %1").arg(Platform::SafeText::quoted(args.at(2))));
+        const int days = int(integer(args.at(2), 0, kMaxSeconds / (24 * 3600), QStringLiteral("DAYS")));
         requireReadable(recording.stateFile());
         if (!recording.setInterval(days, &error))
             throw Failure(error);
     } else if (verb == QLatin1String("activity")) {
         expectArgs(args, 3, 3, kUsage);
-        QFile file(args.at(2));
-        if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
-            throw Failure(QStringLiteral("cannot read %1").arg(Platform::SafeText::quoted(args.at(2))));
-        const QByteArray activity = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw Failure(QStringLiteral("cannot read %1: %2").arg(Platform::SafeText::quoted(args.at(2)), file.errorString()));
-        if (!recording.setActivity(activity, &error))
+        if (!recording.setActivity(fileArgument(args.at(2)), &error))
             throw Failure(error);
     } else if (verb == QLatin1String("show")) {
         expectArgs(args, 2, 2, kUsage);

@@ -64,7 +64,7 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
         } else if (option == QLatin1String("--started")) {
             client.started = now;
         } else if (option == QLatin1String("--stopped")) {
-            client.stopped = now.addSecs(-nonNegative(value(), QStringLiteral("SECONDS_AGO")));
+            client.stopped = now.addSecs(-seconds(value(), QStringLiteral("SECONDS_AGO")));
         } else {
             throw Failure(QStringLiteral("unknown option '%1'").arg(option));
         }
@@ -104,7 +104,7 @@ void listClients(const SimulatedLocationService& service)
         const QVariantMap info = it.value().toMap();
         const std::optional<QDateTime> lastUse = service.lastUseDate(info);
         const QVariant whitelisted = info.value(Platform::LocationService::kWhitelistedKey);
-        print(QStringList{it.key(), orDash(info.value(Platform::LocationService::kBundlePathKey)),
+        print({it.key(), orDash(info.value(Platform::LocationService::kBundlePathKey)),
                           QString::number(service.primaryEntityClass(info)),
                           service.isAuthorized(info) ? QStringLiteral("authorized") : QStringLiteral("denied"),
                           orDash(info.value(Platform::LocationService::kBundleIdKey)),
@@ -125,19 +125,20 @@ void client(Context& context, const QStringList& args)
         return;
     }
     bool ok = false;
+    QString error = QStringLiteral("the location daemon did not take the change");
     if (sub == QLatin1String("add")) {
-        ok = service.addClient(parseClient(args.mid(1), platform.clock().now()));
+        ok = service.addClient(parseClient(args.mid(1), platform.clock().now()), &error);
     } else if ((sub == QLatin1String("authorize") && args.size() == 3) || (sub == QLatin1String("remove") && args.size() == 2)) {
         const std::optional<QVariantMap> clients = service.clients();
         if (!clients || !clients->contains(args.at(1)))
             throw Failure(QStringLiteral("no location client %1").arg(args.at(1)));
-        ok = sub == QLatin1String("remove") ? service.removeClient(args.at(1))
-                                            : service.setClientAuthorized(args.at(1), parseOnOff(args.at(2)));
+        ok = sub == QLatin1String("remove") ? service.removeClient(args.at(1), &error)
+                                            : service.setClientAuthorized(args.at(1), parseOnOff(args.at(2)), &error);
     } else {
         usage();
     }
     if (!ok)
-        throw Failure(QStringLiteral("the location daemon did not take the change"));
+        throw Failure(error);
     platform.systemCenter().post(Platform::LocationService::kAppStatusNotification);
     platform.systemCenter().post(kLocationPrefsChanged);
 }
@@ -153,22 +154,26 @@ void location(Context& context, const QStringList& args)
     if (sub != QLatin1String("menubar"))
         requireReadableState(platform);
     if (sub == QLatin1String("show") && args.size() == 1) {
-        const QVariant show = platform.defaults().value(kLocationMenuDomain, kShowSystemServices);
+        QString error;
+        const std::optional<QVariant> show = platform.defaults().lookup(kLocationMenuDomain, kShowSystemServices, &error);
+        if (!show)
+            throw Failure(error);
         const std::optional<QVariantMap> clients = service.clients();
-        print(QStringLiteral("enabled\t") + onOff(service.locationServicesEnabled()));
-        print(QStringLiteral("menubar\t") + (show.isValid() ? onOff(show.toBool()) : QStringLiteral("unset")));
-        print(QStringLiteral("clients\t") + QString::number(clients ? clients->size() : 0));
+        print({QStringLiteral("enabled"), onOff(service.locationServicesEnabled())});
+        print({QStringLiteral("menubar"), show->isValid() ? onOff(show->toBool()) : QStringLiteral("unset")});
+        print({QStringLiteral("clients"), QString::number(clients ? clients->size() : 0)});
         return;
     }
     if ((sub == QLatin1String("enable") || sub == QLatin1String("disable")) && args.size() == 1) {
-        if (!service.setEnabled(sub == QLatin1String("enable")))
-            throw Failure(QStringLiteral("the location daemon did not take the change"));
+        QString error = QStringLiteral("the location daemon did not take the change");
+        if (!service.setEnabled(sub == QLatin1String("enable"), &error))
+            throw Failure(error);
         platform.distributedCenter().post(kLocationMenuChanged);
     } else if (sub == QLatin1String("menubar") && args.size() == 2) {
-        if (!platform.administration().writeMachineWideBooleanPreference(parseOnOff(args.at(1)), kShowSystemServices,
-                                                                          kLocationMenuDomain))
-            throw Failure(QStringLiteral("%1 %2 cannot be written (forced by a profile?)").arg(kLocationMenuDomain,
-                                                                                              kShowSystemServices));
+        QString error;
+        if (!platform.administration().writeMachineWide(kShowSystemServices, kLocationMenuDomain, parseOnOff(args.at(1)),
+                                                        &error))
+            throw Failure(error);
     } else {
         usage();
     }

@@ -18,9 +18,10 @@ void systemOverride(Context& context, const QStringList& args)
         if (!overrides.setOverride(args.at(1), on, &error))
             throw Failure(error);
     } else if (args.value(0) == QLatin1String("list") && args.size() == 1) {
+        requireReadable(overrides.stateFile());
         const QMap<QString, bool> states = overrides.overrides();
         for (auto it = states.cbegin(); it != states.cend(); ++it)
-            print(it.key() + QLatin1Char('\t') + (it.value() ? QStringLiteral("on") : QStringLiteral("off")));
+            print({it.key(), it.value() ? QStringLiteral("on") : QStringLiteral("off")});
     } else {
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
     }

@@ -20,17 +20,21 @@ void pairing(Context& context, const QStringList& args)
     namespace Settings = Simulated::PairingSettings;
     Simulated::SimulatedDefaults& defaults = context.platform().defaults();
     if (args.size() == 1) {
-        const QVariant code = defaults.value(Settings::kDomain, Settings::kVerificationCodeKey);
-        if (code.typeId() != QMetaType::QString || !Settings::isVerificationCode(code.toString()))
+        QString error;
+        const std::optional<QVariant> code = defaults.lookup(Settings::kDomain, Settings::kVerificationCodeKey, &error);
+        if (!code)
+            throw Failure(error);
+        if (code->typeId() != QMetaType::QString || !Settings::isVerificationCode(code->toString()))
             throw Failure(QStringLiteral("no pairing code is set"));
-        print(QStringList{code.toString()});
+        print({code->toString()});
         return;
     }
     const QString& digits = args.at(1);
     if (!Settings::isVerificationCode(digits))
         throw Failure(QStringLiteral("a pairing code is exactly six digits, got %1").arg(Platform::SafeText::quoted(digits)));
-    if (!defaults.setValue(Settings::kDomain, Settings::kVerificationCodeKey, digits))
-        throw Failure(QStringLiteral("cannot write the pairing code"));
+    QString error;
+    if (!defaults.setScopedValue(Settings::kDomain, Settings::kVerificationCodeKey, digits, Platform::Defaults::Scope{}, &error))
+        throw Failure(QStringLiteral("cannot write the pairing code: ") + error);
 }
 
 void uniformType(Context& context, const QStringList& args)
@@ -42,7 +46,7 @@ void uniformType(Context& context, const QStringList& args)
         if (!table)
             throw Failure(error);
         for (auto it = table->cbegin(); it != table->cend(); ++it)
-            print(QStringList{it.key(), it.value()});
+            print({it.key(), it.value()});
         return;
     }
     if (args.size() != 3 || args.at(0) != QLatin1String("set"))

@@ -26,10 +26,9 @@ void add(Simulated::SimulatedPhotoLibrary& photos, QStringList args)
         if (arg == QLatin1String("--options")) {
             usesOptions = true;
         } else if (arg == QLatin1String("--ago")) {
-            bool isNumber = false;
-            ago = args.isEmpty() ? -1 : args.takeFirst().toLongLong(&isNumber);
-            if (!isNumber || ago < 0)
-                throw Failure(QStringLiteral("--ago takes a number of seconds, 0 or more"));
+            if (args.isEmpty())
+                usage();
+            ago = seconds(args.takeFirst(), QStringLiteral("--ago"));
         } else if (arg.startsWith(QLatin1String("--")) || !bundleIdentifier.isEmpty()) {
             usage();
         } else {
@@ -45,7 +44,8 @@ void add(Simulated::SimulatedPhotoLibrary& photos, QStringList args)
         throw Failure(*refusal);
 }
 
-QString text(const QVariant& value)
+// A value of an entry as one field.
+QString shown(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -62,10 +62,10 @@ QString text(const QVariant& value)
 void list(const Simulated::SimulatedPhotoLibrary& photos)
 {
     using Platform::PhotoLibrary;
+    requireReadable(photos.stateFile());
     for (const QVariantMap& entry : photos.pickerPresentationLog()) {
-        print(QStringList{text(entry.value(PhotoLibrary::kPickerClientKey)), text(entry.value(PhotoLibrary::kPickerDateKey)),
-                          text(entry.value(PhotoLibrary::kPickerUsesOptionsKey))}
-                  .join(QLatin1Char('\t')));
+        print({shown(entry.value(PhotoLibrary::kPickerClientKey)), shown(entry.value(PhotoLibrary::kPickerDateKey)),
+               shown(entry.value(PhotoLibrary::kPickerUsesOptionsKey))});
     }
 }
 

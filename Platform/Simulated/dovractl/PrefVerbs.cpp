@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 namespace Dovractl {
 
 namespace {
@@ -20,28 +22,20 @@ const QString kUsage = QStringLiteral(
 QVariant typedValue(const QString& text, const std::optional<QString>& type)
 {
     if (!type)
-        return Simulated::parsePreferenceValue(text);
+        return Simulated::parsePreferenceValue(Dovractl::text(text, QStringLiteral("VALUE"), true));
     if (*type == QLatin1String("string"))
-        return text;
+        return Dovractl::text(text, QStringLiteral("VALUE"), true);
     if (*type == QLatin1String("bool")) {
         const QVariant value = Simulated::parsePreferenceValue(text);
         if (value.typeId() != QMetaType::Bool)
             throw Failure(QStringLiteral("'%1' is no Boolean (true or false)").arg(text));
         return value;
     }
-    bool ok = false;
-    if (*type == QLatin1String("int")) {
-        const qlonglong number = text.toLongLong(&ok);
-        if (!ok)
-            throw Failure(QStringLiteral("'%1' is no integer").arg(text));
-        return number;
-    }
-    if (*type == QLatin1String("real")) {
-        const double number = text.toDouble(&ok);
-        if (!ok)
-            throw Failure(QStringLiteral("'%1' is no number").arg(text));
-        return number;
-    }
+    if (*type == QLatin1String("int"))
+        return qlonglong(integer(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                 QStringLiteral("VALUE")));
+    if (*type == QLatin1String("real"))
+        return real(text, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), QStringLiteral("VALUE"));
     throw Failure(QStringLiteral("--type takes bool, int, real or string, got '%1'").arg(*type));
 }
 
@@ -77,14 +71,14 @@ std::optional<Platform::Defaults::Scope> scopeOf(Context& context, const Options
         return std::nullopt;
     Defaults::Scope scope;
     const QString user = options.user.value_or(QStringLiteral("any"));
-    if (user == QLatin1String("current"))
+    if (user == QLatin1String("current")) {
         scope.user = Defaults::kCurrentUser;
-    else if (user == QLatin1String("any"))
+    } else if (user == QLatin1String("any")) {
         scope.user = Defaults::kAnyUser;
-    else if (!context.platform().directory().user(checkedName(user, QStringLiteral("user"))))
-        throw Failure(QStringLiteral("no user '%1' on this machine").arg(user));
-    else
+    } else {
+        requireUser(context, user);
         scope.user = user;
+    }
     const QString host = options.host.value_or(QStringLiteral("current"));
     if (host == QLatin1String("current"))
         scope.host = Defaults::kCurrentHost;
@@ -127,10 +121,14 @@ void pref(Context& context, const QStringList& args)
     const std::optional<Platform::Defaults::Scope> scope = scopeOf(context, options);
     auto& defaults = context.platform().defaults();
     if (sub == QLatin1String("get")) {
-        const QVariant value = scope ? defaults.value(domain, key, *scope) : defaults.value(domain, key);
-        if (!value.isValid())
+        QString error;
+        const std::optional<QVariant> value =
+            scope ? defaults.scopedValue(domain, key, *scope, &error) : defaults.lookup(domain, key, &error);
+        if (!value)
+            throw Failure(error);
+        if (!value->isValid())
             throw Failure(QStringLiteral("no value for %1 in %2").arg(key, domain));
-        print(QStringList{printable(value)});
+        print({printable(*value)});
         return;
     }
     const QVariant value = sub == QLatin1String("set") ? typedValue(args.at(3), options.type) : QVariant();

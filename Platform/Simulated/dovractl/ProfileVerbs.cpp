@@ -2,7 +2,6 @@
 
 #include "../SimulatedConfigurationProfiles.h"
 
-#include "Platform/SafeText.h"
 
 namespace Dovractl {
 
@@ -34,12 +33,12 @@ void escrow(Context& context, const QStringList& args)
         else
             done = profiles.setEscrowRedirection(Profiles::RedirectionMode::location, target, {}, &error);
     } else if (verb == QLatin1String("escrow-redirect") && args.size() == 3 && args.at(1) == QLatin1String("error")) {
-        if (Platform::SafeText::escaped(args.at(2)) != args.at(2))
-            throw Failure(QStringLiteral("an error text cannot hold control characters"));
-        done = profiles.setEscrowRedirection(Profiles::RedirectionMode::error, {}, args.at(2), &error);
+        done = profiles.setEscrowRedirection(Profiles::RedirectionMode::error, {}, text(args.at(2), QStringLiteral("TEXT"), true),
+                                             &error);
     } else if (verb == QLatin1String("escrow-fail") && args.size() == 2) {
         done = profiles.setEscrowFails(parseOnOff(args.at(1)), &error);
     } else if (verb == QLatin1String("escrow") && args.size() == 2 && args.at(1) == QLatin1String("list")) {
+        requireReadable(profiles.escrowedKeysFile());
         for (const Profiles::Escrowed& escrowed : profiles.escrowedKeys())
             print({escrowed.location, escrowed.date.toString(Qt::ISODate)});
     } else {

@@ -5,10 +5,7 @@
 
 #include "Platform/SafeText.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cmath>
 
 namespace Dovractl {
 
@@ -22,17 +19,6 @@ const QString kCloudSearchUsage = QStringLiteral("report cloud-search hidden|off
 [[noreturn]] void usage(const QString& line)
 {
     throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + line);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("cannot read %1").arg(Platform::SafeText::quoted(path)));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("cannot read %1: %2").arg(Platform::SafeText::quoted(path), file.errorString()));
-    return bytes;
 }
 
 void intelligence(Context& context, const QStringList& args)
@@ -50,10 +36,7 @@ void intelligence(Context& context, const QStringList& args)
         stored = report.setEligible(verb == QLatin1String("eligible"), &error);
     } else if (verb == QLatin1String("duration")) {
         expectArgs(args, 3, 3, kIntelligenceUsage);
-        bool ok = false;
-        const double seconds = args.at(2).toDouble(&ok);
-        if (!ok || !std::isfinite(seconds) || seconds < 0)
-            throw Failure(QStringLiteral("SECONDS must be a number of at least 0, got %1").arg(Platform::SafeText::quoted(args.at(2))));
+        const double seconds = real(args.at(2), 0, double(kMaxSeconds), QStringLiteral("SECONDS"));
         requireReadable(report.stateFile());
         stored = report.setDuration(seconds, &error);
     } else if (verb == QLatin1String("export-fails")) {
@@ -63,7 +46,7 @@ void intelligence(Context& context, const QStringList& args)
         stored = report.setExportFails(fails, &error);
     } else if (verb == QLatin1String("data")) {
         expectArgs(args, 3, 3, kIntelligenceUsage);
-        stored = report.setReport(readFile(args.at(2)), &error);
+        stored = report.setReport(fileArgument(args.at(2)), &error);
     } else if (verb == QLatin1String("show")) {
         expectArgs(args, 2, 2, kIntelligenceUsage);
         requireReadable(report.stateFile());

@@ -4,8 +4,6 @@
 #include "../SimulatedHardenedModeManager.h"
 #include "../SimulatedIntegrityProtection.h"
 
-#include <algorithm>
-
 namespace Dovractl {
 
 namespace {
@@ -30,10 +28,7 @@ void accessories(Context& context, const QStringList& args)
     QString error;
     bool written = false;
     if (withStatus) {
-        const QString status = args.at(2);
-        if (std::any_of(status.cbegin(), status.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-            throw Failure(QStringLiteral("a status text cannot contain control characters"));
-        written = settings.setState({available, status}, &error);
+        written = settings.setState({available, text(args.at(2), QStringLiteral("the status text"), true)}, &error);
     } else {
         written = settings.setAvailable(available, &error);  // the status text stays
     }
@@ -52,7 +47,7 @@ void bastra(Context& context, const QStringList& args)
         if (!lines)
             throw Failure(QStringLiteral("cannot read the hardened-mode state"));
         for (const QString& line : *lines)
-            print(line);
+            print({line});
         return;
     }
     if (args.size() == 2 && args.at(0) == QLatin1String("refuse")) {

@@ -4,28 +4,11 @@
 #include "../SimulatedDirectoryService.h"
 #include "../SimulatedFileSystemFacts.h"
 
-#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
-
-#include <QFile>
 
 namespace Dovractl {
 
 namespace {
-
-// The password argument, or the first line of standard input for "-". Never printed.
-QByteArray passwordArgument(const QString& argument)
-{
-    if (argument != QLatin1String("-"))
-        return argument.toUtf8();
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("cannot read the password from standard input"));
-    QByteArray line = in.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
 
 const QString kUserUsage = QStringLiteral(
     "user add NAME PASSWORD|-|--no-password [--admin] [--hidden] [--network-cached] [--managed]"
@@ -74,9 +57,9 @@ void addUser(Simulated::SimulatedDirectoryService& directory, const QStringList&
     if (args.at(2) == QLatin1String("--no-password")) {
         check(directory.addUserWithoutPassword(name, QString(), administrator, &error), error);
     } else {
-        QByteArray password = passwordArgument(args.at(2));
-        const bool added = directory.addUser(name, QString(), password, administrator, &error);
-        Platform::wipe(password);
+        QByteArray secret = password(args.at(2));
+        const bool added = directory.addUser(name, QString(), secret, administrator, &error);
+        Platform::wipe(secret);
         check(added, error);
     }
     for (const QString& flag : std::as_const(flags))
@@ -91,14 +74,13 @@ void user(Context& context, const QStringList& args)
     if (sub == QLatin1String("add")) {
         addUser(directory, args);
     } else if (sub == QLatin1String("passwd") && args.size() == 3) {
-        QByteArray password = passwordArgument(args.at(2));
-        const bool changed = directory.setPassword(args.at(1), password, &error);
-        Platform::wipe(password);
+        QByteArray secret = password(args.at(2));
+        const bool changed = directory.setPassword(args.at(1), secret, &error);
+        Platform::wipe(secret);
         check(changed, error);
     } else if (sub == QLatin1String("token") && args.size() == 3) {
         const bool on = parseOnOff(args.at(2));
-        if (!directory.user(args.at(1)))
-            throw Failure(QStringLiteral("no user named %1").arg(Platform::SafeText::quoted(args.at(1))));
+        requireUser(context, args.at(1));
         check(directory.setFlag(args.at(1), Simulated::SimulatedDirectoryService::kSecureTokenFlag, on, &error), error);
     } else if (sub == QLatin1String("list") && args.size() == 1) {
         const auto accounts = directory.accounts(&error);
@@ -152,7 +134,7 @@ void volume(Context& context, const QStringList& args)
     if (args.size() != 2 || args.at(0) != QLatin1String("fstype"))
         usage(kVolumeUsage);
     QString error;
-    check(context.platform().fileSystemFacts().setTypeName(args.at(1), &error), error);
+    check(context.platform().fileSystemFacts().setTypeName(text(args.at(1), QStringLiteral("TYPE")), &error), error);
 }
 
 void analyticsEvents(Context& context, const QStringList& args)
@@ -160,8 +142,10 @@ void analyticsEvents(Context& context, const QStringList& args)
     if (args.size() != 1)
         usage(QStringLiteral("analytics events"));
     // One event a line: its name, then each payload entry as key=value.
-    for (const auto& event : context.platform().analyticsEvents().events()) {
-        QStringList fields{event.name};
+    const auto& events = context.platform().analyticsEvents();
+    requireReadable(events.stateFile());
+    for (const auto& event : events.events()) {
+        QList<Field> fields{event.name};
         for (auto it = event.payload.constBegin(); it != event.payload.constEnd(); ++it)
             fields.append(it.key() + QLatin1Char('=') + it.value().toString());
         print(fields);

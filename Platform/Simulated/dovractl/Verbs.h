@@ -67,19 +67,58 @@ void addReportVerbs(VerbTable& table);
 // Helpers for verb implementations.
 void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& usage);
 bool parseOnOff(const QString& text);
-// A whole number of at least 0, or a failure naming `what`.
-qint64 nonNegative(const QString& text, const QString& what);
 // Posts a notification; a post that reaches no other process is a failure.
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
-// Prints one line of tab-separated fields, each escaped (Platform::SafeText::escaped), so that no
-// value can end the line or add a field. Use it for every value read from the machine.
-void print(const QStringList& fields);
-// Prints one line as it stands, its tabs kept; a field with any other control character is
-// escaped, so that nothing in it can start a line of its own.
-void print(const QString& line);
+
+// One field of an output line. A text is written through Platform::SafeText::escaped, so that no
+// value can end its line or add a field (a backslash doubled, "\t", "\n", "\r", "\u{1b}"); a list
+// is its items, each escaped so and a comma inside one written "\,", joined by commas.
+class Field {
+public:
+    Field(const QString& text);  // implicit: every text is a field
+    static Field list(const QStringList& items);
+    const QString& escaped() const { return m_escaped; }
+
+private:
+    Field() = default;
+    QString m_escaped;
+};
+// Prints one line of tab-separated fields. Every line a verb prints goes through it. The lines
+// are kept until the verb has ended: a verb that fails prints none of them, only its reason.
+void print(const QList<Field>& fields);
+
+// The arguments of the verbs, each checked by one of these: a refused argument is a failure
+// naming `what` (and never echoing more than a short, escaped excerpt of the value).
+
+// The longest free text a verb takes (a name, a status text, a value), in characters.
+inline constexpr qsizetype kMaxTextLength = 1024;
+// The longest span of time a verb takes, in seconds: a hundred years.
+inline constexpr qint64 kMaxSeconds = 100LL * 365 * 24 * 3600;
+
+// A whole number from min to max, decimal (or hexadecimal after "0x" where `hexadecimal`).
+qint64 integer(const QString& text, qint64 min, qint64 max, const QString& what, bool hexadecimal = false);
+// A whole number of at least 0 that fits an int.
+int nonNegative(const QString& text, const QString& what);
+// A number of seconds from 0 to kMaxSeconds (an age, a duration).
+qint64 seconds(const QString& text, const QString& what);
+// A finite real number from min to max.
+double real(const QString& text, double min, double max, const QString& what);
+// A free text: at most kMaxTextLength characters, none of them a control character, a line or
+// paragraph separator or a lone surrogate; empty only where `mayBeEmpty`.
+QString text(const QString& value, const QString& what, bool mayBeEmpty = false);
 // The text as a name for the machine's state, refused with the reason unless it is a valid
 // identifier (Platform::SafeText::isValidIdentifier).
 QString checkedName(const QString& text, const QString& what);
+// The largest file a verb reads from the command line, in bytes.
+inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+// The bytes of a file named on the command line: a regular file of at most kMaxFileBytes.
+QByteArray fileArgument(const QString& path);
+// A password: the argument, or the first line of standard input for "-"; no NUL, at most
+// kMaxTextLength bytes. Never printed; the caller wipes it.
+QByteArray password(const QString& argument);
+// Refuses a name that is no user of the machine's directory, or a directory that cannot be read.
+void requireUser(Context& context, const QString& name);
+
 // Refuses (naming the file and the reason) a state file that exists but cannot be read.
 void requireReadable(const QString& file);
 

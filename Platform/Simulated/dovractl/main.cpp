@@ -3,24 +3,42 @@
 #include "Verbs.h"
 
 #include "../SimulatedNotificationCenter.h"
-#include "../StateFile.h"
 #include "Platform/SafeText.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace Dovractl {
+
+namespace {
+
+// Why there is no machine at the directory: none there, or one that cannot be reached.
+QString noMachine(const QString& dir)
+{
+    const QString marker = Simulated::Machine(dir).path(QStringLiteral("machine.plist"));
+    struct stat info;
+    if (::stat(QFile::encodeName(marker).constData(), &info) != 0 && errno != ENOENT)
+        return QStringLiteral("cannot read %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("no machine at %1 (create one with seed)").arg(dir);
+}
+
+} // namespace
 
 Simulated::SimulatedPlatform& Context::platform()
 {
     if (!opened) {
         const Simulated::Machine machine(machineDir);
         if (!machine.exists())
-            throw Failure(QStringLiteral("no machine at %1 (create one with seed)").arg(machineDir));
+            throw Failure(noMachine(machineDir));
         if (const std::optional<QString> problem = machine.formatProblem())
             throw Failure(*problem);
         opened = std::make_unique<Simulated::SimulatedPlatform>(machineDir);
@@ -34,22 +52,13 @@ void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QSt
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
 }
 
-qint64 nonNegative(const QString& text, const QString& what)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok || value < 0)
-        throw Failure(QStringLiteral("%1 must be a non-negative number, got '%2'").arg(what, text));
-    return value;
-}
-
 bool parseOnOff(const QString& text)
 {
     if (text == QLatin1String("on"))
         return true;
     if (text == QLatin1String("off"))
         return false;
-    throw Failure(QStringLiteral("expected on or off, got '%1'").arg(text));
+    throw Failure(QStringLiteral("expected on or off, got %1").arg(Platform::SafeText::quoted(text)));
 }
 
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name)
@@ -59,38 +68,37 @@ void post(Simulated::SimulatedNotificationCenter& center, const QString& name)
         throw Failure(QStringLiteral("cannot post %1: %2").arg(name, error));
 }
 
-void print(const QString& line)
+namespace {
+// The lines printed so far: written out once the verb has ended well.
+QByteArray& output()
 {
-    QStringList fields = line.split(QLatin1Char('\t'));
-    for (QString& field : fields)
-        field = Platform::SafeText::oneLine(field);
-    std::fputs(fields.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    static QByteArray lines;
+    return lines;
 }
+} // namespace
 
-void print(const QStringList& fields)
+Field::Field(const QString& text) : m_escaped(Platform::SafeText::escaped(text)) {}
+
+Field Field::list(const QStringList& items)
 {
     QStringList escaped;
-    escaped.reserve(fields.size());
-    for (const QString& field : fields)
-        escaped.append(Platform::SafeText::escaped(field));
-    std::fputs(escaped.join(QLatin1Char('\t')).toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
+    escaped.reserve(items.size());
+    for (const QString& item : items)
+        escaped.append(Platform::SafeText::escaped(item).replace(QLatin1Char(','), QLatin1String("\\,")));
+    Field field;
+    field.m_escaped = escaped.join(QLatin1Char(','));
+    return field;
 }
 
-QString checkedName(const QString& text, const QString& what)
+void print(const QList<Field>& fields)
 {
-    QString reason;
-    if (!Platform::SafeText::isValidIdentifier(text, what, &reason))
-        throw Failure(reason);
-    return text;
-}
-
-void requireReadable(const QString& file)
-{
-    const Simulated::StateFile::Contents contents = Simulated::StateFile(file).read();
-    if (contents.error)
-        throw Failure(*contents.error);
+    QByteArray& lines = output();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            lines += '\t';
+        lines += fields.at(i).escaped().toUtf8();
+    }
+    lines += '\n';
 }
 
 } // namespace Dovractl
@@ -198,6 +206,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dovractl: %s\n", reason.toUtf8().constData());
         return 1;
     }
+    std::fwrite(Dovractl::output().constData(), 1, size_t(Dovractl::output().size()), stdout);
     for (const QString& warning : std::as_const(warnings))
         std::fprintf(stderr, "dovractl: %s\n", warning.toUtf8().constData());
     if (!known) {

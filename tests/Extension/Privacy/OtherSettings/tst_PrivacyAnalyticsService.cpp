@@ -38,7 +38,7 @@ const QByteArray kAdminPassword = "correct horse";
 const QString kNimbraKey = u"com.orvane.yendo.config.privacy.nimbra.data"_qs;
 
 // How an administrator's authorization ends.
-enum class Road { password, wrongPassword, cancelled, noView, writerFails };
+enum class Road { password, wrongPassword, cancelled, noView, writerFails, forcedValuesUnreadable };
 
 Platform::AccountAuthenticationError serverError(int code)
 {
@@ -79,6 +79,12 @@ class TestPrivacyAnalyticsService : public QObject {
             prompts.answerNextPrompt(u"admin"_qs, road == Road::wrongPassword ? QByteArray("wrong") : kAdminPassword);
         if (road == Road::writerFails)
             platform().diagnosticsSubmission().failNextWrite();
+        if (road == Road::forcedValuesUnreadable) {
+            // What a profile forces can no longer be read: no write may pass it.
+            QFile forced(platform().machine().managedDir() + u"/com.orvane.SubmitDiagInfo.plist"_qs);
+            QVERIFY(forced.open(QIODevice::WriteOnly));
+            forced.write("not a property list");
+        }
         const int before = prompts.promptsBegun();
         change();
         if (road != Road::noView)
@@ -162,6 +168,7 @@ private slots:
         QTest::newRow("cancelled") << true << Road::cancelled << false;
         QTest::newRow("no view to ask") << true << Road::noView << false;
         QTest::newRow("writer fails") << true << Road::writerFails << false;
+        QTest::newRow("forced values unreadable") << true << Road::forcedValuesUnreadable << false;
     }
     void diagnostics()
     {
@@ -185,7 +192,8 @@ private slots:
         };
         authorize(road, [&] { analytics.setShareDovraAnalytics(!startOn); });
         // A refused write is logged once it is answered.
-        QTRY_COMPARE(serviceErrors().size(), road == Road::writerFails ? 1 : 0);
+        const int refusals = road == Road::writerFails || road == Road::forcedValuesUnreadable ? 1 : 0;
+        QTRY_COMPARE(serviceErrors().size(), refusals);
         const bool expected = changed ? !startOn : startOn;
         QTRY_COMPARE(analytics.shareDovraAnalytics(), expected);
         QCOMPARE(Platform::diagnosticsSubmission().autoSubmitEnabled(), expected);
@@ -194,7 +202,7 @@ private slots:
         const bool appDevelopers = !(changed && startOn);
         QTRY_COMPARE(analytics.hexlumeOptIn(), appDevelopers);
         QCOMPARE(Platform::diagnosticsSubmission().appDeveloperSubmissionEnabled(), appDevelopers);
-        QCOMPARE(serviceErrors().size(), road == Road::writerFails ? 1 : 0);
+        QCOMPARE(serviceErrors().size(), refusals);
 
         if (road == Road::password && startOn) {
             QString out;

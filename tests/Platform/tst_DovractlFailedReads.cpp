@@ -1,0 +1,167 @@
+// What dovractl says when a file it reads cannot be read: every verb that reports or decides on
+// a damaged file fails with one line naming the file and changes nothing.
+
+#include "MachineCopies.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kGarbage = "garbage\x01\x02 that is no property list";
+
+} // namespace
+
+class TestDovractlFailedReads : public MachineCopiesTest {
+    Q_OBJECT
+
+private slots:
+    void damagedFileFailsTheVerb_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("verb");
+        const auto row = [](const QString& file, const QString& verb) {
+            QTest::addRow("%s, %s", qPrintable(verb), qPrintable(file)) << file << verb.split(u' ');
+        };
+        const QString diagnostics = u"defaults/com.orvane.SubmitDiagInfo.plist"_qs;
+        const QString forcedDiagnostics = u"managed/com.orvane.SubmitDiagInfo.plist"_qs;
+        const QString security = u"defaults/com.orvane.preference.security.plist"_qs;
+        const QString menu = u"defaults/com.orvane.locationmenu.plist"_qs;
+        const QString forcedMenu = u"managed/com.orvane.locationmenu.plist"_qs;
+
+        // What the verbs report.
+        for (const QString& file : {u"accessibility.plist"_qs, diagnostics, forcedDiagnostics,
+                                    u"defaults/CurrentUser/com.orvane.SubmitDiagInfo.plist"_qs, u"assistant.plist"_qs,
+                                    u"accounts.plist"_qs})
+            row(file, u"analytics show"_qs);
+        row(u"analyticsevents.plist"_qs, u"analytics events"_qs);
+        row(u"photospicker.plist"_qs, u"photos picker list"_qs);
+        row(u"overrides.plist"_qs, u"override list"_qs);
+        row(u"assessment.plist"_qs, u"assessment show"_qs);
+        row(u"escrowedkeys.plist"_qs, u"profile escrow list"_qs);
+        for (const QString& file : {u"volume.plist"_qs, u"recoverykeys.plist"_qs, u"trust.plist"_qs})
+            row(file, u"encryption show"_qs);
+        row(u"recoverykeys.plist"_qs, u"encryption recovery list"_qs);
+        for (const QString& file : {diagnostics, forcedDiagnostics, u"defaults/CurrentUser/ThisComputer/com.orvane.SubmitDiagInfo.plist"_qs})
+            row(file, u"pref get com.orvane.SubmitDiagInfo AutoSubmit"_qs);
+        row(u"defaults/CurrentUser/com.orvane.SubmitDiagInfo.plist"_qs,
+            u"pref get com.orvane.SubmitDiagInfo AutoSubmit --user current --host any"_qs);
+        row(u"users.plist"_qs, u"pref get com.orvane.SubmitDiagInfo AutoSubmit --user sam"_qs);
+        for (const QString& file : {menu, forcedMenu, u"location.plist"_qs})
+            row(file, u"location show"_qs);
+        for (const QString& file : {security, u"managed/com.orvane.preference.security.plist"_qs})
+            row(file, u"pairing code"_qs);
+        row(u"users.plist"_qs, u"user list"_qs);
+        row(u"bookmarks.plist"_qs, u"bookmark list"_qs);
+        row(u"location.plist"_qs, u"location client list"_qs);
+        row(u"locationrecorder.plist"_qs, u"location recorder show"_qs);
+        row(u"extensions.plist"_qs, u"extension list"_qs);
+        row(u"contacts.json"_qs, u"contact list"_qs);
+        for (const QString& file : {u"blocklist.json"_qs, u"contacts.json"_qs})
+            row(file, u"block list"_qs);
+        row(u"fileproviders.plist"_qs, u"fileprovider list"_qs);
+        row(u"authdb.plist"_qs, u"authdb show"_qs);
+        row(u"networkconfigurations.json"_qs, u"netconfig list"_qs);
+        row(u"devices/OrvaneCredentialManager.plist"_qs, u"credmgr show"_qs);
+        row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"trace show"_qs);
+        row(u"uniform-types.plist"_qs, u"uniform-type list"_qs);
+        row(u"intelligencereport.plist"_qs, u"report intelligence show"_qs);
+        row(u"hardenedmode.plist"_qs, u"bastra show"_qs);
+        row(u"running.plist"_qs, u"app list"_qs);
+        row(u"konsa.db"_qs, u"konsa list"_qs);
+
+        // What the verbs decide on before they write: a forced domain they could not read is
+        // never written past.
+        for (const QString& file : {diagnostics, forcedDiagnostics})
+            row(file, u"analytics auto-submit off"_qs);
+        for (const QString& file : {menu, forcedMenu})
+            row(file, u"location menubar on"_qs);
+        row(security, u"pairing code 123456"_qs);
+        row(u"device.plist"_qs, u"device set RegionCode KH"_qs);
+        row(u"users.plist"_qs, u"user token sam on"_qs);
+        row(u"users.plist"_qs, u"user set sam guest on"_qs);
+        row(u"users.plist"_qs, u"pref set com.orvane.test Key 1 --user sam"_qs);
+        for (const QString& file : {u"users.plist"_qs, u"defaults/com.orvane.loginwindow.plist"_qs})
+            row(file, u"login autologin morgan"_qs);
+    }
+
+    void damagedFileFailsTheVerb()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, verb);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u'/' + file;
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(kGarbage);
+        damaged.close();
+        const auto before = MachineCopies::machineSnapshot(machine);
+
+        QString out;
+        QString err;
+        QVERIFY2(MachineCopies::dovractl(machine, verb, &out, &err) > 0, qPrintable(out + err));
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(path), qPrintable(err));
+        // Nothing of a report that could not be read whole.
+        QCOMPARE(out, QString());
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+    }
+
+    // A machine directory the caller cannot reach is said as such, with the system's reason,
+    // never as a directory without a machine.
+    void unreachableMachineDirectory_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<bool>("locked");  // else: under a file
+        QTest::addColumn<int>("reason");
+        for (const QString& verb : {u"user list"_qs, u"seed"_qs}) {
+            QTest::addRow("%s, no permission", qPrintable(verb)) << verb.split(u' ') << true << EACCES;
+            QTest::addRow("%s, under a file", qPrintable(verb)) << verb.split(u' ') << false << ENOTDIR;
+        }
+    }
+    void unreachableMachineDirectory()
+    {
+        QFETCH(QStringList, verb);
+        QFETCH(bool, locked);
+        QFETCH(int, reason);
+        QTemporaryDir base;
+        QString machine;
+        QStringList command{QStringLiteral(DOVRACTL_PATH)};
+        if (locked) {
+            machine = base.filePath(u"locked"_qs);
+            QVERIFY(QDir().mkdir(machine));
+            QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                           | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(machine, {}));
+            // Nothing is locked for the superuser: run as nobody.
+            if (::geteuid() == 0) {
+                if (QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty())
+                    QSKIP("running as the superuser without setpriv");
+                command = QStringList{u"setpriv"_qs, u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs} + command;
+            }
+        } else {
+            QFile file(base.filePath(u"file"_qs));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            machine = file.fileName() + u"/machine"_qs;
+        }
+        QProcess process;
+        process.start(command.first(), command.mid(1) + QStringList{u"--machine"_qs, machine} + verb);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(machine) && err.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(err));
+        QVERIFY(QFile::setPermissions(machine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || !locked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDovractlFailedReads)
+#include "tst_DovractlFailedReads.moc"
