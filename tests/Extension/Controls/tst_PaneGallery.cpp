@@ -36,11 +36,7 @@ struct Pane {
     {
         model = std::make_unique<Sentiva::Model>();
         security = std::make_unique<TestSecurityItems>(model->bastraMode());
-        view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
-                  {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},
-                   {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security->manager)}});
-        view.window()->resize(720, 900);
-        view.root()->setSize(QSizeF(720, 900));
+        view.loadMainList(model.get(), &security->manager, QSize(720, 900));
         // The pane's metrics, as its views read them.
         QQmlExpression read(qmlContext(view.root()), view.root(), u"Theme"_qs);
         theme = read.evaluate().value<QObject*>();
