@@ -1,5 +1,6 @@
 #include "StartupProbe.h"
 
+#include <QFile>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -50,4 +51,21 @@ void StartupProbe::frameSwapped()
     std::printf("first-frame %.1f\n", elapsed());
     std::fflush(stdout);
     emit firstFrame();
+}
+
+qint64 StartupProbe::residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // "VmRSS:     123456 kB"
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (!line.startsWith("VmRSS:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(6).simplified().split(' ');
+        bool ok = false;
+        const qint64 kilobytes = fields.value(0).toLongLong(&ok);
+        return ok ? kilobytes : -1;
+    }
+    return -1;
 }

@@ -18,6 +18,8 @@ public:
 
     // Milliseconds since main.
     double elapsed() const { return double(m_sinceMain.nsecsElapsed()) / 1e6; }
+    // The process's resident memory in kilobytes, or -1 when it cannot be read.
+    static qint64 residentKilobytes();
     bool rowsShown() const { return m_printed; }
 
 signals:

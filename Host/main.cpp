@@ -3,6 +3,7 @@
 
 #include "CaptureWhenLoaded.h"
 #include "HostController.h"
+#include "QuitOnSignal.h"
 #include "StartupProbe.h"
 
 #include "Platform/ActionLog.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv)
 {
     // Start-up measurement: ZEMVAR_FIRST_FRAME_EXIT=1 prints "first-frame MS" (since main) on
     // the first frame that shows the main list's service rows and exits; ZEMVAR_LOADED_EXIT=1
-    // also prints "loaded MS" once the pane has loaded and a frame of it was drawn, and exits then.
+    // also prints "loaded MS rss-kb KB" once the pane has loaded and a frame of it was drawn (with
+    // the resident memory then), and exits then.
     QElapsedTimer sinceMain;
     sinceMain.start();
     const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("ZEMVAR_FIRST_FRAME_EXIT") == 1;
@@ -73,6 +75,14 @@ int main(int argc, char** argv)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zemvar"));
+    // A quit asked from outside (Ctrl+C, the session's end) ends the pane as the window's does,
+    // at any moment: one asked while starting is taken once the event loop runs.
+    Platform::SettingsExtension* extension = nullptr;
+    QuitOnSignal quitOnSignal([&] {
+        if (extension)
+            extension->didUnselect();
+        QCoreApplication::exit(0);
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The settings host, showing the privacy and security pane."));
@@ -132,7 +142,7 @@ int main(int argc, char** argv)
     window.resize(720, 820);
     window.setColor(QColor(0xf5, 0xf5, 0xf7));
     HostController host(&window);
-    Platform::SettingsExtension* extension = plugin->extension();
+    extension = plugin->extension();
     extension->setSettingsHost(&host);
 
     QQuickItem* view = plugin->createMainView(&engine);
@@ -166,7 +176,9 @@ int main(int argc, char** argv)
     if (loadProbe)
         QObject::connect(loadProbe.get(), &CaptureWhenLoaded::finished, &app, [&](int status) {
             if (status == 0)
-                printLine(QStringLiteral("loaded %1").arg(probe->elapsed(), 0, 'f', 1));
+                printLine(QStringLiteral("loaded %1 rss-kb %2")
+                              .arg(probe->elapsed(), 0, 'f', 1)
+                              .arg(StartupProbe::residentKilobytes()));
             std::_Exit(status);
         });
 
@@ -189,14 +201,17 @@ int main(int argc, char** argv)
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Background reads use the platform: let them end before it goes away. What they hand back
-    // to this thread is delivered too, so that the tasks waiting on it finish instead of staying
-    // suspended for good (a load still running at quit); each round may start the next step.
+    // to this thread is delivered while they run (a step may wait for its answer), so that the
+    // tasks waiting on it finish instead of staying suspended for good (a load still running at
+    // quit); each round may start the next step.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
     constexpr int kMaxRounds = 1000;
     for (int round = 0; round < kMaxRounds; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+        while (!pool->waitForDone(10))
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
             break;
     }
-    QThreadPool::globalInstance()->waitForDone();
     return status;
 }

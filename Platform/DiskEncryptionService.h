@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
 #include "PlatformError.h"
 
 #include <QFlags>
@@ -29,7 +30,7 @@ struct RecoveryKey {
 
 // An administrator's short name and clear-text password, as the service takes them. Hand a copy
 // to each request and wipe it when the request ends.
-struct DiskEncryptionCredentials {
+struct SENTIVA_PLATFORM_EXPORT DiskEncryptionCredentials {
     QString shortName;
     QString password;
     void wipe();

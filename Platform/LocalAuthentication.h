@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
 #include "DirectoryService.h"
 #include "PlatformError.h"
 
@@ -62,9 +63,9 @@ public:
 
 // evaluatePolicy for a coroutine: a future that ends with none on success, else the error. The
 // future keeps the context alive until the reply.
-QFuture<std::optional<Error>> evaluatePolicy(std::shared_ptr<LocalAuthenticationContext> context,
-                                             LocalAuthenticationContext::Policy policy,
-                                             const QString& localizedReason);
+SENTIVA_PLATFORM_EXPORT QFuture<std::optional<Error>> evaluatePolicy(std::shared_ptr<LocalAuthenticationContext> context,
+                                                                     LocalAuthenticationContext::Policy policy,
+                                                                     const QString& localizedReason);
 
 // How a password sheet looks and who may sign in.
 struct PasswordSheetOptions {

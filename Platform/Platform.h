@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
+
 #include <memory>
 
 namespace Platform {
@@ -146,10 +148,10 @@ struct Services {
 };
 
 // The installed services. Calling this before install() is a programming error.
-const Services& services();
+SENTIVA_PLATFORM_EXPORT const Services& services();
 // Makes these the services the pane sees. Safe while other threads use the services: a set
 // that is replaced stays alive for the work still under way on it.
-void install(Services services);
+SENTIVA_PLATFORM_EXPORT void install(Services services);
 
 inline Defaults& defaults() { return *services().defaults; }
 inline FeatureFlagService& featureFlags() { return *services().featureFlags; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -18,14 +20,14 @@ inline constexpr int kMaxNesting = 512;
 inline constexpr qint64 kUnfoldFactor = 64;
 inline constexpr qint64 kMinUnfoldLimit = qint64(1) << 12;
 inline constexpr qint64 kMaxUnfoldLimit = qint64(1) << 24;
-QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
-QByteArray toXml(const QVariant& value);
+SENTIVA_PLATFORM_EXPORT QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT QByteArray toXml(const QVariant& value);
 
 // Reads a file; an invalid QVariant and the reason when it is missing, malformed, or not a
 // regular file of at most SafeFile::kMaxStateFileBytes (a folder, a link, a named pipe, a device).
 // Paths of the program's resources (":/…") are read from its memory.
-QVariant readFile(const QString& path, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT QVariant readFile(const QString& path, QString* error = nullptr);
 // Writes as XML, whole or not at all (SafeFile::write), readable and writable by its owner only.
-bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
+SENTIVA_PLATFORM_EXPORT bool writeFile(const QString& path, const QVariant& value, QString* error = nullptr);
 
 } // namespace Platform::PropertyList

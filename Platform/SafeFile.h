@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,19 +22,19 @@ enum class Found { Missing, File, Refused };
 // file of at most `maxBytes`: a symbolic link, a folder, a named pipe, a device or socket, and a
 // larger file are Refused with the reason in *reason (without the path), as is a file that
 // cannot be opened or read. Never blocks on what it opens and never follows a link.
-Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason);
+SENTIVA_PLATFORM_EXPORT Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason);
 
 // Why the path cannot be a file of ours (a symbolic link, a folder, a named pipe, …), or an
 // empty text when it is a regular file or there is nothing there.
-QString notARegularFile(const QString& path);
+SENTIVA_PLATFORM_EXPORT QString notARegularFile(const QString& path);
 
 // Opens a file for reading as read() does, for callers that read it in parts: the descriptor,
 // or -1 with *missing or the reason. The caller closes it.
-int openRegularForReading(const QString& path, bool* missing, QString* reason);
+SENTIVA_PLATFORM_EXPORT int openRegularForReading(const QString& path, bool* missing, QString* reason);
 // Opens (making it when it is missing, with the given mode) a regular file for appending, as a
 // journal is written: never through a link, never a named pipe or device. The descriptor, or
 // -1 with the reason. The caller closes it.
-int openRegularForAppending(const QString& path, unsigned mode, QString* reason);
+SENTIVA_PLATFORM_EXPORT int openRegularForAppending(const QString& path, unsigned mode, QString* reason);
 
 enum class Access {
     OwnerOnly,  // readable and writable by its owner only
@@ -44,6 +46,6 @@ enum class Access {
 // any failure (a full disk, a file too large, no permission) the old file stays as it was and
 // *reason says why. A symbolic link or anything else that is not a regular file at the path is
 // refused, never written through or replaced.
-bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason);
+SENTIVA_PLATFORM_EXPORT bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason);
 
 } // namespace Platform::SafeFile

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Platform/PlatformExport.h"
+
 #include <QLoggingCategory>
 
 // The settings host's shared log. Lines carry their level, function, file and line.
-Q_DECLARE_LOGGING_CATEGORY(lcSharedLog)
+SENTIVA_PLATFORM_EXPORT const QLoggingCategory& lcSharedLog();

@@ -3,8 +3,10 @@
 // (bench_ListBaseline). zemvar's start counts until the first frame that shows the main list's
 // service rows; its "counts shown" until the pane says it has loaded and a frame of that was
 // drawn. Cases: the demo machine, 2,000 apps with 40,000 consent records, 20,000 apps with the
-// large seed's four records each. Prints the medians and one line per ratio:
-//   ratio start-demo/list-baseline, start-2k/list-baseline, start-20k/start-demo, counts-20k/start-demo
+// large seed's four records each. Prints the medians, zemvar's resident memory once loaded, and
+// one line per ratio:
+//   ratio start-demo/list-baseline, start-2k/list-baseline, start-20k/start-demo, counts-20k/start-demo,
+//   rss-20k/rss-demo
 //
 //   bench_Startup [RUNS]        (default 11; BENCH_STARTUP_MACHINES=DIR keeps the machines there)
 
@@ -77,10 +79,16 @@ std::optional<long long> fillRecords(const QString& database, long long target)
     return total;
 }
 
-// Wall times from starting the process to each of its lines named in `marks` ("first-frame",
-// "loaded"), in milliseconds; none when the process ended or stalled before the last of them.
-std::optional<QList<double>> timeLines(const QString& program, const QStringList& args, const QList<QByteArray>& marks,
-                                       const char* exitVariable)
+// The lines of a process named in `marks` ("first-frame", "loaded") and the wall times from
+// starting it to each, in milliseconds.
+struct MarkedLines {
+    QList<double> times;
+    QList<QByteArray> lines;
+};
+
+// The marked lines; none when the process ended or stalled before the last of them.
+std::optional<MarkedLines> timeLines(const QString& program, const QStringList& args, const QList<QByteArray>& marks,
+                                     const char* exitVariable)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -89,26 +97,41 @@ std::optional<QList<double>> timeLines(const QString& program, const QStringList
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
-    QList<double> times;
+    MarkedLines marked;
     QElapsedTimer timer;
     timer.start();
     process.start(program, args);
-    while (times.size() < marks.size()) {
+    while (marked.times.size() < marks.size()) {
         if (!process.canReadLine() && !process.waitForReadyRead(60000))
             break;
-        while (process.canReadLine() && times.size() < marks.size()) {
+        while (process.canReadLine() && marked.times.size() < marks.size()) {
             const QByteArray line = process.readLine();
-            if (line.startsWith(marks.at(times.size())))
-                times.append(double(timer.nsecsElapsed()) / 1e6);
+            if (line.startsWith(marks.at(marked.times.size()))) {
+                marked.times.append(double(timer.nsecsElapsed()) / 1e6);
+                marked.lines.append(line.trimmed());
+            }
         }
     }
-    if (times.size() == marks.size()) {
+    if (marked.times.size() == marks.size()) {
         process.waitForFinished(10000);
-        return times;
+        return marked;
     }
     process.kill();
     process.waitForFinished();
     return std::nullopt;
+}
+
+// The resident memory that zemvar's "loaded MS rss-kb KB" line gives, in megabytes; none when
+// the line has none.
+std::optional<double> residentMegabytes(const QByteArray& loadedLine)
+{
+    const QList<QByteArray> fields = loadedLine.split(' ');
+    const qsizetype at = fields.indexOf("rss-kb");
+    bool ok = false;
+    const double kilobytes = at >= 0 ? fields.value(at + 1).toDouble(&ok) : 0;
+    if (!ok || kilobytes <= 0)
+        return std::nullopt;
+    return kilobytes / 1024.0;
 }
 
 double median(QList<double> values)
@@ -162,7 +185,8 @@ int main(int argc, char** argv)
     const QList<Case> cases{{QStringLiteral("demo"), demo.root()},
                             {QStringLiteral("2k"), apps2k.root()},
                             {QStringLiteral("20k"), apps20k.root()}};
-    QMap<QString, QList<double>> samples;
+    QMap<QString, QList<double>> samples;  // milliseconds
+    QMap<QString, QList<double>> memory;   // megabytes
     // One run of each first, untimed, so that every process finds its files in the page cache.
     for (int round = -1; round < runs; ++round) {
         const auto floor = [&](const QString& name, const QString& program) {
@@ -170,7 +194,7 @@ int main(int argc, char** argv)
             if (!times)
                 qFatal("bench_Startup: %s drew no frame", qPrintable(name));
             if (round >= 0)
-                samples[name].append(times->at(0));
+                samples[name].append(times->times.at(0));
         };
         floor(QStringLiteral("bare-window"), bare);
         floor(QStringLiteral("list-baseline"), list);
@@ -179,9 +203,13 @@ int main(int argc, char** argv)
                                          "ZEMVAR_LOADED_EXIT");
             if (!times)
                 qFatal("bench_Startup: zemvar on the %s machine did not load", qPrintable(c.name));
+            const std::optional<double> resident = residentMegabytes(times->lines.at(1));
+            if (!resident)
+                qFatal("bench_Startup: zemvar on the %s machine gave no resident memory", qPrintable(c.name));
             if (round >= 0) {
-                samples[QStringLiteral("start-") + c.name].append(times->at(0));
-                samples[QStringLiteral("counts-") + c.name].append(times->at(1));
+                samples[QStringLiteral("start-") + c.name].append(times->times.at(0));
+                samples[QStringLiteral("counts-") + c.name].append(times->times.at(1));
+                memory[QStringLiteral("rss-") + c.name].append(*resident);
             }
         }
     }
@@ -191,6 +219,10 @@ int main(int argc, char** argv)
         medians.insert(it.key(), median(it.value()));
         std::printf("median %-14s %8.1f ms   (%d runs)\n", qPrintable(it.key()), medians.value(it.key()), runs);
     }
+    for (auto it = memory.cbegin(); it != memory.cend(); ++it) {
+        medians.insert(it.key(), median(it.value()));
+        std::printf("median %-14s %8.1f MB   (%d runs)\n", qPrintable(it.key()), medians.value(it.key()), runs);
+    }
     const auto ratio = [&](const char* over, const char* under) {
         std::printf("ratio %s/%s %.2f\n", over, under, medians.value(QString::fromLatin1(over)) / medians.value(QString::fromLatin1(under)));
     };
@@ -199,6 +231,7 @@ int main(int argc, char** argv)
     ratio("start-2k", "list-baseline");
     ratio("start-20k", "start-demo");
     ratio("counts-20k", "start-demo");
+    ratio("rss-20k", "rss-demo");
     std::fflush(stdout);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/Bundle.h"
 
 #include <QFileDevice>
@@ -17,18 +18,18 @@ inline const QString kDisplayName = Platform::Bundle::kDisplayNameKey;
 inline const QString kExecutable = Platform::Bundle::kExecutableKey;
 inline const QString kKind = Platform::Bundle::kKindKey;
 
-QString infoPlistPath(const QString& bundlePath);
+SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);
 // The information dictionary; nullopt when the path is not a folder. A folder without the file
 // has an empty one, and so has a folder whose file cannot be read (the failure is logged).
-std::optional<QVariantMap> info(const QString& bundlePath);
+SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> info(const QString& bundlePath);
 // The information dictionary; none, with the reason, when the path is not a folder or its file
 // cannot be read.
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
 // Creates an application bundle with an information dictionary, an executable and an icon; false,
 // with the file and the reason in *error, when one cannot be written.
-bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name,
-                       QString* error = nullptr);
+SENTIVA_SIMULATED_EXPORT bool createApplication(const QString& bundlePath, const QString& bundleIdentifier,
+                                                const QString& name, QString* error = nullptr);
 // Writes a file of a bundle (an executable, an icon) whole or not at all, making its folder, with
 // the default permissions and the `extra` ones; false, with the reason in *error, when it cannot.
 bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {},

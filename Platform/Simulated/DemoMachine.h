@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ struct DemoApp {
     const char* name;
     bool running;
 };
-const std::vector<DemoApp>& demoApps();
+SENTIVA_SIMULATED_EXPORT const std::vector<DemoApp>& demoApps();
 
 // The built-in demo machine's users. Their passwords come from ZEMVAR_DEMO_PASSWORD when it is
 // set, or are made up at seeding time and printed once on standard error.
@@ -34,6 +35,6 @@ const std::vector<DemoUser>& demoUsers();
 
 // Creates a machine with the chosen content in a new or empty directory. Fails (with a reason)
 // when the directory holds anything already, a machine or other files, or cannot be written.
-bool seed(const Machine& machine, const SeedOptions& options, QString* error);
+SENTIVA_SIMULATED_EXPORT bool seed(const Machine& machine, const SeedOptions& options, QString* error);
 
 } // namespace Simulated::DemoMachine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -17,10 +19,10 @@ constexpr int kVersion = 1;
 // cannot be read (MachineFile::read: only a regular file inside the machine, of at most
 // SafeFile::kMaxStateFileBytes), is not a JSON object, or is of another version. A change reads
 // and writes under the file's FileLock.
-std::optional<QJsonObject> read(const QString& path, QString* error);
+SENTIVA_SIMULATED_EXPORT std::optional<QJsonObject> read(const QString& path, QString* error);
 // Replaces the file whole or not at all (a full disk leaves the old file), readable and writable
 // by its owner only. Sets the version.
-bool write(const QString& path, QJsonObject object, QString* error);
+SENTIVA_SIMULATED_EXPORT bool write(const QString& path, QJsonObject object, QString* error);
 
 // What identifies one version of a file: it changes whenever the file is replaced or written.
 struct Stamp {

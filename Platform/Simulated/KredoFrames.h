@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/DeviceRegistry.h"
 
 #include <QByteArray>
@@ -44,6 +45,6 @@ struct Answer {
 // The service's answer to one frame. A frame that is not exactly a header and the payload its
 // command takes is refused (badArgument), an unknown command or code is unsupported, an unknown
 // selector is refused.
-Answer answer(std::span<const std::byte> frame, const ServiceState& state);
+SENTIVA_SIMULATED_EXPORT Answer answer(std::span<const std::byte> frame, const ServiceState& state);
 
 } // namespace Simulated::KredoFrames

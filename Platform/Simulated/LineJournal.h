@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -14,7 +16,7 @@ namespace Simulated {
 // different writers never interleave; a reader skips what is not a whole line of bounded length.
 // Only a regular file inside the machine is a journal: a symbolic link, a named pipe or a device
 // at its path (or a linked folder on its way) is refused, never read, written or followed.
-class LineJournal {
+class SENTIVA_SIMULATED_EXPORT LineJournal {
 public:
     // The longest line written or read, without its newline.
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QDir>
 #include <QString>
 
@@ -8,7 +10,7 @@
 namespace Simulated {
 
 // The layout of a machine directory (see README.md beside this file).
-class Machine {
+class SENTIVA_SIMULATED_EXPORT Machine {
 public:
     explicit Machine(QString root) : m_root(QDir(root).absolutePath()) {}
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QString>
 
 namespace Simulated::PairingSettings {
@@ -10,7 +12,7 @@ inline const QString kVerificationCodeKey = QStringLiteral("expectedVerification
 inline constexpr int kVerificationCodeLength = 6;
 
 // Whether the text is a verification code: exactly six decimal digits.
-bool isVerificationCode(const QString& text);
+SENTIVA_SIMULATED_EXPORT bool isVerificationCode(const QString& text);
 // Six digits drawn from the system's random source.
 QString randomVerificationCode();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AccessibilityAudioDonation.h"
@@ -16,7 +17,7 @@ class SimulatedNotificationCenter;
 // The audio-donation setting in accessibility.plist ("AudioDonation", missing means off). A
 // write that changes it posts the change notification on the machine-wide system center; the
 // setting passes every such post, from this process or another, on to the in-process center.
-class SimulatedAccessibilityAudioDonation final : public Platform::AccessibilityAudioDonation {
+class SENTIVA_SIMULATED_EXPORT SimulatedAccessibilityAudioDonation final : public Platform::AccessibilityAudioDonation {
 public:
     static const QString kAudioDonationKey;
 

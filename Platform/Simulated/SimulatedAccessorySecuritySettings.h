@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AccessorySecuritySettings.h"
@@ -22,7 +23,7 @@ namespace Simulated {
 // is read again off the GUI thread. Observers are called on that thread.
 //
 // The object is also the model of the platform's accessory-security page.
-class SimulatedAccessorySecuritySettings final : public QObject,
+class SENTIVA_SIMULATED_EXPORT SimulatedAccessorySecuritySettings final : public QObject,
                                                  public Platform::AccessorySecuritySettings,
                                                  public std::enable_shared_from_this<SimulatedAccessorySecuritySettings> {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/ActionLog.h"
 
@@ -10,7 +11,7 @@ namespace Simulated {
 // Records platform actions in the machine's actions.log, one line each: control characters and
 // backslashes in an action are escaped, so that no path or name can add a line of its own. The
 // observer and recorded() see the lines as written.
-class SimulatedActionLog final : public Platform::ActionLog {
+class SENTIVA_SIMULATED_EXPORT SimulatedActionLog final : public Platform::ActionLog {
 public:
     explicit SimulatedActionLog(Machine machine) : m_machine(std::move(machine)) {}
     void record(const QString& action) override;

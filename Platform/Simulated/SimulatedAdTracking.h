@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AdTracking.h"
@@ -19,7 +20,7 @@ class SimulatedNotificationCenter;
 // "hidden" or "disabled" (shown, not usable). Every change posts
 // PersonalizedAdsPreferenceDidChange on the distributed center. The ad-transparency sheet is a
 // small window of its own that closes on a click or a key.
-class SimulatedAdTracking final : public Platform::AdTracking {
+class SENTIVA_SIMULATED_EXPORT SimulatedAdTracking final : public Platform::AdTracking {
 public:
     enum class SwitchState { shown, hidden, disabled };
     static const QString kPersonalizedAdsKey;  // "PersonalizedAds"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/DeviceFacts.h"
@@ -26,7 +27,7 @@ class SimulatedDefaults;
 // with SimulatedPrompts over the window and grants the shared configuration's rights to an
 // administrator whose password verifies (one try; a wrong one is denied). The check runs off the
 // GUI thread. Machine-wide preferences go to the defaults store, unless a profile forces the key.
-class SimulatedAdministrationLibrary final : public Platform::AdministrationLibrary {
+class SENTIVA_SIMULATED_EXPORT SimulatedAdministrationLibrary final : public Platform::AdministrationLibrary {
 public:
     SimulatedAdministrationLibrary(std::shared_ptr<Platform::DirectoryService> directory,
                                    std::shared_ptr<SimulatedPrompts> prompts,

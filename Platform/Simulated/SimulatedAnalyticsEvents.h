@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AnalyticsEvents.h"
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // Analytics events recorded in analyticsevents.plist: { "Events": [ { "Event", "Payload" } ] },
 // oldest first, the last 200 kept.
-class SimulatedAnalyticsEvents final : public Platform::AnalyticsEvents {
+class SENTIVA_SIMULATED_EXPORT SimulatedAnalyticsEvents final : public Platform::AnalyticsEvents {
 public:
     struct Event {
         QString name;

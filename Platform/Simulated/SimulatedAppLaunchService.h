@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/AppLaunchService.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ class SimulatedWorkspace;
 
 // Applications are registered where they are installed: the machine's Applications folder.
 // Opening items is recorded in the action log, never done.
-class SimulatedAppLaunchService final : public Platform::AppLaunchService {
+class SENTIVA_SIMULATED_EXPORT SimulatedAppLaunchService final : public Platform::AppLaunchService {
 public:
     SimulatedAppLaunchService(std::shared_ptr<SimulatedWorkspace> workspace, std::shared_ptr<Platform::ActionLog> actions);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AssessmentService.h"
@@ -21,7 +22,7 @@ namespace Simulated {
 // dictionary }. The answers follow the restriction level (0 assessment off; 1 Bazari only; 3
 // Bazari, identified developers and vetted apps; 3 without the file). The last rejection is kept
 // as the record the service hands out.
-class SimulatedAssessmentService final : public Platform::AssessmentService {
+class SENTIVA_SIMULATED_EXPORT SimulatedAssessmentService final : public Platform::AssessmentService {
 public:
     // A rejection as the assessment daemon records it.
     struct Rejection {

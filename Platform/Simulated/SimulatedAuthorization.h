@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/AuthorizationServices.h"
 
 #include <QMutex>
@@ -7,7 +8,7 @@
 namespace Simulated {
 
 // An authorization of the simulated platform: the granted rights and the user who granted them.
-class SimulatedAuthorization final : public Platform::Authorization {
+class SENTIVA_SIMULATED_EXPORT SimulatedAuthorization final : public Platform::Authorization {
 public:
     SimulatedAuthorization() = default;
     SimulatedAuthorization(QString userName, QStringList rights);

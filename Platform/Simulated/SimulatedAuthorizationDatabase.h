@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 
@@ -15,7 +16,7 @@ namespace Simulated {
 // "grantedTo": text } }. A right that is not there is not defined. Shared by the
 // authorization services (which read definitions) and the administration library (whose settings
 // lock shares or locks rights).
-class SimulatedAuthorizationDatabase {
+class SENTIVA_SIMULATED_EXPORT SimulatedAuthorizationDatabase {
 public:
     static const QString kSharedKey;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/AuthorizationServices.h"
 #include "Platform/DirectoryService.h"
 
@@ -8,7 +9,7 @@ namespace Simulated {
 class SimulatedAuthorizationDatabase;
 
 // Rights are granted to administrators of the directory whose password verifies.
-class SimulatedAuthorizationServices final : public Platform::AuthorizationServices {
+class SENTIVA_SIMULATED_EXPORT SimulatedAuthorizationServices final : public Platform::AuthorizationServices {
 public:
     explicit SimulatedAuthorizationServices(std::shared_ptr<Platform::DirectoryService> directory)
         : m_directory(std::move(directory))

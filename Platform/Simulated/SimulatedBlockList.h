@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "SimulatedCallControls.h"
 #include "Platform/BlockList.h"
@@ -25,7 +26,7 @@ class SimulatedNotificationCenter;
 // Every change posts kMachineRulesChanged on the machine-wide system center; in each process the
 // block list passes it on as Platform::BlockList::kRulesChangedNotification on the in-process
 // center. Answers that come later come on a thread of their own.
-class SimulatedBlockList final : public Platform::BlockList, public std::enable_shared_from_this<SimulatedBlockList> {
+class SENTIVA_SIMULATED_EXPORT SimulatedBlockList final : public Platform::BlockList, public std::enable_shared_from_this<SimulatedBlockList> {
 public:
     enum class Call : quint8 { blockedHandles, blockedContacts, addHandle, addContact, removeHandle, removeContact };
     using Kind = Platform::BlockedHandle::Kind;

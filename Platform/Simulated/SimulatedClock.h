@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/Clock.h"
 
 #include <QMutex>
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // The platform clock. In real mode timers are QTimers; in manual mode (tests) time stands
 // still until advance() moves it, firing every timer that falls due on the way, in order.
-class SimulatedClock final : public Platform::Clock {
+class SENTIVA_SIMULATED_EXPORT SimulatedClock final : public Platform::Clock {
 public:
     explicit SimulatedClock(bool manual);
     ~SimulatedClock() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/CloudAccounts.h"
@@ -28,7 +29,7 @@ namespace Simulated {
 // server answers device-list requests: "answer" (the default: every device of the account, on a
 // thread of its own), "error", "never" (the request stays unanswered) or "no-controller" (the
 // library makes no controllers).
-class SimulatedCloudAccounts final : public Platform::AccountStore,
+class SENTIVA_SIMULATED_EXPORT SimulatedCloudAccounts final : public Platform::AccountStore,
                                      public Platform::AccountAuthentication,
                                      public Platform::CloudDataProtection,
                                      public std::enable_shared_from_this<SimulatedCloudAccounts> {

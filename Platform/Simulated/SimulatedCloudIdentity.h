@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/CloudIdentity.h"
@@ -9,7 +10,7 @@ namespace Simulated {
 // The cloud identity service as cloudidentity.plist says it answers: `Mode` "ok" (the default:
 // sets are made and have an identity), "none" (a set is asked for and nothing is made, without an
 // error) or "error" (the service refuses, domain "CloudIdentity" -7001).
-class SimulatedCloudIdentity final : public Platform::CloudIdentity {
+class SENTIVA_SIMULATED_EXPORT SimulatedCloudIdentity final : public Platform::CloudIdentity {
 public:
     enum class Mode { ok, none, error };
     static constexpr int kRefused = -7001;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/CloudSearchReport.h"
@@ -17,7 +18,7 @@ namespace Simulated {
 //
 // The object is also the model of the platform's search-report page, which reads the state when
 // it is made (refresh()) and switches the report on and off.
-class SimulatedCloudSearchReport final : public QObject,
+class SENTIVA_SIMULATED_EXPORT SimulatedCloudSearchReport final : public QObject,
                                          public Platform::CloudSearchReport,
                                          public std::enable_shared_from_this<SimulatedCloudSearchReport> {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/ConfigurationProfiles.h"
 #include "StateFile.h"
@@ -25,7 +26,7 @@ namespace Simulated {
 // and the keys escrowed in escrowedkeys.plist, { "Escrowed": [ { "Location", "Key", "Date" } ] },
 // owner-only and printed by no tool. None of either without the file. Installing or removing a profile type posts the change on the
 // distributed center with that type.
-class SimulatedConfigurationProfiles final : public Platform::ConfigurationProfiles {
+class SENTIVA_SIMULATED_EXPORT SimulatedConfigurationProfiles final : public Platform::ConfigurationProfiles {
 public:
     static const QString kInstalledTypesKey;
     static const QString kAccessibilityKey;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "JsonStateFile.h"
 #include "Machine.h"
 #include "SimulatedCallControls.h"
@@ -17,7 +18,7 @@ namespace Simulated {
 //   "phoneNumbers": [ … ], "emailAddresses": [ … ] } ] }.
 // Phone numbers are read and formatted for the machine's region code (device.plist, looked at
 // again at most every 100 ms). The contacts file is parsed again only when it changed.
-class SimulatedContactStore final : public Platform::ContactStore {
+class SENTIVA_SIMULATED_EXPORT SimulatedContactStore final : public Platform::ContactStore {
 public:
     enum class Call : quint8 { unifiedContact, contactsMatchingHandles };
 

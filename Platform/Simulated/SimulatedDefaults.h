@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/Defaults.h"
@@ -12,7 +13,7 @@ namespace Simulated {
 
 // Preference domains as property lists under defaults/, one folder per scope (README.md), forced
 // values under managed/.
-class SimulatedDefaults final : public Platform::Defaults {
+class SENTIVA_SIMULATED_EXPORT SimulatedDefaults final : public Platform::Defaults {
 public:
     explicit SimulatedDefaults(Machine machine) : m_machine(std::move(machine)) {}
 
@@ -60,6 +61,6 @@ private:
 };
 
 // Parses a command-line value: "true"/"false", an integer, a real, else the text itself.
-QVariant parsePreferenceValue(const QString& text);
+SENTIVA_SIMULATED_EXPORT QVariant parsePreferenceValue(const QString& text);
 
 } // namespace Simulated

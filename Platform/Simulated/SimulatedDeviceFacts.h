@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/DeviceFacts.h"
@@ -7,7 +8,7 @@
 namespace Simulated {
 
 // Device facts in device.plist.
-class SimulatedDeviceFacts final : public Platform::DeviceFacts {
+class SENTIVA_SIMULATED_EXPORT SimulatedDeviceFacts final : public Platform::DeviceFacts {
 public:
     explicit SimulatedDeviceFacts(const Machine& machine);
     QVariant fact(const QString& name) const override;

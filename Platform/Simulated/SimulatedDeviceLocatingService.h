@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/DeviceLocatingService.h"
 
@@ -9,7 +10,7 @@ namespace Simulated {
 
 // The device-locating service's switch in devicelocating.plist ({ "Enabled": bool }); off when
 // there is no file or it cannot be read.
-class SimulatedDeviceLocatingService final : public Platform::DeviceLocatingService {
+class SENTIVA_SIMULATED_EXPORT SimulatedDeviceLocatingService final : public Platform::DeviceLocatingService {
 public:
     explicit SimulatedDeviceLocatingService(Machine machine) : m_machine(std::move(machine)) {}
 

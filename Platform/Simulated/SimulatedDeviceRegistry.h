@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/DeviceRegistry.h"
@@ -28,7 +29,7 @@ namespace Simulated {
 // A service is registered while its file says so; every call reads the file again. Handles live
 // in this process only. A file that cannot be read answers as if the service were not registered
 // (logged), and is never written over.
-class SimulatedDeviceRegistry final : public Platform::DeviceRegistry {
+class SENTIVA_SIMULATED_EXPORT SimulatedDeviceRegistry final : public Platform::DeviceRegistry {
 public:
     static const QString kCredentialManagerClass;
     static const QString kProcessorTraceClass;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/DiagnosticMessages.h"
 
@@ -9,7 +10,7 @@ namespace Simulated {
 
 // The diagnostics message log in diagnostics.log, owner-only: one message a line, as a JSON
 // object { "domain": text, "level": number, "pairs": [ [key, value], … ] }.
-class SimulatedDiagnosticMessages final : public Platform::DiagnosticMessages {
+class SENTIVA_SIMULATED_EXPORT SimulatedDiagnosticMessages final : public Platform::DiagnosticMessages {
 public:
     struct Message {
         QString domain;

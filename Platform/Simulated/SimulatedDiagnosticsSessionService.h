@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/DiagnosticsSessionService.h"
@@ -17,7 +18,7 @@ class SimulatedIconService;
 // "EnhancedLoggingStatus" (integers; missing means 0). Status requests answer on the global
 // thread pool. Opening the session's application and restarting into diagnostics mode are
 // recorded in the action log, never carried out.
-class SimulatedDiagnosticsSessionService final : public Platform::DiagnosticsSessionService {
+class SENTIVA_SIMULATED_EXPORT SimulatedDiagnosticsSessionService final : public Platform::DiagnosticsSessionService {
 public:
     static const QString kSessionStatusKey;
     static const QString kEnhancedLoggingStatusKey;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/DiagnosticsSubmission.h"
 
 #include <QMutex>
@@ -15,7 +16,7 @@ class SimulatedDefaults;
 // "com.orvane.SubmitDiagInfo" ("AutoSubmit", "AppDeveloperSubmit"; missing means off), where a
 // configuration profile may force them. The writer stores them for an administrator and refuses
 // a forced key.
-class SimulatedDiagnosticsSubmission final : public Platform::DiagnosticsSubmission,
+class SENTIVA_SIMULATED_EXPORT SimulatedDiagnosticsSubmission final : public Platform::DiagnosticsSubmission,
                                              public Platform::DiagnosticsPreferenceWriter {
 public:
     static const QString kDomain;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "StoreFile.h"
@@ -26,7 +27,7 @@ class SimulatedVolumeRecovery;
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
 // logged) and refuses changes. Every change of the users is announced with
 // kUsersChangedNotification on the system center, once it is given one.
-class SimulatedDirectoryService final : public Platform::DirectoryService {
+class SENTIVA_SIMULATED_EXPORT SimulatedDirectoryService final : public Platform::DirectoryService {
 public:
     // The data volume's recovery users are those of its one recovery state, which the
     // disk-encryption service shares.

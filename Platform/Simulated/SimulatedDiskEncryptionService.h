@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "SimulatedCallControls.h"
 #include "StateFile.h"
@@ -40,7 +41,7 @@ class SimulatedVolumeRecovery;
 // runs on the platform clock: it is over once it has been running for its time. Credentials must
 // be an administrator's with their current password (checked against the directory, slowly: the
 // calls are made off the GUI thread).
-class SimulatedDiskEncryptionService final : public Platform::DiskEncryptionService,
+class SENTIVA_SIMULATED_EXPORT SimulatedDiskEncryptionService final : public Platform::DiskEncryptionService,
                                              public std::enable_shared_from_this<SimulatedDiskEncryptionService> {
 public:
     enum class Call { open, recoveryKey, createRecoveryKey, deleteRecoveryKey, enable, disable };

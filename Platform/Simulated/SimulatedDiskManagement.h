@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/DiskManagement.h"
@@ -16,7 +17,7 @@ class SimulatedDiskEncryptionService;
 // are the users who hold a secure token. The total length of a conversion it started is kept in
 // diskmanagement.plist ("ConversionTotalMilliseconds") for the progress query; "FailNext"
 // ("encrypt" or "decrypt") makes the next start of that kind fail with conversionFailed.
-class SimulatedDiskManagement final : public Platform::DiskManagement {
+class SENTIVA_SIMULATED_EXPORT SimulatedDiskManagement final : public Platform::DiskManagement {
 public:
     SimulatedDiskManagement(const Machine& machine, std::shared_ptr<SimulatedDiskEncryptionService> encryption,
                             std::shared_ptr<SimulatedDirectoryService> directory);

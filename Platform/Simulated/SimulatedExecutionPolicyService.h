@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/ExecutionPolicyService.h"
@@ -17,7 +18,7 @@ namespace Simulated {
 // The execution policy in executionpolicy.plist: { "AnywhereSelectable": bool, "OffersOverrides":
 // bool }, both true without the file. A user's intent and an override are recorded in the action
 // log, never acted on.
-class SimulatedExecutionPolicyService final : public Platform::ExecutionPolicyService {
+class SENTIVA_SIMULATED_EXPORT SimulatedExecutionPolicyService final : public Platform::ExecutionPolicyService {
 public:
     SimulatedExecutionPolicyService(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "SimulatedExtensionStore.h"
 #include "Platform/ExtensionApprovalClient.h"
 
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // The extension-approval client over the machine's extension store: the system records not
 // enabled yet are pending.
-class SimulatedExtensionApprovalClient final : public Platform::ExtensionApprovalClient {
+class SENTIVA_SIMULATED_EXPORT SimulatedExtensionApprovalClient final : public Platform::ExtensionApprovalClient {
 public:
     explicit SimulatedExtensionApprovalClient(std::shared_ptr<SimulatedExtensionStore> store) : m_store(std::move(store))
     {

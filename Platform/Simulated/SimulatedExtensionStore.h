@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/ExtensionApprovalClient.h"
 #include "Platform/KernelExtensionPolicy.h"
@@ -18,7 +19,7 @@ namespace Simulated {
 //
 // A file that exists but cannot be read is never written: every change is refused until it is
 // mended or removed. Writes are atomic and owner-only.
-class SimulatedExtensionStore {
+class SENTIVA_SIMULATED_EXPORT SimulatedExtensionStore {
 public:
     struct PolicySettings {
         bool requiresSecurityDowngrade = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/FeatureFlagService.h"
@@ -7,7 +8,7 @@
 namespace Simulated {
 
 // Feature flags in featureflags.plist: { domain: { feature: bool } }, read on every question.
-class SimulatedFeatureFlags final : public Platform::FeatureFlagService {
+class SENTIVA_SIMULATED_EXPORT SimulatedFeatureFlags final : public Platform::FeatureFlagService {
 public:
     explicit SimulatedFeatureFlags(const Machine& machine);
     bool isEnabled(const QString& domain, const QString& feature) const override;

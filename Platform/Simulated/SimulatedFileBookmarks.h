@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/FileBookmarks.h"
 
 namespace Simulated {
 
 // A bookmark is the item's absolute path, as UTF-8. It resolves while something is at that path.
-class SimulatedFileBookmarks final : public Platform::FileBookmarks {
+class SENTIVA_SIMULATED_EXPORT SimulatedFileBookmarks final : public Platform::FileBookmarks {
 public:
     std::optional<QString> resolve(const QByteArray& bookmark, Platform::Error* error) const override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/FileProviderService.h"
 #include "SimulatedCallControls.h"
@@ -20,7 +21,7 @@ namespace Simulated {
 // kDomainsChangedNotification on the system center; each monitoring reads the domains again on
 // it, on a worker thread of the service's own, one report after the other. A file that cannot be
 // read is reported to the handlers as an error and refuses every change.
-class SimulatedFileProviderService final : public Platform::FileProviderService {
+class SENTIVA_SIMULATED_EXPORT SimulatedFileProviderService final : public Platform::FileProviderService {
 public:
     static constexpr auto errorDomain = "FileProviderService";
     static inline const QString kDomainsChangedNotification = QStringLiteral("com.orvane.fileprovider.domainsChanged");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/FileSystemFacts.h"
@@ -9,7 +10,7 @@ namespace Simulated {
 // The data volume's file system in filesystem.plist: { "Type": text, "CreationTime": seconds }.
 // Without them the type is "zvfs" and the creation time that of the machine directory. The data
 // volume is mounted at "/" and "/Dovra/Data"; other paths have no file system.
-class SimulatedFileSystemFacts final : public Platform::FileSystemFacts {
+class SENTIVA_SIMULATED_EXPORT SimulatedFileSystemFacts final : public Platform::FileSystemFacts {
 public:
     explicit SimulatedFileSystemFacts(const Machine& machine);
 

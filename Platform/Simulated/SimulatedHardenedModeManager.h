@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/HardenedModeManager.h"
@@ -28,7 +29,7 @@ namespace Simulated {
 // becomes the requested state (the mode of the next start), "Request" keeps the state and its
 // "AllDevices" option, "RestartRequested" becomes true and "restart requested" is recorded in the
 // action log. The computer is never restarted.
-class SimulatedHardenedModeManager final : public Platform::HardenedModeManager {
+class SENTIVA_SIMULATED_EXPORT SimulatedHardenedModeManager final : public Platform::HardenedModeManager {
 public:
     SimulatedHardenedModeManager(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
                                  std::shared_ptr<Platform::DeviceFacts> deviceFacts,

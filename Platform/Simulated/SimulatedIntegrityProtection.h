@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/IntegrityProtection.h"
@@ -9,7 +10,7 @@ namespace Simulated {
 // Vernok in integrity.plist: { "Enabled": bool }; on without the file (or when it cannot be
 // read). While it is on the configuration allows none of the flags; turned off, it allows every
 // one. Read at every question.
-class SimulatedIntegrityProtection final : public Platform::IntegrityProtection {
+class SENTIVA_SIMULATED_EXPORT SimulatedIntegrityProtection final : public Platform::IntegrityProtection {
 public:
     explicit SimulatedIntegrityProtection(const Machine& machine)
         : m_file(machine.path(QStringLiteral("integrity.plist")))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/IntelligenceReportStore.h"
@@ -17,7 +18,7 @@ namespace Simulated {
 // intelligencereport/report.json, handed out as they stand; without the file the report is empty
 // ("[]"). Also the eligibility service: the report's domain answers eligible or not, any other
 // domain fails.
-class SimulatedIntelligenceReport final : public Platform::IntelligenceReportStore,
+class SENTIVA_SIMULATED_EXPORT SimulatedIntelligenceReport final : public Platform::IntelligenceReportStore,
                                           public Platform::EligibilityService,
                                           public std::enable_shared_from_this<SimulatedIntelligenceReport> {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "SimulatedExtensionStore.h"
 #include "Platform/KernelExtensionPolicy.h"
 
@@ -14,7 +15,7 @@ class SimulatedLocalAuthentication;
 // yet are pending; the settings answer the policy's questions. While updates need
 // authentication, an update is refused unless its external context passed administrator
 // authentication in this process.
-class SimulatedKernelExtensionPolicy final : public Platform::KernelExtensionPolicy {
+class SENTIVA_SIMULATED_EXPORT SimulatedKernelExtensionPolicy final : public Platform::KernelExtensionPolicy {
 public:
     SimulatedKernelExtensionPolicy(std::shared_ptr<SimulatedExtensionStore> store,
                                    std::shared_ptr<SimulatedLocalAuthentication> localAuthentication)

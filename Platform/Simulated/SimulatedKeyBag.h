@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/KeyBag.h"
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // The key bag's grace period in keybag.plist: { "GracePeriod": integer seconds }; without the
 // key (or the file) the service has no grace period to give.
-class SimulatedKeyBag final : public Platform::KeyBag {
+class SENTIVA_SIMULATED_EXPORT SimulatedKeyBag final : public Platform::KeyBag {
 public:
     static const QString kGracePeriodKey;
 

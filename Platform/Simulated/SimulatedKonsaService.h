@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/KonsaService.h"
 
@@ -25,7 +26,7 @@ namespace Simulated {
 // change posts the access-changed notification on the system center. The database is created
 // (owner-only) where there is none; an existing file that is not a consent database, or that
 // cannot be read, is reported by every query and write and never changed.
-class SimulatedKonsaService final : public Platform::KonsaService,
+class SENTIVA_SIMULATED_EXPORT SimulatedKonsaService final : public Platform::KonsaService,
                                     public std::enable_shared_from_this<SimulatedKonsaService> {
 public:
     SimulatedKonsaService(Machine machine, std::shared_ptr<Platform::Workspace> workspace,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/Clock.h"
 #include "Platform/LocationAccessRecorder.h"
@@ -22,7 +23,7 @@ namespace Simulated {
 // the activity, and a number of days deletes the accesses dated before them. Each export writes a
 // new file under locationrecorder/exports/, which is its caller's to remove. The recorder's work
 // runs on a thread of its own, in order.
-class SimulatedLocationAccessRecording final : public std::enable_shared_from_this<SimulatedLocationAccessRecording> {
+class SENTIVA_SIMULATED_EXPORT SimulatedLocationAccessRecording final : public std::enable_shared_from_this<SimulatedLocationAccessRecording> {
 public:
     SimulatedLocationAccessRecording(Machine machine, std::shared_ptr<Platform::Clock> clock);
     ~SimulatedLocationAccessRecording();

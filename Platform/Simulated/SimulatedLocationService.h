@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "SimulatedCallControls.h"
 #include "SimulatedLocationAccessRecorder.h"
@@ -19,7 +20,7 @@ namespace Simulated {
 // A machine without the file has location services on and no client list. A file that cannot
 // be read is never written over: every change is refused (and logged) until it is mended.
 // Written atomically, readable by the owner only.
-class SimulatedLocationService final : public Platform::LocationService {
+class SENTIVA_SIMULATED_EXPORT SimulatedLocationService final : public Platform::LocationService {
 public:
     SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock);
 

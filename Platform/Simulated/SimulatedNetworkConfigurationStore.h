@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/NetworkConfigurationStore.h"
 
@@ -26,7 +27,7 @@ class SimulatedNotificationCenter;
 // center, and the store of every process runs its change handlers for it.
 //
 // Loads and saves do their work on the queue the caller names, then call the handler there.
-class SimulatedNetworkConfigurationStore final : public Platform::NetworkConfigurationStore {
+class SENTIVA_SIMULATED_EXPORT SimulatedNetworkConfigurationStore final : public Platform::NetworkConfigurationStore {
 public:
     static const QString kChangedNotification;  // "com.orvane.networkextension.configurations.changed"
 

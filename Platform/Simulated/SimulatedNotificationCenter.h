@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "LineJournal.h"
 #include "Platform/NotificationCenter.h"
 
@@ -18,7 +19,7 @@ namespace Simulated {
 // appended to the journal, one JSON line each, and each center delivers the lines that other
 // centers appended. A post that cannot be appended is logged and reported, and still reaches the
 // observers of this process.
-class SimulatedNotificationCenter final : public QObject, public Platform::NotificationCenter {
+class SENTIVA_SIMULATED_EXPORT SimulatedNotificationCenter final : public QObject, public Platform::NotificationCenter {
     Q_OBJECT
 public:
     // An empty journal path makes an in-process center.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/PhotoLibrary.h"
@@ -20,7 +21,7 @@ namespace Simulated {
 // log, an array of entries under the interface's keys. Entries are handed out as stored; a log
 // that cannot be read is empty. A reset of an app's limited-library selection is recorded in the
 // action log ("reset limited library selection of ID").
-class SimulatedPhotoLibrary final : public Platform::PhotoLibrary {
+class SENTIVA_SIMULATED_EXPORT SimulatedPhotoLibrary final : public Platform::PhotoLibrary {
 public:
     static const QString kPresentationsKey;
 

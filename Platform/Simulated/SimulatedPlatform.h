@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "MachineFile.h"
 #include "Platform/Platform.h"
@@ -78,7 +79,7 @@ class SimulatedAnalyticsEvents;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
-class SimulatedPlatform {
+class SENTIVA_SIMULATED_EXPORT SimulatedPlatform {
 public:
     struct Options {
         bool manualClock = false;  // tests: time moves only through clock().advance()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/PrivacyDisclosure.h"
 
 #include <QMutex>
@@ -14,7 +15,7 @@ class SimulatedActionLog;
 // Records the disclosure it would present ("present privacy disclosure ID,ID") instead of
 // showing a page. Knows the disclosures of a built-in table; the link for several identifiers
 // exists when it knows each of them, and takes the button title of the first.
-class SimulatedPrivacyDisclosure final : public Platform::PrivacyDisclosure {
+class SENTIVA_SIMULATED_EXPORT SimulatedPrivacyDisclosure final : public Platform::PrivacyDisclosure {
 public:
     explicit SimulatedPrivacyDisclosure(std::shared_ptr<SimulatedActionLog> actions) : m_actions(std::move(actions)) {}
     std::unique_ptr<Platform::PrivacyDisclosurePresenter> unifiedPresenter(const QStringList& identifiers) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -18,7 +20,7 @@ class SimulatedPasswordDialog;
 // The password prompts of the simulated platform, at most one per window. A prompt is answered
 // by the user in a real dialog, or, when a test queued answers (answerNextPrompt,
 // cancelNextPrompt), by those answers without any window being shown. Lives on the GUI thread.
-class SimulatedPrompts final : public QObject {
+class SENTIVA_SIMULATED_EXPORT SimulatedPrompts final : public QObject {
     Q_OBJECT
 
 public:

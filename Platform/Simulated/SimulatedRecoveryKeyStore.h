@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/RecoveryKeyStore.h"
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // Recovery keys in recoverykeystore.plist, readable by its owner only and printed by no tool:
 // { "Keys": [ { "VolumeID", "SerialNumber", "Name", "Key" } ] }.
-class SimulatedRecoveryKeyStore final : public Platform::RecoveryKeyStore {
+class SENTIVA_SIMULATED_EXPORT SimulatedRecoveryKeyStore final : public Platform::RecoveryKeyStore {
 public:
     explicit SimulatedRecoveryKeyStore(const Machine& machine)
         : m_file(machine.path(QStringLiteral("recoverykeystore.plist")))

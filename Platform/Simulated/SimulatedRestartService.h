@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/ActionLog.h"
 #include "Platform/RestartService.h"
 
@@ -10,7 +11,7 @@ namespace Simulated {
 
 // Restart and shut down, recorded in the machine's action log ("restart", "shut down"), never
 // carried out.
-class SimulatedRestartService final : public Platform::RestartService {
+class SENTIVA_SIMULATED_EXPORT SimulatedRestartService final : public Platform::RestartService {
 public:
     explicit SimulatedRestartService(std::shared_ptr<Platform::ActionLog> actions) : m_actions(std::move(actions)) {}
 

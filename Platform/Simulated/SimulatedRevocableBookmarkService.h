@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/RevocableBookmarkService.h"
@@ -22,7 +23,7 @@ namespace Simulated {
 // records what it revoked in the action log. A store that cannot be read refuses every change
 // (a revocation too: nothing is revoked that cannot be recorded as revoked). A change of the set
 // of apps holding bookmarks is announced on the distributed center (kClientsChangedNotification).
-class SimulatedRevocableBookmarkService final : public Platform::RevocableBookmarkService {
+class SENTIVA_SIMULATED_EXPORT SimulatedRevocableBookmarkService final : public Platform::RevocableBookmarkService {
 public:
     SimulatedRevocableBookmarkService(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
                                       std::shared_ptr<Platform::NotificationCenter> distributedCenter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/SensitiveContentPreferences.h"
@@ -20,7 +21,7 @@ class SimulatedNotificationCenter;
 // pass every such post, from this process or another, on to the in-process center.
 //
 // The object is also the shared model of the platform's sensitive-content settings page.
-class SimulatedSensitiveContentPreferences final : public QObject, public Platform::SensitiveContentPreferences {
+class SENTIVA_SIMULATED_EXPORT SimulatedSensitiveContentPreferences final : public QObject, public Platform::SensitiveContentPreferences {
     Q_OBJECT
     Q_PROPERTY(bool featureEnabled READ featureEnabled NOTIFY changed)
     Q_PROPERTY(bool rowEnabled READ rowEnabled NOTIFY changed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/SystemOverrides.h"
 #include "StateFile.h"
@@ -11,7 +12,7 @@ namespace Simulated {
 
 // The system overrides, kept in the machine's overrides.plist: { key: Boolean }. An override
 // that is not listed is off.
-class SimulatedSystemOverrides final : public Platform::SystemOverrides {
+class SENTIVA_SIMULATED_EXPORT SimulatedSystemOverrides final : public Platform::SystemOverrides {
 public:
     explicit SimulatedSystemOverrides(const Machine& machine);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "SimulatedCallControls.h"
 #include "StateFile.h"
@@ -12,7 +13,7 @@ namespace Simulated {
 // The user's trust circle in trust.plist: { "SecrelleSync": bool, "TrustedPeers": integer,
 // "SyncingViews": [ view, … ] }.
 // Missing values are off and none. A file that cannot be read makes every call fail (unavailable).
-class SimulatedTrustCircle final : public Platform::TrustCircle,
+class SENTIVA_SIMULATED_EXPORT SimulatedTrustCircle final : public Platform::TrustCircle,
                                    public std::enable_shared_from_this<SimulatedTrustCircle> {
 public:
     enum class Call { secrelleSync, trustedPeers, viewSyncing };

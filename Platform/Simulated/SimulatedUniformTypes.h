@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/UniformTypes.h"
@@ -9,7 +10,7 @@
 namespace Simulated {
 
 // The uniform types of device model codes, in uniform-types.plist: { model code: type identifier }.
-class SimulatedUniformTypes final : public Platform::UniformTypes {
+class SENTIVA_SIMULATED_EXPORT SimulatedUniformTypes final : public Platform::UniformTypes {
 public:
     explicit SimulatedUniformTypes(const Machine& machine);
 

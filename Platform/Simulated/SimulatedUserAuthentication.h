@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/AdministrationLibrary.h"
@@ -12,7 +13,7 @@ namespace Simulated {
 
 // How the directory's users sign in, in userauthentication.plist: { name: { "TokenAuthentication":
 // bool, "ModernTokenAuthentication": bool, "Guest": bool } }; a flag that is missing is off.
-class SimulatedUserAuthentication {
+class SENTIVA_SIMULATED_EXPORT SimulatedUserAuthentication {
 public:
     using Flags = Platform::AdministrationLibrary::UserAuthenticationFlags;
     enum class Flag { tokenAuthentication, modernTokenAuthentication, guest };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/VoiceAssistantSettings.h"
@@ -14,7 +15,7 @@ namespace Simulated {
 // The voice assistant's settings in assistant.plist: "DataSharingStatus" (integer; missing
 // means undetermined) and, of the last change, "PropagateToHomeAccessories", "ChangeSource" and
 // "ChangeReason". Connections answer on the global thread pool.
-class SimulatedVoiceAssistantSettings final : public Platform::VoiceAssistantSettings {
+class SENTIVA_SIMULATED_EXPORT SimulatedVoiceAssistantSettings final : public Platform::VoiceAssistantSettings {
 public:
     static const QString kStatusKey;
     static const QString kPropagateKey;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StateFile.h"
 #include "Platform/DirectoryService.h"
@@ -18,7 +19,7 @@ namespace Simulated {
 // directory's local node as its recovery users: the personal one (a personal key, or the personal
 // key escrowed with device management), the institutional one and the cloud account's. Every
 // change goes through this one object, and is announced once written.
-class SimulatedVolumeRecovery {
+class SENTIVA_SIMULATED_EXPORT SimulatedVolumeRecovery {
 public:
     using Kind = Platform::RecoveryUser::Kind;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "Platform/WindowServer.h"
 #include "StateFile.h"
@@ -11,7 +12,7 @@ namespace Simulated {
 // The window server's privacy-indicator settings, kept in the machine's windowserver.plist:
 // "PrivacyIndicatorSuppressionAllowed" (integer) and "SuppressPrivacyIndicatorOnExternalDisplays"
 // (Boolean). Missing values are not allowed and not suppressed.
-class SimulatedWindowServer final : public Platform::WindowServer {
+class SENTIVA_SIMULATED_EXPORT SimulatedWindowServer final : public Platform::WindowServer {
 public:
     static const QString kSuppressionAllowedKey;
     static const QString kSuppressKey;

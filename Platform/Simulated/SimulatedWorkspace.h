@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
 #include "Platform/ActionLog.h"
@@ -23,7 +24,7 @@ namespace Simulated {
 // it describes. Only when the folder changed behind its back (a bundle made or removed another
 // way) are the bundles' information files read again, without holding any lock of the workspace,
 // and the index written anew.
-class SimulatedWorkspace final : public Platform::Workspace {
+class SENTIVA_SIMULATED_EXPORT SimulatedWorkspace final : public Platform::Workspace {
 public:
     SimulatedWorkspace(Machine machine, std::shared_ptr<Platform::ActionLog> actions);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
 #include "StoreFile.h"
 
 #include <QLoggingCategory>
@@ -22,7 +23,7 @@ namespace Simulated {
 // lock across processes (FileLock) from its read to its write, and refuses to put a value of
 // another kind in place of one it found (StoreFile's changedKind). Writes replace the file whole
 // or not at all and leave it readable by its owner only.
-class StateFile {
+class SENTIVA_SIMULATED_EXPORT StateFile {
 public:
     explicit StateFile(QString path) : m_path(std::move(path)) {}
 
@@ -80,9 +81,9 @@ inline bool succeeded(const std::optional<QString>& failure, QString* error)
 
 // Whether a text may name something in a machine's state (an account, an identifier):
 // Platform::SafeText::isValidIdentifier.
-bool isUsableIdentifier(const QString& text);
+SENTIVA_SIMULATED_EXPORT bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
-bool hasControlCharacters(const QString& text);
+SENTIVA_SIMULATED_EXPORT bool hasControlCharacters(const QString& text);
 
 // Writes the bytes whole or not at all (MachineFile::write), readable by their owner only,
 // making the folder first. False with "cannot write <path>: <reason>" in *error.

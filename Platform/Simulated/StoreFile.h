@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedExport.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -20,7 +22,7 @@ namespace Simulated {
 // - only a regular file inside the machine, of at most SafeFile::kMaxStateFileBytes, is read;
 // - the file is replaced whole or not at all (a full disk leaves it as it was), readable by its
 //   owner only.
-class StoreFile {
+class SENTIVA_SIMULATED_EXPORT StoreFile {
 public:
     enum class Root { Dictionary, List };
     // The reason a value that has the right root type is still mis-shaped, or none.

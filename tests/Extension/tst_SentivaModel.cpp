@@ -42,6 +42,10 @@ private slots:
                  (QStringList{u"system.preferences"_qs, u"system.preferences.security"_qs,
                               u"com.orvane.Volmar.reserveKEK"_qs, u"system.services.directory.configure"_qs}));
         QVERIFY(log.messages().filter(u"\"Pane load start\""_qs).size() == 1);
+        // Named from the catalogue without any view (made first in this process), however soon
+        // the services are made.
+        QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
+        QCOMPARE(model.privacyProvider()->serviceWithID(u"CAMERA"_qs)->name(), u"Camera"_qs);
     }
 
     void router_data()

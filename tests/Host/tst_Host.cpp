@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 QJsonObject findNamed(const QJsonObject& node, const QString& name)
@@ -323,6 +325,41 @@ private slots:
         const Run bad = zemvar(machine, tree, {u"--load-timeout"_qs, u"soon"_qs});
         QCOMPARE(bad.exitCode, 2);
         QVERIFY(bad.errors.contains(u"--load-timeout"_qs));
+    }
+
+    // A quit asked from outside (a terminal's Ctrl+C, the session's end) ends zemvar as closing
+    // its window does: once the pane has loaded, and with a sheet open.
+    void quitsWhenAsked_data()
+    {
+        QTest::addColumn<QStringList>("reveal");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("loaded, SIGTERM") << QStringList{} << int(SIGTERM);
+        QTest::newRow("advanced sheet open, SIGTERM") << QStringList{u"--reveal"_qs, u"Advanced"_qs} << int(SIGTERM);
+        QTest::newRow("consent page, SIGINT") << QStringList{u"--reveal"_qs, u"Privacy_Camera"_qs} << int(SIGINT);
+    }
+
+    void quitsWhenAsked()
+    {
+        QFETCH(QStringList, reveal);
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString tree = dir.filePath(u"t.json"_qs);
+        QProcess zemvar;
+        zemvar.setProcessEnvironment(headless());
+        zemvar.start(QStringLiteral(ZEMVAR_PATH), QStringList{u"--machine"_qs, dir.filePath(u"m"_qs), u"--dump-tree"_qs, tree} + reveal);
+        QVERIFY(zemvar.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tree) || zemvar.state() == QProcess::NotRunning, 120000);
+        QCOMPARE(zemvar.state(), QProcess::Running);  // written; the window stays
+        if (!reveal.isEmpty()) {
+            QFile written(tree);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QJsonObject root = QJsonDocument::fromJson(written.readAll()).object();
+            QVERIFY(!findNamed(root, reveal.contains(u"Advanced"_qs) ? u"AdvancedSheetDone"_qs : u"NavigationTitle"_qs).isEmpty());
+        }
+        QCOMPARE(::kill(zemvar.processId(), signal), 0);
+        QVERIFY(zemvar.waitForFinished(120000));
+        QCOMPARE(zemvar.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(zemvar.exitCode(), 0);
     }
 
     // --machine never seeds beside someone's own files.

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QThread>
 
 namespace {
 QMutex mutex;
@@ -13,7 +14,8 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 {
     {
         QMutexLocker lock(&mutex);
-        captured.append({type, QString::fromUtf8(context.category), message, QString::fromUtf8(context.function)});
+        captured.append({type, QString::fromUtf8(context.category), message, QString::fromUtf8(context.function),
+                         QThread::currentThread()});
     }
     if (previous)
         previous(type, context, message);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QThread;
+
 // Records the log lines written while it lives (and passes them on to the previous handler).
 class LogCapture {
 public:
@@ -11,6 +13,7 @@ public:
         QString category;
         QString message;
         QString function;
+        QThread* thread = nullptr;  // the thread that wrote the line
     };
 
     LogCapture();

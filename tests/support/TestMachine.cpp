@@ -21,10 +21,12 @@ TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCo
 TestMachine::~TestMachine()
 {
     // Shared pane objects outlive a test's machine: let their background reads end before the
-    // services go away, and deliver what they posted back.
+    // services go away, and deliver what they posted back, also while they run (a step may wait
+    // for its answer on this thread).
     m_platform->releaseHeldCalls();
     m_platform->location().accessRecording().waitForIdle();
-    QThreadPool::globalInstance()->waitForDone();
+    while (!QThreadPool::globalInstance()->waitForDone(10))
+        QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
     m_platform.reset();
 }

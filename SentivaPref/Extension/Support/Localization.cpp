@@ -5,10 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTranslator>
 
 QString localized(const QString& key)
 {
+    // A name looked up before any view of the pane was made (the pane model made first, its
+    // services made as soon as their list is read) comes from the catalogue too.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        loadCatalogue();
     const QByteArray id = key.toUtf8();
     return qtTrId(id.constData());
 }

@@ -1,8 +1,22 @@
 #include "PendingLoads.h"
 
+#include "QueuedAtExit.h"
+
 #include <QCoreApplication>
 #include <QMap>
 #include <QThread>
+
+#include <utility>
+
+namespace {
+
+// No event loop runs again: the application object is going, or gone.
+bool applicationEnding()
+{
+    return QCoreApplication::closingDown() || !QCoreApplication::instance();
+}
+
+} // namespace
 
 // One load, shared by the copies of its token; it ends when the last copy goes.
 struct PendingLoads::Token::Load {
@@ -19,6 +33,8 @@ PendingLoads& PendingLoads::shared()
         auto* loads = new PendingLoads;
         if (QCoreApplication::instance())
             loads->moveToThread(QCoreApplication::instance()->thread());
+        // Steps queued with a token (or anything else) when the application goes.
+        Sentiva::deleteQueuedEventsAtExit();
         return loads;
     }();
     return *instance;
@@ -26,27 +42,46 @@ PendingLoads& PendingLoads::shared()
 
 PendingLoads::Token PendingLoads::begin(const QString& what)
 {
-    const quint64 id = ++m_nextId;
-    m_loads.insert(id, what);
-    if (m_settled) {
-        m_settled = false;
-        emit settledChanged();
+    bool wasSettled = false;
+    quint64 id = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = ++m_nextId;
+        m_loads.insert(id, what);
+        wasSettled = std::exchange(m_settled, false);
     }
+    if (wasSettled)
+        emit settledChanged();
     return Token(std::make_shared<Token::Load>(id));
+}
+
+bool PendingLoads::settled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settled;
 }
 
 void PendingLoads::end(quint64 id)
 {
-    // The application is going away, emptying its event queues (a token that a queued call held
-    // ends here): no event can be posted now, and nothing waits for the pane to settle.
-    if (QCoreApplication::closingDown() || !QCoreApplication::instance())
+    if (applicationEnding()) {
+        // Nobody is told: nothing that listened is left to run.
+        QMutexLocker lock(&m_mutex);
+        m_loads.remove(id);
+        if (m_loads.isEmpty())
+            m_settled = true;
         return;
+    }
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(this, [this, id] { end(id); }, Qt::QueuedConnection);
         return;
     }
-    m_loads.remove(id);
-    if (m_loads.isEmpty())
+    bool last = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_loads.remove(id);
+        last = m_loads.isEmpty();
+    }
+    if (last)
         settleLater();
 }
 
@@ -61,16 +96,20 @@ void PendingLoads::settleLater()
         this,
         [this] {
             m_settleQueued = false;
-            if (m_loads.isEmpty() && !m_settled) {
-                m_settled = true;
-                emit settledChanged();
+            bool settles = false;
+            {
+                QMutexLocker lock(&m_mutex);
+                settles = m_loads.isEmpty() && !std::exchange(m_settled, true);
             }
+            if (settles)
+                emit settledChanged();
         },
         Qt::QueuedConnection);
 }
 
 QStringList PendingLoads::pending() const
 {
+    QMutexLocker lock(&m_mutex);
     QMap<QString, int> counts;
     for (const QString& what : m_loads)
         ++counts[what];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,9 @@
 // into the next step: a turn of the event loop between two steps of one load must not look
 // settled.
 //
-// GUI thread; a token may be dropped on any thread.
+// GUI thread; a token may be dropped on any thread. While the application object goes (and after
+// it went) a load ends where its token is dropped, without posting: no event loop runs again, and
+// posting then can wait for good on the lock under which Qt deletes the queued events.
 class PendingLoads : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool settled READ settled NOTIFY settledChanged)
@@ -51,7 +54,7 @@ public:
     Token begin(const QString& what);
 
     // No load is held, and none was let go of in the current turn of the event loop.
-    bool settled() const { return m_settled; }
+    bool settled() const;
     // What is still loading, sorted; a name held several times once, with its count.
     QStringList pending() const;
 
@@ -63,8 +66,11 @@ private:
     void end(quint64 id);
     void settleLater();
 
+    // Held for the loads and the settled state: a token dropped on a pool thread while the
+    // application goes ends its load there, while the GUI thread may end others.
+    mutable QMutex m_mutex;
     QHash<quint64, QString> m_loads;
     quint64 m_nextId = 0;
     bool m_settled = true;
-    bool m_settleQueued = false;
+    bool m_settleQueued = false;  // GUI thread
 };

@@ -110,7 +110,8 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
     , m_usesSectionLayout(usesSectionLayout)
 {
     // The provider changes its map many times during one reload: only a map that stayed
-    // unchanged for the debounce interval is delivered. The map as it is now is delivered too.
+    // unchanged for the debounce interval, with no query filing into it, is delivered. The map
+    // as it is now is delivered too.
     m_recordsDebounce.setSingleShot(true);
     m_recordsDebounce.setInterval(kRecordsDebounce);
     connect(&m_recordsDebounce, &QTimer::timeout, this, &KonsaService::deliverRecords);
@@ -120,8 +121,11 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_cancellable = connect(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::konsaIDToAppRecordsChanged,
-                                    this, &KonsaService::recordsChanged);
+            PrivacyServicesProvider& provider = PrivacyServicesProvider::shared();
+            m_cancellable = connect(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged, this,
+                                    &KonsaService::recordsChanged);
+            m_readingWatch = connect(&provider, &PrivacyServicesProvider::readingRecordsChanged, this,
+                                     &KonsaService::recordsChanged);
         },
         Qt::QueuedConnection);
 }
@@ -137,6 +141,7 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
 KonsaService::~KonsaService()
 {
     disconnect(m_cancellable);
+    disconnect(m_readingWatch);
     m_cancellable = {};
 }
 
@@ -184,8 +189,12 @@ void KonsaService::recordsChanged()
 
 void KonsaService::deliverRecords()
 {
+    // Part of a query's records are no list to show: its end delivers them all.
+    const PrivacyServicesProvider& provider = PrivacyServicesProvider::shared();
+    if (provider.readingRecords())
+        return;
     QPointer<KonsaService> self(this);
-    const RecordMap current = PrivacyServicesProvider::shared().konsaIDToAppRecords();
+    const RecordMap current = provider.konsaIDToAppRecords();
     const RecordMap previous = std::exchange(m_deliveredRecords, current);
     recordsSink(previous, current);
     if (self)

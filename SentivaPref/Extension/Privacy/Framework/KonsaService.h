@@ -150,6 +150,7 @@ private:
     bool m_showDragOutline = false;
 
     QMetaObject::Connection m_cancellable;
+    QMetaObject::Connection m_readingWatch;
     QTimer m_recordsDebounce;
     // Held from a change of the record map until it was delivered.
     PendingLoads::Token m_recordsLoading;

@@ -117,6 +117,10 @@ public:
     // supersedes an earlier one: records of the superseded query not yet filed are dropped, and
     // so are those of a query still running when the application quits.
     QCoro::Task<> loadAuthorizationStates(QStringList ids);
+    // Whether a record query is filing into the map: the map then holds part of the records.
+    // Set when a query starts, cleared when the last current one has filed its records;
+    // readingRecordsChanged() tells.
+    bool readingRecords() const { return m_readingRecords; }
     // Files one record under a consent identifier (GUI thread).
     void add(const KonsaRecord& record, const QString& konsaID);
 
@@ -132,6 +136,7 @@ public:
 
 signals:
     void konsaIDToAppRecordsChanged();
+    void readingRecordsChanged();
     void locationServicesChanged();
     void subtitledServicesChanged();
     void privacyServicesChanged();
@@ -204,5 +209,7 @@ private:
     // Tells the reading thread of the current query that its records are no longer wanted.
     std::shared_ptr<std::atomic_bool> m_recordQueryStop;
     QMetaObject::Connection m_quitWatch;
+    bool m_readingRecords = false;
     void stopRecordQuery();
+    void setReadingRecords(bool reading);
 };

@@ -4,6 +4,7 @@
 
 #include "KonsaServiceIDs.h"
 #include "Support/LocalizedFormat.h"
+#include "Support/LogWriter.h"
 #include "Support/Logging.h"
 #include "Platform/KonsaService.h"
 #include "Platform/Platform.h"
@@ -67,6 +68,30 @@ QStringList PrivacyServicesProvider::queriedServiceIDs() const
 
 namespace {
 constexpr qsizetype kBatchSize = 512;
+
+// A line of the record handler's log, kept as its fields until the log's writer writes it.
+struct RecordLine {
+    QString service;     // a new entry: the service the record is filed under
+    QString identifier;  // its subject; for a failed read, the error
+    KonsaAccess access = KonsaAccess::none;
+    bool failed = false;
+};
+
+// Hands the lines over to the log's writer, which writes them in order after those handed over before.
+void writeRecordLines(QList<RecordLine>& lines)
+{
+    if (lines.isEmpty())
+        return;
+    LogWriter::shared().post([lines = std::exchange(lines, {})] {
+        for (const RecordLine& line : lines) {
+            if (line.failed)
+                qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + Platform::SafeText::escaped(line.identifier) + ".";
+            else
+                qCCritical(lcSharedLog).noquote() << "new entry: " + line.service + u' ' + Platform::SafeText::escaped(line.identifier)
+                                                         + u' ' + caseName(line.access);
+        }
+    });
+}
 } // namespace
 
 void PrivacyServicesProvider::stopRecordQuery()
@@ -74,6 +99,14 @@ void PrivacyServicesProvider::stopRecordQuery()
     ++m_recordQueryGeneration;
     if (m_recordQueryStop)
         m_recordQueryStop->store(true);
+}
+
+void PrivacyServicesProvider::setReadingRecords(bool reading)
+{
+    if (m_readingRecords == reading)
+        return;
+    m_readingRecords = reading;
+    emit readingRecordsChanged();
 }
 
 QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
@@ -88,6 +121,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     m_recordQueryStop = stop;
     const QStringList services = queriedServiceIDs();
     const QPointer<PrivacyServicesProvider> self(this);
+    setReadingRecords(true);
 
     // The reading thread hands its records over in small batches, queued to this object, so
     // filing starts while the database is still being read and the GUI stays responsive. They are
@@ -114,9 +148,11 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     QThreadPool::globalInstance()->start([self, current, resetLists, finished, stop, konsa = Platform::services().konsa,
                                           workspace = Platform::services().workspace, services] {
         QList<PendingRecord> batch;
+        QList<RecordLine> lines;             // the log lines of the batch, written by the log's writer
         QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
         QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
         const auto flush = [&] {
+            writeRecordLines(lines);
             // The installed bundles of the batch's bundle subjects, in one pass.
             if (!unresolved.isEmpty()) {
                 const QHash<QString, QString> found = workspace->applicationPaths(unresolved);
@@ -149,8 +185,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             if (stop->load(std::memory_order_relaxed))
                 return;
             if (error || !record) {
-                qCCritical(lcSharedLog).noquote()
-                    << "Failed konsa failed with error " + Platform::SafeText::escaped(error.value_or(QStringLiteral("nil"))) + ".";
+                lines.append(RecordLine{QString(), error.value_or(QStringLiteral("nil")), KonsaAccess::none, true});
                 return;
             }
             if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
@@ -158,8 +193,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
             KonsaRecord entry(name, record);
-            qCCritical(lcSharedLog).noquote() << "new entry: " + name + u' ' + Platform::SafeText::escaped(entry.identifier) + u' '
-                                                     + caseName(entry.access);
+            lines.append(RecordLine{name, entry.identifier, entry.access, false});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
                 if (!bundlePaths.contains(entry.identifier))
@@ -173,11 +207,17 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         });
         if (connected && !batch.isEmpty())
             flush();
+        // The query ends once its lines are written.
+        writeRecordLines(lines);
+        LogWriter::shared().waitForWritten();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [current, resetLists, finished, connected] {
-                if (connected && current())
-                    resetLists();  // a query that found nothing still empties its lists
+            [self, current, resetLists, finished, connected] {
+                if (current()) {
+                    if (connected)
+                        resetLists();  // a query that found nothing still empties its lists
+                    self->setReadingRecords(false);
+                }
                 finished->finish();
             },
             Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include "Platform/IconService.h"
 #include "Platform/Platform.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 QImage ServiceIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
@@ -14,9 +15,14 @@ QImage ServiceIconProvider::requestImage(const QString& id, QSize* size, const Q
     const QString value = QUrl::fromPercentEncoding(id.mid(slash + 1).toUtf8());
     QImage image;
     if (kind == QLatin1String("named")) {
-        // Only a plain file name of the bundle's resources.
-        if (!value.isEmpty() && !value.contains(QLatin1Char('/')) && !value.startsWith(QLatin1Char('.')))
-            image = QImage(bundleResourcePath(value + QStringLiteral(".png")));
+        // Only a plain file name of the bundle's resources. A name the bundle has no file for is
+        // not handed to the image reader, which would load every image format plugin to look for
+        // the file under other suffixes.
+        if (!value.isEmpty() && !value.contains(QLatin1Char('/')) && !value.startsWith(QLatin1Char('.'))) {
+            const QString path = bundleResourcePath(value + QStringLiteral(".png"));
+            if (QFileInfo::exists(path))
+                image = QImage(path);
+        }
         if (!image.isNull())
             image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         else if (!value.isEmpty())

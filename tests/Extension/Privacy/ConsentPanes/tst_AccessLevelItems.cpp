@@ -159,7 +159,7 @@ private slots:
         auto newer = row(kKonsaServiceCalendar, put(kKonsaServiceCalendar, Platform::kKonsaAuthorizationAddOnly, 2));
         QVERIFY(newer->hasDetailsButton());
         QCOMPARE(newer->accessLevel(), 2);
-        QCOMPARE(newer->statusText(), u"ADD ONLY ACCESS"_qs);
+        QCOMPARE(newer->statusText(), u"Add only access"_qs);
         const auto sheet = newer->onDetails()(nullptr, {});
         QVERIFY(sheet);
         QCOMPARE(sheet->source.fileName(), u"PrivacyOptionsController.qml"_qs);

@@ -107,7 +107,7 @@ private slots:
         auto* zed = row<PrivacyCalendarItem>(*calendars, u"Zed"_qs);
         QVERIFY(alpha && beta && zed);
         QCOMPARE(alpha->accessLevel(), 2);
-        QCOMPARE(alpha->statusText(), u"ADD ONLY ACCESS"_qs);
+        QCOMPARE(alpha->statusText(), u"Add only access"_qs);
         QVERIFY(!beta->enabled());
         QCOMPARE(zed->accessLevel(), 0);
 
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"alpha"_qs), alpha);
         QCOMPARE(row<PrivacyCalendarItem>(*calendars, u"Zed"_qs), zed);
         QCOMPARE(zed->accessLevel(), 2);
-        QCOMPARE(zed->statusText(), u"ADD ONLY ACCESS"_qs);
+        QCOMPARE(zed->statusText(), u"Add only access"_qs);
         QTRY_VERIFY(beta.isNull());  // gone once no list shows it
 
         // The switch turns full access on and off.

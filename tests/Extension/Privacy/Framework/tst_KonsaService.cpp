@@ -2,6 +2,7 @@
 // shared provider's records, the debounce, switch writes with and without an administrator,
 // failed writes, adding through the open panel, drops, removing and the selection.
 
+#include "KonsaRelay.h"
 #include "LogCapture.h"
 #include "TestMachine.h"
 
@@ -19,14 +20,20 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
+#include "Support/PendingLoads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPromise>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
+#include <atomic>
+#include <map>
 #include <memory>
 
 using Stored = Simulated::SimulatedKonsaService::StoredRecord;
@@ -226,6 +233,77 @@ private slots:
         QCOMPARE(row(*service, u"One"_qs), before.at(0));
         QCOMPARE(row(*service, u"Three"_qs), before.at(1));
         QTRY_VERIFY(oldTwo.isNull());  // deleted once the list let go of it
+    }
+
+    // Each service builds its rows once per change of the records, and only from records the
+    // query has read to the end: a query that stalls halfway for longer than the debounce shows
+    // no half list first.
+    void rowsBuiltOncePerRecordsChange()
+    {
+        auto& provider = PrivacyServicesProvider::shared();
+        auto* media = qobject_cast<KonsaService*>(provider.serviceWithID(u"MEDIA_LIBRARY"_qs));
+        auto* camera = qobject_cast<KonsaService*>(provider.serviceWithID(u"CAMERA"_qs));
+        QVERIFY(media && camera);
+        QTRY_VERIFY(PendingLoads::shared().settled());  // nothing left of earlier changes
+        const QList<ApplicationItem*> shown = media->appList();  // what earlier tests left (a managed record)
+
+        // Every record query stops after its first few hundred records until told to go on.
+        constexpr int kApps = 1000;
+        constexpr int kStallAfter = 600;
+        auto relay = std::make_shared<KonsaRelay>(machine->platform().services().konsa);
+        QSemaphore stalled, resume;
+        std::atomic_bool holding = true;
+        relay->afterRecord = [&](int index) {
+            if (index == kStallAfter && holding) {
+                stalled.release();
+                resume.acquire();
+                resume.release();  // open for good
+            }
+        };
+        Platform::Services services = machine->platform().services();
+        services.konsa = relay;
+        Platform::install(services);
+        const auto restore = qScopeGuard([&] {
+            holding = false;
+            resume.release();
+            machine->platform().install();
+        });
+
+        std::map<PrivacyService*, std::unique_ptr<QSignalSpy>> builds;
+        for (PrivacyService* service : provider.services()) {
+            if (qobject_cast<KonsaService*>(service))
+                builds[service] = std::make_unique<QSignalSpy>(service, &PrivacyService::appListChanged);
+        }
+        QList<Stored> records;
+        for (int i = 0; i < kApps; ++i)
+            records.append(Stored::make(kKonsaServiceMediaLibrary,
+                                        {machine->path() + u"/Applications/App %1.app"_qs.arg(i), Platform::kKonsaIdentityPath},
+                                        Platform::kKonsaAuthorizationFull));
+        const QString lens = install(u"com.lens.app"_qs, u"Lens"_qs);
+        records.append(Stored::make(kKonsaServiceCamera, {lens, Platform::kKonsaIdentityPath}, Platform::kKonsaAuthorizationFull));
+        QCOMPARE(konsa->putAll(records), Simulated::SimulatedKonsaService::WriteResult::Done);
+
+        // The query stalls with part of the records filed. Once the debounce has had time to run
+        // out (its timer fires before this longer one), still no service has built a row.
+        QTRY_VERIFY(stalled.available() > 0);
+        QTRY_VERIFY(!provider.konsaIDToAppRecords().value(kKonsaServiceMediaLibrary).isEmpty());
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.setTimerType(Qt::PreciseTimer);
+        QSignalSpy paused(&pause, &QTimer::timeout);
+        pause.start(2 * KonsaService::kRecordsDebounce);
+        QVERIFY(paused.wait());
+        QCOMPARE(builds.at(media)->count(), 0);
+        QCOMPARE(media->appList(), shown);
+
+        // The rest arrives: the services whose records changed build their rows once, the others not at all.
+        holding = false;
+        resume.release();
+        QTRY_COMPARE(media->appList().size(), shown.size() + kApps);
+        QTRY_COMPARE(names(*camera), QStringList{u"Lens"_qs});
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        for (const auto& [service, spy] : builds)
+            QVERIFY2(spy->count() == (service == media || service == camera ? 1 : 0), qPrintable(service->id()));
     }
 
     // The switch writes; the row takes the next change once the write is over; the new state

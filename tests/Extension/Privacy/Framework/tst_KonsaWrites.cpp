@@ -12,27 +12,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
-#include <QTranslator>
 
 using namespace std::chrono_literals;
 using Simulated::SimulatedKonsaService;
 
 namespace {
-
-// Catalogue texts for the titles of one service.
-class TitleCatalogue : public QTranslator {
-public:
-    QString translate(const char*, const char* id, const char*, int) const override
-    {
-        const QByteArray key(id);
-        if (key == "CAMERA_QUIT_ALLOW_TITLE")
-            return u"Allow %1 to use the camera"_qs;
-        if (key == "CAMERA_QUIT_REVOKE_TITLE")
-            return u"Stop %1 from using the camera"_qs;
-        return {};
-    }
-    bool isEmpty() const override { return false; }
-};
 
 QStringList camera()
 {
@@ -50,10 +34,7 @@ QStringList camera()
 class TestKonsaWrites : public QObject {
     Q_OBJECT
 
-    TitleCatalogue m_catalogue;
-
 private slots:
-    void initTestCase() { QCoreApplication::installTranslator(&m_catalogue); }
     void init() { AlertManager::shared().resetForTesting(); }
 
     void writeGoesByBundleThenPath_data()
@@ -107,8 +88,8 @@ private slots:
         QTest::addColumn<bool>("prompts");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("title");
-        QTest::newRow("revoke") << true << true << false << u"Stop Meetly from using the camera"_qs;
-        QTest::newRow("grant") << true << true << true << u"Allow Meetly to use the camera"_qs;
+        QTest::newRow("revoke") << true << true << false << u"\u201cMeetly\u201d can keep using the camera until it quits"_qs;
+        QTest::newRow("grant") << true << true << true << u"\u201cMeetly\u201d can use the camera after it quits"_qs;
         QTest::newRow("service does not prompt") << true << false << false << QString();
         QTest::newRow("not running") << false << true << false << QString();
     }

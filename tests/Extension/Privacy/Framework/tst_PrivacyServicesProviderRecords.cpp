@@ -1,3 +1,4 @@
+#include "KonsaRelay.h"
 #include "LogCapture.h"
 #include "TestMachine.h"
 
@@ -10,6 +11,7 @@
 #include "Support/LocalizedFormat.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -51,43 +53,6 @@ Record automationPair(const QString& controller, const QString& controlled)
     r.attributedPath = controller;
     return r;
 }
-
-// Passes every call on, noting the threads the record queries ran on.
-class ThreadRecordingKonsa : public Platform::KonsaService {
-public:
-    explicit ThreadRecordingKonsa(std::shared_ptr<Platform::KonsaService> inner) : m_inner(std::move(inner)) {}
-    QList<QThread*> queryThreads;
-    bool recordsByServices(const QStringList& s, const RecordHandler& h) override
-    {
-        queryThreads << QThread::currentThread();
-        return m_inner->recordsByServices(s, h);
-    }
-    bool recordsByService(const QString& s, const RecordHandler& h) override { return m_inner->recordsByService(s, h); }
-    bool hasService(const QString& s) const override { return m_inner->hasService(s); }
-    bool setForBundle(const QString& s, const QString& b, bool g) override { return m_inner->setForBundle(s, b, g); }
-    bool setForPath(const QString& s, const QString& p, bool g) override { return m_inner->setForPath(s, p, g); }
-    bool resetForBundle(const QString& s, const QString& b) override { return m_inner->resetForBundle(s, b); }
-    bool resetForPath(const QString& s, const QString& p) override { return m_inner->resetForPath(s, p); }
-    void setAuthorizationValue(const Platform::KonsaIdentity& i, const QString& s, int v, ReplyHandler r) override
-    {
-        m_inner->setAuthorizationValue(i, s, v, std::move(r));
-    }
-    std::optional<Platform::KonsaIdentity> designatedRequirementIdentity(const QString& p, const QString& b) override
-    {
-        return m_inner->designatedRequirementIdentity(p, b);
-    }
-    bool setForIndirectObject(const QString& s, const Platform::KonsaIdentity& a, const Platform::KonsaIdentity& b, bool g) override
-    {
-        return m_inner->setForIndirectObject(s, a, b, g);
-    }
-    bool resetForIndirectObject(const QString& s, const Platform::KonsaIdentity& a, const Platform::KonsaIdentity& b) override
-    {
-        return m_inner->resetForIndirectObject(s, a, b);
-    }
-
-private:
-    std::shared_ptr<Platform::KonsaService> m_inner;
-};
 
 } // namespace
 
@@ -230,17 +195,59 @@ private slots:
         QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
     }
 
+    // Every record read has its "new entry" line, in the order read. The thread reading the
+    // database only hands the lines on: another thread writes them, and the query ends once
+    // they are written.
+    void newEntryLinesInOrderOffTheReadingThread()
+    {
+        TestMachine machine;
+        constexpr int kApps = 1200;  // more than one batch of records
+        QList<Record> records;
+        QStringList expected;
+        for (int i = 0; i < kApps; ++i) {
+            const QString path = u"/opt/Apps/App %1.app"_qs.arg(i, 4, 10, QLatin1Char('0'));
+            records.append(Record::make(kKonsaServiceCamera, {path, Platform::kKonsaIdentityPath},
+                                        i % 3 ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone));
+            expected.append(u"new entry: kKonsaServiceCamera "_qs + path + (i % 3 ? u" full"_qs : u" none"_qs));
+        }
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        QThread* reading = nullptr;
+        relay->onQuery = [&reading] { reading = QThread::currentThread(); };
+        Platform::Services services = machine.platform().services();
+        services.konsa = relay;
+        Platform::install(services);
+        const auto restore = qScopeGuard([&machine] { machine.platform().install(); });
+
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        LogCapture log;
+        provider.reload();
+        QStringList written;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (!entry.message.startsWith(u"new entry: "_qs))
+                continue;
+            written.append(entry.message);
+            QCOMPARE(entry.type, QtCriticalMsg);
+            QCOMPARE(entry.category, u"com.orvane.zemvar.shared"_qs);
+            QVERIFY(entry.thread != reading);
+            QVERIFY(entry.thread != QThread::currentThread());
+        }
+        QCOMPARE(written, expected);
+    }
+
     void queryRunsOffTheGuiThread()
     {
         TestMachine machine;
-        auto recording = std::make_shared<ThreadRecordingKonsa>(machine.platform().services().konsa);
+        auto recording = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        QList<QThread*> queryThreads;  // written on the querying thread, read once the query is over
+        recording->onQuery = [&queryThreads] { queryThreads << QThread::currentThread(); };
         Platform::Services services = machine.platform().services();
         services.konsa = recording;
         Platform::install(services);
         RecordProvider provider;
         provider.reload();
-        QCOMPARE(recording->queryThreads.size(), 1);
-        QVERIFY(recording->queryThreads.first() != QThread::currentThread());
+        QCOMPARE(queryThreads.size(), 1);
+        QVERIFY(queryThreads.first() != QThread::currentThread());
         machine.platform().install();
     }
 

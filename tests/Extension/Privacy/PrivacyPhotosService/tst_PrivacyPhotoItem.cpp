@@ -169,7 +169,7 @@ private slots:
         auto pickerOnly = item(nullptr, true, true);
         QVERIFY(pickerOnly->hideControl());
         QVERIFY(!pickerOnly->enabled());
-        QCOMPARE(pickerOnly->statusText(), u"PICKER ACCESS"_qs);
+        QCOMPARE(pickerOnly->statusText(), u"Picker access"_qs);
         QVERIFY(pickerOnly->hasDetailsButton());
         QVERIFY(!pickerOnly->detailsLocked());
 
@@ -180,14 +180,14 @@ private slots:
         QVERIFY(olderWithPicker->hasDetailsButton());
 
         auto addOnly = item(record(Platform::kKonsaAuthorizationAddOnly, 2));
-        QCOMPARE(addOnly->statusText(), u"ADD ONLY ACCESS"_qs);
+        QCOMPARE(addOnly->statusText(), u"Add only access"_qs);
         QCOMPARE(addOnly->accessLevel(), 0);
         QVERIFY(addOnly->showImvaraOptions());
 
         auto offNewer = item(record(Platform::kKonsaAuthorizationNone, 2));
         QVERIFY(offNewer->hasDetailsButton());
         QVERIFY(offNewer->detailsLocked());  // usable only while access is on
-        QCOMPARE(offNewer->statusText(), u"NO ACCESS"_qs);
+        QCOMPARE(offNewer->statusText(), u"No access"_qs);
 
         // The generic loader's row: a switch from the record, no options.
         PrivacyPhotoItem generic(path, storedRecord());

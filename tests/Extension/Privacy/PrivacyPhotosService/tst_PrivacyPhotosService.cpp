@@ -147,14 +147,14 @@ private slots:
         QVERIFY(!frame->showPickerOptions());
         QVERIFY(!frame->hideControl());
         QVERIFY(frame->enabled());
-        QCOMPARE(frame->statusText(), u"FULL ACCESS"_qs);
+        QCOMPARE(frame->statusText(), u"Full access"_qs);
         QVERIFY(frame->hasDetailsButton());  // newer format
 
         PrivacyPhotoItem* tune = row(service, u"Tunebox"_qs);
         QVERIFY(tune->hideControl());
         QVERIFY(!tune->enabled());
         QVERIFY(!tune->authRecord());
-        QCOMPARE(tune->statusText(), u"PICKER ACCESS"_qs);
+        QCOMPARE(tune->statusText(), u"Picker access"_qs);
         QVERIFY(tune->showPickerOptions());
         QVERIFY(tune->hasDetailsButton());
         QVERIFY(!tune->detailsLocked());  // usable with the switch off
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!newTune->hideControl());
         QVERIFY(newTune->enabled());
         QCOMPARE(newTune->accessLevel(), 1);
-        QCOMPARE(newTune->statusText(), u"LIMITED ACCESS"_qs);
+        QCOMPARE(newTune->statusText(), u"Limited access"_qs);
         QTRY_VERIFY(frame.isNull() && tune.isNull());  // retired once no list shows them
     }
 

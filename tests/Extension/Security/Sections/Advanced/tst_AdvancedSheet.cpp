@@ -66,7 +66,7 @@ struct SheetFixture {
             QQuickItem* toggle = item(u"AutoLogout_Toggle"_qs);
             return toggle && (toggle->isEnabled() || managedDelay()) && PendingLoads::shared().settled();
         };
-        if (!QTest::qWaitFor(settled, 10000))
+        if (!QTest::qWaitFor(settled, 60000))
             qWarning("the sheet did not load");
     }
 

@@ -1,6 +1,7 @@
 // The hardened-mode model: what it reads at creation, the administrator check, the requests of
 // toggleState and setEnabled, and the flags its section and sheet follow.
 
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Platform/Platform.h"
@@ -213,9 +214,12 @@ private slots:
         QVERIFY(!mode.showTurnOnOffAlert() && !mode.pendingStateChange());
 
         mode.turnOnPressed();
-        mode.vernokWarningContinued();
-        QVERIFY(mode.pendingStateChange());
-        QCOMPARE(mode.approvalSheetAlert(), QString());
+        {
+            PoolGate held;  // the devices are still being fetched
+            mode.vernokWarningContinued();
+            QVERIFY(mode.pendingStateChange());
+            QCOMPARE(mode.approvalSheetAlert(), QString());
+        }
         QTRY_VERIFY(mode.showTurnOnOffAlert());
         QVERIFY(!mode.pendingStateChange());
         QVERIFY(mode.hasEligibleDevices());  // the demo account's other device

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QThreadPool>
+
+#include <functional>
+
+// The one thread that writes the log lines other threads make in bulk. A thread that reads many
+// items, a log line each, keeps their fields as it goes and hands them over a batch at a time;
+// it spends its time reading, not formatting and writing lines. Batches are written one after
+// the other, in the order they were handed over, whichever thread handed them.
+class LogWriter {
+public:
+    static LogWriter& shared();
+
+    // Runs `write` (which logs the batch's lines) on the writer's thread, after every batch
+    // handed over before.
+    void post(std::function<void()> write);
+    // Returns once every batch handed over before has been written. Never from `write` itself.
+    void waitForWritten();
+
+private:
+    LogWriter();
+    QThreadPool m_thread;
+};
