@@ -89,6 +89,17 @@ QQuickItem* QmlTestView::load(const QString& file, const QVariantMap& initialPro
     return create(component, initialProperties);
 }
 
+QQuickItem* QmlTestView::loadMainList(QObject* model, QObject* securityItemsManager, QSize size)
+{
+    QQuickItem* list = load(QStringLiteral("Extension/MainList/MainSettingsList.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue(model)},
+                             {QStringLiteral("securityItemsManager"), QVariant::fromValue(securityItemsManager)}});
+    m_window->resize(size);
+    if (list)
+        list->setSize(QSizeF(size));
+    return list;
+}
+
 QQuickItem* QmlTestView::loadInline(const QByteArray& qml, const QVariantMap& initialProperties)
 {
     QQmlComponent component(m_engine.get());

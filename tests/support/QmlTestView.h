@@ -22,6 +22,9 @@ public:
     QQuickItem* load(const QString& file, const QVariantMap& initialProperties = {});
     // Loads QML text as the root, e.g. an item that holds a view which is no item (a dialog).
     QQuickItem* loadInline(const QByteArray& qml, const QVariantMap& initialProperties = {});
+    // Loads the pane's main list over the pane model, with a security rows' manager (none: the
+    // shared one), the window and the list at `size`.
+    QQuickItem* loadMainList(QObject* model, QObject* securityItemsManager, QSize size);
     QQuickItem* root() const { return m_root; }
     QQuickWindow* window() const { return m_window.get(); }
     QQmlEngine* engine() const { return m_engine.get(); }

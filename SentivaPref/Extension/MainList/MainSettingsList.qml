@@ -14,7 +14,20 @@ Page {
     property QtObject securityItemsManager: null
 
     objectName: "MainSettingsList"
-    background: Rectangle { color: "#f5f5f7" }
+    background: Rectangle { color: Theme.pageBackground }
+    // The controls of every page take the pane's colours.
+    palette.window: Theme.pageBackground
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.cardColor
+    palette.alternateBase: Theme.rowAlternate
+    palette.text: Theme.textPrimary
+    palette.button: Theme.buttonFace
+    palette.buttonText: Theme.textPrimary
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.cardColor
+    palette.placeholderText: Theme.textSecondary
+    palette.mid: Theme.buttonBorder
+    palette.link: Theme.link
     // Links on the list and on every page of its stack go to the list's handler.
     LinkHandler.target: list
 
@@ -29,12 +42,12 @@ Page {
     // ---- the bar: back button and the title of the page on top ----
     header: Rectangle {
         implicitHeight: 52
-        color: "#f5f5f7"
+        color: Theme.pageBackground
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: "#e0e0e5"
+            color: Theme.barBorder
         }
         RowLayout {
             anchors.fill: parent
@@ -56,9 +69,9 @@ Page {
                 //% "Privacy & Security"
                 text: stack.depth > 1 ? (pageTitle !== undefined ? pageTitle : "") : qsTrId("PANE_TITLE")
                 textFormat: Text.PlainText
-                font.pixelSize: 17
+                font.pixelSize: Theme.barTitleFontSize
                 font.bold: true
-                color: "#1d1d1f"
+                color: Theme.textPrimary
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Layout.leftMargin: stack.depth > 1 ? 0 : 8
@@ -99,7 +112,7 @@ Page {
         id: form
         objectName: "MainSettingsForm"
         contentWidth: width
-        contentHeight: content.height + 48
+        contentHeight: content.height + Theme.pageTopMargin + Theme.pageBottomMargin
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar {
@@ -144,7 +157,7 @@ Page {
             const target = findIdentity(content, identity)
             if (!target)
                 return
-            const y = target.mapToItem(content, 0, 0).y + content.y - 12
+            const y = target.mapToItem(content, 0, 0).y + content.y - Theme.pageTopMargin / 2
             contentY = Math.max(0, Math.min(y, contentHeight - height))
         }
         onHeightChanged: applyWhenReady()
@@ -157,24 +170,19 @@ Page {
         Column {
             id: content
             objectName: "MainSettingsContent"
-            width: Math.min(form.width - 48, 680)
+            width: Math.min(form.width - 2 * Theme.pageMargin, Theme.maxContentWidth)
             x: (form.width - width) / 2
-            y: 24
-            spacing: 22
+            y: Theme.pageTopMargin
+            spacing: Theme.sectionSpacing
 
             // ---- privacy, flag on: placard and three sections ----
-            Rectangle {
+            FormSection {
                 objectName: "PrivacyPlacard"
                 visible: list.vyndoEnabled
-                width: content.width
-                height: placard.implicitHeight + 36
-                radius: 10
-                color: "#ffffff"
-                border.color: "#dcdce1"
+                padded: true
                 ColumnLayout {
                     id: placard
-                    anchors.centerIn: parent
-                    width: parent.width - 48
+                    width: parent.width
                     spacing: 8
                     Image {
                         source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
@@ -188,9 +196,9 @@ Page {
                         //% "Privacy"
                         text: qsTrId("Privacy")
                         textFormat: Text.PlainText
-                        font.pixelSize: 20
+                        font.pixelSize: Theme.pageTitleFontSize
                         font.bold: true
-                        color: "#1d1d1f"
+                        color: Theme.textPrimary
                         Layout.alignment: Qt.AlignHCenter
                     }
                     LinkText {
@@ -198,8 +206,8 @@ Page {
                         text: list.placardSubtitle
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
-                        color: "#6e6e73"
-                        font.pixelSize: 12
+                        color: Theme.textSecondary
+                        font.pixelSize: Theme.captionFontSize + 1
                         Layout.fillWidth: true
                     }
                 }
@@ -392,16 +400,6 @@ Page {
                     property string scrollIdentity: "ScrollNavKey.advancedButton"
                     //% "Advanced…"
                     text: qsTrId("Advanced…")
-                    font.pixelSize: 13
-                    leftPadding: 14
-                    rightPadding: 14
-                    topPadding: 6
-                    bottomPadding: 6
-                    background: Rectangle {
-                        radius: 7
-                        color: advancedButton.down ? "#e4e4ea" : "#ffffff"
-                        border.color: "#c7c7cc"
-                    }
                     onClicked: list.showAdvancedSheet()
                 }
                 LinkText {
@@ -434,34 +432,25 @@ Page {
     }
 
     // ---- the queued alert ----
-    Dialog {
+    Sheet {
         id: alertDialog
         objectName: "AlertDialog"
-        modal: true
+        titleName: "AlertTitle"
         closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(root.width - 80, 420)
+        width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
         title: list.alertManager.title
         onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
 
         // Alerts name apps: every text is drawn as it stands.
-        header: Label {
-            objectName: "AlertTitle"
-            visible: text !== ""
-            text: alertDialog.title
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.bold: true
-            padding: 12
-        }
         contentItem: Label {
             objectName: "AlertMessage"
             visible: text !== ""
             text: list.alertManager.message
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
+            color: Theme.textPrimary
         }
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "AlertCancelButton"
                 text: list.alertManager.cancelButtonText

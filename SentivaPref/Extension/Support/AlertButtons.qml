@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sentiva
 
 // The buttons of an alert or a sheet, in the order the pane keeps everywhere: a cancel button to
 // the left of the button it declines, the default button last, on the right; each button as wide
@@ -7,4 +8,10 @@ import QtQuick.Controls
 DialogButtonBox {
     buttonLayout: DialogButtonBox.MacLayout
     alignment: Qt.AlignRight
+    spacing: 8
+    leftPadding: Theme.dialogPadding
+    rightPadding: Theme.dialogPadding
+    topPadding: Theme.dialogPadding / 2
+    bottomPadding: Theme.dialogPadding
+    background: Item {}
 }

@@ -9,7 +9,7 @@ Label {
     id: label
     textFormat: Text.MarkdownText
     wrapMode: Text.Wrap
-    linkColor: "#0a64d8"
+    linkColor: Theme.link
     onLinkActivated: link => LinkHandler.open(link)
 
     HoverHandler {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sentiva
 
 // The notice under a setting that a configuration profile forces: its own text unless given
 // one, with an optional symbol before it ("warning.triangle").
@@ -28,7 +29,7 @@ RowLayout {
         text: root.text
         textFormat: Text.PlainText
         font.pixelSize: root.fontPixelSize
-        color: palette.placeholderText
+        color: Theme.textSecondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import Sentiva
 
 // A push button whose title is drawn as it stands: an "&" in a catalogue text or an app's name
-// is an ampersand, never a keyboard mnemonic, and markup is never rendered. The title takes the
-// colour the style gives its own buttons' titles, on every background it draws: the default
-// (highlighted) button keeps the light face of the others and marks itself by its frame.
+// is an ampersand, never a keyboard mnemonic, and markup is never rendered. Every button of the
+// pane has the one face: its title in the pane's ink on a light face; the default (highlighted)
+// button keeps that face and marks itself by its frame in the accent colour.
 Button {
     id: control
 
@@ -12,8 +13,11 @@ Button {
     property bool destructive: false
 
     // Room between the title and the frame, however long the title.
-    leftPadding: 12
-    rightPadding: 12
+    leftPadding: Theme.buttonHorizontalPadding
+    rightPadding: Theme.buttonHorizontalPadding
+    topPadding: Theme.buttonVerticalPadding
+    bottomPadding: Theme.buttonVerticalPadding
+    font.pixelSize: Theme.bodyFontSize
 
     contentItem: Label {
         text: control.text
@@ -22,6 +26,16 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        color: control.destructive ? "#d70015" : control.palette.buttonText
+        color: control.destructive ? Theme.destructive : Theme.textPrimary
+        opacity: control.enabled ? 1.0 : 0.45
+    }
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 26
+        radius: Theme.buttonRadius
+        visible: !control.flat
+        color: control.down ? Theme.buttonFacePressed : Theme.buttonFace
+        border.color: control.highlighted ? Theme.accent : Theme.buttonBorder
+        border.width: control.highlighted ? 2 : 1
     }
 }

@@ -43,12 +43,8 @@ struct PaneFixture {
             prepare(machine.platform());
         model = std::make_unique<Sentiva::Model>();
         security = std::make_unique<TestSecurityItems>(model->bastraMode());
-        view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
-                  {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},
-                   {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security->manager)}});
         // Tall enough for every row of the developer-tools page.
-        view.window()->resize(720, 1400);
-        view.root()->setSize(QSizeF(720, 1400));
+        view.loadMainList(model.get(), &security->manager, QSize(720, 1400));
     }
     ~PaneFixture()
     {

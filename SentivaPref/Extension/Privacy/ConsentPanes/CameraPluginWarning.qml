@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sentiva
 
 // The camera page's warning while legacy camera plug-ins may be used: with such a plug-in the
 // camera privacy indicator is not shown. The triangle is drawn inline, in its own colours.
@@ -18,7 +19,7 @@ Label {
     //% "%1 When using your camera with an unsupported plugin, the camera privacy indicator will not be displayed in the menu bar."
     text: escaped(qsTrId("%1 When using your camera with an unsupported plugin, the camera privacy indicator will not be displayed in the menu bar.")).arg(symbol)
     textFormat: Text.StyledText
-    color: palette.placeholderText
-    font.pixelSize: 11
+    color: Theme.textSecondary
+    font.pixelSize: Theme.captionFontSize
     wrapMode: Text.Wrap
 }

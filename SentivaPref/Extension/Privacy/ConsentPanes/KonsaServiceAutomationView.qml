@@ -26,7 +26,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     Loader {
@@ -44,7 +44,7 @@ Item {
                 width: Math.min(300, parent.width - 40)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                color: palette.placeholderText
+                color: Theme.textSecondary
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
                 textFormat: Text.PlainText
             }
@@ -56,16 +56,16 @@ Item {
         Item {
             KonsaServiceHierarchyList {
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                anchors.topMargin: 16
-                anchors.bottomMargin: 16
+                anchors.leftMargin: Theme.sideMargin(parent.width)
+                anchors.rightMargin: Theme.sideMargin(parent.width)
+                anchors.topMargin: Theme.pageTopMargin
+                anchors.bottomMargin: Theme.pageBottomMargin
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {
                     LinkText {
                         objectName: "summary"
-                        color: palette.placeholderText
+                        color: Theme.textSecondary
                         text: qsTrId("AUTOMATION_SUMMARY")
                     }
                 }

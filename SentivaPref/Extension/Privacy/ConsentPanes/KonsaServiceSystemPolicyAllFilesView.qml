@@ -23,22 +23,22 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     KonsaServiceHierarchyList {
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        anchors.topMargin: 16
-        anchors.bottomMargin: 16
+        anchors.leftMargin: Theme.sideMargin(parent.width)
+        anchors.rightMargin: Theme.sideMargin(parent.width)
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.bottomMargin: Theme.pageBottomMargin
         service: root.service
         wantsAccessoryBar: true
         summary: Component {
             Label {
                 objectName: "summary"
                 wrapMode: Text.Wrap
-                color: palette.placeholderText
+                color: Theme.textSecondary
                 text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
                 textFormat: Text.PlainText
             }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Sentiva
 
 // The "Privacy Indicators" section of the camera and microphone pages: one switch, shown only
@@ -20,49 +18,25 @@ Item {
     visible: privacyIndicator.suppressionAllowed
     implicitHeight: visible ? card.implicitHeight : 0
 
-    Rectangle {
+    FormSection {
         id: card
         width: parent.width
-        implicitHeight: row.implicitHeight + 20
-        color: palette.base
-        radius: 8
 
-        RowLayout {
-            id: row
-            x: 12
-            y: 10
-            width: parent.width - 24
-            spacing: 12
-
-            ColumnLayout {
-                spacing: 2
-                Layout.fillWidth: true
-
-                Label {
-                    objectName: "privacyIndicatorTitle"
-                    //: Toggle title.
-                    //% "Privacy Indicators"
-                    text: qsTrId("Privacy Indicators")
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                Label {
-                    objectName: "privacyIndicatorSubtitle"
-                    //: Toggle subtitle.
-                    //% "Show privacy indicators for camera and microphone on external displays that are in full screen."
-                    text: qsTrId("Show privacy indicators for camera and microphone on external displays that are in full screen.")
-                    color: palette.placeholderText
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-            }
-            Switch {
+        FormRow {
+            width: parent.width
+            showsChevron: false
+            titleName: "privacyIndicatorTitle"
+            subtitleName: "privacyIndicatorSubtitle"
+            //: Toggle title.
+            //% "Privacy Indicators"
+            text: qsTrId("Privacy Indicators")
+            //: Toggle subtitle.
+            //% "Show privacy indicators for camera and microphone on external displays that are in full screen."
+            subtitle: qsTrId("Show privacy indicators for camera and microphone on external displays that are in full screen.")
+            trailing: FormSwitch {
                 objectName: "Privacy Indicators_Toggle"
                 Accessible.name: qsTrId("Privacy Indicators")
-                padding: 0
                 checked: privacyIndicator.state
-                Layout.alignment: Qt.AlignVCenter
                 onToggled: {
                     privacyIndicator.changeState(checked)
                     // The switch follows the setting again, which puts it back when the change is refused.

@@ -20,7 +20,7 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.dialogPadding
         spacing: 8
 
         Label {
@@ -35,7 +35,7 @@ FocusScope {
         Label {
             text: qsTrId("CALENDARS_OPTIONS_VIEW_DESC")
             textFormat: Text.PlainText
-            color: palette.placeholderText
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -66,7 +66,7 @@ FocusScope {
             }
         }
 
-        Button {
+        TextButton {
             objectName: "doneButton"
             Accessible.name: objectName
             text: qsTrId("DONE")

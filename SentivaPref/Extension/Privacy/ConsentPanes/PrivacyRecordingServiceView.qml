@@ -18,22 +18,22 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     Flickable {
         id: form
         anchors.fill: parent
         clip: true
-        contentHeight: sections.implicitHeight + 32
+        contentHeight: sections.implicitHeight + Theme.pageTopMargin + Theme.pageBottomMargin
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: sections
-            y: 16
+            y: Theme.pageTopMargin
             width: form.width
-            spacing: 24
+            spacing: Theme.sectionSpacing
 
             KonsaServiceView {
                 objectName: "SCREEN_CAPTURE_Section"

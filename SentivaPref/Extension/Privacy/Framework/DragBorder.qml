@@ -1,11 +1,12 @@
 import QtQuick
+import Sentiva
 
 // The outline drawn over a list while a file is dragged over it: a clear area with a border of
 // `color`, `lineWidth` wide and drawn inside the bounds, the whole at `outlineOpacity`.
 Item {
     id: root
 
-    property color color: palette.highlight
+    property color color: Theme.accent
     property real lineWidth: 2
     property real outlineOpacity: 0.5
 
@@ -17,6 +18,6 @@ Item {
         color: "transparent"
         border.color: root.color
         border.width: root.lineWidth
-        radius: 6
+        radius: Theme.cardRadius
     }
 }

@@ -17,7 +17,7 @@ Item {
     readonly property string layoutState: !konsa.appListIsReady ? "loading"
                                           : (appCount === 0 && !konsa.supportsAddDeleteAction) ? "empty"
                                           : konsa.supportsAddDeleteAction ? "editable" : "readOnly"
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     // An editable list is as tall as its content where another page embeds it; a page of its own
@@ -34,7 +34,7 @@ Item {
     Rectangle {  // the settings window's page background; an embedded section draws none
         anchors.fill: parent
         visible: !(root.konsa.usesSectionLayout && root.layoutState === "editable")
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     Loader {
@@ -76,43 +76,6 @@ Item {
         }
     }
 
-    // A row card of a grouped form: rounded at the top of the first row and the bottom of the last.
-    component GroupedRow: Item {
-        id: groupedRow
-        property bool first: false
-        property bool last: false
-        default property alias content: holder.data
-        implicitHeight: holder.childrenRect.height + 10
-
-        Rectangle {
-            anchors.fill: parent
-            color: palette.base
-            radius: 8
-            Rectangle {  // squares the corners that are not the card's
-                color: palette.base
-                x: 0
-                width: parent.width
-                y: groupedRow.first ? parent.height / 2 : 0
-                height: groupedRow.first && groupedRow.last ? 0 : (groupedRow.first || groupedRow.last ? parent.height / 2 : parent.height)
-            }
-        }
-        Rectangle {  // separator between rows
-            visible: !groupedRow.first
-            x: 12
-            width: parent.width - 24
-            height: 1
-            color: palette.mid
-            opacity: 0.35
-        }
-        Item {
-            id: holder
-            x: 8
-            y: 5
-            width: parent.width - 16
-            height: parent.height - 10
-        }
-    }
-
     // ---- states --------------------------------------------------------------------------
 
     Component {
@@ -134,10 +97,10 @@ Item {
             id: list
             objectName: "appList"
             clip: true
-            leftMargin: 20
-            rightMargin: 20
-            topMargin: 16
-            bottomMargin: 16
+            leftMargin: Theme.sideMargin(width)
+            rightMargin: Theme.sideMargin(width)
+            topMargin: Theme.pageTopMargin
+            bottomMargin: Theme.pageBottomMargin
             model: root.konsa.appListModel
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
@@ -151,12 +114,12 @@ Item {
                 SummaryText {
                     objectName: "summary"
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 6
+                    Layout.bottomMargin: Theme.sectionInnerSpacing
                     text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
                 }
             }
 
-            delegate: GroupedRow {
+            delegate: CardRow {
                 id: groupRow
                 required property int index
                 required property QtObject item
@@ -185,34 +148,39 @@ Item {
         id: editable
         ColumnLayout {
             id: page
-            spacing: 10
+            spacing: Theme.sectionInnerSpacing
 
             readonly property bool section: root.konsa.usesSectionLayout
 
             Item {
-                implicitHeight: page.section ? 0 : 6
+                implicitHeight: page.section ? 0 : Theme.pageTopMargin - Theme.sectionInnerSpacing
             }
             WarningView {
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
+                Layout.leftMargin: Theme.sideMargin(root.width)
+                Layout.rightMargin: Theme.sideMargin(root.width)
             }
             Label {
                 objectName: "sectionHeader"
                 visible: page.section
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
+                Layout.leftMargin: Theme.sideMargin(root.width)
+                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
                 wrapMode: Text.Wrap
             }
             SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
+                leftPadding: 4
+                rightPadding: 4
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
+                Layout.leftMargin: Theme.sideMargin(root.width)
+                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }
 
@@ -226,19 +194,17 @@ Item {
                 Layout.fillHeight: !page.section
                 Layout.preferredHeight: page.section ? Math.min(240, rowsHeight) : rowsHeight
                 Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                color: palette.base
-                radius: 8
-                border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+                Layout.leftMargin: Theme.sideMargin(root.width)
+                Layout.rightMargin: Theme.sideMargin(root.width)
+                color: Theme.cardColor
+                radius: Theme.cardRadius
                 clip: true
 
                 ListView {
                     id: list
                     objectName: "appList"
                     anchors.fill: parent
-                    anchors.margins: 1
-                    anchors.bottomMargin: bar.height + 1
+                    anchors.bottomMargin: bar.height
                     clip: true
                     model: root.konsa.appListModel
                     boundsBehavior: Flickable.StopAtBounds
@@ -253,9 +219,7 @@ Item {
                         objectName: item.name + "_Row"
                         width: list.width
                         implicitHeight: rowView.implicitHeight + 10
-                        color: selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28)
-                                        : (index % 2 === 1 ? Qt.rgba(palette.alternateBase.r, palette.alternateBase.g,
-                                                                     palette.alternateBase.b, 0.6) : "transparent")
+                        color: selected ? Theme.rowSelected : (index % 2 === 1 ? Theme.rowAlternate : "transparent")
 
                         // Behind the row's controls: a click on the row itself selects it.
                         MouseArea {
@@ -298,14 +262,12 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    anchors.margins: 1
                     height: 30
                     color: "transparent"
                     Rectangle {
                         width: parent.width
                         height: 1
-                        color: palette.mid
-                        opacity: 0.4
+                        color: Theme.separator
                     }
                     Row {
                         anchors.left: parent.left
@@ -346,7 +308,7 @@ Item {
                     objectName: "dragBorder"
                     anchors.fill: parent
                     visible: root.konsa.showDragOutline
-                    color: palette.highlight
+                    color: Theme.accent
                     lineWidth: 2
                     outlineOpacity: 0.5
                 }
@@ -375,11 +337,11 @@ Item {
 
             TrailingView {
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
+                Layout.leftMargin: Theme.sideMargin(root.width)
+                Layout.rightMargin: Theme.sideMargin(root.width)
             }
             Item {
-                implicitHeight: page.section ? 0 : 10
+                implicitHeight: page.section ? 0 : Theme.pageBottomMargin - Theme.sectionInnerSpacing
             }
 
             OpenPanel {

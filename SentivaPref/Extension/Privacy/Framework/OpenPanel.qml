@@ -17,14 +17,12 @@ Item {
     Component.onDestruction: presenter.detachView(token)
 
 
-    Dialog {
+    Sheet {
         id: dialog
         objectName: "openPanel"
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 40 : 480, 480)
-        height: Math.min(parent ? parent.height - 40 : 420, 420)
-        modal: true
+        width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.sheetWidth, Theme.sheetWidth)
+        height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : 420, 420)
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
         standardButtons: Dialog.Open | Dialog.Cancel
@@ -49,9 +47,8 @@ Item {
         }
 
         contentItem: Rectangle {
-            color: palette.base
-            radius: 6
-            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+            color: Theme.cardColor
+            radius: Theme.cardRadius
 
             ListView {
                 id: list
@@ -90,7 +87,7 @@ Item {
                     width: list.width
                     height: 34
                     color: list.chosen.indexOf(index) >= 0
-                           ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28) : "transparent"
+                           ? Theme.rowSelected : "transparent"
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 8

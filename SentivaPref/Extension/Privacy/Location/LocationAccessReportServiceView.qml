@@ -14,7 +14,7 @@ Item {
 
     required property QtObject service
     readonly property QtObject model: service.viewModel
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     implicitHeight: 360
@@ -31,28 +31,24 @@ Item {
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 10
+        anchors.leftMargin: Theme.sideMargin(parent.width)
+        anchors.rightMargin: Theme.sideMargin(parent.width)
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.bottomMargin: Theme.pageBottomMargin
+        spacing: Theme.sectionInnerSpacing
 
-        Rectangle {  // the section's card
-            Layout.fillWidth: true
-            implicitHeight: content.implicitHeight + 24
-            radius: 10
-            color: palette.base
-            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        FormSection {  // the section's card
+            padded: true
 
             ColumnLayout {
                 id: content
-                anchors.fill: parent
-                anchors.margins: 12
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
-                spacing: 10
+                width: parent.width
+                spacing: Theme.rowSpacing
 
                 RowLayout {
                     spacing: 12
@@ -74,7 +70,7 @@ Item {
                 Rectangle {  // divider
                     Layout.fillWidth: true
                     implicitHeight: 1
-                    color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+                    color: Theme.separator
                 }
                 Label {
                     objectName: "LocationAccessReportDescription"
@@ -86,7 +82,7 @@ Item {
                           : qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_OFF")
                     textFormat: Text.MarkdownText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.captionFontSize
                     color: root.secondaryText
                     Layout.fillWidth: true
                 }

@@ -13,7 +13,7 @@ Item {
 
     required property QtObject service
     readonly property QtObject systemService: service.systemService
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     implicitHeight: 480
@@ -40,17 +40,17 @@ Item {
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     ListView {
         id: list
         objectName: "LocationAppList"
         anchors.fill: parent
-        leftMargin: 20
-        rightMargin: 20
-        topMargin: 16
-        bottomMargin: 16
+        leftMargin: Theme.sideMargin(width)
+        rightMargin: Theme.sideMargin(width)
+        topMargin: Theme.pageTopMargin
+        bottomMargin: Theme.pageBottomMargin
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -75,9 +75,8 @@ Item {
             width: list.rowWidth
             y: list.headerItem ? list.headerItem.y : 0
             height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
-            radius: 10
-            color: palette.base
-            border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+            radius: Theme.cardRadius
+            color: Theme.cardColor
         }
 
         header: Item {
@@ -88,8 +87,8 @@ Item {
                 id: master
                 anchors.fill: parent
                 anchors.margins: 10
-                anchors.leftMargin: 14
-                anchors.rightMargin: 14
+                anchors.leftMargin: Theme.rowHorizontalPadding
+                anchors.rightMargin: Theme.rowHorizontalPadding
                 spacing: 12
 
                 ColumnLayout {
@@ -107,16 +106,15 @@ Item {
                         //% "Allow apps and system services to use the location of this computer."
                         text: qsTrId("LOCATION_SERVICES_SUMMARY")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         color: root.secondaryText
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
                 }
-                Switch {
+                FormSwitch {
                     objectName: "Location_Services_Toggle"
                     Accessible.name: objectName
-                    padding: 0
                     checked: root.service.isServiceEnabled
                     onToggled: {
                         root.service.isServiceEnabled = checked
@@ -139,7 +137,7 @@ Item {
                 id: rowView
                 item: appRow.item
                 enabled: root.service.isServiceEnabled
-                x: 8
+                x: Theme.rowHorizontalPadding - 6
                 y: 4
                 width: parent.width - 16
             }
@@ -162,34 +160,36 @@ Item {
                     id: systemServicesLayout
                     anchors.fill: parent
                     anchors.margins: 8
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 14
-                    spacing: 8
+                    anchors.leftMargin: Theme.rowHorizontalPadding
+                    anchors.rightMargin: Theme.rowHorizontalPadding
+                    spacing: Theme.rowSpacing
 
                     Image {
                         visible: root.service.systemServicesImage.toString() !== ""
                         source: root.service.systemServicesImage
-                        sourceSize: Qt.size(28, 28)
+                        sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
                         asynchronous: true
-                        Layout.preferredWidth: 28
-                        Layout.preferredHeight: 28
+                        Layout.preferredWidth: Theme.rowIconSize
+                        Layout.preferredHeight: Theme.rowIconSize
                     }
                     Label {
                         //% "System Services"
                         text: qsTrId("LOCATION_SYSTEM_SERVICES")
                         textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyFontSize
+                        color: Theme.textPrimary
                     }
                     Label {
                         objectName: "SystemServices_Recent"
                         Accessible.name: objectName
                         visible: root.systemService.hasRecentlyAccessedService
                         text: "\u27A4"
-                        color: "gray"
+                        color: Theme.textTertiary
                     }
                     Item {
                         Layout.fillWidth: true
                     }
-                    Button {
+                    TextButton {
                         objectName: "SystemServicesDetailsButton"
                         Accessible.name: objectName
                         text: qsTrId("DETAILS…")
@@ -212,8 +212,8 @@ Item {
                     Layout.fillWidth: true
                     Label {
                         text: "\u27A4"
-                        color: "gray"
-                        font.pixelSize: 11
+                        color: Theme.textTertiary
+                        font.pixelSize: Theme.captionFontSize
                         Layout.alignment: Qt.AlignTop
                     }
                     Label {
@@ -221,7 +221,7 @@ Item {
                         //% "Marks the apps and system services that used your location in the last 24 hours."
                         text: qsTrId("LOCATION_SERVICES_RECENTLY_ACCESSED")
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.captionFontSize
                         color: root.secondaryText
                         wrapMode: Text.Wrap
                         Layout.fillWidth: true
@@ -232,7 +232,7 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    Button {
+                    TextButton {
                         objectName: "LocationDisclosureLink"
                         Accessible.name: objectName
                         flat: true
@@ -241,8 +241,8 @@ Item {
                             objectName: "LocationDisclosureLinkTitle"
                             text: root.service.disclosureButtonTitle
                             textFormat: Text.PlainText
-                            color: palette.link
-                            font.pixelSize: 12
+                            color: Theme.link
+                            font.pixelSize: Theme.captionFontSize + 1
                         }
                         onClicked: root.service.presentDisclosure(root.Window.window)
                     }
@@ -253,11 +253,10 @@ Item {
 
     // A line between two parts of the section.
     component Separator: Rectangle {
-        x: 12
-        width: parent.width - 24
+        x: Theme.separatorInset
+        width: parent.width - 2 * Theme.separatorInset
         height: 1
-        color: palette.mid
-        opacity: 0.35
+        color: Theme.separator
     }
 
     PrivacyLocationSystemServiceView {

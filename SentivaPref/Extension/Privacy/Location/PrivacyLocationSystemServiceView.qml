@@ -7,17 +7,15 @@ import Sentiva
 // It is open while the model's showSystemServices is true and the page that declares it stands.
 // While it is on screen it presents administrator authorization itself, so that prompts for its
 // switches come over the sheet.
-Dialog {
+Sheet {
     id: root
 
     required property QtObject service  // a PrivacyLocationSystemService
 
     objectName: "SystemServicesSheet"
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 80 : 520, 560)
-    padding: 20
+    width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.sheetWidth, Theme.sheetWidth)
+    topPadding: Theme.dialogPadding
 
     // A host of its own each time the sheet is shown, living only while it is.
     property QtObject authenticationHost: null
@@ -50,22 +48,23 @@ Dialog {
             //% "System Services"
             text: qsTrId("SYSTEM_SERVICES_HEADER")
             font.bold: true
+            font.pixelSize: Theme.dialogTitleFontSize
+            color: Theme.textPrimary
             Layout.fillWidth: true
         }
 
         Rectangle {
-            color: "white"
-            radius: 8
-            border.color: "#e0e0e5"
+            color: Theme.cardColor
+            radius: Theme.cardRadius
             Layout.fillWidth: true
             Layout.preferredHeight: rows.height + 8
 
             ListView {
                 id: rows
                 objectName: "SystemServicesList"
-                x: 4
+                x: Theme.rowHorizontalPadding - 6
                 y: 4
-                width: parent.width - 8
+                width: parent.width - 2 * x
                 height: Math.min(contentHeight, 440)
                 clip: true
                 interactive: contentHeight > height
@@ -78,23 +77,12 @@ Dialog {
             }
         }
 
-        Switch {
+        FormSwitch {
             id: locationMenuToggle
             objectName: "System_Services_LocMenu_Toggle"
             Accessible.name: objectName
             //% "Show the location symbol in the menu bar while system services use your location"
             text: qsTrId("SYSTEM_SERVICES_LOCMENU")
-            font.pixelSize: 12
-            contentItem: Text {
-                text: locationMenuToggle.text
-                textFormat: Text.PlainText
-                font: locationMenuToggle.font
-                color: locationMenuToggle.palette.windowText
-                opacity: locationMenuToggle.enabled ? 1 : 0.5
-                wrapMode: Text.WordWrap
-                verticalAlignment: Text.AlignVCenter
-                leftPadding: locationMenuToggle.indicator.width + locationMenuToggle.spacing
-            }
             enabled: !root.service.disabled
             checked: root.service.locationME
             onToggled: {
@@ -106,8 +94,8 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        Button {
+    footer: AlertButtons {
+        TextButton {
             objectName: "SystemServicesDone"
             //% "Done"
             text: qsTrId("DONE")

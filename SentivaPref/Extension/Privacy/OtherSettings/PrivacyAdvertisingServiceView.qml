@@ -6,66 +6,39 @@ import Sentiva
 // The Advertising page: a section with the advertising texts, the about button and the
 // ad-information button, then a section with the personalized-ads switch, or a label where the
 // settings do not offer it. `service` is the PrivacyAdvertisingService.
-Flickable {
+FormPage {
     id: root
 
     required property QtObject service
 
     objectName: "PrivacyAdvertisingServiceView"
-    contentHeight: column.implicitHeight + 40
-    clip: true
 
     // The ad-transparency sheet's controller, kept with the page.
     AdTransparencySheetManager {
         id: sheetManager
     }
 
-    component Card: Rectangle {
+    component Card: FormSection {
         default property alias content: rows.data
-        implicitHeight: rows.implicitHeight + 24
-        radius: 10
-        color: palette.base
-        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
-        Layout.fillWidth: true
+        padded: true
         ColumnLayout {
             id: rows
-            x: 14
-            y: 12
-            width: parent.width - 28
-            spacing: 10
+            width: parent.width
+            spacing: Theme.rowSpacing
         }
     }
     component Divider: Rectangle {
         implicitHeight: 1
-        color: palette.mid
-        opacity: 0.35
+        color: Theme.separator
         Layout.fillWidth: true
     }
     component Footnote: Label {
         textFormat: Text.PlainText
-        font.pixelSize: 11
-        color: palette.placeholderText
+        font.pixelSize: Theme.captionFontSize
+        color: Theme.textSecondary
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    // A button whose title is shown as it stands: an ampersand is no mnemonic.
-    component PlainTextButton: Button {
-        id: button
-        contentItem: Label {
-            text: button.text
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-    }
-
-    ColumnLayout {
-        id: column
-        width: Math.min(root.width - 40, 640)
-        x: (root.width - width) / 2
-        y: 20
-        spacing: 16
-
         Card {
             Label {
                 objectName: "AdvertisingTitle"
@@ -83,7 +56,7 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                PlainTextButton {
+                TextButton {
                     objectName: "AdvertisingAboutButton"
                     Accessible.name: objectName
                     text: root.service.aboutButtonTitle
@@ -98,7 +71,7 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                PlainTextButton {
+                TextButton {
                     objectName: "AdvertisingViewAdInformationButton"
                     Accessible.name: objectName
                     //% "Show Ad Details…"
@@ -129,12 +102,11 @@ Flickable {
                         text: qsTrId("PERSONALIZED_ADS_FOOTNOTE")
                     }
                 }
-                Switch {
+                FormSwitch {
                     objectName: "Personalized_Ads_Toggle"
                     Accessible.name: objectName
                     enabled: root.service.isPersonalizedAdsSwitchUsable
                     checked: root.service.personalizedAds
-                    padding: 0
                     Layout.alignment: Qt.AlignTop
                     onToggled: {
                         root.service.personalizedAds = checked
@@ -160,5 +132,4 @@ Flickable {
                 }
             }
         }
-    }
 }

@@ -13,16 +13,15 @@ Rectangle {
 
     objectName: "PrivacyAnalyticsSection"
     implicitWidth: 480
-    implicitHeight: rows.implicitHeight + 24
-    radius: 10
-    color: "#ffffff"
-    border.color: "#dcdce1"
+    implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
+    radius: Theme.cardRadius
+    color: Theme.cardColor
 
     Component.onCompleted: service.pageAppeared()
 
     component Divider: Rectangle {
         implicitHeight: 1
-        color: "#e5e5ea"
+        color: Theme.separator
         Layout.fillWidth: true
     }
 
@@ -36,14 +35,14 @@ Rectangle {
         Label {
             visible: parent.symbolAt >= 0
             text: "\u26A0"
-            color: "#ff9f0a"
-            font.pixelSize: 11
+            color: Theme.warning
+            font.pixelSize: Theme.captionFontSize
         }
         Label {
             text: parent.symbolAt >= 0 ? parent.template.slice(parent.symbolAt + 2) : parent.template
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: palette.placeholderText
+            font.pixelSize: Theme.captionFontSize
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -69,15 +68,15 @@ Rectangle {
             Label {
                 text: toggle.title
                 textFormat: Text.PlainText
-                font.pixelSize: 13
+                font.pixelSize: Theme.bodyFontSize
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             Label {
                 text: toggle.footnote
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -87,12 +86,12 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
-        Switch {
+        FormSwitch {
             objectName: toggle.identifier
             Accessible.name: objectName
             enabled: toggle.usable
             checked: toggle.value
-            padding: 0
+
             Layout.alignment: Qt.AlignTop
             onToggled: {
                 toggle.toggledTo(checked)
@@ -105,16 +104,16 @@ Rectangle {
     ColumnLayout {
         id: rows
         objectName: "AnalyticsSectionRows"
-        x: 14
-        y: 12
-        width: parent.width - 28
-        spacing: 10
+        x: Theme.cardPadding
+        y: Theme.cardPadding
+        width: parent.width - 2 * Theme.cardPadding
+        spacing: Theme.rowSpacing
 
         Label {
             objectName: "AnalyticsHeader"
             //% "DovraOS can send Orvane information about how you use this computer and its services, to make them better. What is sent does not say who you are."
             text: qsTrId("ANALYTICS_HEADER")
-            color: palette.placeholderText
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -183,7 +182,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            TextButton {
                 id: aboutButton
                 objectName: "AnalyticsAboutButton"
                 Accessible.name: objectName
@@ -204,7 +203,7 @@ Rectangle {
     // A failed write of the cloud-account setting.
     Alert {
         objectName: "NimbraAnalyticsErrorAlert"
-        width: 360
+        width: Theme.alertWidth
         presented: root.service.isPresentingNimbraAnalyticsErrorAlert
         onDismissed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
         title: root.service.nimbraAnalyticsErrorDescription

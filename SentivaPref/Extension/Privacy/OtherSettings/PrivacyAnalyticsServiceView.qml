@@ -5,7 +5,7 @@ import Sentiva
 
 // The analytics-and-improvements page: the diagnostics-session section above the data-sharing
 // section. `service` is the PrivacyAnalyticsService.
-Flickable {
+FormPage {
     id: root
 
     required property QtObject service
@@ -13,8 +13,6 @@ Flickable {
     readonly property bool loaded: service.pageLoaded && session.answered
 
     objectName: "PrivacyAnalyticsServiceView"
-    contentHeight: column.implicitHeight + 40
-    clip: true
 
     // Made anew with each build of the page, so each build asks the platform again.
     DiagnosticsSession {
@@ -26,20 +24,12 @@ Flickable {
         active: !root.loaded
     }
 
-    ColumnLayout {
-        id: column
-        width: Math.min(root.width - 40, 640)
-        x: (root.width - width) / 2
-        y: 20
-        spacing: 16
-
-        DiagnosticsSessionSectionView {
-            session: session
-            Layout.fillWidth: true
-        }
-        PrivacyAnalyticsSectionView {
-            service: root.service
-            Layout.fillWidth: true
-        }
+    DiagnosticsSessionSectionView {
+        session: session
+        Layout.fillWidth: true
+    }
+    PrivacyAnalyticsSectionView {
+        service: root.service
+        Layout.fillWidth: true
     }
 }

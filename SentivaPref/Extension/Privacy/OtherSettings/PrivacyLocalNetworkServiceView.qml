@@ -11,14 +11,14 @@ Item {
 
     required property QtObject service
     readonly property bool isEmpty: service.appListModel.count === 0
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     implicitHeight: 480
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     Label {
@@ -38,10 +38,10 @@ Item {
         objectName: "LocalNetworkAppList"
         visible: !root.isEmpty
         anchors.fill: parent
-        leftMargin: 20
-        rightMargin: 20
-        topMargin: 16
-        bottomMargin: 16
+        leftMargin: Theme.sideMargin(width)
+        rightMargin: Theme.sideMargin(width)
+        topMargin: Theme.pageTopMargin
+        bottomMargin: Theme.pageBottomMargin
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -52,23 +52,25 @@ Item {
         header: Label {
             objectName: "LocalNetworkSummary"
             width: list.rowWidth
-            bottomPadding: 10
+            leftPadding: 4
+            rightPadding: 4
+            bottomPadding: Theme.sectionInnerSpacing
             text: qsTrId(root.service.nameLocKey + "_SUMMARY")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: root.secondaryText
         }
 
-        delegate: Item {
+        delegate: CardRow {
             id: appRow
+            required property int index
             required property QtObject item
             width: list.rowWidth
-            implicitHeight: rowView.implicitHeight + 10
+            first: index === 0
+            last: index === list.count - 1
 
             ApplicationItemView {
-                id: rowView
                 item: appRow.item
-                y: 5
                 width: parent.width
             }
         }

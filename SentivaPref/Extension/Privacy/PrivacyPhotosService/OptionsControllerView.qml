@@ -24,7 +24,7 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: Theme.dialogPadding
         spacing: 8
 
         // ---- access ----
@@ -52,7 +52,7 @@ FocusScope {
                 Label {
                     text: qsTrId("PHOTOS_OPTIONS_VIEW_DESC")
                     textFormat: Text.PlainText
-                    color: palette.placeholderText
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     bottomPadding: 4
                     Layout.fillWidth: true
@@ -83,7 +83,7 @@ FocusScope {
                             checked = Qt.binding(() => root.item.accessLevel === 1)
                         }
                     }
-                    Button {
+                    TextButton {
                         objectName: "resetButton"
                         Accessible.name: objectName
                         text: qsTrId("RESET")
@@ -93,8 +93,8 @@ FocusScope {
                 Label {
                     text: qsTrId("RESET_NOTE")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
@@ -148,7 +148,7 @@ FocusScope {
                 spacing: 4
                 Layout.fillWidth: true
 
-                Switch {
+                FormSwitch {
                     objectName: "includeLocation"
                     Accessible.name: objectName
                     //% "Include Location"
@@ -156,7 +156,7 @@ FocusScope {
                     checked: root.item.pickerIncludesLocation
                     onToggled: root.item.pickerIncludesLocation = checked
                 }
-                Switch {
+                FormSwitch {
                     objectName: "includeCaptions"
                     Accessible.name: objectName
                     //% "Include Captions"
@@ -203,15 +203,15 @@ FocusScope {
                     //% "Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible."
                     text: qsTrId("Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible.")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
         }
 
-        Button {
+        TextButton {
             objectName: "doneButton"
             Accessible.name: objectName
             text: qsTrId("DONE")

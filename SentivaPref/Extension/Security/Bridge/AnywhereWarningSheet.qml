@@ -14,14 +14,13 @@ Item {
     Component.onCompleted: presenter.attachView(root)
     Component.onDestruction: presenter.detachView(root)
 
-    Dialog {
+    Sheet {
         id: sheet
         objectName: "AnywhereWarningSheet"
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 80 : 420, 420)
-        modal: true
+        width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.alertWidth, Theme.alertWidth)
         closePolicy: Popup.CloseOnEscape
+        topPadding: Theme.dialogPadding
         Presentation.presented: root.shown
         // Taken away with its view, the warning is cancelled.
         Presentation.onDismissed: if (root.shown) root.presenter.cancel()

@@ -16,7 +16,7 @@ ColumnLayout {
     // The summary shown above the list.
     property Component summary
     readonly property alias rows: rowsModel
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     spacing: 10
 
@@ -41,9 +41,8 @@ ColumnLayout {
         Layout.minimumHeight: 120
         // As tall as its rows, up to the space there is.
         Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
-        color: palette.base
-        radius: 8
-        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        color: Theme.cardColor
+        radius: Theme.cardRadius
         clip: true
 
         ListView {
@@ -69,16 +68,14 @@ ColumnLayout {
                 readonly property string label: row && row.application ? row.application.name : ""
                 width: list.width
                 implicitHeight: rowView.implicitHeight
-                color: selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28)
-                                : "transparent"
+                color: selected ? Theme.rowSelected : "transparent"
 
                 Rectangle {  // separator above each app after the first
                     visible: rowBox.depth === 0 && rowBox.index > 0
-                    x: 10
-                    width: parent.width - 20
+                    x: Theme.separatorInset
+                    width: parent.width - 2 * Theme.separatorInset
                     height: 1
-                    color: palette.mid
-                    opacity: 0.35
+                    color: Theme.separator
                 }
 
                 // Behind the row's controls: a click on the row itself selects it.
@@ -105,7 +102,7 @@ ColumnLayout {
                         font.pixelSize: 18
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        color: palette.buttonText
+                        color: Theme.textSecondary
                         opacity: disclosure.enabled ? 0.8 : 0.3
                         rotation: rowBox.expanded ? 90 : 0
                     }
@@ -156,8 +153,7 @@ ColumnLayout {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: palette.mid
-                opacity: 0.4
+                color: Theme.separator
             }
             ToolButton {
                 objectName: "removeButton"

@@ -10,7 +10,7 @@ Item {
 
     required property QtObject row  // a RowDescription
     readonly property QtObject entry: row ? row.service : null
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight
@@ -77,6 +77,8 @@ Item {
                         Layout.fillWidth: true
                         text: qsTrId(root.entry.name)
                         textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyFontSize
+                        color: Theme.textPrimary
                         elide: Text.ElideRight
                     }
                     ManagedByProfileNotice {
@@ -85,14 +87,10 @@ Item {
                         Layout.fillWidth: true
                     }
                 }
-                Switch {
+                FormSwitch {
                     id: toggle
                     objectName: root.entry.name + "_Toggle"
                     Accessible.name: root.entry.name + "_Toggle"
-                    // A small switch, as the rows under an app use.
-                    scale: 0.8
-                    Layout.preferredHeight: implicitHeight * 0.8
-                    Layout.preferredWidth: implicitWidth * 0.8
                     checked: root.entry.shownState
                     enabled: !root.entry.switchDisabled && !root.entry.processing
                     onToggled: {

@@ -32,7 +32,7 @@ Item {
                 width: Math.min(300, parent.width)
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
                 textFormat: Text.PlainText
-                color: palette.placeholderText
+                color: Theme.textSecondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -42,23 +42,36 @@ Item {
     Component {
         id: list
         ListView {
+            id: appList
             objectName: "appList"
             clip: true
-            leftMargin: 16
-            rightMargin: 16
-            topMargin: 12
-            bottomMargin: 12
+            leftMargin: Theme.sideMargin(width)
+            rightMargin: Theme.sideMargin(width)
+            topMargin: Theme.pageTopMargin
+            bottomMargin: Theme.pageBottomMargin
             spacing: 0
             model: root.service.appListModel
+            readonly property real rowWidth: width - leftMargin - rightMargin
             header: LinkText {
                 objectName: "summary"
-                width: ListView.view.width - 16
-                bottomPadding: 8
+                width: appList.rowWidth
+                leftPadding: 4
+                rightPadding: 4
+                bottomPadding: Theme.sectionInnerSpacing
                 text: qsTrId(root.service.nameLocKey + "_SUMMARY")
-                color: palette.placeholderText
+                color: Theme.textSecondary
             }
-            delegate: ApplicationItemView {
-                width: ListView.view.width - 32
+            delegate: CardRow {
+                id: appRow
+                required property int index
+                required property QtObject item
+                width: appList.rowWidth
+                first: index === 0
+                last: index === appList.count - 1
+                ApplicationItemView {
+                    item: appRow.item
+                    width: parent.width
+                }
             }
         }
     }

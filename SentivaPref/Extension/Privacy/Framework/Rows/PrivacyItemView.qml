@@ -19,14 +19,14 @@ Item {
         id: layout
         anchors.fill: parent
         anchors.margins: 6
-        spacing: 8
+        spacing: Theme.rowSpacing
 
         AsyncIcon {
             visible: root.item.image.toString() !== ""
             source: root.item.image
-            sourceSize: Qt.size(28, 28)
-            Layout.preferredWidth: 28
-            Layout.preferredHeight: 28
+            sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+            Layout.preferredWidth: Theme.rowIconSize
+            Layout.preferredHeight: Theme.rowIconSize
             Layout.alignment: Qt.AlignVCenter
         }
 
@@ -40,6 +40,8 @@ Item {
                 Accessible.name: objectName
                 text: root.item.name
                 textFormat: Text.PlainText
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -49,8 +51,8 @@ Item {
                 visible: root.item.hasStatus
                 text: root.item.status
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -68,7 +70,7 @@ Item {
             active: root.item.hasDetailsButton
             visible: active
             Layout.alignment: Qt.AlignVCenter
-            sourceComponent: Button {
+            sourceComponent: TextButton {
                 objectName: "detailsButton"
                 text: root.item.detailsButtonTitle
                 enabled: !root.item.detailsLocked
@@ -96,7 +98,7 @@ Item {
                     objectName: root.item.name + "_Recent"
                     Accessible.name: objectName
                     text: "\u27A4"
-                    color: "gray"
+                    color: Theme.textTertiary
                 }
             }
             Loader {
@@ -106,14 +108,13 @@ Item {
                     objectName: root.item.name + "_Missing"
                     Accessible.name: objectName
                     text: "\u26A0"
-                    color: "#d9a400"
+                    color: Theme.warning
                 }
             }
-            Switch {
+            FormSwitch {
                 objectName: root.item.name + "_Toggle"
                 Accessible.name: objectName
                 enabled: !root.item.controlLocked
-                padding: 0
                 checked: root.item.enabled
                 onToggled: {
                     root.item.enabled = checked

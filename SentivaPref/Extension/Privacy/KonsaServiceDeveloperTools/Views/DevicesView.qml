@@ -10,7 +10,7 @@ FocusScope {
     id: root
 
     required property QtObject service
-    readonly property color secondaryText: palette.placeholderText
+    readonly property color secondaryText: Theme.textSecondary
 
     objectName: "DevicesView"
     implicitWidth: 560
@@ -39,9 +39,8 @@ FocusScope {
         default property alias rows: cardColumn.data
         Layout.fillWidth: true
         implicitHeight: cardColumn.implicitHeight
-        radius: 10
-        color: palette.base
-        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        radius: Theme.cardRadius
+        color: Theme.cardColor
         ColumnLayout {
             id: cardColumn
             width: parent.width
@@ -51,10 +50,10 @@ FocusScope {
 
     ColumnLayout {
         id: column
-        x: 20
-        y: 10
-        width: parent.width - 40
-        spacing: 8
+        x: Theme.sideMargin(root.width)
+        y: 0
+        width: root.width - 2 * x
+        spacing: Theme.sectionInnerSpacing
 
         // ---- paired devices --------------------------------------------------------------
         ColumnLayout {
@@ -69,6 +68,9 @@ FocusScope {
                 text: qsTrId("Paired Devices")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
                 Layout.fillWidth: true
             }
             Label {
@@ -78,9 +80,11 @@ FocusScope {
                 text: qsTrId("Paired devices can access your settings and data when connected via USB or Wi-Fi.")
                 textFormat: Text.PlainText
                 color: root.secondaryText
+                font.pixelSize: Theme.captionFontSize
                 wrapMode: Text.Wrap
+                leftPadding: 4
                 Layout.fillWidth: true
-                Layout.bottomMargin: 4
+                Layout.bottomMargin: Theme.sectionInnerSpacing - 2
             }
             Card {
                 ListView {
@@ -101,8 +105,8 @@ FocusScope {
                         implicitHeight: 48
                         RowLayout {
                             anchors.fill: parent
-                            anchors.leftMargin: 12
-                            anchors.rightMargin: 8
+                            anchors.leftMargin: Theme.rowHorizontalPadding
+                            anchors.rightMargin: Theme.rowHorizontalPadding
                             spacing: 10
                             DeviceIcon {
                                 typeIdentifier: pairedRow.typeIdentifier
@@ -140,12 +144,12 @@ FocusScope {
                                         height: 16
                                         radius: 8
                                         color: "transparent"
-                                        border.color: infoButton.down ? palette.highlight : root.secondaryText
+                                        border.color: infoButton.down ? Theme.accent : root.secondaryText
                                         border.width: 1.2
                                         Label {
                                             anchors.centerIn: parent
                                             text: "i"
-                                            font.pixelSize: 11
+                                            font.pixelSize: Theme.captionFontSize
                                             font.bold: true
                                             color: parent.border.color
                                         }
@@ -162,7 +166,7 @@ FocusScope {
         // ---- pairable devices ------------------------------------------------------------
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: root.service.pairedDevicesModel.count > 0 ? 12 : 0
+            Layout.topMargin: root.service.pairedDevicesModel.count > 0 ? Theme.sectionSpacing - Theme.sectionInnerSpacing : 0
             Label {
                 objectName: "PairableDevicesTitle"
                 text: root.service.pairedDevicesModel.count > 0
@@ -174,6 +178,9 @@ FocusScope {
                       : qsTrId("Devices")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.headerFontSize
+                color: Theme.textPrimary
+                leftPadding: 4
             }
             Item {
                 Layout.fillWidth: true
@@ -226,8 +233,8 @@ FocusScope {
                     }
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
+                        anchors.leftMargin: Theme.rowHorizontalPadding
+                        anchors.rightMargin: Theme.rowHorizontalPadding
                         spacing: 10
                         DeviceIcon {
                             typeIdentifier: pairableRow.typeIdentifier
@@ -239,7 +246,7 @@ FocusScope {
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
-                        Button {
+                        TextButton {
                             objectName: pairableRow.name + "_Pair"
                             Accessible.name: objectName
                             //: Button that initiates pairing with a device.
@@ -316,14 +323,12 @@ FocusScope {
     }
 
     // ---- a paired device's details -------------------------------------------------------
-    Dialog {
+    Sheet {
         id: detailSheet
         objectName: "DeviceDetailSheet"
-        modal: true
-        closePolicy: Popup.CloseOnEscape
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 420
+        closePolicy: Popup.CloseOnEscape
+        width: Theme.alertWidth + 40
 
         Presentation.presented: root.service.hasSelectedPairedDevice
         Presentation.onDismissed: root.service.closePairedDevice()
@@ -337,10 +342,14 @@ FocusScope {
             property alias valueFont: valueText.font
             property alias valueName: valueText.objectName
             Layout.fillWidth: true
-            Layout.margins: 10
+            Layout.leftMargin: Theme.rowHorizontalPadding
+            Layout.rightMargin: Theme.rowHorizontalPadding
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
             Label {
                 id: labelText
                 textFormat: Text.PlainText
+                color: Theme.textPrimary
                 Layout.fillWidth: true
             }
             Label {

@@ -21,7 +21,7 @@ ScrollView {
         parent: root
         z: -1
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     ColumnLayout {
@@ -47,10 +47,9 @@ ScrollView {
             active: root.model.processorTraceSection !== null
             visible: active
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 12
-            Layout.bottomMargin: 20
+            Layout.leftMargin: Theme.sideMargin(root.availableWidth)
+            Layout.rightMargin: Theme.sideMargin(root.availableWidth)
+            Layout.bottomMargin: Theme.pageBottomMargin
             sourceComponent: ProcessorTraceView {
                 traceState: root.model.processorTraceSection
             }

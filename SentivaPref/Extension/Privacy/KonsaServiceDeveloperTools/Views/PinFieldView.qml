@@ -30,11 +30,11 @@ TextField {
     maximumLength: pinLength
     inputMethodHints: Qt.ImhDigitsOnly
     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-    color: appearance === "dark" ? "#f5f5f7" : "#1d1d1f"
+    color: appearance === "dark" ? "#f5f5f7" : Theme.textPrimary
     background: Rectangle {
-        radius: 6
-        color: field.appearance === "dark" ? "#2c2c2e" : "#ffffff"
-        border.color: field.activeFocus ? field.palette.highlight : (field.appearance === "dark" ? "#48484a" : "#c7c7cc")
+        radius: Theme.buttonRadius
+        color: field.appearance === "dark" ? "#2c2c2e" : Theme.cardColor
+        border.color: field.activeFocus ? Theme.accent : (field.appearance === "dark" ? "#48484a" : Theme.buttonBorder)
         opacity: field.enabled ? 1.0 : 0.5
     }
 

@@ -15,10 +15,9 @@ Rectangle {
 
     objectName: "ProcessorTraceView"
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 24
-    radius: 10
-    color: "#ffffff"
-    border.color: "#dcdce1"
+    implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
+    radius: Theme.cardRadius
+    color: Theme.cardColor
 
     ProcessorTraceViewState {
         id: sectionState
@@ -27,10 +26,10 @@ Rectangle {
 
     ColumnLayout {
         id: column
-        x: 14
-        y: 12
-        width: parent.width - 28
-        spacing: 10
+        x: Theme.cardPadding
+        y: Theme.cardPadding
+        width: parent.width - 2 * Theme.cardPadding
+        spacing: Theme.rowSpacing
 
         RowLayout {
             spacing: 12
@@ -44,7 +43,7 @@ Rectangle {
                     //% "Processor Trace"
                     text: qsTrId("Processor Trace")
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodyFontSize
                     Layout.fillWidth: true
                 }
                 Label {
@@ -52,13 +51,13 @@ Rectangle {
                     //% "Tracing requires reserving a small portion of your device memory."
                     text: qsTrId("Tracing requires reserving a small portion of your device memory.")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
-            Switch {
+            FormSwitch {
                 objectName: "ProcessorTrace_Toggle"
                 Accessible.name: objectName
                 checked: sectionState.enabledStateRequested
@@ -84,7 +83,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Button {
+            TextButton {
                 objectName: "ProcessorTraceRestartButton"
                 Accessible.name: objectName
                 //% "Restart"

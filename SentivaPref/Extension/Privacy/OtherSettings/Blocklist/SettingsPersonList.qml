@@ -28,25 +28,26 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: palette.window
+        color: Theme.pageBackground
     }
 
     Rectangle {
         id: card
         objectName: "personList"
         anchors.fill: parent
-        anchors.margins: 20
-        color: palette.base
-        radius: 8
-        border.color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.5)
+        anchors.leftMargin: Theme.sideMargin(parent.width)
+        anchors.rightMargin: Theme.sideMargin(parent.width)
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.bottomMargin: Theme.pageBottomMargin
+        color: Theme.cardColor
+        radius: Theme.cardRadius
         clip: true
 
         ListView {
             id: list
             objectName: "personListRows"
             anchors.fill: parent
-            anchors.margins: 1
-            anchors.bottomMargin: bar.height + 1
+            anchors.bottomMargin: bar.height
             clip: true
             model: rowsModel
             boundsBehavior: Flickable.StopAtBounds
@@ -69,14 +70,12 @@ Item {
                 Accessible.name: identifier
                 width: list.width
                 implicitHeight: rowContent.implicitHeight
-                color: selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.28)
-                                : (index % 2 === 1 ? Qt.rgba(palette.alternateBase.r, palette.alternateBase.g,
-                                                             palette.alternateBase.b, 0.6) : "transparent")
+                color: selected ? Theme.rowSelected : (index % 2 === 1 ? Theme.rowAlternate : "transparent")
 
                 SettingsRow {
                     id: rowContent
-                    x: 12
-                    width: parent.width - 24
+                    x: Theme.rowHorizontalPadding
+                    width: parent.width - 2 * Theme.rowHorizontalPadding
                     title: entryRow.title
                     ContactAvatarView {
                         hasContact: entryRow.hasContact
@@ -101,25 +100,24 @@ Item {
                 text: root.viewModel.subEntryText
                 hoverEnabled: true
                 background: Rectangle {
-                    color: subListRow.down ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.18)
-                                           : "transparent"
+                    color: subListRow.down ? Theme.rowPressed : "transparent"
                 }
                 contentItem: Item {
                     implicitHeight: subListLabel.implicitHeight
                     SettingsRow {
                         id: subListLabel
-                        x: 12
-                        width: parent.width - 40
+                        x: Theme.rowHorizontalPadding
+                        width: parent.width - 2 * Theme.rowHorizontalPadding - 16
                         title: subListRow.text
                         ContactAvatarView {}
                     }
                     Label {
                         anchors.right: parent.right
-                        anchors.rightMargin: 12
+                        anchors.rightMargin: Theme.rowHorizontalPadding
                         anchors.verticalCenter: parent.verticalCenter
                         text: "\u203A"
-                        font.pixelSize: 18
-                        color: palette.placeholderText
+                        font.pixelSize: 20
+                        color: Theme.textTertiary
                     }
                 }
                 onClicked: root.subListRequested()
@@ -132,14 +130,12 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 1
             height: 30
             color: "transparent"
             Rectangle {
                 width: parent.width
                 height: 1
-                color: palette.mid
-                opacity: 0.4
+                color: Theme.separator
             }
             Row {
                 anchors.left: parent.left

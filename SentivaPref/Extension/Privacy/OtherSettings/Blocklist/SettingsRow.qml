@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sentiva
 
 // One row of a person list: the leading view in a 20 × 20 frame beside the title and, when
 // there is one, the dimmed subtitle; 5 points of room above and below. The leading view is the
@@ -13,7 +14,7 @@ Column {
 
     Item {
         width: 1
-        height: 5
+        height: (Theme.rowHeight - 20) / 2
     }
     Row {
         spacing: 8
@@ -28,6 +29,8 @@ Column {
             Label {
                 text: row.title
                 textFormat: Text.PlainText
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, row.width - 28)
             }
@@ -35,7 +38,8 @@ Column {
                 visible: row.subtitle.length > 0
                 text: row.subtitle
                 textFormat: Text.PlainText
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 elide: Text.ElideRight
                 width: Math.min(implicitWidth, row.width - 28)
             }
@@ -43,6 +47,6 @@ Column {
     }
     Item {
         width: 1
-        height: 5
+        height: (Theme.rowHeight - 20) / 2
     }
 }

@@ -7,18 +7,14 @@ import Sentiva
 // with its delay. Each presentation makes its three setting models anew, so every opening reads
 // the settings afresh. While it is open it presents administrator authorization on its own
 // window host; it dismisses itself, which sets the pane model's showAdvancedSheet back to false.
-Dialog {
+Sheet {
     id: root
 
     required property QtObject sharedModel  // the pane model
     property string helpUrl: ""             // the sheet's topic in the system help
 
     objectName: "AdvancedSheet"
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: 520
-    padding: 20
 
     PreferencesLock {
         id: preferencesLock
@@ -72,6 +68,7 @@ Dialog {
         Label {
             id: labelItem
             textFormat: Text.PlainText
+            color: Theme.textPrimary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -81,17 +78,17 @@ Dialog {
         spacing: 0
 
         Rectangle {
-            color: palette.base
-            radius: 8
+            color: Theme.cardColor
+            radius: Theme.cardRadius
             Layout.fillWidth: true
-            implicitHeight: rows.implicitHeight + 16
+            implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
 
             ColumnLayout {
                 id: rows
-                x: 12
-                y: 8
-                width: parent.width - 24
-                spacing: 10
+                x: Theme.cardPadding
+                y: Theme.cardPadding
+                width: parent.width - 2 * Theme.cardPadding
+                spacing: Theme.rowSpacing
 
                 // 1: the settings lock. Its switch moves only once the lock has been changed.
                 SettingRow {
@@ -110,10 +107,9 @@ Dialog {
                               //: Tooltip
                               //% "Some system settings will be unlocked by default"
                               : qsTrId("Some system settings will be unlocked by default")
-                        Switch {
+                        FormSwitch {
                             objectName: "PreferenceLock_Toggle"
                             Accessible.name: objectName
-                            padding: 0
                             enabled: preferencesLock.loaded
                             checked: preferencesLock.isOn
                             onToggled: {
@@ -132,10 +128,9 @@ Dialog {
                     label: qsTrId("Turn on screen saver when login token is removed")
                     HoverTip {
                         text: secureToken.isManaged ? root.managedTooltip : ""
-                        Switch {
+                        FormSwitch {
                             objectName: "ScreenSaver_Toggle"
                             Accessible.name: objectName
-                            padding: 0
                             enabled: secureToken.loaded && !secureToken.isManaged && !secureToken.isPasswordNotRequired
                             checked: secureToken.isOn
                             onToggled: {
@@ -153,10 +148,9 @@ Dialog {
                     label: qsTrId("Log out automatically after inactivity")
                     HoverTip {
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
-                        Switch {
+                        FormSwitch {
                             objectName: "AutoLogout_Toggle"
                             Accessible.name: objectName
-                            padding: 0
                             enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
                             checked: autoLogOut.isToggled
                             onToggled: {
@@ -212,7 +206,7 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: AlertButtons {
         RoundButton {
             objectName: "AdvancedSheetHelp"
             Accessible.name: objectName

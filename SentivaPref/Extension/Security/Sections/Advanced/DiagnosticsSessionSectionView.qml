@@ -19,16 +19,15 @@ Item {
     Rectangle {
         id: card
         width: root.width
-        implicitHeight: content.implicitHeight + 24
-        radius: 10
-        color: "#ffffff"
-        border.color: "#dcdce1"
+        implicitHeight: content.implicitHeight + 2 * Theme.cardPadding
+        radius: Theme.cardRadius
+        color: Theme.cardColor
 
         ColumnLayout {
             id: content
-            x: 14
-            y: 12
-            width: parent.width - 28
+            x: Theme.cardPadding
+            y: Theme.cardPadding
+            width: parent.width - 2 * Theme.cardPadding
             spacing: 4
 
             RowLayout {
@@ -36,11 +35,11 @@ Item {
                 Label {
                     objectName: "DiagnosticsSessionTitle"
                     text: qsTrId("DIAGNOSTICS")
-                    font.pixelSize: 13
+                    font.pixelSize: Theme.bodyFontSize
                     Layout.alignment: Qt.AlignVCenter
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                TextButton {
                     objectName: "DiagnosticsSessionButton"
                     Accessible.name: objectName
                     visible: root.session.diagnosticsButtonKey !== ""
@@ -56,8 +55,8 @@ Item {
                 objectName: "DiagnosticsSessionFootnote"
                 visible: root.session.diagnosticsFootnoteKey !== ""
                 text: visible ? qsTrId(root.session.diagnosticsFootnoteKey) : ""
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
@@ -80,8 +79,8 @@ Item {
                 sourceSize: Qt.size(64, 64)
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                Layout.leftMargin: 16
-                Layout.topMargin: 16
+                Layout.leftMargin: Theme.dialogPadding
+                Layout.topMargin: Theme.dialogPadding
             }
             Label {
                 objectName: "DiagnosticsModeRestartAlertTitle"
@@ -90,10 +89,10 @@ Item {
                 font.bold: true
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: Theme.dialogPadding
                 Layout.bottomMargin: 8
                 Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : 16
-                Layout.rightMargin: 16
+                Layout.rightMargin: Theme.dialogPadding
             }
         }
         footer: AlertButtons {

@@ -18,7 +18,7 @@ Column {
     readonly property QtObject tarvik: section.tarvik
 
     width: parent ? parent.width : 0
-    spacing: 12
+    spacing: Theme.sectionSpacing
 
     AppsSectionModel { id: section }
 
@@ -41,15 +41,15 @@ Column {
 
         RowLayout {
             width: parent ? parent.width : 0
-            height: 44
-            spacing: 10
+            height: Theme.rowHeight
+            spacing: Theme.rowSpacing
             Label {
                 //: Label of the allowed app sources picker
                 //% "Allow applications from"
                 text: qsTrId("Allow applications from")
-                font.pixelSize: 13
-                color: "#1d1d1f"
-                Layout.leftMargin: 14
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
+                Layout.leftMargin: Theme.rowHorizontalPadding
                 Layout.fillWidth: true
             }
             ComboBox {
@@ -76,23 +76,23 @@ Column {
                     section.chooseSource(index)
                     currentIndex = Qt.binding(() => section.selectedSourceIndex)
                 }
-                Layout.rightMargin: 10
+                Layout.rightMargin: Theme.rowHorizontalPadding
             }
         }
         Label {
             objectName: "AllowedAppSourcesProfileNote"
             visible: root.tarvik.isAllowedAppSourceImposed
             width: parent ? parent.width : 0
-            leftPadding: 14
-            rightPadding: 14
-            bottomPadding: 10
+            leftPadding: Theme.rowHorizontalPadding
+            rightPadding: Theme.rowHorizontalPadding
+            bottomPadding: Theme.cardPadding
             //: Under the allowed app sources picker while a profile forces it; %@ is a warning symbol
             //% "%@ This setting has been configured by a profile."
             text: qsTrId("%@ This setting has been configured by a profile.").replace("%@", () => "\u26A0\uFE0F")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font.pixelSize: 11
-            color: "#86868b"
+            font.pixelSize: Theme.captionFontSize
+            color: Theme.textSecondary
         }
     }
 
@@ -100,6 +100,8 @@ Column {
     FormSection {
         objectName: "LastDeniedAppSection"
         visible: root.tarvik.lastDeniedApp !== null
+        footnote: section.lastDeniedAppExplanation
+        footnoteName: "LastDeniedAppExplanation"
 
         RowLayout {
             width: parent ? parent.width : 0
@@ -109,14 +111,14 @@ Column {
                 text: section.lastDeniedAppText
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.pixelSize: 13
-                color: "#1d1d1f"
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
                 Layout.fillWidth: true
-                Layout.leftMargin: 14
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
+                Layout.leftMargin: Theme.rowHorizontalPadding
+                Layout.topMargin: Theme.cardPadding
+                Layout.bottomMargin: Theme.cardPadding
             }
-            Button {
+            TextButton {
                 id: allowButton
                 objectName: "LastDeniedAppAllowButton"
                 Accessible.name: objectName
@@ -124,32 +126,23 @@ Column {
                 contentItem: Label {
                     text: allowButton.text
                     textFormat: Text.PlainText
-                    color: section.allowButtonProminent ? "#ffffff" : "#d70015"
+                    color: section.allowButtonProminent ? Theme.buttonFace : Theme.destructive
                     horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
                     implicitWidth: 100
                     implicitHeight: 28
-                    radius: 6
-                    color: section.allowButtonProminent ? (allowButton.down ? "#a3000f" : "#d70015")
-                                                        : (allowButton.down ? "#e4e4ea" : "#ffffff")
-                    border.color: section.allowButtonProminent ? "transparent" : "#c7c7cc"
+                    radius: Theme.buttonRadius
+                    color: section.allowButtonProminent ? Theme.destructive
+                                                        : (allowButton.down ? Theme.buttonFacePressed : Theme.buttonFace)
+                    opacity: section.allowButtonProminent && allowButton.down ? 0.8 : 1.0
+                    border.color: section.allowButtonProminent ? "transparent" : Theme.buttonBorder
                 }
                 onClicked: section.allowLastDeniedApp()
-                Layout.rightMargin: 10
+                Layout.rightMargin: Theme.rowHorizontalPadding
             }
         }
-    }
-    Label {
-        objectName: "LastDeniedAppExplanation"
-        visible: root.tarvik.lastDeniedApp !== null
-        width: root.width
-        leftPadding: 4
-        text: section.lastDeniedAppExplanation
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font.pixelSize: 11
-        color: "#86868b"
     }
 
     // ---- the system extensions, between the blocked item and the profiles note ----
@@ -171,21 +164,21 @@ Column {
                 //% "A profile has been installed that allows additional applications."
                 text: qsTrId("A profile has been installed that allows additional applications.")
                 wrapMode: Text.WordWrap
-                font.pixelSize: 13
-                color: "#1d1d1f"
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
                 Layout.fillWidth: true
-                Layout.leftMargin: 14
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
+                Layout.leftMargin: Theme.rowHorizontalPadding
+                Layout.topMargin: Theme.cardPadding
+                Layout.bottomMargin: Theme.cardPadding
             }
-            Button {
+            TextButton {
                 objectName: "ShowProfilesButton"
                 Accessible.name: objectName
                 //: Opens the profiles settings
                 //% "Show Profiles…"
                 text: qsTrId("Show Profiles…")
                 onClicked: section.showProfiles()
-                Layout.rightMargin: 10
+                Layout.rightMargin: Theme.rowHorizontalPadding
             }
         }
     }

@@ -7,19 +7,17 @@ import Sentiva
 // Bastra Mode", with its alerts (a failed request, the Vernok warning, the confirmation), one at
 // a time, each shown while the sheet is. A sheet over the pane's window; `model` is the pane's
 // BastraMode; the view that shows it presents it (Presentation).
-Dialog {
+Sheet {
     id: sheet
 
     required property QtObject model
 
     objectName: "BastraModeApprovalSheet"
     parent: Overlay.overlay
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(560, (parent ? parent.width : 560) - 40)
-    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 40)
-    padding: 20
+    width: Math.min(Theme.sheetWidth + 40, (parent ? parent.width : Theme.sheetWidth + 40) - 2 * Theme.pageMargin)
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 2 * Theme.pageMargin)
+    topPadding: Theme.dialogPadding
 
     contentItem: Flickable {
         implicitHeight: content.implicitHeight
@@ -59,8 +57,10 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
-        alignment: Qt.AlignRight
+    // The primary action keeps the sheet open (its alerts follow), so it is an apply button; the
+    // layout that puts an apply button after Cancel keeps Cancel before the default action.
+    footer: AlertButtons {
+        buttonLayout: DialogButtonBox.WinLayout
         TextButton {
             objectName: "BastraModeSheetCancel"
             //: Dismiss Bastra approval sheet

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sentiva
 
 // What Bastra Mode restricts: seven labels, each a title over its text.
 Rectangle {
@@ -11,10 +12,9 @@ Rectangle {
 
     objectName: "BastraModeDescriptionView"
     implicitWidth: 480
-    implicitHeight: column.implicitHeight + 24
-    radius: 10
-    color: showsBackground ? "#ffffff" : "transparent"
-    border.color: showsBackground ? "#dcdce1" : "transparent"
+    implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
+    radius: Theme.cardRadius
+    color: showsBackground ? Theme.cardColor : "transparent"
 
     component Restriction: ColumnLayout {
         property string title
@@ -24,16 +24,17 @@ Rectangle {
         Label {
             text: parent.title
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: Theme.bodyFontSize
             font.bold: true
+            color: Theme.textPrimary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         Label {
             text: parent.text
             textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: palette.placeholderText
+            font.pixelSize: Theme.captionFontSize
+            color: Theme.textSecondary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -42,10 +43,10 @@ Rectangle {
     ColumnLayout {
         id: column
         objectName: "BastraModeRestrictions"
-        x: 14
-        y: 12
-        width: parent.width - 28
-        spacing: 10
+        x: Theme.cardPadding
+        y: Theme.cardPadding
+        width: parent.width - 2 * Theme.cardPadding
+        spacing: Theme.rowSpacing
 
         Restriction {
             //: Label

@@ -6,111 +6,99 @@ import Sentiva
 // The Bastra Mode page: the row that names and explains the mode with its "Turn On…" or
 // "Turn Off…" button, the restrictions while the mode is on, the turn-off confirmation and its
 // failure, and the approval sheet. `model` is the pane's BastraMode.
-Flickable {
+FormPage {
     id: root
 
     required property QtObject model
 
     objectName: "BastraModeSection"
-    contentHeight: column.implicitHeight + 40
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
 
     // The start-up: the administrator check decides whether the button may be used.
     Component.onCompleted: model.checkAdministrator()
 
-    ColumnLayout {
-        id: column
-        width: Math.min(root.width - 40, 640)
-        x: (root.width - width) / 2
-        y: 20
-        spacing: 16
+    Rectangle {
+        objectName: "BastraModeRow"
+        implicitHeight: row.implicitHeight + 2 * Theme.cardPadding
+        radius: Theme.cardRadius
+        color: Theme.cardColor
+        Layout.fillWidth: true
 
-        Rectangle {
-            objectName: "BastraModeRow"
-            implicitHeight: row.implicitHeight + 24
-            radius: 10
-            color: "#ffffff"
-            border.color: "#dcdce1"
-            Layout.fillWidth: true
+        RowLayout {
+            id: row
+            x: Theme.cardPadding
+            y: Theme.cardPadding
+            width: parent.width - 2 * Theme.cardPadding
+            spacing: 12
 
-            RowLayout {
-                id: row
-                x: 14
-                y: 12
-                width: parent.width - 28
-                spacing: 12
-
-                Image {
-                    source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
-                    sourceSize: Qt.size(64, 64)
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
-                    Layout.alignment: Qt.AlignTop
-                }
-                ColumnLayout {
-                    spacing: 0
+            Image {
+                source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
+                sourceSize: Qt.size(64, 64)
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.alignment: Qt.AlignTop
+            }
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+                Label {
+                    objectName: "BastraModeTitle"
+                    //: Label
+                    //% "Bastra Mode"
+                    text: qsTrId("Bastra Mode")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodyFontSize
+                    font.bold: true
                     Layout.fillWidth: true
-                    Label {
-                        objectName: "BastraModeTitle"
-                        //: Label
-                        //% "Bastra Mode"
-                        text: qsTrId("Bastra Mode")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        font.bold: true
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        objectName: "BastraModeExplanation"
-                        //: Label
-                        //% "Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable."
-                        text: qsTrId("Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable.")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        objectName: "BastraModeLearnMore"
-                        Accessible.role: Accessible.Link
-                        Accessible.name: objectName
-                        //: Link for more info about Bastra Mode
-                        //% "Learn more…"
-                        text: qsTrId("Learn more…")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: "#0a64d8"
-                        Layout.topMargin: 2
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.model.openLearnMore()
-                        }
-                    }
                 }
-                Button {
-                    objectName: "Bastra_Toggle"
+                Label {
+                    objectName: "BastraModeExplanation"
+                    //: Label
+                    //% "Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable."
+                    text: qsTrId("Turn on this extreme protection if you believe you’re being targeted in a cyberattack. Apps, websites, and feature functionality will be limited and some experiences may be completely unavailable.")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "BastraModeLearnMore"
+                    Accessible.role: Accessible.Link
                     Accessible.name: objectName
-                    text: root.model.enabled
-                          //: Button, disables Bastra Mode
-                          //% "Turn Off…"
-                          ? qsTrId("Turn Off…")
-                          //: Button, enables Bastra Mode
-                          //% "Turn On…"
-                          : qsTrId("Turn On…")
-                    enabled: !root.model.isToggleDisabled
-                    Layout.alignment: Qt.AlignVCenter
-                    onClicked: root.model.toggleButtonPressed()
+                    //: Link for more info about Bastra Mode
+                    //% "Learn more…"
+                    text: qsTrId("Learn more…")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.link
+                    Layout.topMargin: 2
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.model.openLearnMore()
+                    }
                 }
             }
+            TextButton {
+                objectName: "Bastra_Toggle"
+                Accessible.name: objectName
+                text: root.model.enabled
+                      //: Button, disables Bastra Mode
+                      //% "Turn Off…"
+                      ? qsTrId("Turn Off…")
+                      //: Button, enables Bastra Mode
+                      //% "Turn On…"
+                      : qsTrId("Turn On…")
+                enabled: !root.model.isToggleDisabled
+                Layout.alignment: Qt.AlignVCenter
+                onClicked: root.model.toggleButtonPressed()
+            }
         }
+    }
 
-        BastraModeDescriptionView {
-            visible: root.model.enabled
-            Layout.fillWidth: true
-        }
+    BastraModeDescriptionView {
+        visible: root.model.enabled
+        Layout.fillWidth: true
     }
 
     // ---- alerts, one at a time as the model says, and the approval sheet ----

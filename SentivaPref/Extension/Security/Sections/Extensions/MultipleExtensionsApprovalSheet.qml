@@ -6,18 +6,15 @@ import Sentiva
 // The pending kernel, system and test records, one switch each, over the pane's window while
 // `section.showMultipleApprovalsSheet` holds. Each showing takes a restore point; a switch
 // changes its record at once; "OK" saves, "Cancel" (or Escape) puts the switches back.
-Dialog {
+Sheet {
     id: sheet
 
     required property QtObject section  // a SystemExtensionsSectionModel
 
     objectName: "MultipleExtensionsApprovalSheet"
     parent: Overlay.overlay
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: 450
-    padding: 20
+    width: Theme.alertWidth + 70
     visible: section.showMultipleApprovalsSheet
     onOpened: section.sheetShown()
 
@@ -29,22 +26,21 @@ Dialog {
             text: sheet.section.sheetHeader
             textFormat: Text.PlainText
             font.weight: Font.Normal
+            color: Theme.textPrimary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         Rectangle {
-            radius: 10
-            color: "#ffffff"
-            border.color: "#dcdce1"
+            radius: Theme.cardRadius
+            color: Theme.cardColor
             // Rows of one height: the list shows up to seven and scrolls past them.
-            implicitHeight: Math.min(rows.count, 7) * 44 + 2
+            implicitHeight: Math.min(rows.count, 7) * Theme.rowHeight
             Layout.fillWidth: true
 
             ListView {
                 id: rows
                 objectName: "MultipleExtensionsList"
                 anchors.fill: parent
-                anchors.margins: 1
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: sheet.section.sheetRows
@@ -58,25 +54,27 @@ Dialog {
 
                     objectName: viewName
                     width: ListView.view.width
-                    height: 44
-                    spacing: 10
+                    height: Theme.rowHeight
+                    spacing: Theme.rowSpacing
 
                     AsyncIcon {
                         objectName: "ExtensionToggleIcon"
                         source: row.iconSource
-                        sourceSize: Qt.size(64, 64)
-                        Layout.preferredWidth: 28
-                        Layout.preferredHeight: 28
-                        Layout.leftMargin: 12
+                        sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+                        Layout.preferredWidth: Theme.rowIconSize
+                        Layout.preferredHeight: Theme.rowIconSize
+                        Layout.leftMargin: Theme.rowHorizontalPadding
                     }
                     Label {
                         objectName: "ExtensionToggleLabel"
                         text: row.label
                         textFormat: Text.PlainText
+                        font.pixelSize: Theme.bodyFontSize
+                        color: Theme.textPrimary
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
-                    Switch {
+                    FormSwitch {
                         objectName: "ExtensionToggleSwitch"
                         Accessible.name: row.label
                         enabled: row.toggleEnabled
@@ -85,7 +83,7 @@ Dialog {
                             row.wrapper.isOn = checked
                             checked = Qt.binding(() => row.wrapper ? row.wrapper.isOn : false)
                         }
-                        Layout.rightMargin: 8
+                        Layout.rightMargin: Theme.rowHorizontalPadding
                     }
                 }
             }
@@ -99,7 +97,7 @@ Dialog {
         RowLayout {
             id: buttons
             anchors.right: parent.right
-            anchors.rightMargin: 20
+            anchors.rightMargin: Theme.dialogPadding
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
 

@@ -30,12 +30,12 @@ Column {
                 text: section.text
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.pixelSize: 13
-                color: "#1d1d1f"
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
                 Layout.fillWidth: true
-                Layout.leftMargin: 14
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
+                Layout.leftMargin: Theme.rowHorizontalPadding
+                Layout.topMargin: Theme.cardPadding
+                Layout.bottomMargin: Theme.cardPadding
             }
             TextButton {
                 objectName: section.buttonName
@@ -43,33 +43,24 @@ Column {
                 text: section.buttonTitle
                 enabled: section.buttonEnabled
                 onClicked: section.pressButton()
-                Layout.rightMargin: 10
+                Layout.rightMargin: Theme.rowHorizontalPadding
             }
         }
     }
 
     // ---- a save that failed (no restart is offered after it) ----
-    Dialog {
+    Sheet {
         id: errorAlert
         objectName: "SystemExtensionsErrorAlert"
         parent: Overlay.overlay
-        modal: true
         closePolicy: Popup.CloseOnEscape
-        anchors.centerIn: Overlay.overlay
-        width: 380
+        width: Theme.alertWidth
         visible: root.manager.isPresentingRefreshError
         onClosed: root.manager.isPresentingRefreshError = false
 
         // The error's own words, as the platform gave them.
-        header: Label {
-            objectName: "SystemExtensionsErrorAlertTitle"
-            text: root.manager.lastRefreshErrorDescription
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        footer: DialogButtonBox {
+        title: root.manager.lastRefreshErrorDescription
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsErrorAlertOK"
                 //: Dismiss dialog
@@ -89,27 +80,19 @@ Column {
     }
 
     // ---- the restart question after a save that needs one; Return and Escape choose "Not Now" ----
-    Dialog {
+    Sheet {
         id: restartQuestion
         objectName: "SystemExtensionsRestartQuestion"
         parent: Overlay.overlay
-        modal: true
         closePolicy: Popup.NoAutoClose
-        anchors.centerIn: Overlay.overlay
-        width: 380
+        width: Theme.alertWidth
         visible: root.manager.shouldPromptForRebootAfterSave
         onClosed: root.manager.shouldPromptForRebootAfterSave = false
 
-        header: Label {
-            //: Dialog title
-            //% "A restart is required before new system extensions can be used."
-            text: qsTrId("A restart is required before new system extensions can be used.")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
-        footer: DialogButtonBox {
+        //: Dialog title
+        //% "A restart is required before new system extensions can be used."
+        title: qsTrId("A restart is required before new system extensions can be used.")
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsRestartNotNow"
                 //: Button, doesn’t reboot Dovra
@@ -136,17 +119,12 @@ Column {
     }
 
     // ---- while the kernel extensions are saved after "Restart" ----
-    Dialog {
+    Sheet {
         objectName: "SystemExtensionsProgressSheet"
         parent: Overlay.overlay
-        modal: true
         closePolicy: Popup.NoAutoClose
-        anchors.centerIn: Overlay.overlay
         visible: root.manager.shouldShowProgressSheet
-        topPadding: 20
-        bottomPadding: 20
-        leftPadding: 65
-        rightPadding: 65
+        width: Theme.alertWidth
 
         contentItem: Label {
             objectName: "SystemExtensionsProgressLabel"
@@ -154,30 +132,24 @@ Column {
             //% "Rebuilding system extensions cache…"
             text: qsTrId("Rebuilding system extensions cache…")
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.textPrimary
         }
     }
 
     // ---- the way to lift the security setting that forbids extensions; Return and Escape choose "Not Now" ----
-    Dialog {
+    Sheet {
         id: downgradeConfirmation
         objectName: "SystemExtensionsDowngradeConfirmation"
         parent: Overlay.overlay
-        modal: true
         closePolicy: Popup.NoAutoClose
-        anchors.centerIn: Overlay.overlay
-        width: 420
+        width: Theme.alertWidth
         visible: section.showDowngradeConfirmation
         onClosed: section.keepRunning()
 
-        header: Label {
-            //: Dialog title
-            //% "To enable system extensions, you need to modify your security settings in the Recovery environment."
-            text: qsTrId("To enable system extensions, you need to modify your security settings in the Recovery environment.")
-            textFormat: Text.PlainText
-            font.bold: true
-            wrapMode: Text.Wrap
-            padding: 16
-        }
+        //: Dialog title
+        //% "To enable system extensions, you need to modify your security settings in the Recovery environment."
+        title: qsTrId("To enable system extensions, you need to modify your security settings in the Recovery environment.")
         // (The space in "Security Policy" is a no-break space.)
         contentItem: Label {
             objectName: "SystemExtensionsDowngradeMessage"
@@ -185,8 +157,9 @@ Column {
             text: qsTrId("To do this, shut down your system. Then press and hold the Printa or power button to launch Kelsuna. In Kelsuna, enable kernel extensions from the Security Policy button.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            color: Theme.textPrimary
         }
-        footer: DialogButtonBox {
+        footer: AlertButtons {
             TextButton {
                 objectName: "SystemExtensionsDowngradeNotNow"
                 //% "Not Now"

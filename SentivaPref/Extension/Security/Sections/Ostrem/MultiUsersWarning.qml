@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sentiva
 
 // The row shown while some users of this computer cannot unlock the encrypted disk, with the
 // button that lets them. `ostrem` is the Ostrem model.
@@ -32,7 +33,7 @@ RowLayout {
         Layout.alignment: Qt.AlignBaseline
         Layout.fillWidth: true
     }
-    Button {
+    TextButton {
         objectName: "MultiUsersWarningEnableUsers"
         //: Button, allows user to unlock disk
         //% "Enable Users…"

@@ -7,15 +7,12 @@ import Sentiva
 // or off (a switch or a "Turn On…"/"Turn Off…" button, as the layout flag says), the notices that
 // say why it cannot be used, the conversion row and the users warning, and on the switch layout
 // the recovery-key section. `model` is the Ostrem model.
-Flickable {
+FormPage {
     id: root
 
     required property QtObject model
 
     objectName: "OstremSection"
-    contentHeight: column.implicitHeight + 40
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
 
     OstremSectionState {
         id: page
@@ -28,257 +25,243 @@ Flickable {
         active: root.model.isSettingUpVolmar || !page.evaluated || (page.shown && root.model.enableOstrem)
     }
 
-    component Card: Rectangle {
+    component Card: FormSection {
         default property alias content: cardColumn.data
-        implicitHeight: cardColumn.implicitHeight + 24
-        radius: 10
-        color: "#ffffff"
-        border.color: "#dcdce1"
-        Layout.fillWidth: true
+        padded: true
 
         ColumnLayout {
             id: cardColumn
-            x: 14
-            y: 12
-            width: parent.width - 28
-            spacing: 10
+            width: parent.width
+            spacing: Theme.rowSpacing
         }
     }
 
-    ColumnLayout {
-        id: column
-        width: Math.min(root.width - 40, 640)
-        x: (root.width - width) / 2
-        y: 20
-        spacing: 16
+    Card {
+        objectName: "OstremStatusSection"
 
-        Card {
-            objectName: "OstremStatusSection"
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
 
-            RowLayout {
-                spacing: 12
-                Layout.fillWidth: true
-
-                Image {
-                    source: "image://serviceicon/named/Ostrem"
-                    sourceSize: Qt.size(64, 64)
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
-                    Layout.alignment: Qt.AlignTop
-                }
-                ColumnLayout {
-                    spacing: 2
-                    Layout.fillWidth: true
-
-                    Label {
-                        objectName: "OstremTitle"
-                        //: Label
-                        //% "Ostrem"
-                        text: qsTrId("Ostrem")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        font.bold: true
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        objectName: "OstremExplanation"
-                        //: Label
-                        //% "Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password."
-                        text: qsTrId("Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password.")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    ManagedByProfileNotice {
-                        objectName: "OstremManagedNotice"
-                        visible: root.model.isManaged
-                        Layout.fillWidth: true
-                    }
-                    ManagedByProfileNotice {
-                        objectName: "OstremAutomaticLoginNotice"
-                        visible: page.showsAutomaticLoginNotice
-                        symbol: "warning.triangle"
-                        //: Label
-                        //% "Ostrem can’t be turned on because automatic login is enabled."
-                        text: qsTrId("Ostrem can’t be turned on because automatic login is enabled.")
-                        Layout.fillWidth: true
-                    }
-                }
-
-                BusyIndicator {
-                    objectName: "OstremSettingUp"
-                    visible: root.model.isSettingUpVolmar
-                    running: visible
-                    Layout.preferredWidth: 20
-                    Layout.preferredHeight: 20
-                    Layout.alignment: Qt.AlignVCenter
-                }
-                // A disabled control takes no hover: its tooltip sits on this wrapper, whose text
-                // is the tooltip's.
-                Item {
-                    objectName: "OstremControl"
-                    readonly property string text: page.controlTooltip
-                    visible: !root.model.isSettingUpVolmar
-                    implicitWidth: page.switchLayout ? toggle.implicitWidth : toggleButton.implicitWidth
-                    implicitHeight: page.switchLayout ? toggle.implicitHeight : toggleButton.implicitHeight
-                    Layout.alignment: Qt.AlignVCenter
-                    ToolTip.visible: hover.hovered && page.controlTooltip.length > 0
-                    ToolTip.text: page.controlTooltip
-
-                    HoverHandler {
-                        id: hover
-                    }
-                    Switch {
-                        id: toggle
-                        objectName: "Ostrem_Toggle"
-                        Accessible.name: "Ostrem_Toggle"
-                        visible: page.switchLayout
-                        enabled: !page.blocked
-                        checked: root.model.ostremToggleState
-                        // The model decides: a cancelled or refused change shows what is stored.
-                        onToggled: {
-                            root.model.ostremToggleState = checked
-                            checked = Qt.binding(() => root.model.ostremToggleState)
-                        }
-                    }
-                    Button {
-                        id: toggleButton
-                        objectName: "Ostrem_Toggle_Button"
-                        Accessible.name: "Ostrem_Toggle_Button"
-                        visible: !page.switchLayout
-                        enabled: !page.blocked
-                        text: page.toggleButtonTitle
-                        onClicked: page.toggleOverEngine()
-                    }
-                }
+            Image {
+                source: "image://serviceicon/named/Ostrem"
+                sourceSize: Qt.size(64, 64)
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.alignment: Qt.AlignTop
             }
-
-            // The switch layout: the conversion row and the users warning.
-            MigratingStatusView {
-                ostrem: root.model
-                visible: page.switchLayout && shown
-                Layout.fillWidth: true
-            }
-            MultiUsersWarning {
-                ostrem: root.model
-                visible: page.switchLayout && shown
-                Layout.fillWidth: true
-            }
-
-            // The button layout: the warning column, then the conversion row and the users warning.
-            ColumnLayout {
-                visible: !page.switchLayout
-                spacing: 6
-                Layout.fillWidth: true
-
-                ColumnLayout {
-                    objectName: "OstremWarningColumn"
-                    spacing: 6
-                    Layout.fillWidth: true
-
-                    Label {
-                        objectName: "OstremWarning"
-                        //: Label. Last part is on its own line to put the emphasis on data loss
-                        //% "WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost."
-                        text: qsTrId("WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost.")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        objectName: "OstremDiskLine"
-                        text: page.diskLine
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        objectName: "OstremRecoveryKeyStatus"
-                        visible: text.length > 0
-                        text: root.model.recoveryKeyStatusText
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: palette.placeholderText
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                }
-                MigratingStatusView {
-                    ostrem: root.model
-                    Layout.fillWidth: true
-                }
-                MultiUsersWarning {
-                    ostrem: root.model
-                    Layout.fillWidth: true
-                }
-            }
-        }
-
-        Card {
-            objectName: "OstremRecoveryKeySection"
-            visible: page.showsRecoveryKeySection
-
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
+
                 Label {
-                    objectName: "OstremPasswordResetTitle"
+                    objectName: "OstremTitle"
                     //: Label
-                    //% "Password Reset"
-                    text: qsTrId("Password Reset")
+                    //% "Ostrem"
+                    text: qsTrId("Ostrem")
                     textFormat: Text.PlainText
+                    font.pixelSize: Theme.bodyFontSize
                     font.bold: true
                     Layout.fillWidth: true
                 }
                 Label {
-                    objectName: "OstremPasswordResetText"
-                    text: page.recoveryKeyHeader
+                    objectName: "OstremExplanation"
+                    //: Label
+                    //% "Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password."
+                    text: qsTrId("Ostrem secures your data by encrypting the contents of your Dovra and locking your screen with a password.")
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: palette.placeholderText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                ManagedByProfileNotice {
+                    objectName: "OstremManagedNotice"
+                    visible: root.model.isManaged
+                    Layout.fillWidth: true
+                }
+                ManagedByProfileNotice {
+                    objectName: "OstremAutomaticLoginNotice"
+                    visible: page.showsAutomaticLoginNotice
+                    symbol: "warning.triangle"
+                    //: Label
+                    //% "Ostrem can’t be turned on because automatic login is enabled."
+                    text: qsTrId("Ostrem can’t be turned on because automatic login is enabled.")
+                    Layout.fillWidth: true
+                }
+            }
+
+            BusyIndicator {
+                objectName: "OstremSettingUp"
+                visible: root.model.isSettingUpVolmar
+                running: visible
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+                Layout.alignment: Qt.AlignVCenter
+            }
+            // A disabled control takes no hover: its tooltip sits on this wrapper, whose text
+            // is the tooltip's.
+            Item {
+                objectName: "OstremControl"
+                readonly property string text: page.controlTooltip
+                visible: !root.model.isSettingUpVolmar
+                implicitWidth: page.switchLayout ? toggle.implicitWidth : toggleButton.implicitWidth
+                implicitHeight: page.switchLayout ? toggle.implicitHeight : toggleButton.implicitHeight
+                Layout.alignment: Qt.AlignVCenter
+                ToolTip.visible: hover.hovered && page.controlTooltip.length > 0
+                ToolTip.text: page.controlTooltip
+
+                HoverHandler {
+                    id: hover
+                }
+                FormSwitch {
+                    id: toggle
+                    objectName: "Ostrem_Toggle"
+                    Accessible.name: "Ostrem_Toggle"
+                    visible: page.switchLayout
+                    enabled: !page.blocked
+                    checked: root.model.ostremToggleState
+                    // The model decides: a cancelled or refused change shows what is stored.
+                    onToggled: {
+                        root.model.ostremToggleState = checked
+                        checked = Qt.binding(() => root.model.ostremToggleState)
+                    }
+                }
+                TextButton {
+                    id: toggleButton
+                    objectName: "Ostrem_Toggle_Button"
+                    Accessible.name: "Ostrem_Toggle_Button"
+                    visible: !page.switchLayout
+                    enabled: !page.blocked
+                    text: page.toggleButtonTitle
+                    onClicked: page.toggleOverEngine()
+                }
+            }
+        }
+
+        // The switch layout: the conversion row and the users warning.
+        MigratingStatusView {
+            ostrem: root.model
+            visible: page.switchLayout && shown
+            Layout.fillWidth: true
+        }
+        MultiUsersWarning {
+            ostrem: root.model
+            visible: page.switchLayout && shown
+            Layout.fillWidth: true
+        }
+
+        // The button layout: the warning column, then the conversion row and the users warning.
+        ColumnLayout {
+            visible: !page.switchLayout
+            spacing: 6
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                objectName: "OstremWarningColumn"
+                spacing: 6
+                Layout.fillWidth: true
+
+                Label {
+                    objectName: "OstremWarning"
+                    //: Label. Last part is on its own line to put the emphasis on data loss
+                    //% "WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost."
+                    text: qsTrId("WARNING: You will need your login password or a recovery key to access your data. A recovery key is automatically generated as part of this setup. If you forget both your password and recovery key, the data will be lost.")
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "OstremDiskLine"
+                    text: page.diskLine
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "OstremRecoveryKeyStatus"
+                    visible: text.length > 0
+                    text: root.model.recoveryKeyStatusText
+                    textFormat: Text.PlainText
+                    font.pixelSize: Theme.captionFontSize
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
             }
-            RowLayout {
+            MigratingStatusView {
+                ostrem: root.model
                 Layout.fillWidth: true
-                Label {
-                    objectName: "OstremRecoveryKeyRow"
-                    //: Label
-                    //% "Recovery Key"
-                    text: qsTrId("Recovery Key")
-                    textFormat: Text.PlainText
-                    Layout.alignment: Qt.AlignVCenter
-                }
-                Item {
-                    Layout.fillWidth: true
-                }
-                Button {
-                    objectName: "OstremShowRecoveryKey"
-                    //: Button
-                    //% "Show"
-                    text: qsTrId("Show")
-                    enabled: page.showButtonEnabled
-                    Layout.alignment: Qt.AlignVCenter
-                    onClicked: page.showRecoveryKey()
-                }
+            }
+            MultiUsersWarning {
+                ostrem: root.model
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    Card {
+        objectName: "OstremRecoveryKeySection"
+        visible: page.showsRecoveryKeySection
+
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                objectName: "OstremPasswordResetTitle"
+                //: Label
+                //% "Password Reset"
+                text: qsTrId("Password Reset")
+                textFormat: Text.PlainText
+                font.bold: true
+                Layout.fillWidth: true
             }
             Label {
-                objectName: "OstremRecoveryKeySectionStatus"
-                visible: text.length > 0
-                text: root.model.recoveryKeyStatusText
+                objectName: "OstremPasswordResetText"
+                text: page.recoveryKeyHeader
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                objectName: "OstremRecoveryKeyRow"
+                //: Label
+                //% "Recovery Key"
+                text: qsTrId("Recovery Key")
+                textFormat: Text.PlainText
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            TextButton {
+                objectName: "OstremShowRecoveryKey"
+                //: Button
+                //% "Show"
+                text: qsTrId("Show")
+                enabled: page.showButtonEnabled
+                Layout.alignment: Qt.AlignVCenter
+                onClicked: page.showRecoveryKey()
+            }
+        }
+        Label {
+            objectName: "OstremRecoveryKeySectionStatus"
+            visible: text.length > 0
+            text: root.model.recoveryKeyStatusText
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.captionFontSize
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
     }
 

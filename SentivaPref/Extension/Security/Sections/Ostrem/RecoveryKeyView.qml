@@ -1,22 +1,20 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sentiva
 
 // The sheet that shows the recovery key so that the user can write it down: the key as plain,
 // selectable text, and "Done". The section sets `recoveryKey` when it opens the sheet; the field
 // is emptied again when the sheet closes.
-Dialog {
+Sheet {
     id: sheet
 
     property string recoveryKey: ""
 
     objectName: "RecoveryKeyView"
     parent: Overlay.overlay
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(480, (parent ? parent.width : 480) - 40)
-    padding: 20
+    width: Math.min(Theme.sheetWidth, (parent ? parent.width : Theme.sheetWidth) - 2 * Theme.pageMargin)
 
     onClosed: recoveryKey = ""
 
@@ -33,6 +31,8 @@ Dialog {
                 text: qsTrId("Write Down Your Recovery Key")
                 textFormat: Text.PlainText
                 font.bold: true
+                font.pixelSize: Theme.dialogTitleFontSize
+                color: Theme.textPrimary
                 Layout.fillWidth: true
             }
             Label {
@@ -42,39 +42,37 @@ Dialog {
                 text: qsTrId("If you ever forget your password, you can reset it by entering this key. Write this key down and store it in a safe place. Orvane does not have access to this key.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: sheet.palette.placeholderText
+                color: Theme.textSecondary
                 Layout.fillWidth: true
             }
         }
         Rectangle {
-            radius: 8
-            color: sheet.palette.base
-            border.color: sheet.palette.mid
-            implicitHeight: keyText.implicitHeight + 20
+            radius: Theme.cardRadius
+            color: Theme.cardColor
+            implicitHeight: keyText.implicitHeight + 2 * Theme.cardPadding
             Layout.fillWidth: true
 
             TextEdit {
                 id: keyText
                 objectName: "RecoveryKeyText"
-                x: 10
-                y: 10
-                width: parent.width - 20
+                x: Theme.cardPadding
+                y: Theme.cardPadding
+                width: parent.width - 2 * Theme.cardPadding
                 text: sheet.recoveryKey
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
                 horizontalAlignment: TextEdit.AlignHCenter
-                color: sheet.palette.buttonText
+                color: Theme.textPrimary
                 font.bold: true
                 font.letterSpacing: 1.8
             }
         }
     }
 
-    footer: DialogButtonBox {
-        padding: 20
-        Button {
+    footer: AlertButtons {
+        TextButton {
             objectName: "RecoveryKeyDone"
             //: Button
             //% "Done"

@@ -180,8 +180,9 @@ private slots:
         // (With nothing pending the extensions take no room, so the column's order tells, not the positions.)
         const QList<QQuickItem*> order = f.view.root()->childItems();
         const auto place = [&](const QString& name) { return order.indexOf(f.item(name)); };
-        QVERIFY(place(u"LastDeniedAppExplanation"_qs) >= 0);
-        QVERIFY(place(u"LastDeniedAppExplanation"_qs) < place(u"SystemExtensionsSection"_qs));
+        // (The explanation is the blocked item's footnote, in its section.)
+        QVERIFY(place(u"LastDeniedAppSection"_qs) >= 0);
+        QVERIFY(place(u"LastDeniedAppSection"_qs) < place(u"SystemExtensionsSection"_qs));
         QVERIFY(place(u"SystemExtensionsSection"_qs) < place(u"TolmeroProfilesSection"_qs));
     }
 

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sentiva
+
+// One row of a card: icon, title (with an optional subtitle under it), then a trailing control
+// (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a
+// chevron is a link and shows that it is pressed; `objectName` is the row's accessibility
+// identifier.
+AbstractButton {
+    id: row
+
+    property url iconSource: ""
+    property string subtitle: ""
+    property string trailingText: ""
+    // The objectName of the trailing text, so that a check can read it (none by default).
+    property string trailingTextName: ""
+    property bool showsChevron: true
+    property bool showsSeparator: false
+    property string tooltip: ""
+    // The identity a scroll to this row looks for.
+    property string scrollIdentity: ""
+    // Controls after the texts, before the trailing text.
+    property alias trailing: trailingHolder.data
+    // The title's and subtitle's objectNames, so that a check can read them (none by default).
+    property string titleName: ""
+    property string subtitleName: ""
+    readonly property bool hasIcon: iconSource.toString() !== ""
+
+    Accessible.role: Accessible.Button
+    Accessible.name: objectName
+    implicitWidth: 320
+    implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
+                             layout.implicitHeight + 2 * Theme.rowVerticalPadding)
+    hoverEnabled: showsChevron
+    focusPolicy: showsChevron ? Qt.TabFocus : Qt.NoFocus
+
+    ToolTip.visible: hovered && tooltip !== ""
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+
+    background: Rectangle {
+        color: !row.showsChevron ? "transparent"
+               : row.down ? Theme.rowPressed : (row.hovered && row.enabled ? Theme.rowHovered : "transparent")
+        Rectangle {
+            visible: row.showsSeparator
+            height: 1
+            color: Theme.separator
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.separatorInset
+            anchors.left: parent.left
+            anchors.leftMargin: row.hasIcon ? Theme.rowHorizontalPadding + Theme.rowIconSize + Theme.rowSpacing
+                                            : Theme.separatorInset
+        }
+    }
+
+    contentItem: RowLayout {
+        id: layout
+        spacing: Theme.rowSpacing
+        opacity: row.enabled ? 1.0 : 0.45
+
+        AsyncIcon {
+            visible: row.hasIcon
+            source: row.iconSource
+            sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+            smooth: true
+            Layout.leftMargin: Theme.rowHorizontalPadding
+            Layout.preferredWidth: Theme.rowIconSize
+            Layout.preferredHeight: Theme.rowIconSize
+            Layout.alignment: Qt.AlignVCenter
+        }
+
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Layout.leftMargin: row.hasIcon ? 0 : Theme.rowHorizontalPadding
+            Layout.alignment: Qt.AlignVCenter
+            Label {
+                objectName: row.titleName
+                text: row.text
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.bodyFontSize
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: row.subtitleName
+                visible: row.subtitle !== ""
+                text: row.subtitle
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.captionFontSize
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+
+        Item {
+            id: trailingHolder
+            visible: children.length > 0
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
+            Layout.alignment: Qt.AlignVCenter
+            Layout.rightMargin: row.showsChevron || row.trailingText !== "" ? 0 : Theme.rowHorizontalPadding
+        }
+
+        Label {
+            objectName: row.trailingTextName
+            visible: row.trailingText !== ""
+            text: row.trailingText
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.bodyFontSize
+            color: Theme.textSecondary
+            Layout.alignment: Qt.AlignVCenter
+            Layout.rightMargin: row.showsChevron ? 0 : Theme.rowHorizontalPadding
+        }
+
+        Label {
+            visible: row.showsChevron
+            text: "\u203A"
+            font.pixelSize: 20
+            color: Theme.textTertiary
+            Layout.rightMargin: Theme.rowHorizontalPadding
+            Layout.alignment: Qt.AlignVCenter
+        }
+    }
+}

@@ -1,0 +1,73 @@
+pragma Singleton
+import QtQuick
+
+// The pane's one look: the metrics, fonts and colours every page, section, row, switch, sheet and
+// alert is drawn with. Nothing else in the pane names a margin, a radius or a colour of its own.
+QtObject {
+    // ---- pages ----
+    // The room between the window's edge and the cards, on every page.
+    readonly property int pageMargin: 24
+    readonly property int pageTopMargin: 20
+    readonly property int pageBottomMargin: 24
+    // Wider windows centre the column of cards.
+    readonly property int maxContentWidth: 680
+    // The room on either side of a page's column in a page that wide.
+    function sideMargin(pageWidth) { return Math.max(pageMargin, (pageWidth - maxContentWidth) / 2) }
+    // Between two sections of a page.
+    readonly property int sectionSpacing: 20
+    // Between a section's header, its card and its footnote.
+    readonly property int sectionInnerSpacing: 6
+    readonly property int pageIconSize: 56
+
+    // ---- cards and rows ----
+    readonly property int cardRadius: 10
+    // The room inside a card around content that is not a row (a text, a list's bar).
+    readonly property int cardPadding: 14
+    readonly property int rowHorizontalPadding: 14
+    readonly property int rowVerticalPadding: 7
+    readonly property int rowHeight: 44
+    readonly property int subtitledRowHeight: 54
+    readonly property int rowSpacing: 10
+    readonly property int rowIconSize: 22
+    readonly property int separatorInset: 14
+
+    // ---- alerts and sheets ----
+    readonly property int dialogPadding: 16
+    readonly property int dialogRadius: 12
+    readonly property int alertWidth: 380
+    readonly property int sheetWidth: 520
+    readonly property int buttonRadius: 7
+    readonly property int buttonHorizontalPadding: 14
+    readonly property int buttonVerticalPadding: 5
+
+    // ---- fonts (pixel sizes) ----
+    readonly property int bodyFontSize: 13
+    readonly property int captionFontSize: 11
+    readonly property int headerFontSize: 13
+    readonly property int pageTitleFontSize: 20
+    readonly property int barTitleFontSize: 17
+    readonly property int dialogTitleFontSize: 14
+
+    // ---- colours: DovraOS's own, warm paper and slate with a pine accent ----
+    readonly property color pageBackground: "#ebe9e3"
+    readonly property color cardColor: "#fbfaf7"
+    readonly property color dialogColor: "#f7f6f2"
+    readonly property color separator: "#e2ded4"
+    readonly property color rowHovered: "#f2f0ea"
+    readonly property color rowPressed: "#e6e3da"
+    readonly property color rowSelected: "#cfe3dc"
+    readonly property color rowAlternate: "#f5f3ee"
+    readonly property color textPrimary: "#27251f"
+    readonly property color textSecondary: "#6c675c"
+    readonly property color textTertiary: "#a29c8f"
+    readonly property color accent: "#1d6f62"
+    readonly property color link: "#1d6f62"
+    readonly property color destructive: "#b3261e"
+    readonly property color warning: "#b07a00"
+    readonly property color switchOff: "#cdc8bc"
+    readonly property color switchKnob: "#ffffff"
+    readonly property color buttonFace: "#fdfcfa"
+    readonly property color buttonFacePressed: "#e6e3da"
+    readonly property color buttonBorder: "#c4bfb2"
+    readonly property color barBorder: "#dcd8ce"
+}
