@@ -1,5 +1,6 @@
 #include "Bundles.h"
 
+#include "MachineFile.h"
 #include "StoreFile.h"
 #include "Platform/PropertyList.h"
 #include "Platform/SafeFile.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 
 #include <QColor>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -82,25 +82,13 @@ QImage makeIcon(const QString& bundleIdentifier)
 
 bool createApplication(const QString& bundlePath, const QString& bundleIdentifier, const QString& name, QString* error)
 {
-    QDir dir;
-    for (const QString& folder : {Platform::Bundle::materialsPath(bundlePath), bundlePath + QStringLiteral("/Contents/Bin")}) {
-        if (!dir.mkpath(folder)) {
-            if (error)
-                *error = QStringLiteral("cannot create %1").arg(folder);
-            return false;
-        }
-    }
     const QString executable = QString(name).remove(QLatin1Char(' '));
-    const QVariantMap plist{{kIdentifier, bundleIdentifier},
-                            {kName, name},
-                            {kExecutable, executable},
-                            {kKind, QStringLiteral("application")}};
-    QString reason;
-    if (!Platform::PropertyList::writeFile(infoPlistPath(bundlePath), plist, &reason)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(infoPlistPath(bundlePath), reason);
+    const QVariantMap plist{{Platform::Bundle::kIdentifierKey, bundleIdentifier},
+                            {Platform::Bundle::kNameKey, name},
+                            {Platform::Bundle::kExecutableKey, executable},
+                            {Platform::Bundle::kKindKey, QStringLiteral("application")}};
+    if (!MachineFile::write(infoPlistPath(bundlePath), Platform::PropertyList::toXml(plist), error))
         return false;
-    }
     if (!writeBundleFile(bundlePath + QStringLiteral("/Contents/Bin/") + executable,
                          "#!/bin/sh\n# simulated application\nexit 0\n", QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther,
                          error))
@@ -117,18 +105,13 @@ bool createApplication(const QString& bundlePath, const QString& bundleIdentifie
 
 bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra, QString* error)
 {
-    QString reason;
-    const QString folder = QFileInfo(path).absolutePath();
-    bool written = false;
-    if (!QDir().mkpath(folder))
-        reason = QStringLiteral("cannot create %1").arg(folder);
-    else if (!Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::AsBefore, &reason))
-        reason = QStringLiteral("cannot write %1: %2").arg(path, reason);
-    else if (!(written = !extra || QFile::setPermissions(path, QFile::permissions(path) | extra)))
-        reason = QStringLiteral("cannot make %1 executable").arg(path);
-    if (!written && error)
-        *error = reason;
-    return written;
+    if (!MachineFile::write(path, bytes, error, Platform::SafeFile::Access::AsBefore))
+        return false;
+    if (!extra || QFile::setPermissions(path, QFile::permissions(path) | extra))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot make %1 executable").arg(path);
+    return false;
 }
 
 } // namespace Simulated::Bundles

@@ -11,13 +11,6 @@
 
 namespace Simulated::Bundles {
 
-// Keys of a bundle's information dictionary (About.plist at the bundle's top).
-inline const QString kIdentifier = Platform::Bundle::kIdentifierKey;
-inline const QString kName = Platform::Bundle::kNameKey;
-inline const QString kDisplayName = Platform::Bundle::kDisplayNameKey;
-inline const QString kExecutable = Platform::Bundle::kExecutableKey;
-inline const QString kKind = Platform::Bundle::kKindKey;
-
 SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
 QString iconPath(const QString& bundlePath);
 // The information dictionary; nullopt when the path is not a folder. A folder without the file
@@ -27,11 +20,13 @@ SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> info(const QString& bundlePa
 // cannot be read.
 std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error);
 // Creates an application bundle with an information dictionary, an executable and an icon; false,
-// with the file and the reason in *error, when one cannot be written.
+// with the file and the reason in *error, when one cannot be written or would be written through a
+// link out of the machine.
 SENTIVA_SIMULATED_EXPORT bool createApplication(const QString& bundlePath, const QString& bundleIdentifier,
                                                 const QString& name, QString* error = nullptr);
 // Writes a file of a bundle (an executable, an icon) whole or not at all, making its folder, with
-// the default permissions and the `extra` ones; false, with the reason in *error, when it cannot.
+// the default permissions and the `extra` ones; false, with the reason in *error, when it cannot
+// or the file is in a machine and its way leads out of it.
 bool writeBundleFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions extra = {},
                      QString* error = nullptr);
 

@@ -24,10 +24,10 @@ bool createPlugIn(const QString& appPath, const QString& name, const QString& id
     *executable = bundle + QStringLiteral("/Contents/Bin/") + name;
     if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Bin"))
         || !Platform::PropertyList::writeFile(Bundles::infoPlistPath(bundle),
-                                              QVariantMap{{Bundles::kIdentifier, identifier},
-                                               {Bundles::kName, name},
-                                               {Bundles::kExecutable, name},
-                                               {Bundles::kKind, QStringLiteral("plug-in")}}))
+                                              QVariantMap{{Platform::Bundle::kIdentifierKey, identifier},
+                                               {Platform::Bundle::kNameKey, name},
+                                               {Platform::Bundle::kExecutableKey, name},
+                                               {Platform::Bundle::kKindKey, QStringLiteral("plug-in")}}))
         return false;
     return Bundles::writeBundleFile(*executable, "#!/bin/sh\n# simulated plug-in\nexit 0\n", QFile::ExeOwner);
 }
@@ -43,7 +43,7 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     const auto executableOf = [&](const char* identifier) {
         const QString path = app(identifier);
         const std::optional<QVariantMap> info = Bundles::info(path);
-        return path + QStringLiteral("/Contents/Bin/") + (info ? info->value(Bundles::kExecutable).toString() : QString());
+        return path + QStringLiteral("/Contents/Bin/") + (info ? info->value(Platform::Bundle::kExecutableKey).toString() : QString());
     };
 
     QString plugIn;

@@ -100,10 +100,10 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
         {"Components/Pellum.dvlib", "com.orvane.Pellum", nullptr},
     };
     for (const Component& component : components) {
-        QVariantMap info{{Bundles::kIdentifier, QString::fromLatin1(component.identifier)},
-                         {Bundles::kKind, QStringLiteral("bundle")}};
+        QVariantMap info{{Platform::Bundle::kIdentifierKey, QString::fromLatin1(component.identifier)},
+                         {Platform::Bundle::kKindKey, QStringLiteral("bundle")}};
         if (component.displayName)
-            info.insert(Bundles::kDisplayName, QString::fromUtf8(component.displayName));
+            info.insert(Platform::Bundle::kDisplayNameKey, QString::fromUtf8(component.displayName));
         if (!createBundle(at(component.path), info)) {
             *error = QStringLiteral("cannot create %1").arg(at(component.path));
             return false;
@@ -115,8 +115,8 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
     if (!Bundles::writeBundleFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
         || !Bundles::createApplication(at("Apps/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
                                        QStringLiteral("Zemvar"))
-        || !createBundle(settings, {{Bundles::kIdentifier, QStringLiteral("com.orvane.MeridexSettings")},
-                                    {Bundles::kKind, QStringLiteral("bundle")}})
+        || !createBundle(settings, {{Platform::Bundle::kIdentifierKey, QStringLiteral("com.orvane.MeridexSettings")},
+                                    {Platform::Bundle::kKindKey, QStringLiteral("bundle")}})
         || !Bundles::writeBundleFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")),
                                      kSignificantLocationsForm)) {
         *error = QStringLiteral("cannot lay out the system Library folder");

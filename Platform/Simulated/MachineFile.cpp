@@ -81,12 +81,12 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
     return found;
 }
 
-bool write(const QString& path, QByteArrayView bytes, QString* error)
+bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::SafeFile::Access access)
 {
     QString reason = leavesMachine(path);
     if (reason.isEmpty() && !QDir().mkpath(QFileInfo(path).absolutePath()))
         reason = QStringLiteral("its folder cannot be made");
-    if (reason.isEmpty() && Platform::SafeFile::write(path, bytes, Platform::SafeFile::Access::OwnerOnly, &reason))
+    if (reason.isEmpty() && Platform::SafeFile::write(path, bytes, access, &reason))
         return true;
     if (error)
         *error = QStringLiteral("cannot write %1: %2").arg(path, reason);

@@ -28,9 +28,11 @@ QString leavesMachine(const QString& path);
 // Reads the file (Platform::SafeFile::read), refusing one outside its machine. On Refused,
 // *error is "cannot read <path>: <reason>".
 Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
-// Replaces the file, whole or not at all, readable by its owner only; false with "cannot write
-// <path>: <reason>" in *error. Makes its folder first.
-bool write(const QString& path, QByteArrayView bytes, QString* error);
+// Replaces the file, whole or not at all, readable by its owner only (or as the access says),
+// refusing one outside its machine; false with "cannot write <path>: <reason>" in *error. Makes
+// its folder first.
+bool write(const QString& path, QByteArrayView bytes, QString* error,
+           Platform::SafeFile::Access access = Platform::SafeFile::Access::OwnerOnly);
 // Removes the file (a link itself, never what it leads to), refusing one outside its machine; a
 // missing file is no failure. False with "cannot delete <path>: <reason>" in *error.
 bool remove(const QString& path, QString* error);

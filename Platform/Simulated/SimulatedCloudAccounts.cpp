@@ -88,6 +88,27 @@ qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& altern
     return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
 }
 
+void putConfigurationValue(QVariantMap& entry, const QString& identifier, const QVariant& value)
+{
+    QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+    configuration.insert(identifier, value);
+    entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
+}
+
+// The server's account for a directory identifier: its index, or the server's refusal when it
+// has none (or no identifier was given).
+struct ServerAccount {
+    qsizetype index = -1;
+    std::optional<AccountAuthenticationError> refusal;
+};
+ServerAccount serverAccount(const QVariantList& accounts, const std::optional<QString>& alternateDirectoryID)
+{
+    const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
+    if (index < 0)
+        return {index, serverError(AccountAuthenticationController::noAccount, QStringLiteral("No account has that identifier."))};
+    return {index, std::nullopt};
+}
+
 const QStringList& deviceListAnswerNames()
 {
     static const QStringList names{QStringLiteral("answer"), QStringLiteral("error"), QStringLiteral("never"),
@@ -173,11 +194,11 @@ public:
         if (std::exchange(m_shared->nothingForUserInformation, false))
             return {};
         const QVariantList accounts = accountsOf(state);
-        const qsizetype index = indexOfDirectoryID(accounts, alternateDirectoryID);
-        if (index < 0)
-            return {std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+        const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
+        if (account.refusal)
+            return {std::nullopt, account.refusal};
         const QVariantMap information =
-            accounts.at(index).toMap().value(SimulatedCloudAccounts::kUserInformationKey).toMap();
+            accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kUserInformationKey).toMap();
         Platform::AccountUserInformation answer;
         const auto flag = [&](const QString& key) -> std::optional<bool> {
             const QVariant value = information.value(key);
@@ -197,11 +218,11 @@ public:
         if (auto error = m_shared->serverState(m_shared->failConfigurationRead, &state))
             return {std::nullopt, error};
         const QVariantList accounts = accountsOf(state);
-        const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
-        if (index < 0)
-            return {std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+        const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
+        if (account.refusal)
+            return {std::nullopt, account.refusal};
         const QVariantMap configuration =
-            accounts.at(index).toMap().value(SimulatedCloudAccounts::kConfigurationKey).toMap();
+            accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kConfigurationKey).toMap();
         QVariantMap values;
         for (const QString& identifier : identifiers) {
             if (configuration.contains(identifier))
@@ -224,16 +245,14 @@ public:
                 return false;
             }
             QVariantList accounts = accountsOf(state);
-            const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
-            if (index < 0) {
-                answer = {false, serverError(noAccount, QStringLiteral("No account has that identifier."))};
+            const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
+            if (account.refusal) {
+                answer = {false, account.refusal};
                 return false;
             }
-            QVariantMap entry = accounts.at(index).toMap();
-            QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
-            configuration.insert(identifier, value);
-            entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
-            accounts[index] = entry;
+            QVariantMap entry = accounts.at(account.index).toMap();
+            putConfigurationValue(entry, identifier, value);
+            accounts[account.index] = entry;
             state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
             return true;
         });
@@ -266,14 +285,14 @@ public:
                 break;
             }
             const QVariantList accounts = accountsOf(state);
-            const qsizetype index = indexOfDirectoryID(accounts, id);
+            const ServerAccount account = serverAccount(accounts, id);
             lock.unlock();
-            if (index < 0) {
-                callback(std::nullopt, serverError(noAccount, QStringLiteral("No account has that identifier.")));
+            if (account.refusal) {
+                callback(std::nullopt, account.refusal);
                 return;
             }
             QList<Platform::AccountDevice> devices;
-            for (const QVariant& entry : accounts.at(index).toMap().value(SimulatedCloudAccounts::kDevicesKey).toList())
+            for (const QVariant& entry : accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kDevicesKey).toList())
                 devices.append(toDevice(entry.toMap()));
             callback(devices, std::nullopt);
         });
@@ -410,14 +429,12 @@ bool SimulatedCloudAccounts::isEnabledForDataclass(const Platform::Account& acco
 std::optional<Platform::Error> SimulatedCloudAccounts::setEnabledForDataclass(const Platform::Account& account,
                                                                               const QString& dataclass, bool enabled)
 {
-    const std::optional<QString> refused = updateAccount(account.username, [&](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
+    const std::optional<QString> refused = updateEntry(account.username, [&](QVariantMap& entry) {
         QStringList dataclasses = entry.value(kDataclassesKey).toStringList();
         dataclasses.removeAll(dataclass);
         if (enabled)
             dataclasses.append(dataclass);
         entry.insert(kDataclassesKey, dataclasses);
-        accounts[index] = entry;
     });
     if (refused)
         return Platform::Error{QString::fromLatin1(errorDomain), unavailable, *refused};
@@ -441,19 +458,15 @@ std::optional<bool> SimulatedCloudAccounts::isEnabled(const QString& personID, P
 
 std::optional<QString> SimulatedCloudAccounts::setDataProtection(const QString& name, bool enabled)
 {
-    return updateAccount(name, [enabled](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
+    return updateEntry(name, [enabled](QVariantMap& entry) {
         entry.insert(kDataProtectionKey, enabled);
-        accounts[index] = entry;
     });
 }
 
 std::optional<QString> SimulatedCloudAccounts::setNeedsToVerifyTerms(const QString& name, bool needs)
 {
-    return updateAccount(name, [needs](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
+    return updateEntry(name, [needs](QVariantMap& entry) {
         entry.insert(kNeedsToVerifyTermsKey, needs);
-        accounts[index] = entry;
     });
 }
 
@@ -463,21 +476,17 @@ std::optional<QString> SimulatedCloudAccounts::addDevice(const QString& name, co
         if (text && hasControlCharacters(*text))
             return QStringLiteral("device fields cannot contain control characters");
     }
-    return updateAccount(name, [&device](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
+    return updateEntry(name, [&device](QVariantMap& entry) {
         QVariantList devices = entry.value(kDevicesKey).toList();
         devices.append(fromDevice(device));
         entry.insert(kDevicesKey, devices);
-        accounts[index] = entry;
     });
 }
 
 std::optional<QString> SimulatedCloudAccounts::clearDevices(const QString& name)
 {
-    return updateAccount(name, [](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
+    return updateEntry(name, [](QVariantMap& entry) {
         entry.remove(kDevicesKey);
-        accounts[index] = entry;
     });
 }
 
@@ -549,6 +558,16 @@ std::optional<QString> SimulatedCloudAccounts::updateAccount(const QString& name
     return refusal ? refusal : error;
 }
 
+std::optional<QString> SimulatedCloudAccounts::updateEntry(const QString& name,
+                                                           const std::function<void(QVariantMap&)>& change)
+{
+    return updateAccount(name, [&change](QVariantList& accounts, qsizetype index) {
+        QVariantMap entry = accounts.at(index).toMap();
+        change(entry);
+        accounts[index] = entry;
+    });
+}
+
 std::optional<QString> SimulatedCloudAccounts::removeAccount(const QString& name)
 {
     return updateAccount(name, [](QVariantList& accounts, qsizetype index) { accounts.removeAt(index); });
@@ -559,13 +578,7 @@ std::optional<QString> SimulatedCloudAccounts::setConfigurationValue(const QStri
 {
     if (!isUsableIdentifier(identifier))
         return QStringLiteral("configuration identifiers must be non-empty and free of control characters");
-    return updateAccount(name, [&](QVariantList& accounts, qsizetype index) {
-        QVariantMap entry = accounts.at(index).toMap();
-        QVariantMap configuration = entry.value(kConfigurationKey).toMap();
-        configuration.insert(identifier, value);
-        entry.insert(kConfigurationKey, configuration);
-        accounts[index] = entry;
-    });
+    return updateEntry(name, [&](QVariantMap& entry) { putConfigurationValue(entry, identifier, value); });
 }
 
 std::optional<QString> SimulatedCloudAccounts::setOffline(bool offline)

@@ -100,6 +100,8 @@ public:
 private:
     // Changes the account with that name (its index in the list), or refuses without one.
     std::optional<QString> updateAccount(const QString& name, const std::function<void(QVariantList&, qsizetype)>& change);
+    // Changes the entry of the account with that name, or refuses without one.
+    std::optional<QString> updateEntry(const QString& name, const std::function<void(QVariantMap&)>& change);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -56,7 +56,7 @@ std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Pla
         if (!path.isEmpty())
             return Platform::KonsaIdentity{path, Platform::kKonsaIdentityPath};
     } else if (subject.type == Platform::kKonsaIdentityPath) {
-        const QString id = m_workspace->bundleInfo(subject.identifier).value_or(QVariantMap()).value(Bundles::kIdentifier).toString();
+        const QString id = m_workspace->bundleInfo(subject.identifier).value_or(QVariantMap()).value(Platform::Bundle::kIdentifierKey).toString();
         if (!id.isEmpty())
             return Platform::KonsaIdentity{id, Platform::kKonsaIdentityBundleIdentifier};
     }

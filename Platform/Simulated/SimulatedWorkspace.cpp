@@ -85,7 +85,7 @@ SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
             index.problems.append(error);
             continue;
         }
-        const QString id = info->value(Bundles::kIdentifier).toString();
+        const QString id = info->value(Platform::Bundle::kIdentifierKey).toString();
         if (!id.isEmpty())
             index.paths.insert(id, path);
     }
@@ -277,7 +277,7 @@ bool SimulatedWorkspace::openApplication(const QString& path, QString* error)
     const std::optional<QVariantMap> info = readInfo(path, error);
     if (!info)
         return false;
-    const QString id = info->value(Bundles::kIdentifier).toString();
+    const QString id = info->value(Platform::Bundle::kIdentifierKey).toString();
     const bool opened = updateRunning(
         [&](QList<Platform::RunningApplication>& apps, QString*) {
             qint64 pid = 500;

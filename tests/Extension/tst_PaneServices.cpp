@@ -82,7 +82,7 @@ private slots:
         const QString app = root + u"/Painter.app"_qs;
         QVERIFY(Simulated::Bundles::createApplication(app, u"com.painter"_qs, u"Painter"_qs));
         QVariantMap info = Simulated::Bundles::info(app).value();
-        info.insert(FSUtil::kDisplayNameKey, u"Fancy Painter"_qs);
+        info.insert(Platform::Bundle::kDisplayNameKey, u"Fancy Painter"_qs);
         Platform::PropertyList::writeFile(Simulated::Bundles::infoPlistPath(app), info);
         QCOMPARE(FSUtil::displayName(app), u"Painter"_qs);
 
@@ -91,10 +91,10 @@ private slots:
         QDir().mkpath(plugin + u"/Contents"_qs);
         QCOMPARE(FSUtil::displayName(plugin), u"Filter.dvplug"_qs);
         Platform::PropertyList::writeFile(Simulated::Bundles::infoPlistPath(plugin),
-                                          QVariantMap{{FSUtil::kDisplayNameKey, u"Photo Filter"_qs}});
+                                          QVariantMap{{Platform::Bundle::kDisplayNameKey, u"Photo Filter"_qs}});
         QCOMPARE(FSUtil::displayName(plugin), u"Photo Filter"_qs);
         Platform::PropertyList::writeFile(Simulated::Bundles::infoPlistPath(plugin),
-                                          QVariantMap{{FSUtil::kDisplayNameKey, qint64(7)}});
+                                          QVariantMap{{Platform::Bundle::kDisplayNameKey, qint64(7)}});
         QCOMPARE(FSUtil::displayName(plugin), u"Filter.dvplug"_qs);
 
         // A plain tool, and one whose name merely ends in "app".

@@ -174,6 +174,20 @@ private slots:
         QCOMPARE(MachineCopies::snapshot(outside + u'/' + file), before);
     }
 
+    // An app's bundle folder that is a link out of the machine: the install is refused and
+    // nothing is written where it leads.
+    void aLinkedBundleFolderIsNotFollowed()
+    {
+        const QString machine = m_copies.copy(u"linked-bundle"_qs);
+        const QString outside = machine + u"-outside"_qs;
+        QVERIFY(QDir().mkpath(outside));
+        const QString bundle = machine + u"/Applications/Acme.app"_qs;
+        QVERIFY(QFile::link(outside, bundle));
+
+        expectRefused(machine, {u"app"_qs, u"install"_qs, u"com.acme"_qs, u"Acme"_qs}, {bundle});
+        QCOMPARE(MachineCopies::entries(outside), QStringList());
+    }
+
     // The action log appends to nothing but a file of its own.
     void theActionLogIsNotFollowedOut()
     {

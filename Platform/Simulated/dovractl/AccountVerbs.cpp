@@ -21,6 +21,11 @@ const QString kNimbraAnalyticsIdentifier = QStringLiteral("com.orvane.yendo.conf
 
 const QString kCloudIdentityUsage = QStringLiteral("cloud-identity ok|none|error");
 
+[[noreturn]] void usage()
+{
+    throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+}
+
 Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList& args)
 {
     Simulated::SimulatedCloudAccounts::NewAccount account;
@@ -43,15 +48,10 @@ Simulated::SimulatedCloudAccounts::NewAccount parseNewAccount(const QStringList&
         } else if (option == QLatin1String("--legacy-student")) {
             account.legacyStudent = true;
         } else {
-            throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+            usage();
         }
     }
     return account;
-}
-
-[[noreturn]] void usage()
-{
-    throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
 }
 
 // device add NAME SERIAL|- SYSTEM VERSION [--updated-ago SECONDS] | device clear NAME
@@ -107,7 +107,7 @@ void account(Context& context, const QStringList& args)
     } else if (sub == QLatin1String("device-list") && args.size() == 2) {
         refusal = accounts.setDeviceListAnswer(parseDeviceListAnswer(args.at(1)));
     } else {
-        throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
+        usage();
     }
     if (refusal)
         throw Failure(*refusal);

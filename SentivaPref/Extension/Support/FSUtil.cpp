@@ -1,5 +1,6 @@
 #include "FSUtil.h"
 
+#include "Platform/Bundle.h"
 #include "Platform/IconService.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
@@ -7,9 +8,6 @@
 #include <QFile>
 
 #include <sys/stat.h>
-
-const QString FSUtil::kDisplayNameKey = Platform::Bundle::kDisplayNameKey;
-const QString FSUtil::kBundleIdentifierKey = Platform::Bundle::kIdentifierKey;
 
 QImage FSUtil::icon(const QString& path, int size)
 {
@@ -27,7 +25,7 @@ QString FSUtil::displayName(const QString& path)
     if (path.endsWith(QLatin1String("app")) || workspace.isApplication(path).value_or(false))
         return workspace.displayName(path);
     if (const std::optional<QVariantMap> bundle = workspace.bundleInfo(path)) {
-        const QVariant name = bundle->value(kDisplayNameKey);
+        const QVariant name = bundle->value(Platform::Bundle::kDisplayNameKey);
         if (name.typeId() == QMetaType::QString)
             return name.toString();
     }

@@ -11,8 +11,4 @@ public:
     static constexpr int kIconSize = 64;
     static QImage icon(const QString& path, int size = kIconSize);
     static QString displayName(const QString& path);
-    // The information-dictionary key of a bundle's display name.
-    static const QString kDisplayNameKey;
-    // The information-dictionary key of a bundle's identifier.
-    static const QString kBundleIdentifierKey;
 };

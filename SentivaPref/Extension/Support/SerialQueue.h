@@ -22,6 +22,15 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
+    // The one queue of an owner that lives as long as the program (a setting that outlives the
+    // sheets showing it, a store shared by every row), made when first asked for.
+    template <typename Owner>
+    static SerialQueue& of()
+    {
+        static SerialQueue queue;
+        return queue;
+    }
+
     // Queues the work; its future ends with the work's result once it has run.
     template <typename Work>
     auto run(Work work) -> QFuture<std::invoke_result_t<Work&>>

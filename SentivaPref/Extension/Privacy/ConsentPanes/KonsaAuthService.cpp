@@ -75,10 +75,9 @@ std::optional<QList<KonsaAuthService::PathRecord>> KonsaAuthService::readRecords
     return records;
 }
 
-QCoro::Task<QList<ApplicationItem*>> KonsaAuthService::fetchAuthItems()
+QCoro::Task<QList<ApplicationItem*>> KonsaAuthService::fetchAuthItems(quint64 load)
 {
     QPointer<KonsaAuthService> self(this);
-    const quint64 load = beginLoad();
     QFuture<std::optional<QList<PathRecord>>> reading =
         QtConcurrent::run([konsaID = m_konsaID] { return readRecords(konsaID); });
     const std::optional<QList<PathRecord>> records = co_await reading;
@@ -133,14 +132,13 @@ QCoro::Task<> KonsaAuthService::loadAppList(std::function<void()> completion)
 {
     QPointer<KonsaAuthService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
-    const quint64 load = m_latestLoad + 1;  // the number fetchAuthItems() gives it
-    const QList<ApplicationItem*> rows = co_await fetchAuthItems();
-    if (!self)
+    const quint64 load = m_loads.begin(std::move(completion));
+    const QList<ApplicationItem*> rows = co_await fetchAuthItems(load);
+    // One that a later load overtook is completed when that one publishes.
+    if (!self || !isLatestLoad(load))
         co_return;
-    if (isLatestLoad(load))
-        updateAppList(rows);
-    if (completion)
-        completion();
+    updateAppList(rows);
+    m_loads.published(load);
 }
 
 ServiceContentView KonsaAuthService::contentView()

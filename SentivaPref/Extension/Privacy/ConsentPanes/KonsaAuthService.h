@@ -2,6 +2,7 @@
 
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/Rows/ApplicationKonsaAuthItemConstructor.h"
+#include "Support/LoadCompletions.h"
 
 #include <QHash>
 
@@ -33,14 +34,14 @@ public:
     const QString& konsaID() const { return m_konsaID; }
     const QHash<QString, ApplicationKonsaAuthItem*>& appDict() const { return m_appDict; }
 
-    // The rows for the records the database holds now, sorted by name. An override starts with
-    // beginLoad() and ends with rowsFor() on the GUI thread, only while isLatestLoad(), so that
-    // the rows it reuses are published right after and a load overtaken builds none.
-    virtual QCoro::Task<QList<ApplicationItem*>> fetchAuthItems();
+    // The rows for the records the database holds now, sorted by name, for that load. An override
+    // ends with rowsFor() on the GUI thread, only while isLatestLoad(load), so that the rows it
+    // reuses are published right after and a load overtaken builds none.
+    virtual QCoro::Task<QList<ApplicationItem*>> fetchAuthItems(quint64 load);
     void updateAppList(const QList<ApplicationItem*>& rows);
 
     // Loads under way together publish in the order they were started: one that a later load
-    // overtook publishes nothing (its completion still runs).
+    // overtook publishes nothing, and its completion runs once the later one has published.
     QCoro::Task<> loadAppList(std::function<void()> completion = {}) override;
     ServiceContentView contentView() override;
     bool isAppListEmpty() const override { return appList().isEmpty(); }
@@ -57,13 +58,12 @@ protected:
     // The rows for the records: the row shown for a path is kept and given its new record,
     // other paths get new rows. Sorted by name.
     QList<ApplicationItem*> rowsFor(const QList<PathRecord>& records);
-    // Numbers a fetch; the latest started is the one whose rows are built and published.
-    quint64 beginLoad() { return ++m_latestLoad; }
-    bool isLatestLoad(quint64 load) const { return load == m_latestLoad; }
+    // Whether no load was started after this one: its rows are the ones built and published.
+    bool isLatestLoad(quint64 load) const { return m_loads.isLatest(load); }
 
 private:
     const QString m_konsaID;
     const ItemFactory m_itemFactory;
     QHash<QString, ApplicationKonsaAuthItem*> m_appDict;
-    quint64 m_latestLoad = 0;
+    LoadCompletions m_loads;
 };

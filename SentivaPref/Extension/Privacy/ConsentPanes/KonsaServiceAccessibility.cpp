@@ -1,12 +1,12 @@
 #include "KonsaServiceAccessibility.h"
 
+#include "Platform/Bundle.h"
 #include "Platform/ConfigurationProfiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
-#include "Support/FSUtil.h"
 #include "Support/Logging.h"
 
 #include <QPointer>
@@ -44,7 +44,7 @@ bool KonsaServiceAccessibility::isAppPathManaged(const QString& appPath, const Q
         qCCritical(lcSharedLog).noquote() << QStringLiteral("*** ERROR *** Unable to get bundleID for: ") + appPath;
         return false;
     }
-    const QVariant identifier = bundle->value(FSUtil::kBundleIdentifierKey);
+    const QVariant identifier = bundle->value(Platform::Bundle::kIdentifierKey);
     if (identifier.typeId() != QMetaType::QString || identifier.toString().isEmpty())
         return false;
     return managedBundleIDs.contains(identifier.toString());

@@ -132,14 +132,15 @@ ProcessorTraceState::ProcessorTraceState(std::shared_ptr<Platform::DeviceRegistr
     , m_connection(connection)
     , m_requestedBufferSize(connection.requestedBufferSize)
 {
-    m_requests.setMaxThreadCount(1);
 }
 
 ProcessorTraceState::~ProcessorTraceState()
 {
-    m_requests.waitForDone();
-    m_registry->release(m_connection.service);
-    m_registry->close(m_connection.connectHandle);
+    // After the requests still queued, which use it.
+    (void)m_requests.run([registry = m_registry, connection = m_connection] {
+        registry->release(connection.service);
+        registry->close(connection.connectHandle);
+    });
 }
 
 void ProcessorTraceState::setRequestedBufferSize(qint64 size)
@@ -170,7 +171,7 @@ QCoro::Task<> ProcessorTraceState::switchBuffer(bool enabled)
     const PendingLoads::Token switching = PendingLoads::shared().begin(QStringLiteral("processor trace buffer"));
     QPointer<ProcessorTraceState> self(this);
     QFuture<std::optional<qint64>> rereading =
-        QtConcurrent::run(&m_requests, [registry = m_registry, connection = m_connection, enabled] {
+        m_requests.run([registry = m_registry, connection = m_connection, enabled] {
             KPTBufferConfigurator::configureBufferWithEnabled(enabled, connection.connectHandle);
             return signedInteger(registry->property(connection.service, kRequestedBufferSizeKey));
         });
@@ -181,7 +182,7 @@ QCoro::Task<> ProcessorTraceState::switchBuffer(bool enabled)
 
 void ProcessorTraceState::restart()
 {
-    (void)QtConcurrent::run(&m_requests, [restart = Platform::services().restart] {
+    (void)m_requests.run([restart = Platform::services().restart] {
         if (const std::optional<Platform::Error> error = restart->request(Platform::RestartService::Action::restart))
             qCCritical(lcProcessorTrace).noquote() << QStringLiteral("Restart attempt failed ") + error->description();
     });

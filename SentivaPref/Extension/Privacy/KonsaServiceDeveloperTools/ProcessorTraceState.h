@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/DeviceRegistry.h"
+#include "Support/SerialQueue.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -96,5 +96,5 @@ private:
     std::shared_ptr<Platform::DeviceRegistry> m_registry;
     Connection m_connection;
     qint64 m_requestedBufferSize = 0;
-    QThreadPool m_requests;  // one at a time, in order
+    SerialQueue m_requests;  // one at a time, in order; the connection is closed after the last
 };

@@ -222,11 +222,13 @@ QCoro::Task<> PrivacyLocationService::refreshAppList(Publish publish, std::optio
 {
     QPointer<PrivacyLocationService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
-    const quint64 generation = ++m_buildGeneration;
+    const quint64 generation = m_builds.begin(std::move(completion));
     QCoro::Task<LocationAppList> building = buildAppList();
     const LocationAppList list = co_await building;
-    const bool current = self && generation == m_buildGeneration && (!page || *page);
-    if (current) {
+    // One that a newer build overtook is completed when that one publishes.
+    if (!self || !m_builds.isLatest(generation))
+        co_return;
+    if (!page || *page) {
         if (list.settingsApplication && m_systemServicesImage.isEmpty()) {
             m_systemServicesImage = ApplicationItem::iconUrl(*list.settingsApplication);
             emit systemServicesImageChanged();
@@ -238,8 +240,7 @@ QCoro::Task<> PrivacyLocationService::refreshAppList(Publish publish, std::optio
         else
             mergeAppList(list.rows);
     }
-    if (completion)
-        completion();
+    m_builds.published(generation);
 }
 
 ApplicationItem* PrivacyLocationService::makeRow(const LocationAppRow& values)

@@ -3,6 +3,7 @@
 #include "LocationAppList.h"
 
 #include "Privacy/Framework/PrivacyService.h"
+#include "Support/LoadCompletions.h"
 #include "Support/SerialQueue.h"
 
 #include "Platform/AuthorizationServices.h"
@@ -119,7 +120,8 @@ private:
     QCoro::Task<> publishServiceState(bool before);
 
     // Builds the list and publishes it unless a newer build started meanwhile, or the page it was
-    // made for (when there is one) went away.
+    // made for (when there is one) went away. The completion runs once this build or a newer one
+    // has published.
     QCoro::Task<> refreshAppList(Publish publish, std::optional<QPointer<QObject>> page = std::nullopt,
                                  std::function<void()> completion = {});
     void replaceAppList(const QList<LocationAppRow>& rows);
@@ -141,7 +143,7 @@ private:
     quint64 m_stateTicket = 0;
     quint64 m_storedStateTicket = 0;
     // Builds are numbered; only the newest one is shown.
-    quint64 m_buildGeneration = 0;
+    LoadCompletions m_builds;
     QPointer<QObject> m_shownPage;
     QString m_disclosureButtonTitle;
     bool m_disclosureTitleAsked = false;

@@ -24,7 +24,6 @@ OrvaneIntelligenceReportService::OrvaneIntelligenceReportService(QObject* parent
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_OrvaneIntelligenceReport")}, std::nullopt, parent)
     , m_report(Platform::services().intelligenceReport)
 {
-    m_storeQueue.setMaxThreadCount(1);
 }
 
 // A write under way finishes first (the queue waits for it); its answer finds the service gone.
@@ -66,7 +65,7 @@ QCoro::Task<> OrvaneIntelligenceReportService::write(ReportDurationUIState writt
     const double seconds = written.committedValue;
     // What the store holds after a refused write; none after a stored one.
     // Named before it is awaited: no temporary with a destructor lives across the suspension.
-    QFuture<std::optional<double>> writing = QtConcurrent::run(&m_storeQueue, [store = m_report, seconds]() -> std::optional<double> {
+    QFuture<std::optional<double>> writing = m_storeQueue.run([store = m_report, seconds]() -> std::optional<double> {
         if (store->setDuration(seconds))
             return std::nullopt;
         return store->duration();
@@ -110,7 +109,7 @@ QCoro::Task<> OrvaneIntelligenceReportService::refresh()
     };
     QPointer<OrvaneIntelligenceReportService> self(this);
     // On the store's queue: after every write asked for so far.
-    QFuture<Reading> reading = QtConcurrent::run(&m_storeQueue, [store = m_report] {
+    QFuture<Reading> reading = m_storeQueue.run([store = m_report] {
         Reading r;
         const Platform::EligibilityService::Answer answer =
             Platform::eligibility().answer(Platform::EligibilityService::intelligenceReportDomain);

@@ -2,9 +2,9 @@
 
 #include "Privacy/Framework/PrivacyService.h"
 #include "ReportDurationUIState.h"
+#include "Support/SerialQueue.h"
 
 #include <QList>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -78,5 +78,5 @@ private:
     bool m_isAllowed = true;
     ReportDurationUIState m_duration;
     // The store's calls, in order.
-    QThreadPool m_storeQueue;
+    SerialQueue m_storeQueue;
 };

@@ -33,7 +33,6 @@ PrivacyAdvertisingService::PrivacyAdvertisingService(QObject* parent)
     : PrivacyService(QStringLiteral("ADVERTISING"), IconSource::named(QStringLiteral("privacy-advertising")),
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_Advertising")}, std::nullopt, parent)
 {
-    m_queue.setMaxThreadCount(1);
     loadAboutButtonTitle();
     refresh();
     // Another process changed the preference: the page shows what the settings now hold.
@@ -53,7 +52,7 @@ QCoro::Task<> PrivacyAdvertisingService::refresh()
     QPointer<PrivacyAdvertisingService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("advertising settings"));
     const quint64 change = m_changes;
-    QFuture<TrackingState> reading = QtConcurrent::run(&m_queue, [] {
+    QFuture<TrackingState> reading = m_queue.run([] {
         const Platform::AdTracking& tracking = Platform::adTracking();
         return TrackingState{tracking.personalizedAds(), tracking.isPersonalizedAdsSwitchShown(),
                              tracking.isPersonalizedAdsSwitchUsable()};
@@ -90,7 +89,7 @@ void PrivacyAdvertisingService::setPersonalizedAds(bool value)
 QCoro::Task<> PrivacyAdvertisingService::writePersonalizedAds(bool value, quint64 change)
 {
     QPointer<PrivacyAdvertisingService> self(this);
-    QFuture<bool> writing = QtConcurrent::run(&m_queue, [value] { return Platform::adTracking().setPersonalizedAds(value); });
+    QFuture<bool> writing = m_queue.run([value] { return Platform::adTracking().setPersonalizedAds(value); });
     const bool stored = co_await writing;
     if (!self)
         co_return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Privacy/Framework/PrivacyService.h"
+#include "Support/SerialQueue.h"
 
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -62,5 +62,5 @@ private:
     bool m_switchShown = false;
     bool m_switchUsable = false;
     QString m_aboutButtonTitle;
-    QThreadPool m_queue;  // the ad-tracking calls, one at a time and in order
+    SerialQueue m_queue;  // the ad-tracking calls, one at a time and in order
 };

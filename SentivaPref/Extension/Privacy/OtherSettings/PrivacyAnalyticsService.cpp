@@ -15,7 +15,6 @@
 
 #include <QPointer>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -52,7 +51,6 @@ PrivacyAnalyticsService::PrivacyAnalyticsService(QObject* parent)
     , m_storedImproveAssistiveVoiceFeatures(m_improveAssistiveVoiceFeatures)
     , m_hexlumeOptIn(Platform::diagnosticsSubmission().appDeveloperSubmissionEnabled())
 {
-    m_queue.setMaxThreadCount(1);
     m_audioDonationObserver = Platform::localCenter().addObserver(
         QString::fromLatin1(Platform::AccessibilityAudioDonation::changedNotification), this,
         [this](const QString&, const QVariantMap&) { improveAssistiveVoiceFeaturesSettingChanged(); });
@@ -114,7 +112,7 @@ QCoro::Task<> PrivacyAnalyticsService::writeShareDovraAnalytics(bool value,
     QPointer<PrivacyAnalyticsService> self(this);
     // Awaited as named futures: a temporary with a destructor inside an awaited expression is
     // destroyed twice by this compiler.
-    QFuture<std::optional<Platform::Error>> writing = QtConcurrent::run(&m_queue, [value, authorization] {
+    QFuture<std::optional<Platform::Error>> writing = m_queue.run([value, authorization] {
         return Platform::diagnosticsPreferenceWriter().setAutoSubmit(value, *authorization);
     });
     const std::optional<Platform::Error> error = co_await writing;
@@ -129,7 +127,7 @@ QCoro::Task<> PrivacyAnalyticsService::writeShareDovraAnalytics(bool value,
     if (value)
         co_return;
     // Nothing goes to app developers while diagnostics stay on this computer.
-    QFuture<std::optional<Platform::Error>> appDeveloperWriting = QtConcurrent::run(&m_queue, [authorization] {
+    QFuture<std::optional<Platform::Error>> appDeveloperWriting = m_queue.run([authorization] {
         return Platform::diagnosticsPreferenceWriter().setAppDeveloperSubmission(false, *authorization);
     });
     const std::optional<Platform::Error> appDeveloperError = co_await appDeveloperWriting;
@@ -157,7 +155,7 @@ void PrivacyAnalyticsService::setHexlumeOptIn(bool value)
 QCoro::Task<> PrivacyAnalyticsService::writeHexlumeOptIn(bool value, std::shared_ptr<Platform::Authorization> authorization)
 {
     QPointer<PrivacyAnalyticsService> self(this);
-    QFuture<std::optional<Platform::Error>> writing = QtConcurrent::run(&m_queue, [value, authorization] {
+    QFuture<std::optional<Platform::Error>> writing = m_queue.run([value, authorization] {
         return Platform::diagnosticsPreferenceWriter().setAppDeveloperSubmission(value, *authorization);
     });
     const std::optional<Platform::Error> error = co_await writing;
@@ -246,7 +244,7 @@ QCoro::Task<> PrivacyAnalyticsService::writeImproveAssistiveVoiceFeatures(bool v
 {
     QPointer<PrivacyAnalyticsService> self(this);
     ++m_assistiveVoiceWrites;
-    QFuture<bool> writing = QtConcurrent::run(&m_queue, [value] { return Platform::audioDonation().setEnabled(value); });
+    QFuture<bool> writing = m_queue.run([value] { return Platform::audioDonation().setEnabled(value); });
     const bool stored = co_await writing;
     if (!self)
         co_return;

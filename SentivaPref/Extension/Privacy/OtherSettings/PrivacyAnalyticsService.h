@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Privacy/Framework/PrivacyService.h"
 #include "Platform/CloudAccounts.h"
 #include "Platform/NotificationCenter.h"
+#include "Privacy/Framework/PrivacyService.h"
+#include "Support/SerialQueue.h"
 
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -166,5 +166,5 @@ private:
     int m_pendingPageReads = 0;
     bool m_pageAppeared = false;
     // The service's blocking platform calls, one at a time and in order.
-    QThreadPool m_queue;
+    SerialQueue m_queue;
 };

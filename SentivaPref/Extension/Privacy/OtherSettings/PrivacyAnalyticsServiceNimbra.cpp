@@ -7,7 +7,6 @@
 #include "Platform/Platform.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -75,7 +74,7 @@ QCoro::Task<> PrivacyAnalyticsService::updateNimbraAnalytics()
     // Each call is awaited as a named future: a temporary with a destructor inside an awaited
     // expression is destroyed twice by this compiler.
     QFuture<std::optional<Platform::Account>> lookingUp =
-        QtConcurrent::run(&m_queue, [] { return AccountsUtilities::nimbraAccount(); });
+        m_queue.run([] { return AccountsUtilities::nimbraAccount(); });
     const std::optional<Platform::Account> account = co_await lookingUp;
     if (!current())
         co_return;
@@ -99,7 +98,7 @@ QCoro::Task<> PrivacyAnalyticsService::updateNimbraAnalytics()
     }
     const QString accountID = *m_currentUserAccountID;
     QFuture<Platform::AccountAuthenticationController::UserInformationAnswer> asking =
-        QtConcurrent::run(&m_queue, [controller, accountID] { return controller->userInformation(accountID); });
+        m_queue.run([controller, accountID] { return controller->userInformation(accountID); });
     const Platform::AccountAuthenticationController::UserInformationAnswer user = co_await asking;
     qCInfo(lcSharedLog).noquote() << QStringLiteral("getUserInformation error: ") + describe(user.error);
     if (!current())
@@ -122,7 +121,7 @@ QCoro::Task<> PrivacyAnalyticsService::updateNimbraAnalytics()
     }
 
     QFuture<Platform::AccountAuthenticationController::ConfigurationAnswer> reading =
-        QtConcurrent::run(&m_queue, [controller, accountID] { return controller->configurationValues({kNimbraPrivacyKey}, accountID); });
+        m_queue.run([controller, accountID] { return controller->configurationValues({kNimbraPrivacyKey}, accountID); });
     const Platform::AccountAuthenticationController::ConfigurationAnswer configuration = co_await reading;
     qCInfo(lcSharedLog).noquote() << QStringLiteral("configurationInfo info: ") + describe(configuration.values)
             + QStringLiteral(" error: ") + describe(configuration.error);
@@ -156,7 +155,7 @@ QCoro::Task<> PrivacyAnalyticsService::writeNimbraAnalyticsEnabled(bool value)
     ++m_nimbraWrites;
     const std::shared_ptr<Platform::AccountAuthenticationController> controller = accountAuthController();
     QFuture<Platform::AccountAuthenticationController::SetAnswer> writing =
-        QtConcurrent::run(&m_queue, [controller, value, accountID = m_currentUserAccountID] {
+        m_queue.run([controller, value, accountID = m_currentUserAccountID] {
             if (!controller)
                 return Platform::AccountAuthenticationController::SetAnswer{};
             return controller->setConfigurationValue(value ? QStringLiteral("1") : QStringLiteral("0"), kNimbraPrivacyKey,

@@ -6,7 +6,6 @@
 #include "Platform/SensitiveContentPreferences.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -21,7 +20,6 @@ PrivacyNudityDetectionService::PrivacyNudityDetectionService(QObject* parent)
                      /*hiddenWhenEmpty*/ false, QStringList{QStringLiteral("Privacy_NudityDetection")}, std::nullopt, parent)
     , m_preferences(Platform::services().sensitiveContent)
 {
-    m_readQueue.setMaxThreadCount(1);
     // Every change is read and applied on its own, in order: none is merged with the next. The
     // registration ends with the service.
     Platform::localCenter().addObserver(
@@ -63,7 +61,7 @@ QCoro::Task<> PrivacyNudityDetectionService::refreshNudityDetection(bool updateA
 {
     QPointer<PrivacyNudityDetectionService> self(this);
     // Named before it is awaited: no temporary with a destructor lives across the suspension.
-    QFuture<Reading> reading = QtConcurrent::run(&m_readQueue, [preferences = m_preferences] { return read(preferences); });
+    QFuture<Reading> reading = m_readQueue.run([preferences = m_preferences] { return read(preferences); });
     const Reading values = co_await reading;
     if (self)
         apply(values, updateAvailability);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Privacy/Framework/PrivacyService.h"
+#include "Support/SerialQueue.h"
 
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -64,5 +64,5 @@ private:
     QString m_label;
     QString m_mainFooterText;
     // The readings, in order.
-    QThreadPool m_readQueue;
+    SerialQueue m_readQueue;
 };

@@ -3,14 +3,13 @@
 #include "PaneEngine.h"
 #include "Support/Localization.h"
 #include "Support/Logging.h"
+#include "Support/SerialQueue.h"
 #include "Platform/Defaults.h"
 #include "Platform/PhotoLibrary.h"
 #include "Platform/Platform.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 
 #include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -40,17 +39,6 @@ std::optional<QString> optionsTitle(bool offersOptions)
 int photosAuthorizationValue(int accessLevel)
 {
     return accessLevel == 0 ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationLimited;
-}
-
-// The suite's writes, one at a time and in order: each reads, edits and writes one dictionary.
-QThreadPool& suiteWriter()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
 }
 
 QVariantMap dictionaryOf(const QVariant& value)
@@ -203,7 +191,8 @@ void PrivacyPhotoItem::savePickerExportFormat(FormatOption format)
 void PrivacyPhotoItem::saveToSuite(const QString& suiteKey, std::function<void(QVariantMap& dictionary)> edit)
 {
     const std::shared_ptr<Platform::Defaults> defaults = Platform::services().defaults;
-    (void)QtConcurrent::run(&suiteWriter(), [defaults, suiteKey, edit = std::move(edit), bundleID = *m_bundleID] {
+    // The suite's writes, one at a time and in order: each reads, edits and writes one dictionary.
+    (void)SerialQueue::of<PrivacyPhotoItem>().run([defaults, suiteKey, edit = std::move(edit), bundleID = *m_bundleID] {
         QVariantMap dictionary = dictionaryOf(defaults->value(kPickerDefaultsSuiteName, suiteKey));
         edit(dictionary);
         if (!defaults->setValue(kPickerDefaultsSuiteName, suiteKey, dictionary))

@@ -95,10 +95,9 @@ PrivacyPhotosService::Reading PrivacyPhotosService::read(const QString& konsaID,
     return reading;
 }
 
-QCoro::Task<QList<ApplicationItem*>> PrivacyPhotosService::fetchAuthItems()
+QCoro::Task<QList<ApplicationItem*>> PrivacyPhotosService::fetchAuthItems(quint64 load)
 {
     QPointer<PrivacyPhotosService> self(this);
-    const quint64 load = beginLoad();
     QFuture<Reading> reading =
         QtConcurrent::run([konsaID = konsaID(), now = Platform::clock().now()] { return read(konsaID, now); });
     const Reading result = co_await reading;

@@ -35,7 +35,7 @@ public:
     };
     static PickerReading loadPickerUsageApps(const QDateTime& now);
 
-    QCoro::Task<QList<ApplicationItem*>> fetchAuthItems() override;
+    QCoro::Task<QList<ApplicationItem*>> fetchAuthItems(quint64 load) override;
 
 private:
     struct Reading;

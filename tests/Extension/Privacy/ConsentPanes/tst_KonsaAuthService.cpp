@@ -2,6 +2,7 @@
 // database: rows by app path kept across loads, their access levels, sorting, and the loads
 // that find nothing.
 
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Platform/Simulated/SimulatedKonsaService.h"
@@ -16,6 +17,7 @@
 
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -206,6 +208,33 @@ private slots:
         for (const QString& list : std::as_const(published))
             QCOMPARE(list, u"alpha, Zed"_qs);
         QCOMPARE(names(service), (QStringList{u"alpha"_qs, u"Zed"_qs}));
+    }
+
+    // The page's load, overtaken by the one a change starts, marks the page loaded only once rows
+    // at least as new as the ones it asked for are shown, never with the list still empty.
+    void overtakenLoadCompletesWithNewerRows()
+    {
+        const QString konsaID = u"kKonsaServiceTestOvertaken"_qs;
+        put(konsaID, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaAuthService service(konsaID, u"CALENDARS"_qs, PrivacyService::IconSource::none(), false, std::nullopt,
+                                 KonsaAuthService::itemType<PrivacyCalendarItem>());
+        std::optional<QStringList> shownWhenLoaded;
+        connect(&service, &PrivacyService::didLoadChanged, &service, [&] { shownWhenLoaded = names(service); });
+
+        {
+            const PoolGate gate;
+            service.contentView();  // the page opens and loads
+        }
+        QThreadPool::globalInstance()->waitForDone();  // its read has answered, not yet taken in
+        put(konsaID, u"com.alpha.app"_qs, Platform::kKonsaAuthorizationFull);
+        konsa->holdNextRead(konsaID);
+        service.loadAppList();  // the change's load
+        QTRY_VERIFY(konsa->readIsHeld());
+        konsa->releaseHeldRead();
+        QTRY_VERIFY(shownWhenLoaded.has_value());
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QCOMPARE(*shownWhenLoaded, (QStringList{u"alpha"_qs, u"Zed"_qs}));
+        QVERIFY(service.didLoad());
     }
 };
 

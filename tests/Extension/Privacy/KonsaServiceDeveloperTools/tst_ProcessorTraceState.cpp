@@ -218,7 +218,7 @@ private slots:
             QCOMPARE(Platform::actions().recorded().count(u"restart"_qs), 1);
             QCOMPARE(registry().openConnections(SimulatedDeviceRegistry::kProcessorTraceClass), 1);
         }
-        QCOMPARE(registry().openConnections(SimulatedDeviceRegistry::kProcessorTraceClass), 0);
+        QTRY_COMPARE(registry().openConnections(SimulatedDeviceRegistry::kProcessorTraceClass), 0);
         // The next start takes the requested buffer.
         QString error;
         QVERIFY(registry().restart(&error));

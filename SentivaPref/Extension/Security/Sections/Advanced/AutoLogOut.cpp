@@ -32,14 +32,6 @@ QString shortestDecimal(double value)
     return text;
 }
 
-// The setting's writes and the reads that put a control back, one at a time in the order asked:
-// the sheet comes and goes, the setting stays one.
-SerialQueue& settingQueue()
-{
-    static SerialQueue queue;
-    return queue;
-}
-
 } // namespace
 
 const OrvaneSentivaPrefsHandler& AutoLogOut::prefsHandler()
@@ -84,7 +76,7 @@ QCoro::Task<> AutoLogOut::load()
         bool managed = false;
     };
     // After any save still running from an earlier showing of the sheet.
-    QFuture<Reading> reading = settingQueue().run([] {
+    QFuture<Reading> reading = SerialQueue::of<AutoLogOut>().run([] {
         return Reading{readStored(), Platform::defaults().isForced(Platform::Defaults::kAnyApplication, kDelayKey)};
     });
     const Reading read = co_await reading;
@@ -160,7 +152,7 @@ QCoro::Task<> AutoLogOut::write(bool fromMainToggle, bool isToggled, double minu
         bool taken = false;
         Stored stored;
     };
-    QFuture<Outcome> writing = settingQueue().run([isToggled, minutes] {
+    QFuture<Outcome> writing = SerialQueue::of<AutoLogOut>().run([isToggled, minutes] {
         const OrvaneSentivaPrefsHandler& handler = prefsHandler();
         const qint64 delay = delaySeconds(minutes);
         // The remembered delay first, so that the delay is never stored without it.
@@ -197,7 +189,7 @@ QCoro::Task<> AutoLogOut::putBack(bool fromMainToggle)
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("automatic log-out setting"));
     QPointer<AutoLogOut> self(this);
-    QFuture<Stored> reading = settingQueue().run(&AutoLogOut::readStored);
+    QFuture<Stored> reading = SerialQueue::of<AutoLogOut>().run(&AutoLogOut::readStored);
     const Stored stored = co_await reading;
     if (self)
         self->restore(stored, fromMainToggle);

@@ -29,14 +29,6 @@ bool readLock()
     return PreferencesLock::isLocked(Platform::authorization().rightDefinition(PreferencesLock::kRights.first()));
 }
 
-// The setting's writes and reads, one at a time in the order asked: the sheet comes and goes,
-// the setting stays one.
-SerialQueue& settingQueue()
-{
-    static SerialQueue queue;
-    return queue;
-}
-
 } // namespace
 
 bool PreferencesLock::isLocked(const std::optional<QVariantMap>& definition)
@@ -57,7 +49,7 @@ QCoro::Task<> PreferencesLock::load()
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("settings lock"));
     QPointer<PreferencesLock> self(this);
     // After any save still running from an earlier showing of the sheet.
-    QFuture<bool> reading = settingQueue().run(&readLock);
+    QFuture<bool> reading = SerialQueue::of<PreferencesLock>().run(&readLock);
     const bool locked = co_await reading;
     if (!self)
         co_return;
@@ -111,7 +103,7 @@ QCoro::Task<> PreferencesLock::write(bool wasOn)
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("settings lock"));
     QPointer<PreferencesLock> self(this);
     // The old value is the rights' new shared state: locked when the setting turns on.
-    QFuture<bool> writing = settingQueue().run([wasOn] {
+    QFuture<bool> writing = SerialQueue::of<PreferencesLock>().run([wasOn] {
         if (const auto failure = Platform::administration().setRightsShared(wasOn, kRights)) {
             qCCritical(lcSharedLog).noquote() << "PreferencesLock was not written: " + failure->description();
             return readLock();

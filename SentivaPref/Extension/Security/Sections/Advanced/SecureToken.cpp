@@ -53,14 +53,6 @@ Reading readSetting()
     return reading;
 }
 
-// The setting's writes and the reads that put the switch back, one at a time in the order asked:
-// the sheet comes and goes, the setting stays one.
-SerialQueue& settingQueue()
-{
-    static SerialQueue queue;
-    return queue;
-}
-
 } // namespace
 
 const OrvaneSentivaPrefsHandler& SecureToken::prefsHandler()
@@ -80,7 +72,7 @@ QCoro::Task<> SecureToken::load()
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("screen-saver token setting"));
     QPointer<SecureToken> self(this);
     // After any save still running from an earlier showing of the sheet.
-    QFuture<Reading> reading = settingQueue().run(&readSetting);
+    QFuture<Reading> reading = SerialQueue::of<SecureToken>().run(&readSetting);
     const Reading result = co_await reading;
     if (!self)
         co_return;
@@ -134,7 +126,7 @@ QCoro::Task<> SecureToken::write(bool isOn)
         bool taken = false;
         bool storedOn = false;
     };
-    QFuture<Outcome> writing = settingQueue().run([isOn] {
+    QFuture<Outcome> writing = SerialQueue::of<SecureToken>().run([isOn] {
         const qint64 value = isOn ? 1 : 0;
         const Platform::Defaults::Scope currentHost{Platform::Defaults::kCurrentUser, Platform::Defaults::kCurrentHost};
         bool taken = Platform::defaults().setValue(kScreenSaverDomain, kTokenRemovalActionKey, value, currentHost);
@@ -157,7 +149,7 @@ QCoro::Task<> SecureToken::putBack()
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("screen-saver token setting"));
     QPointer<SecureToken> self(this);
-    QFuture<bool> reading = settingQueue().run(&readStoredOn);
+    QFuture<bool> reading = SerialQueue::of<SecureToken>().run(&readStoredOn);
     const bool storedOn = co_await reading;
     if (self)
         self->restore(storedOn);

@@ -88,6 +88,9 @@ public:
     void setUserAgreedToReboot(bool agreed);
     bool isSavingKernelExtensions() const { return m_isSavingKernelExtensions; }
     bool isSavingExtensions() const { return m_isSavingKernelExtensions || m_systemUpdatesRunning > 0; }
+    // Whether a save may start now: not while an update of an earlier save runs, whose refresh
+    // replaces the lists a second save would send. Every road to a save asks this.
+    bool canSave() const { return !isSavingExtensions(); }
     bool shouldShowProgressSheet() const { return m_shouldShowProgressSheet; }
     void setShouldShowProgressSheet(bool show);
     bool requiresAdminAuth() const { return m_requiresAdminAuth; }
@@ -104,8 +107,8 @@ public:
     void approvePendingExtension(QWindow* window, std::function<void(bool approved)> then);
     Q_INVOKABLE void approvePendingExtension(QWindow* window, const QJSValue& then);
     // Sends the switch states of every pending record to the platform; once every update ended
-    // well and a record needs a restart, `shouldPromptForRebootAfterSave` offers it. While an
-    // update of an earlier save runs nothing is sent and the answer is false.
+    // well and a record needs a restart, `shouldPromptForRebootAfterSave` offers it. When a save
+    // may not start (canSave()) nothing is sent and the answer is false.
     Q_INVOKABLE bool saveAllowedExtensions(QWindow* window);
     // The switch states when the approval sheet opens, and putting them back on Cancel.
     Q_INVOKABLE void createExtensionsRestorePoint();

@@ -80,8 +80,7 @@ void SystemExtensionsManager::approve(ExtensionWrapper* wrapper, QWindow* window
 bool SystemExtensionsManager::saveAllowedExtensions(QWindow* window)
 {
     qCInfo(lcSharedLog).noquote() << "";
-    // One save at a time: a second one would send lists that the first one's refresh replaces.
-    if (isSavingExtensions()) {
+    if (!canSave()) {
         qCWarning(lcSharedLog).noquote() << "An update of the extensions is running; this save is not made.";
         return false;
     }

@@ -93,7 +93,7 @@ QString SystemExtensionsSectionModel::buttonName() const
 
 bool SystemExtensionsSectionModel::buttonEnabled() const
 {
-    return !(startsSave(m_manager->mode()) && m_manager->isSavingExtensions());
+    return !startsSave(m_manager->mode()) || m_manager->canSave();
 }
 
 QString SystemExtensionsSectionModel::text() const
@@ -215,8 +215,10 @@ void SystemExtensionsSectionModel::allow()
         QMetaObject::invokeMethod(
             self.data(),
             [self, saveWindow] {
-                if (self)
-                    self->m_manager->saveAllowedExtensions(saveWindow);
+                // The refresh of the update that runs puts the switch back to what is stored.
+                if (self && !self->m_manager->saveAllowedExtensions(saveWindow))
+                    SECTION_LOG(warning, "needsApprovalSection")
+                        << "An update of the extensions is running; this approval is not saved.";
             },
             Qt::QueuedConnection);
     });
@@ -302,12 +304,12 @@ void SystemExtensionsSectionModel::confirmSheet()
         SECTION_LOG(critical, "body") << "Missing window!";
         return;
     }
-    if (m_manager->isSavingExtensions()) {
+    if (!m_manager->canSave()) {
         SECTION_LOG(warning, "body") << "An update of the extensions is running; the sheet stays.";
         return;
     }
     setShowMultipleApprovalsSheet(false);
-    m_manager->saveAllowedExtensions(window);
+    m_manager->saveAllowedExtensions(window);  // starts: nothing ran since canSave()
 }
 
 void SystemExtensionsSectionModel::cancelSheet()

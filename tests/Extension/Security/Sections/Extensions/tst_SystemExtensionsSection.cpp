@@ -562,6 +562,30 @@ private slots:
                                          : u"system\tcom.beta\tBeta\tBeta Inc\t-\tpending"_qs));
     }
 
+    // "Allow" pressed twice before its save starts: the second approval's save is refused while
+    // the first one's update runs, and the section says so; the approval is saved once.
+    void allowRefusedWhileAnUpdateRuns()
+    {
+        SectionFixture f([](Store::State& s) {
+            noAdministratorNeeded(s);
+            s.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
+        });
+        Store& store = f.machine.platform().extensionStore();
+        store.holdUpdates();
+        QTest::ignoreMessage(QtWarningMsg, "An update of the extensions is running; this save is not made.");
+        QTest::ignoreMessage(QtWarningMsg, "An update of the extensions is running; this approval is not saved.");
+        LogCapture log;
+        f.section()->pressButton();
+        f.section()->pressButton();
+        QTRY_COMPARE(store.waitingUpdates(), 1);
+        QTRY_VERIFY(log.contains(u"An update of the extensions is running; this approval is not saved."_qs, QtWarningMsg));
+        QVERIFY(!f.item(u"SystemExtensionsAllowButton"_qs)->isEnabled());
+        store.releaseUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(f.list().contains(u"kernel\tAcme\tcom.acme\t-\t-\tallowed"_qs), kTimeout);
+        QCOMPARE(store.waitingUpdates(), 0);
+    }
+
     // While an update runs, the controls that would start another save are disabled: "Allow"
     // and "Details…" in the section, "OK" in the sheet; "OK" pressed anyway keeps the sheet and
     // its switches, and the approval is saved once the update ended.
