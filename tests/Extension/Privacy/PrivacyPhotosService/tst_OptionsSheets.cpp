@@ -130,7 +130,6 @@ private slots:
                      QVariant(true));
 
         QVERIFY(item.hasDetailsView());
-        view.root()->forceActiveFocus();
         QTest::keyClick(view.window(), Qt::Key_Return);
         QVERIFY(!item.hasDetailsView());
     }
