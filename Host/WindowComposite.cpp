@@ -30,7 +30,7 @@ QImage composeWindows(QQuickWindow* pane)
     for (QWidget* widget : widgets) {
         if (!widget->isVisible())
             continue;
-        painter.drawPixmap(placeOver(widget->frameGeometry(), paneRect), widget->grab());
+        painter.drawPixmap(placeOver(widget->geometry(), paneRect), widget->grab());
     }
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow* window : windows) {

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitized builds: at exit Qt Quick still holds the pixmaps and scene-graph textures of the
@@ -77,10 +78,15 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("zemvar"));
     // A quit asked from outside (Ctrl+C, the session's end) ends the pane as the window's does,
     // at any moment: one asked while starting is taken once the event loop runs.
+    // The pane is ended once, by whichever road comes first: the window, a quit asked from
+    // outside, or a finished capture; a signal after the event loop only waits for the end.
     Platform::SettingsExtension* extension = nullptr;
+    const auto endPane = [&extension] {
+        if (Platform::SettingsExtension* ending = std::exchange(extension, nullptr))
+            ending->didUnselect();
+    };
     QuitOnSignal quitOnSignal([&] {
-        if (extension)
-            extension->didUnselect();
+        endPane();
         QCoreApplication::exit(0);
     });
 
@@ -191,11 +197,11 @@ int main(int argc, char** argv)
         QObject::connect(capture.get(), &CaptureWhenLoaded::finished, &app, [&](int status) {
             if (!parser.isSet(quitOption) && status == 0)
                 return;  // written; the window stays
-            extension->didUnselect();
+            endPane();
             QCoreApplication::exit(status);
         });
     }
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&] { extension->didUnselect(); });
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, endPane);
 
     const int status = app.exec();
     delete view;

@@ -422,7 +422,8 @@ bool SimulatedCloudAccounts::isEnabledForDataclass(const Platform::Account& acco
     if (!stored)
         return false;
     const QVariantList accounts = accountsOf(*stored);
-    const qsizetype index = indexOf(accounts, kIdentifierKey, account.identifier, false);
+    // Found as setEnabledForDataclass finds it, so that a switch reads back what it wrote.
+    const qsizetype index = indexOf(accounts, kNameKey, account.username, false);
     return index >= 0 && accounts.at(index).toMap().value(kDataclassesKey).toStringList().contains(dataclass);
 }
 

@@ -170,6 +170,7 @@ void SimulatedPlatform::releaseHeldCalls()
     m_contacts->controls().releaseAll();
     m_konsa->releaseHeldRead();
     m_fileProvider->controls().releaseAll();
+    m_location->releaseStateReads();
 }
 
 Platform::Services SimulatedPlatform::services() const

@@ -24,7 +24,7 @@ namespace {
 // Why there is no machine at the directory: none there, or one that cannot be reached.
 QString noMachine(const QString& dir)
 {
-    const QString marker = Simulated::Machine(dir).path(QStringLiteral("machine.plist"));
+    const QString marker = Simulated::Machine(dir).markerFile();
     struct stat info;
     if (::stat(QFile::encodeName(marker).constData(), &info) != 0 && errno != ENOENT)
         return QStringLiteral("cannot read %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));

@@ -26,7 +26,7 @@ OrvaneIntelligenceReportService::OrvaneIntelligenceReportService(QObject* parent
 {
 }
 
-// A write under way finishes first (the queue waits for it); its answer finds the service gone.
+// A write under way still runs; its answer finds the service gone.
 OrvaneIntelligenceReportService::~OrvaneIntelligenceReportService() = default;
 
 void OrvaneIntelligenceReportService::setDuration(const ReportDurationUIState& state)

@@ -27,7 +27,7 @@ PrivacyNudityDetectionService::PrivacyNudityDetectionService(QObject* parent)
         [this](const QString&, const QVariantMap&) { refreshNudityDetection(/*updateAvailability*/ false); });
 }
 
-// A reading under way finishes first (the queue waits for it); its answer finds the service gone.
+// A reading under way still runs; its answer finds the service gone.
 PrivacyNudityDetectionService::~PrivacyNudityDetectionService() = default;
 
 PrivacyNudityDetectionService::Reading
