@@ -381,46 +381,29 @@ Page {
                 }
             }
 
-            // ---- security ----
-            SecurityMainSection {
-                list: root.list
-            }
-
-            // ---- footer: the Advanced… button, then the help link ----
-            RowLayout {
+            // ---- below the fold: the security section and the footer, made once the first frame
+            // is drawn (a scroll target waits for them: the pane has not loaded before) ----
+            Loader {
+                id: lowerSections
                 width: content.width
-                spacing: 12
-                Item {
-                    Layout.fillWidth: true
-                }
-                TextButton {
-                    id: advancedButton
-                    objectName: "AdvancedButton"
-                    Accessible.name: objectName
-                    property string scrollIdentity: "ScrollNavKey.advancedButton"
-                    //% "Advanced…"
-                    text: qsTrId("Advanced…")
-                    onClicked: list.showAdvancedSheet()
-                }
-                LinkText {
-                    objectName: "SecurityHelpLink"
-                    //% "Learn more about security settings…"
-                    text: "[" + qsTrId("SECURITY_HELP_LINK") + "](" + list.securityHelpUrl + ")"
-                    font.pixelSize: 12
-                }
             }
         }
     }
-
-    // ---- the Advanced sheet: made anew each time it is presented ----
-    property QtObject advancedSheet: null
-    Component {
-        id: advancedSheetComponent
-        AdvancedSheet {}
+    FirstFrame {
+        item: root
+        onDrawnChanged: lowerSections.setSource("MainListLowerSections.qml", {list: root.list})
     }
+    PendingLoad {
+        what: "main list's lower sections"
+        active: lowerSections.status !== Loader.Ready
+    }
+
+    // ---- the Advanced sheet: made anew each time it is presented (its file is read then) ----
+    property QtObject advancedSheet: null
     function updateAdvancedSheet() {
         if (root.model.showAdvancedSheet && !advancedSheet) {
-            advancedSheet = advancedSheetComponent.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
+            const component = Qt.createComponent("../Security/Sections/Advanced/AdvancedSheet.qml")
+            advancedSheet = component.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
             advancedSheet.open()
         } else if (!root.model.showAdvancedSheet && advancedSheet) {
             const sheet = advancedSheet
@@ -431,46 +414,52 @@ Page {
         }
     }
 
-    // ---- the queued alert ----
-    Sheet {
-        id: alertDialog
-        objectName: "AlertDialog"
-        titleName: "AlertTitle"
-        closePolicy: Popup.CloseOnEscape
-        width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
-        title: list.alertManager.title
-        onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
+    // ---- the queued alert: made when the first one comes ----
+    property QtObject alertDialog: null
+    Component {
+        id: alertDialogComponent
+        Sheet {
+            objectName: "AlertDialog"
+            titleName: "AlertTitle"
+            closePolicy: Popup.CloseOnEscape
+            width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
+            title: list.alertManager.title
+            onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
 
-        // Alerts name apps: every text is drawn as it stands.
-        contentItem: Label {
-            objectName: "AlertMessage"
-            visible: text !== ""
-            text: list.alertManager.message
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: Theme.textPrimary
-        }
-        footer: AlertButtons {
-            TextButton {
-                objectName: "AlertCancelButton"
-                text: list.alertManager.cancelButtonText
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: list.alertManager.pressCancel()
+            // Alerts name apps: every text is drawn as it stands.
+            contentItem: Label {
+                objectName: "AlertMessage"
+                visible: text !== ""
+                text: list.alertManager.message
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: Theme.textPrimary
             }
-            TextButton {
-                objectName: "AlertPrimaryButton"
-                text: list.alertManager.primaryButtonText
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: list.alertManager.pressPrimary()
+            footer: AlertButtons {
+                TextButton {
+                    objectName: "AlertCancelButton"
+                    text: list.alertManager.cancelButtonText
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: list.alertManager.pressCancel()
+                }
+                TextButton {
+                    objectName: "AlertPrimaryButton"
+                    text: list.alertManager.primaryButtonText
+                    highlighted: true
+                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    onClicked: list.alertManager.pressPrimary()
+                }
             }
         }
     }
     function updateAlert() {
-        if (list.alertManager.hasAlert)
+        if (list.alertManager.hasAlert) {
+            if (!alertDialog)
+                alertDialog = alertDialogComponent.createObject(root)
             alertDialog.open()
-        else
+        } else if (alertDialog) {
             alertDialog.close()
+        }
     }
     Connections {
         target: list.alertManager

@@ -10,6 +10,7 @@
 #include "Platform/ActionLog.h"
 #include "Platform/Platform.h"
 #include "Support/AlertManager.h"
+#include "Support/PendingLoads.h"
 #include "Platform/Simulated/SimulatedAccessorySecuritySettings.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -318,6 +320,45 @@ private slots:
         QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
         QCOMPARE(primary, 1);
+    }
+
+    // The list makes before its first frame only what that frame draws: the security section, the
+    // footer and the sheets in them come once the frame is out (the pane has not loaded before),
+    // the alert when the first one comes.
+    void madeAfterTheFirstFrame()
+    {
+        TestMachine machine{Simulated::DemoMachine::Content::Demo};
+        DrainPool drain;
+        Sentiva::Model model;
+        TestSecurityItems security(model.bastraMode());
+        QmlTestView view;
+        QQuickItem* list = view.make(u"Extension/MainList/MainSettingsList.qml"_qs,
+                                     {{u"model"_qs, QVariant::fromValue<QObject*>(&model)},
+                                      {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security.manager)}});
+        QVERIFY(list);
+        const auto popups = [list] {
+            const QList<QObject*> objects = list->findChildren<QObject*>();
+            return std::count_if(objects.cbegin(), objects.cend(), [](QObject* o) { return o->inherits("QQuickPopup"); });
+        };
+        QVERIFY(view.find(u"PrivacyPlacard"_qs));
+        QVERIFY(!view.find(u"SecuritySection"_qs));
+        QVERIFY(!view.find(u"AdvancedButton"_qs));
+        QCOMPARE(popups(), 0);
+        QTest::qWait(50);  // nothing comes without a frame
+        QVERIFY(!view.find(u"SecuritySection"_qs));
+        QVERIFY(!PendingLoads::shared().settled());
+
+        view.show();
+        QTRY_VERIFY(view.find(u"SecuritySection"_qs));
+        QVERIFY(view.find(u"AdvancedButton"_qs));
+        QVERIFY(!list->findChild<QObject*>(u"AlertDialog"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(PendingLoads::shared().settled(), 20000);
+
+        AlertManager::shared().enqueue({u"first"_qs, std::nullopt, u"An alert"_qs, std::nullopt, u"OK"_qs, [] {}, [] {}});
+        QTRY_VERIFY(view.find(u"AlertPrimaryButton"_qs) && view.find(u"AlertPrimaryButton"_qs)->isVisible());
+        QObject* alert = list->findChild<QObject*>(u"AlertDialog"_qs);
+        QVERIFY(alert && alert->property("opened").toBool());
+        list->setVisible(false);
     }
 
     // The alert's buttons, the default one too, show titles that read against their faces.
