@@ -66,9 +66,12 @@ struct ListFixture {
     }
     ~ListFixture() { view.root() ? void(view.root()->setVisible(false)) : void(); }
 
+    // The pane says it has loaded: its services made, the rows shown, the sections below the fold
+    // made after the first frame.
     bool loaded()
     {
-        return model->privacyProvider()->didLoadKonsaServices() && view.find(u"Camera_Navigator"_qs);
+        return model->privacyProvider()->didLoadKonsaServices() && view.find(u"Camera_Navigator"_qs)
+               && PendingLoads::shared().settled();
     }
     // Scrolls the form to its footer, below the security section.
     bool showFooter()
