@@ -414,48 +414,12 @@ Page {
         }
     }
 
-    // ---- the queued alert: made when the first one comes ----
+    // ---- the queued alert: made (and its file read) when the first one comes ----
     property QtObject alertDialog: null
-    Component {
-        id: alertDialogComponent
-        Sheet {
-            objectName: "AlertDialog"
-            titleName: "AlertTitle"
-            closePolicy: Popup.CloseOnEscape
-            width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
-            title: list.alertManager.title
-            onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
-
-            // Alerts name apps: every text is drawn as it stands.
-            contentItem: Label {
-                objectName: "AlertMessage"
-                visible: text !== ""
-                text: list.alertManager.message
-                textFormat: Text.PlainText
-                wrapMode: Text.WordWrap
-                color: Theme.textPrimary
-            }
-            footer: AlertButtons {
-                TextButton {
-                    objectName: "AlertCancelButton"
-                    text: list.alertManager.cancelButtonText
-                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                    onClicked: list.alertManager.pressCancel()
-                }
-                TextButton {
-                    objectName: "AlertPrimaryButton"
-                    text: list.alertManager.primaryButtonText
-                    highlighted: true
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                    onClicked: list.alertManager.pressPrimary()
-                }
-            }
-        }
-    }
     function updateAlert() {
         if (list.alertManager.hasAlert) {
             if (!alertDialog)
-                alertDialog = alertDialogComponent.createObject(root)
+                alertDialog = Qt.createComponent("MainListAlert.qml").createObject(root, {alertManager: list.alertManager})
             alertDialog.open()
         } else if (alertDialog) {
             alertDialog.close()
