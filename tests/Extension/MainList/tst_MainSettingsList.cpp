@@ -325,9 +325,9 @@ private slots:
         QCOMPARE(primary, 1);
     }
 
-    // The list makes before its first frame only what that frame draws: the security section, the
-    // footer and the sheets in them come once the frame is out (the pane has not loaded before),
-    // the alert when the first one comes.
+    // The list makes before its first frame only what that frame draws: the sections below the
+    // privacy services, the footer and the sheets in them come once the frame is out (the pane has
+    // not loaded before), the alert when the first one comes.
     void madeAfterTheFirstFrame()
     {
         TestMachine machine{Simulated::DemoMachine::Content::Demo};
@@ -341,19 +341,25 @@ private slots:
         QVERIFY(list);
         const auto popups = [list] {
             const QList<QObject*> objects = list->findChildren<QObject*>();
-            return std::count_if(objects.cbegin(), objects.cend(), [](QObject* o) { return o->inherits("QQuickPopup"); });
+            return int(std::count_if(objects.cbegin(), objects.cend(),
+                                     [](const QObject* object) { return object->inherits("QQuickPopup"); }));
+        };
+        const QStringList belowTheFold{u"AnalysisSection"_qs, u"ReportSection"_qs, u"SecuritySection"_qs,
+                                       u"AdvancedButton"_qs};
+        const auto made = [&] {
+            return int(std::count_if(belowTheFold.cbegin(), belowTheFold.cend(),
+                                     [&](const QString& name) { return view.find(name) != nullptr; }));
         };
         QVERIFY(view.find(u"PrivacyPlacard"_qs));
-        QVERIFY(!view.find(u"SecuritySection"_qs));
-        QVERIFY(!view.find(u"AdvancedButton"_qs));
+        QVERIFY(view.find(u"OtherPrivacySection"_qs));
+        QCOMPARE(made(), 0);
         QCOMPARE(popups(), 0);
         QTest::qWait(50);  // nothing comes without a frame
-        QVERIFY(!view.find(u"SecuritySection"_qs));
+        QCOMPARE(made(), 0);
         QVERIFY(!PendingLoads::shared().settled());
 
         view.show();
-        QTRY_VERIFY(view.find(u"SecuritySection"_qs));
-        QVERIFY(view.find(u"AdvancedButton"_qs));
+        QTRY_COMPARE(made(), int(belowTheFold.size()));
         QVERIFY(!list->findChild<QObject*>(u"AlertDialog"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(PendingLoads::shared().settled(), 20000);
 
