@@ -284,8 +284,9 @@ Page {
                 }
             }
 
-            // ---- below the fold: the security section and the footer, made once the first frame
-            // is drawn (a scroll target waits for them: the pane has not loaded before) ----
+            // ---- below the fold (MainListLowerSections.qml): the sections under the privacy
+            // services, the security section and the footer, made once the first frame is drawn (a
+            // scroll target waits for them: the pane has not loaded before) ----
             Loader {
                 id: lowerSections
                 width: content.width
