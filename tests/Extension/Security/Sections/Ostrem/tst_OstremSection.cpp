@@ -3,6 +3,7 @@
 // window hand-over; the status tick; the users warning.
 
 #include "LogCapture.h"
+#include "PostCounter.h"
 #include "QmlTestView.h"
 #include "TestEngine.h"
 #include "TestMachine.h"
@@ -14,6 +15,9 @@
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "Security/Sections/Ostrem/OstremSectionState.h"
+
+#include "Platform/DirectoryService.h"
+#include "Platform/Platform.h"
 
 #include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
@@ -503,6 +507,37 @@ private slots:
         QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"sam"_qs, u"sam pw"_qs}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
         QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"sam"_qs, u"on"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
+    }
+
+    // A change of the directory made while the users are being read reaches the warning too.
+    void theUsersWarningFollowsAChangeMadeDuringARead()
+    {
+        PageFixture f(true, [](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            QVERIFY(p.directory().setFlag(u"ada"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+            QVERIFY(p.directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+
+        using Call = Simulated::SimulatedAdministrationLibrary::Call;
+        auto& reads = f.machine.platform().administration().controls();
+        PostCounter changes(Platform::systemCenter(), Platform::DirectoryService::kUsersChangedNotification);
+        reads.hold(Call::localUsers);
+        // The new user starts a read of the users, which finds sam and tom without a token and
+        // waits; both get one meanwhile.
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"tom"_qs, u"tom pw"_qs}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reads.waiting(), 1, kSlow);
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"sam"_qs, u"on"_qs}), 0);
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"tom"_qs, u"on"_qs}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 3, kSlow);
+        QCoreApplication::sendPostedEvents();
+        reads.release(Call::localUsers);
         QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
     }
 
