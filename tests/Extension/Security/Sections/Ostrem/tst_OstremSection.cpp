@@ -551,7 +551,6 @@ private slots:
         f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
         QmlTestView::click(f.item(u"Ostrem_Toggle"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
-        QCoro::waitFor(f.ostrem->refreshStatus());
         QQuickItem* status = f.item(u"MigratingStatusText"_qs);
         QQuickItem* bar = f.item(u"MigratingStatusBar"_qs);
         QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
