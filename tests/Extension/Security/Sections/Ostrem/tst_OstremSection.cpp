@@ -28,7 +28,9 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFont>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -510,9 +512,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
     }
 
-    // A change of the directory made while the users are being read reaches the warning too.
-    void theUsersWarningFollowsAChangeMadeDuringARead()
+    // A change of the directory announced while the users are being read, or while a request
+    // has the users table (the users sheet is open), reaches the warning once that ended.
+    void theUsersWarningFollowsAChangeMadeMeanwhile_data()
     {
+        QTest::addColumn<bool>("duringARequest");
+        QTest::newRow("during a read") << false;
+        QTest::newRow("during a request") << true;
+    }
+    void theUsersWarningFollowsAChangeMadeMeanwhile()
+    {
+        QFETCH(bool, duringARequest);
         PageFixture f(true, [](Simulated::SimulatedPlatform& p) {
             encrypt(p);
             QString error;
@@ -528,16 +538,32 @@ private slots:
         using Call = Simulated::SimulatedAdministrationLibrary::Call;
         auto& reads = f.machine.platform().administration().controls();
         PostCounter changes(Platform::systemCenter(), Platform::DirectoryService::kUsersChangedNotification);
-        reads.hold(Call::localUsers);
-        // The new user starts a read of the users, which finds sam and tom without a token and
-        // waits; both get one meanwhile.
-        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"tom"_qs, u"tom pw"_qs}), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(reads.waiting(), 1, kSlow);
-        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"sam"_qs, u"on"_qs}), 0);
-        QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"tom"_qs, u"on"_qs}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 3, kSlow);
+        QStringList tokensGiven{u"sam"_qs};
+        int announced = 0;  // the changes the page is to have heard before the wait ends
+        if (duringARequest) {
+            f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+            // The offscreen platform says so of the sheet's window.
+            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+            QmlTestView::click(f.item(u"MultiUsersWarningEnableUsers"_qs));
+            QTRY_VERIFY_WITH_TIMEOUT(engine.multiUsersSheet() && engine.multiUsersSheet()->isVisible(), kSlow);
+        } else {
+            // A new user starts a read of the users, which finds sam and tom without a token and
+            // waits.
+            reads.hold(Call::localUsers);
+            QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"tom"_qs, u"tom pw"_qs}), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(reads.waiting(), 1, kSlow);
+            tokensGiven.append(u"tom"_qs);
+            ++announced;
+        }
+        for (const QString& name : std::as_const(tokensGiven))
+            QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, name, u"on"_qs}), 0);
+        announced += int(tokensGiven.size());
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= announced, kSlow);
         QCoreApplication::sendPostedEvents();
-        reads.release(Call::localUsers);
+        if (duringARequest)
+            engine.multiUsersSheet()->findChild<QPushButton*>(u"multiUsersCancelButton"_qs)->click();
+        else
+            reads.release(Call::localUsers);
         QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
     }
 
