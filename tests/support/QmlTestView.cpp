@@ -107,7 +107,13 @@ QQuickItem* QmlTestView::loadInline(const QByteArray& qml, const QVariantMap& in
     return create(component, initialProperties);
 }
 
-QQuickItem* QmlTestView::create(QQmlComponent& component, const QVariantMap& initialProperties)
+QQuickItem* QmlTestView::make(const QString& file, const QVariantMap& initialProperties)
+{
+    QQmlComponent component(m_engine.get(), Sentiva::viewUrl(file));
+    return make(component, initialProperties);
+}
+
+QQuickItem* QmlTestView::make(QQmlComponent& component, const QVariantMap& initialProperties)
 {
     QObject* object = component.createWithInitialProperties(initialProperties);
     if (!object) {
@@ -121,9 +127,21 @@ QQuickItem* QmlTestView::create(QQmlComponent& component, const QVariantMap& ini
     }
     m_root->setParentItem(m_window->contentItem());
     m_root->setSize(m_window->size());
+    return m_root;
+}
+
+void QmlTestView::show()
+{
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qWarning("the test window was not exposed");
+}
+
+QQuickItem* QmlTestView::create(QQmlComponent& component, const QVariantMap& initialProperties)
+{
+    if (!make(component, initialProperties))
+        return nullptr;
+    show();
     return m_root;
 }
 

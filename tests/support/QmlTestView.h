@@ -25,6 +25,9 @@ public:
     // Loads the pane's main list over the pane model, with a security rows' manager (none: the
     // shared one), the window and the list at `size`.
     QQuickItem* loadMainList(QObject* model, QObject* securityItemsManager, QSize size);
+    // Makes the view in the window without showing the window: no frame is drawn until show().
+    QQuickItem* make(const QString& file, const QVariantMap& initialProperties = {});
+    void show();
     QQuickItem* root() const { return m_root; }
     QQuickWindow* window() const { return m_window.get(); }
     QQmlEngine* engine() const { return m_engine.get(); }
@@ -37,6 +40,7 @@ public:
 
 private:
     QQuickItem* create(QQmlComponent& component, const QVariantMap& initialProperties);
+    QQuickItem* make(QQmlComponent& component, const QVariantMap& initialProperties);
 
     QTemporaryDir m_imports;
     std::unique_ptr<QQmlEngine> m_engine;

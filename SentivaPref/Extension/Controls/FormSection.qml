@@ -67,8 +67,11 @@ Column {
         rightPadding: 4
     }
 
-    ManagedByProfileNotice {
-        visible: section.showsProfileNotice
+    // Made only for a section that shows it.
+    Loader {
+        active: section.showsProfileNotice
+        visible: active
         width: section.width
+        sourceComponent: ManagedByProfileNotice {}
     }
 }

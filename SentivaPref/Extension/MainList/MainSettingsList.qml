@@ -284,143 +284,30 @@ Page {
                 }
             }
 
-            // ---- sensitive content ----
-            FormSection {
-                objectName: "SensitiveContentSection"
-                visible: list.showsSensitiveContent
-                FormRow {
-                    objectName: "Sensitive Content Warning_Navigator"
-                    width: parent ? parent.width : 0
-                    visible: list.showsSensitiveContent
-                    scrollIdentity: list.nudityDetectionService ? list.nudityDetectionService.id : ""
-                    text: list.nudityDetectionService ? list.nudityDetectionService.name : ""
-                    iconSource: list.nudityDetectionService ? list.nudityDetectionService.icon : ""
-                    trailingText: list.nudityDetectionService ? list.nudityDetectionService.nudityDetectionEnabledLabel : ""
-                    enabled: list.nudityDetectionService ? list.nudityDetectionService.rowEnabled : false
-                    tooltip: list.sensitiveContentTooltip
-                    onClicked: list.pushServiceID(list.nudityDetectionService.id)
-                }
-            }
-
-            // ---- blocked contacts ----
-            FormSection {
-                objectName: "BlocklistSection"
-                visible: list.showsBlocklist
-                Repeater {
-                    model: list.showsBlocklist ? 1 : 0
-                    delegate: CountServiceView {
-                        service: list.blocklistService
-                        list: root.list
-                        width: parent ? parent.width : 0
-                        scrollIdentity: ""  // the blocked-contacts row has no identity
-                    }
-                }
-            }
-
-            // ---- analysis ----
-            FormSection {
-                objectName: "AnalysisSection"
-                Repeater {
-                    model: list.privacyProvider ? list.privacyProvider.analysisServices : []
-                    delegate: FormRow {
-                        required property int index
-                        required property QtObject modelData
-                        objectName: modelData.name + "_Navigator"
-                        scrollIdentity: modelData.id
-                        width: parent ? parent.width : 0
-                        text: modelData.name
-                        iconSource: modelData.icon
-                        showsSeparator: index > 0
-                        onClicked: list.pushServiceID(modelData.id)
-                    }
-                }
-            }
-
-            // ---- reports ----
-            FormSection {
-                objectName: "ReportSection"
-                visible: list.showsReportSection
-                FormRow {
-                    id: intelligenceRow
-                    objectName: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.name + "_Navigator" : ""
-                    visible: list.showsIntelligenceReportRow
-                    width: parent ? parent.width : 0
-                    scrollIdentity: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.id : ""
-                    text: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.name : ""
-                    iconSource: list.orvaneIntelligenceReport ? list.orvaneIntelligenceReport.icon : ""
-                    trailingText: list.intelligenceReportState
-                    onClicked: list.pushServiceID(list.orvaneIntelligenceReport.id)
-                }
-                FormRow {
-                    objectName: list.cloudSearchReport ? list.cloudSearchReport.name + "_Navigator" : ""
-                    visible: list.showsCloudSearchRow
-                    width: parent ? parent.width : 0
-                    showsSeparator: intelligenceRow.visible
-                    scrollIdentity: list.cloudSearchReport ? list.cloudSearchReport.id : ""
-                    text: list.cloudSearchReport ? list.cloudSearchReport.name : ""
-                    iconSource: list.cloudSearchReport ? list.cloudSearchReport.icon : ""
-                    trailingText: list.cloudSearchState
-                    onClicked: list.pushServiceID(list.cloudSearchReport.id)
-                }
-            }
-
-            // ---- location-access report ----
-            FormSection {
-                objectName: "LocationAccessReportSection"
-                visible: list.showsLocationAccessReportRow
-                FormRow {
-                    objectName: list.locationAccessReport ? list.locationAccessReport.name + "_Navigator" : ""
-                    visible: list.showsLocationAccessReportRow
-                    width: parent ? parent.width : 0
-                    scrollIdentity: list.locationAccessReport ? list.locationAccessReport.id : ""
-                    text: list.locationAccessReport ? list.locationAccessReport.name : ""
-                    iconSource: list.locationAccessReport ? list.locationAccessReport.icon : ""
-                    trailingText: list.locationAccessReportState
-                    trailingTextName: "LocationAccessReportState"
-                    onClicked: list.pushServiceID(list.locationAccessReport.id)
-                }
-            }
-
-            // ---- security ----
-            SecurityMainSection {
-                list: root.list
-            }
-
-            // ---- footer: the Advanced… button, then the help link ----
-            RowLayout {
+            // ---- below the fold (MainListLowerSections.qml): the sections under the privacy
+            // services, the security section and the footer, made once the first frame is drawn (a
+            // scroll target waits for them: the pane has not loaded before) ----
+            Loader {
+                id: lowerSections
                 width: content.width
-                spacing: 12
-                Item {
-                    Layout.fillWidth: true
-                }
-                TextButton {
-                    id: advancedButton
-                    objectName: "AdvancedButton"
-                    Accessible.name: objectName
-                    property string scrollIdentity: "ScrollNavKey.advancedButton"
-                    //% "Advanced…"
-                    text: qsTrId("Advanced…")
-                    onClicked: list.showAdvancedSheet()
-                }
-                LinkText {
-                    objectName: "SecurityHelpLink"
-                    //% "Learn more about security settings…"
-                    text: "[" + qsTrId("SECURITY_HELP_LINK") + "](" + list.securityHelpUrl + ")"
-                    font.pixelSize: 12
-                }
             }
         }
     }
-
-    // ---- the Advanced sheet: made anew each time it is presented ----
-    property QtObject advancedSheet: null
-    Component {
-        id: advancedSheetComponent
-        AdvancedSheet {}
+    FirstFrame {
+        item: root
+        onDrawnChanged: lowerSections.setSource("MainListLowerSections.qml", {list: root.list})
     }
+    PendingLoad {
+        what: "main list's lower sections"
+        active: lowerSections.status !== Loader.Ready
+    }
+
+    // ---- the Advanced sheet: made anew each time it is presented (its file is read then) ----
+    property QtObject advancedSheet: null
     function updateAdvancedSheet() {
         if (root.model.showAdvancedSheet && !advancedSheet) {
-            advancedSheet = advancedSheetComponent.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
+            const component = Qt.createComponent("../Security/Sections/Advanced/AdvancedSheet.qml")
+            advancedSheet = component.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
             advancedSheet.open()
         } else if (!root.model.showAdvancedSheet && advancedSheet) {
             const sheet = advancedSheet
@@ -431,46 +318,16 @@ Page {
         }
     }
 
-    // ---- the queued alert ----
-    Sheet {
-        id: alertDialog
-        objectName: "AlertDialog"
-        titleName: "AlertTitle"
-        closePolicy: Popup.CloseOnEscape
-        width: Math.min(root.width - 2 * Theme.pageMargin, Theme.alertWidth)
-        title: list.alertManager.title
-        onRejected: if (list.alertManager.hasAlert) list.alertManager.pressCancel()
-
-        // Alerts name apps: every text is drawn as it stands.
-        contentItem: Label {
-            objectName: "AlertMessage"
-            visible: text !== ""
-            text: list.alertManager.message
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            color: Theme.textPrimary
-        }
-        footer: AlertButtons {
-            TextButton {
-                objectName: "AlertCancelButton"
-                text: list.alertManager.cancelButtonText
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: list.alertManager.pressCancel()
-            }
-            TextButton {
-                objectName: "AlertPrimaryButton"
-                text: list.alertManager.primaryButtonText
-                highlighted: true
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: list.alertManager.pressPrimary()
-            }
-        }
-    }
+    // ---- the queued alert: made (and its file read) when the first one comes ----
+    property QtObject alertDialog: null
     function updateAlert() {
-        if (list.alertManager.hasAlert)
+        if (list.alertManager.hasAlert) {
+            if (!alertDialog)
+                alertDialog = Qt.createComponent("MainListAlert.qml").createObject(root, {alertManager: list.alertManager})
             alertDialog.open()
-        else
+        } else if (alertDialog) {
             alertDialog.close()
+        }
     }
     Connections {
         target: list.alertManager

@@ -10,6 +10,7 @@
 #include "Platform/ActionLog.h"
 #include "Platform/Platform.h"
 #include "Support/AlertManager.h"
+#include "Support/PendingLoads.h"
 #include "Platform/Simulated/SimulatedAccessorySecuritySettings.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -64,9 +66,12 @@ struct ListFixture {
     }
     ~ListFixture() { view.root() ? void(view.root()->setVisible(false)) : void(); }
 
+    // The pane says it has loaded: its services made, the rows shown, the sections below the fold
+    // made after the first frame.
     bool loaded()
     {
-        return model->privacyProvider()->didLoadKonsaServices() && view.find(u"Camera_Navigator"_qs);
+        return model->privacyProvider()->didLoadKonsaServices() && view.find(u"Camera_Navigator"_qs)
+               && PendingLoads::shared().settled();
     }
     // Scrolls the form to its footer, below the security section.
     bool showFooter()
@@ -318,6 +323,51 @@ private slots:
         QmlTestView::click(f.view.find(u"AlertCancelButton"_qs));
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
         QCOMPARE(primary, 1);
+    }
+
+    // The list makes before its first frame only what that frame draws: the sections below the
+    // privacy services, the footer and the sheets in them come once the frame is out (the pane has
+    // not loaded before), the alert when the first one comes.
+    void madeAfterTheFirstFrame()
+    {
+        TestMachine machine{Simulated::DemoMachine::Content::Demo};
+        DrainPool drain;
+        Sentiva::Model model;
+        TestSecurityItems security(model.bastraMode());
+        QmlTestView view;
+        QQuickItem* list = view.make(u"Extension/MainList/MainSettingsList.qml"_qs,
+                                     {{u"model"_qs, QVariant::fromValue<QObject*>(&model)},
+                                      {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security.manager)}});
+        QVERIFY(list);
+        const auto popups = [list] {
+            const QList<QObject*> objects = list->findChildren<QObject*>();
+            return int(std::count_if(objects.cbegin(), objects.cend(),
+                                     [](const QObject* object) { return object->inherits("QQuickPopup"); }));
+        };
+        const QStringList belowTheFold{u"AnalysisSection"_qs, u"ReportSection"_qs, u"SecuritySection"_qs,
+                                       u"AdvancedButton"_qs};
+        const auto made = [&] {
+            return int(std::count_if(belowTheFold.cbegin(), belowTheFold.cend(),
+                                     [&](const QString& name) { return view.find(name) != nullptr; }));
+        };
+        QVERIFY(view.find(u"PrivacyPlacard"_qs));
+        QVERIFY(view.find(u"OtherPrivacySection"_qs));
+        QCOMPARE(made(), 0);
+        QCOMPARE(popups(), 0);
+        QTest::qWait(50);  // nothing comes without a frame
+        QCOMPARE(made(), 0);
+        QVERIFY(!PendingLoads::shared().settled());
+
+        view.show();
+        QTRY_COMPARE(made(), int(belowTheFold.size()));
+        QVERIFY(!list->findChild<QObject*>(u"AlertDialog"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(PendingLoads::shared().settled(), 20000);
+
+        AlertManager::shared().enqueue({u"first"_qs, std::nullopt, u"An alert"_qs, std::nullopt, u"OK"_qs, [] {}, [] {}});
+        QTRY_VERIFY(view.find(u"AlertPrimaryButton"_qs) && view.find(u"AlertPrimaryButton"_qs)->isVisible());
+        QObject* alert = list->findChild<QObject*>(u"AlertDialog"_qs);
+        QVERIFY(alert && alert->property("opened").toBool());
+        list->setVisible(false);
     }
 
     // The alert's buttons, the default one too, show titles that read against their faces.

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Sentiva
+
+// The queued alert of the main list: the alert manager's current alert, with its message and
+// buttons. The list makes it when the first alert comes.
+Sheet {
+    id: root
+
+    required property QtObject alertManager  // the AlertManager
+
+    objectName: "AlertDialog"
+    titleName: "AlertTitle"
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.alertWidth, Theme.alertWidth)
+    title: root.alertManager.title
+    onRejected: if (root.alertManager.hasAlert) root.alertManager.pressCancel()
+
+    // Alerts name apps: every text is drawn as it stands.
+    contentItem: Label {
+        objectName: "AlertMessage"
+        visible: text !== ""
+        text: root.alertManager.message
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        color: Theme.textPrimary
+    }
+    footer: AlertButtons {
+        TextButton {
+            objectName: "AlertCancelButton"
+            text: root.alertManager.cancelButtonText
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: root.alertManager.pressCancel()
+        }
+        TextButton {
+            objectName: "AlertPrimaryButton"
+            text: root.alertManager.primaryButtonText
+            highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: root.alertManager.pressPrimary()
+        }
+    }
+}
