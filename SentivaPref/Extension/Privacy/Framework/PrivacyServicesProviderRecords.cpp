@@ -6,6 +6,7 @@
 #include "Support/LocalizedFormat.h"
 #include "Support/LogWriter.h"
 #include "Support/Logging.h"
+#include "Support/SerialQueue.h"
 #include "Platform/KonsaService.h"
 #include "Platform/Platform.h"
 #include "Platform/SafeText.h"
@@ -184,7 +185,10 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     QThreadPool::globalInstance()->start([self, current, resetLists, finished, stop, konsa = Platform::services().konsa,
                                           workspace = Platform::services().workspace, services] {
         QList<PendingRecord> batch;
-        FilingPlan filing;
+        // Plans where each batch's records go and hands the batch to the GUI thread, beside the
+        // reading of the next one; the end of the query comes after the last batch.
+        SerialQueue planning;
+        const auto filing = std::make_shared<FilingPlan>();
         QList<RecordLine> lines;             // the log lines of the batch, written by the log's writer
         QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
         QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
@@ -204,19 +208,23 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                 if (!path.isEmpty())
                     pending.path = path;
             }
-            for (PendingRecord& pending : batch)
-                filing.plan(pending);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [current, resetLists, self, records = std::exchange(batch, {})]() mutable {
-                    if (!current())
-                        return;  // superseded: a newer query files the records
-                    resetLists();
-                    for (PendingRecord& pending : records)
-                        self->file(std::move(pending));
-                    emit self->konsaIDToAppRecordsChanged();
-                },
-                Qt::QueuedConnection);
+            planning.run([filing, stop, current, resetLists, self, records = std::exchange(batch, {})]() mutable {
+                if (stop->load(std::memory_order_relaxed))
+                    return;
+                for (PendingRecord& pending : records)
+                    filing->plan(pending);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [current, resetLists, self, records = std::move(records)]() mutable {
+                        if (!current())
+                            return;  // superseded: a newer query files the records
+                        resetLists();
+                        for (PendingRecord& pending : records)
+                            self->file(std::move(pending));
+                        emit self->konsaIDToAppRecordsChanged();
+                    },
+                    Qt::QueuedConnection);
+            });
             batch.reserve(kBatchSize);
         };
         batch.reserve(kBatchSize);
@@ -249,17 +257,19 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         // The query ends once its lines are written.
         writeRecordLines(lines);
         LogWriter::shared().waitForWritten();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, current, resetLists, finished, connected] {
-                if (current()) {
-                    if (connected)
-                        resetLists();  // a query that found nothing still empties its lists
-                    self->setReadingRecords(false);
-                }
-                finished->finish();
-            },
-            Qt::QueuedConnection);
+        planning.run([self, current, resetLists, finished, connected] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, current, resetLists, finished, connected] {
+                    if (current()) {
+                        if (connected)
+                            resetLists();  // a query that found nothing still empties its lists
+                        self->setReadingRecords(false);
+                    }
+                    finished->finish();
+                },
+                Qt::QueuedConnection);
+        });
     });
 
     co_await done;
