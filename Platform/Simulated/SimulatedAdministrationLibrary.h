@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedCallControls.h"
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
@@ -87,6 +88,11 @@ public:
     // Local users, secure tokens, passwords and the guest account, over the directory's accounts.
     void setUserAccounts(std::shared_ptr<SimulatedDirectoryService> accounts) { m_accounts = std::move(accounts); }
     QList<LocalUser> localUsers() const override;
+    // Test controls over the reads of the local users. A held read has read the accounts and
+    // waits before it answers, so a change made meanwhile is not in its answer; a failed one
+    // answers no users, as when the accounts cannot be read.
+    enum class Call { localUsers };
+    SimulatedCallControls<Call>& controls() const { return m_controls; }
     std::optional<Platform::Error> addSecureToken(const QString& name, const QString& password) override;
     std::optional<Platform::Error> enableSecureToken(const QString& name, const QString& password,
                                                      const QString& authorizingName,
@@ -131,6 +137,7 @@ private:
     std::atomic_bool m_failNextMachineWideWrite = false;
     std::atomic_bool m_failNextSettingsLock = false;
     std::shared_ptr<SimulatedDirectoryService> m_accounts;
+    mutable SimulatedCallControls<Call> m_controls;
     std::atomic_int m_nextPasswordResult = passwordSet;  // passwordSet: none asked
 };
 

@@ -22,6 +22,10 @@ QList<Platform::AdministrationLibrary::LocalUser> SimulatedAdministrationLibrary
 {
     QString error;
     const auto accounts = m_accounts->accounts(&error);
+    if (m_controls.enter(Call::localUsers)) {
+        qCWarning(lcMachineState) << "cannot read the local users: the read was made to fail";
+        return {};
+    }
     if (!accounts) {
         qCWarning(lcMachineState) << "cannot read the local users:" << error;
         return {};

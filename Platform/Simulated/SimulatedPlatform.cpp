@@ -167,6 +167,7 @@ SimulatedPlatform::~SimulatedPlatform()
 void SimulatedPlatform::releaseHeldCalls()
 {
     m_blockList->controls().releaseAll();
+    m_administration->controls().releaseAll();
     m_contacts->controls().releaseAll();
     m_konsa->releaseHeldRead();
     m_fileProvider->controls().releaseAll();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -202,6 +203,8 @@ QCoro::Task<FDEMultiUserTableDatasource::FetchResult> FDEMultiUserTableDatasourc
             user->clearClearTextPassword();
     }
     apply(snapshot, clearState);
+    if (m_fetching == 0 && std::exchange(m_refreshAgain, false))
+        refresh();
     QStringList descriptions;
     for (const auto& user : std::as_const(m_users))
         descriptions.append(user->description());
@@ -229,7 +232,12 @@ QCoro::Task<> FDEMultiUserTableDatasource::ensureFetched()
 
 QCoro::Task<> FDEMultiUserTableDatasource::refresh()
 {
-    if (m_fetching != 0 || !usersToEnableForFDE().isEmpty())
+    // A fetch under way may have read the users before this change: one more read follows it.
+    if (m_fetching != 0) {
+        m_refreshAgain = true;
+        co_return;
+    }
+    if (!usersToEnableForFDE().isEmpty())
         co_return;
     co_await fetchUsers(true);
 }

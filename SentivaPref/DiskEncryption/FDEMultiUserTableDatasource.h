@@ -60,8 +60,9 @@ public:
     // lists then change when that one ends: see usersChanged).
     QCoro::Task<> ensureFetched();
     virtual bool hasFetched() const { return m_fetched; }
-    // Fetches with clearing, to follow the directory, unless a fetch is under way or a password
-    // was entered for a user (a request is using the table).
+    // Fetches with clearing, to follow the directory, unless a password was entered for a user (a
+    // request is using the table). Asked while a fetch is under way, it fetches once more after
+    // that one (once for any number of asks).
     QCoro::Task<> refresh();
 
     // The users who cannot unlock the disk, in table order.
@@ -105,4 +106,5 @@ private:
     QList<LocalUser> m_emptyPasswordUsers;
     bool m_fetched = false;
     int m_fetching = 0;
+    bool m_refreshAgain = false;  // the directory changed while a fetch was under way
 };

@@ -227,11 +227,17 @@ void Ostrem::refreshSoon()
 
 void Ostrem::usersChangedOutside()
 {
-    // The flags follow the table's next fetch. A request under way has the table to itself.
+    // The flags follow the table's next fetch. A request under way has the table to itself: the
+    // change is read once it ended.
     const ZVFSController* engine = ZVFSController::shared();
     FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
-    if (!table || engine->unlockCredentials())
+    if (!table)
         return;
+    if (engine->unlockCredentials()) {
+        connect(engine, &ZVFSController::requestEnded, this, &Ostrem::usersChangedOutside,
+                Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
+        return;
+    }
     connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
     table->refresh();
 }

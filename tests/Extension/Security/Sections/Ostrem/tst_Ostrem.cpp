@@ -52,6 +52,17 @@ struct Fixture {
         ostrem->setWindow(&window);
         return QTest::qWaitFor([this] { return !ostrem->isSettingUpVolmar(); }, kSlow);
     }
+    // Re-reads the status on every tick of the model's timer, as the page does while it is shown
+    // (the model itself only keeps the timer).
+    void readOnEveryTick()
+    {
+        const auto listen = [this] {
+            QObject::connect(ostrem->encryptionStatusTimerPublisher(), &EncryptionStatusTimerPublisher::tick,
+                             ostrem.get(), [this] { ostrem->refreshStatus(); });
+        };
+        listen();
+        QObject::connect(ostrem.get(), &Ostrem::encryptionStatusTimerPublisherChanged, ostrem.get(), listen);
+    }
     Simulated::SimulatedDiskEncryptionService& service() { return machine.platform().diskEncryption(); }
     void answerPrompt() { machine.platform().prompts().answerNextPrompt(u"ada"_qs, "right horse"); }
     static OstremAlertPresenter& alerts() { return OstremAlertPresenter::shared(); }
@@ -163,6 +174,7 @@ private slots:
         QVERIFY(f.machine.platform().trustCircle().setTrustedPeers(peers, nullptr));
         QVERIFY(f.service().setEscrowAllowed(escrow, nullptr));
         QVERIFY(f.setUp());
+        f.readOnEveryTick();
         QVERIFY(!f.ostrem->isOn());
         LogCapture log;
         f.answerPrompt();
@@ -180,8 +192,7 @@ private slots:
         QVERIFY(f.ostrem->encryptionStatusTimerCancellable());
         QVERIFY(f.ostrem->ostremToggleState());
         f.machine.advance(std::chrono::seconds(Simulated::SimulatedDiskEncryptionService::kDefaultConversionSeconds));
-        QCoro::waitFor(f.ostrem->refreshStatus());
-        QCOMPARE(f.ostrem->migrationStatus(), Status::finishedConverting());
+        QTRY_COMPARE(f.ostrem->migrationStatus(), Status::finishedConverting());
         QVERIFY(f.ostrem->hasCompletedMigration());
         QVERIFY(!f.ostrem->encryptionStatusTimerCancellable());
         QVERIFY(log.contains(u"Starting to toggle to true"_qs, QtInfoMsg));

@@ -3,6 +3,7 @@
 // window hand-over; the status tick; the users warning.
 
 #include "LogCapture.h"
+#include "PostCounter.h"
 #include "QmlTestView.h"
 #include "TestEngine.h"
 #include "TestMachine.h"
@@ -15,6 +16,9 @@
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "Security/Sections/Ostrem/OstremSectionState.h"
 
+#include "Platform/DirectoryService.h"
+#include "Platform/Platform.h"
+
 #include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
@@ -24,7 +28,9 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFont>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -506,6 +512,61 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
     }
 
+    // A change of the directory announced while the users are being read, or while a request
+    // has the users table (the users sheet is open), reaches the warning once that ended.
+    void theUsersWarningFollowsAChangeMadeMeanwhile_data()
+    {
+        QTest::addColumn<bool>("duringARequest");
+        QTest::newRow("during a read") << false;
+        QTest::newRow("during a request") << true;
+    }
+    void theUsersWarningFollowsAChangeMadeMeanwhile()
+    {
+        QFETCH(bool, duringARequest);
+        PageFixture f(true, [](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QString error;
+            QVERIFY(p.directory().setFlag(u"ada"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
+            QVERIFY(p.directory().addUser(u"sam"_qs, u"Sam Roe"_qs, "sam pw", false, &error));
+        });
+        ZVFSController engine;
+        prepareEngine(engine, f.view.window());
+        f.load();
+        QVERIFY(f.settle());
+        QTRY_VERIFY_WITH_TIMEOUT(f.shows(u"MultiUsersWarning"_qs), kSlow);
+
+        using Call = Simulated::SimulatedAdministrationLibrary::Call;
+        auto& reads = f.machine.platform().administration().controls();
+        PostCounter changes(Platform::systemCenter(), Platform::DirectoryService::kUsersChangedNotification);
+        QStringList tokensGiven{u"sam"_qs};
+        int announced = 0;  // the changes the page is to have heard before the wait ends
+        if (duringARequest) {
+            f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+            // The offscreen platform says so of the sheet's window.
+            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+            QmlTestView::click(f.item(u"MultiUsersWarningEnableUsers"_qs));
+            QTRY_VERIFY_WITH_TIMEOUT(engine.multiUsersSheet() && engine.multiUsersSheet()->isVisible(), kSlow);
+        } else {
+            // A new user starts a read of the users, which finds sam and tom without a token and
+            // waits.
+            reads.hold(Call::localUsers);
+            QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"tom"_qs, u"tom pw"_qs}), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(reads.waiting(), 1, kSlow);
+            tokensGiven.append(u"tom"_qs);
+            ++announced;
+        }
+        for (const QString& name : std::as_const(tokensGiven))
+            QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, name, u"on"_qs}), 0);
+        announced += int(tokensGiven.size());
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= announced, kSlow);
+        QCoreApplication::sendPostedEvents();
+        if (duringARequest)
+            engine.multiUsersSheet()->findChild<QPushButton*>(u"multiUsersCancelButton"_qs)->click();
+        else
+            reads.release(Call::localUsers);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.shows(u"MultiUsersWarning"_qs), kSlow);
+    }
+
     // The conversion row says what the volume does: encrypting with its progress while the volume
     // converts, paused while it is paused, finished only once it is.
     void theConversionRowFollowsTheVolume()
@@ -516,7 +577,6 @@ private slots:
         f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
         QmlTestView::click(f.item(u"Ostrem_Toggle"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
-        QCoro::waitFor(f.ostrem->refreshStatus());
         QQuickItem* status = f.item(u"MigratingStatusText"_qs);
         QQuickItem* bar = f.item(u"MigratingStatusBar"_qs);
         QTRY_COMPARE(status->property("text").toString(), u"Encrypting…"_qs);
