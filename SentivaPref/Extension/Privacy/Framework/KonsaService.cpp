@@ -125,7 +125,7 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
             m_cancellable = connect(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged, this,
                                     &KonsaService::recordsChanged);
             m_readingWatch = connect(&provider, &PrivacyServicesProvider::readingRecordsChanged, this,
-                                     &KonsaService::readingChanged);
+                                     &KonsaService::recordsChanged);
         },
         Qt::QueuedConnection);
 }
@@ -185,18 +185,6 @@ void KonsaService::recordsChanged()
     m_recordsDebounce.start();
     if (!m_recordsLoading.isActive())
         m_recordsLoading = PendingLoads::shared().begin(QStringLiteral("records of ") + name());
-}
-
-void KonsaService::readingChanged()
-{
-    if (PrivacyServicesProvider::shared().readingRecords()) {
-        recordsChanged();
-        return;
-    }
-    // The query has filed every record it read: the map holds still until the next change, so
-    // there is nothing to wait for.
-    m_recordsDebounce.stop();
-    deliverRecords();
 }
 
 void KonsaService::deliverRecords()

@@ -128,7 +128,6 @@ protected:
 
 private:
     void recordsChanged();
-    void readingChanged();
     void deliverRecords();
     // The apps a list build shows, worked out from the records alone.
     struct Listing {
