@@ -1,10 +1,13 @@
 // The pane model: reveal routing and scheduling, open parameters, selection and the host.
 
+#include "KonsaRelay.h"
 #include "LogCapture.h"
 #include "TestMachine.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/Simulated/SimulatedKonsaService.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Privacy/Framework/KonsaService.h"
 #include "Privacy/Framework/PrivacyService.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
@@ -13,11 +16,18 @@
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
+#include "Support/PendingLoads.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <map>
+#include <memory>
 
 namespace {
 QVariant type(SecurityItemType t) { return QVariant::fromValue(t); }
@@ -238,7 +248,6 @@ private slots:
     {
         TestMachine machine(Simulated::DemoMachine::Content::Demo);
         Sentiva::Model model;
-        QTRY_VERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QVERIFY(!model.loadState().loaded);
         QVERIFY(!model.loadState().pending.isEmpty());
         int loadedTimes = 0;
@@ -256,6 +265,7 @@ private slots:
             }
         });
         QTRY_COMPARE(loadedTimes, 1);
+        QVERIFY(model.trm()->loaded());  // its accessory read has said what it says
         QCOMPARE(notReady, QStringList());
         QVERIFY(model.loadState().pending.isEmpty());
         PrivacyService* camera = model.privacyProvider()->serviceWithID(u"CAMERA"_qs);
@@ -272,6 +282,44 @@ private slots:
         QCOMPARE(notReady, QStringList());
         QCOMPARE(names(), (QStringList{u"Brightcast Studio"_qs, u"Chatterly"_qs, u"Meetly"_qs, u"Tunebox"_qs}));
         model.setLoadStateObserver({});
+    }
+
+    // The consent services follow the pane model's own provider: a change of the consent
+    // database runs one record query, and the service whose records changed builds its rows once.
+    void oneRecordQueryAndOneBuildPerChange()
+    {
+        TestMachine machine;
+        const QString lens = machine.platform().workspace().installApplication(u"com.lens.app"_qs, u"Lens"_qs);
+        auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        std::atomic_int queries = 0;
+        relay->onQuery = [&queries] { ++queries; };
+        Platform::Services services = machine.platform().services();
+        services.konsa = relay;
+        Platform::install(services);
+        const auto restore = qScopeGuard([&machine] { machine.platform().install(); });
+
+        Sentiva::Model model;
+        QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QCOMPARE(&PrivacyServicesProvider::shared(), model.privacyProvider());
+        QCOMPARE(queries.load(), 1);
+        std::map<PrivacyService*, std::unique_ptr<QSignalSpy>> builds;
+        for (PrivacyService* service : model.privacyProvider()->services()) {
+            if (qobject_cast<KonsaService*>(service))
+                builds[service] = std::make_unique<QSignalSpy>(service, &PrivacyService::appListChanged);
+        }
+        PrivacyService* camera = model.privacyProvider()->serviceWithID(u"CAMERA"_qs);
+        QVERIFY(builds.count(camera));
+
+        using Stored = Simulated::SimulatedKonsaService::StoredRecord;
+        QCOMPARE(machine.platform().konsa().put(Stored::make(u"kKonsaServiceCamera"_qs, {lens, Platform::kKonsaIdentityPath},
+                                                             Platform::kKonsaAuthorizationFull)),
+                 Simulated::SimulatedKonsaService::WriteResult::Done);
+        QTRY_COMPARE(camera->appList().size(), 1);
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        QCOMPARE(queries.load(), 2);
+        for (const auto& [service, spy] : builds)
+            QVERIFY2(spy->count() == (service == camera ? 1 : 0), qPrintable(service->id()));
     }
 };
 

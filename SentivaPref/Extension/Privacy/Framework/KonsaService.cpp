@@ -220,76 +220,82 @@ void KonsaService::loadAppListIfNeeded(const RecordMap& previous, const RecordMa
     rebuildAppList(*now);
 }
 
+KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, const QHash<QString, QString>& known,
+                                             const RowFactsReader& readFacts)
+{
+    Listing listing;
+    listing.firstRecord.reserve(records.size());
+    listing.order.reserve(records.size());
+    listing.names = known;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const KonsaRecord& record = records.at(i);
+        if (record.identifierType != KonsaIdentifierType::path || listing.firstRecord.contains(record.identifier))
+            continue;  // one row per app
+        listing.firstRecord.insert(record.identifier, i);
+        listing.order.append(record.identifier);
+        if (!listing.names.contains(record.identifier))
+            listing.names.insert(record.identifier, FSUtil::displayName(record.identifier));
+    }
+    if (readFacts)
+        listing.facts = readFacts(listing.order);
+    sortByLocalizedName(listing.order, [&names = listing.names](const QString& path) { return names.value(path); });
+    return listing;
+}
+
 QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
 {
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaService> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
-    // Names of apps not shown yet are read off the GUI thread; shown apps keep theirs. What the
-    // rows' augmentation needs to know is read at the same time, for every listed app.
-    QHash<QString, QString> names;
-    names.reserve(records.size());
-    for (const ApplicationItem* row : appList())
-        names.insert(row->path(), row->name());
-    QSet<QString> seen;
-    seen.reserve(records.size());
-    QStringList listed;
-    listed.reserve(records.size());
-    QStringList unnamed;
-    for (const KonsaRecord& record : std::as_const(records)) {
-        if (record.identifierType != KonsaIdentifierType::path || seen.contains(record.identifier))
-            continue;
-        seen.insert(record.identifier);
-        listed.append(record.identifier);
-        if (!names.contains(record.identifier))
-            unnamed.append(record.identifier);
-    }
-    const RowFactsReader readFacts = rowFactsReader();
-    if (!unnamed.isEmpty() || readFacts) {
-        QFuture<QHash<QString, QString>> naming = QtConcurrent::run([unnamed] {
-            QHash<QString, QString> found;
-            for (const QString& path : unnamed)
-                found.insert(path, FSUtil::displayName(path));
-            return found;
-        });
-        QFuture<RowFacts> learning = QtConcurrent::run([listed, readFacts] { return readFacts ? readFacts(listed) : RowFacts(); });
-        const QHash<QString, QString> found = co_await naming;
-        RowFacts facts = co_await learning;
-        if (!self || generation != m_buildGeneration)
-            co_return;  // gone, or a newer list is being built
-        names.insert(found);
-        m_buildFacts = std::move(facts);
-    }
-
+    // Shown apps keep their names. Which apps are listed, the names of those not shown yet, what
+    // the rows' augmentation needs to know of them, and their order are worked out off the GUI
+    // thread unless every app is shown already.
     QHash<QString, ApplicationItem*> shown;
     shown.reserve(appList().size());
-    for (ApplicationItem* row : appList())
+    QHash<QString, QString> known;
+    known.reserve(appList().size());
+    for (ApplicationItem* row : appList()) {
         shown.insert(row->path(), row);
+        known.insert(row->path(), row->name());
+    }
+    const RowFactsReader readFacts = rowFactsReader();
+    const bool allShown = std::all_of(records.cbegin(), records.cend(), [&known](const KonsaRecord& record) {
+        return record.identifierType != KonsaIdentifierType::path || known.contains(record.identifier);
+    });
+    Listing listing;
+    if (allShown && !readFacts) {
+        listing = listApps(records, known, readFacts);
+    } else {
+        listing = co_await QtConcurrent::run(&KonsaService::listApps, records, known, readFacts);
+        if (!self || generation != m_buildGeneration)
+            co_return;  // gone, or a newer list is being built
+        shown.clear();  // the shown rows may have changed meanwhile
+        for (ApplicationItem* row : appList())
+            shown.insert(row->path(), row);
+    }
+    m_buildFacts = std::move(listing.facts);
 
+    // A row whose record and facts did not change is kept.
     QList<ApplicationItem*> rows;
-    rows.reserve(listed.size());
-    QHash<QString, KonsaRecord> rowRecords;
-    rowRecords.reserve(listed.size());
-    for (const KonsaRecord& record : std::as_const(records)) {
-        if (record.identifierType != KonsaIdentifierType::path)
-            continue;
-        const QString& path = record.identifier;
-        if (rowRecords.contains(path))
-            continue;  // one row per app
+    rows.reserve(listing.order.size());
+    bool named = true;  // every row has the name the order was worked out with
+    for (const QString& path : std::as_const(listing.order)) {
+        const KonsaRecord& record = records.at(listing.firstRecord.value(path));
         ApplicationItem* row = shown.value(path);
-        const auto built = m_rowRecords.constFind(path);
-        if (!row || built == m_rowRecords.cend() || !(*built == record) ||
+        const auto built = m_rowRecordAt.constFind(path);
+        if (!row || built == m_rowRecordAt.cend() || !(m_rowRecordList.at(*built) == record) ||
             m_rowFacts.value(path) != m_buildFacts.value(path))
-            row = makeAppItem(record, names.value(path));
+            row = makeAppItem(record, listing.names.value(path));
         if (!row)
             continue;
+        named = named && row->name() == listing.names.value(path);
         rows.append(row);
-        rowRecords.insert(path, record);
     }
-    sortByLocalizedName(rows);
+    if (!named)
+        sortByLocalizedName(rows);
     m_rowFacts = std::exchange(m_buildFacts, {});
-    publishAppList(rows, std::move(rowRecords));
+    publishAppList(rows, std::move(records), std::move(listing.firstRecord));
 }
 
 ApplicationItem* KonsaService::makeAppItem(const KonsaRecord& record, const QString& displayName)
@@ -317,12 +323,14 @@ ApplicationItem* KonsaService::makeAppItem(const KonsaRecord& record, const QStr
     return row;
 }
 
-void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QHash<QString, KonsaRecord> rowRecords)
+void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QList<KonsaRecord> records,
+                                  QHash<QString, qsizetype> recordAt)
 {
     const QList<ApplicationItem*> old = appList();
     setAppList(rows);
     setAppListIsReady(true);
-    m_rowRecords = std::move(rowRecords);
+    m_rowRecordList = std::move(records);
+    m_rowRecordAt = std::move(recordAt);
     retireRowsLeaving(old);  // once the views have let go of them
     emit canRemoveSelectionChanged();
 }

@@ -129,8 +129,18 @@ protected:
 private:
     void recordsChanged();
     void deliverRecords();
+    // The apps a list build shows, worked out from the records alone.
+    struct Listing {
+        QStringList order;                       // their paths, in the list's order
+        QHash<QString, qsizetype> firstRecord;   // path -> the record its row is built from
+        QHash<QString, QString> names;           // path -> display name
+        RowFacts facts;
+    };
+    // Safe off the GUI thread: `known` gives the names of apps already shown.
+    static Listing listApps(const QList<KonsaRecord>& records, const QHash<QString, QString>& known,
+                            const RowFactsReader& readFacts);
     QCoro::Task<> rebuildAppList(QList<KonsaRecord> records);
-    void publishAppList(const QList<ApplicationItem*>& rows, QHash<QString, KonsaRecord> rowRecords);
+    void publishAppList(const QList<ApplicationItem*>& rows, QList<KonsaRecord> records, QHash<QString, qsizetype> recordAt);
     void installSwitchAction(ApplicationItem* row);
     QCoro::Task<> applyToggle(QString konsaID, bool enabled, QString path, ToggleDone done);
     QCoro::Task<> forget(QString path);
@@ -155,8 +165,10 @@ private:
     // Held from a change of the record map until it was delivered.
     PendingLoads::Token m_recordsLoading;
     RecordMap m_deliveredRecords;
-    // The record each shown row was built from, by path: a row whose record did not change is kept.
-    QHash<QString, KonsaRecord> m_rowRecords;
+    // The records the shown rows were built from, and where each app's record sits among them:
+    // a row whose record did not change is kept.
+    QList<KonsaRecord> m_rowRecordList;
+    QHash<QString, qsizetype> m_rowRecordAt;
     // The facts the shown rows were built with, and those of the build under way.
     RowFacts m_rowFacts;
     RowFacts m_buildFacts;

@@ -193,7 +193,10 @@ private:
     // A record read by the query, with the app's path worked out off the GUI thread.
     struct PendingRecord;
     void file(PendingRecord pending);
-    void fileAt(KonsaRecord record, const QString& konsaID, const QString& path);
+    // Files at the planned place when the list is as planned (see FilingPlan), else by its path.
+    void fileAt(KonsaRecord record, const QString& konsaID, const QString& path, qsizetype mergeAt = -1,
+                qsizetype appendAt = -1);
+    class FilingPlan;
     // Where the first record of each filing key sits in a list, kept beside the map so that
     // filing a record costs the same however long its list is.
     struct PathIndex {
@@ -203,7 +206,7 @@ private:
     // What makes a record one of its own in the list of a service: the app's path; for a
     // file-provider domain's records the path and the domain, so that each domain an app may use
     // keeps its record.
-    static QString filingKey(const QString& konsaID, const KonsaRecord& record);
+    static QString filingKey(const QString& konsaID, const QString& path, const KonsaRecord& record);
     qsizetype firstPosition(const QString& konsaID, const QString& key);
     QHash<QString, PathIndex> m_recordPositions;
     // Tells the reading thread of the current query that its records are no longer wanted.

@@ -6,6 +6,7 @@
 #include "Support/LocalizedFormat.h"
 #include "Support/LogWriter.h"
 #include "Support/Logging.h"
+#include "Support/SerialQueue.h"
 #include "Platform/KonsaService.h"
 #include "Platform/Platform.h"
 #include "Platform/SafeText.h"
@@ -28,6 +29,42 @@ struct PrivacyServicesProvider::PendingRecord {
     // For bundle and path subjects: the app's path, or none when no installed bundle has the
     // identifier. Other subjects are filed as they are.
     std::optional<QString> path;
+    // Where the query's own filing puts the record in its service's list, worked out beside the
+    // reading: merged into the record at that position, or appended as that position.
+    qsizetype mergeAt = -1;
+    qsizetype appendAt = -1;
+};
+
+// The query's filing, planned off the GUI thread: the lists of the queried services start empty
+// and only the query files into them, so where each record goes is known before it is filed.
+class PrivacyServicesProvider::FilingPlan {
+public:
+    void plan(PendingRecord& pending)
+    {
+        const KonsaRecord& record = pending.record;
+        const bool appSubject = record.identifierType == KonsaIdentifierType::bundleID
+                                || record.identifierType == KonsaIdentifierType::path;
+        if (appSubject && !pending.path)
+            return;  // not filed
+        Service& service = m_services[pending.konsaID];
+        if (appSubject && pending.konsaID != KonsaServiceID::kKonsaServiceOrvaneEvents) {
+            const QString key = filingKey(pending.konsaID, *pending.path, record);
+            const auto found = service.positions.constFind(key);
+            if (found != service.positions.cend()) {
+                pending.mergeAt = *found;
+                return;
+            }
+            service.positions.insert(key, service.size);
+        }
+        pending.appendAt = service.size++;
+    }
+
+private:
+    struct Service {
+        QHash<QString, qsizetype> positions;
+        qsizetype size = 0;
+    };
+    QHash<QString, Service> m_services;
 };
 
 namespace {
@@ -148,6 +185,10 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     QThreadPool::globalInstance()->start([self, current, resetLists, finished, stop, konsa = Platform::services().konsa,
                                           workspace = Platform::services().workspace, services] {
         QList<PendingRecord> batch;
+        // Plans where each batch's records go and hands the batch to the GUI thread, beside the
+        // reading of the next one; the end of the query comes after the last batch.
+        SerialQueue planning;
+        const auto filing = std::make_shared<FilingPlan>();
         QList<RecordLine> lines;             // the log lines of the batch, written by the log's writer
         QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
         QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
@@ -167,17 +208,23 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                 if (!path.isEmpty())
                     pending.path = path;
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [current, resetLists, self, records = std::exchange(batch, {})]() mutable {
-                    if (!current())
-                        return;  // superseded: a newer query files the records
-                    resetLists();
-                    for (PendingRecord& pending : records)
-                        self->file(std::move(pending));
-                    emit self->konsaIDToAppRecordsChanged();
-                },
-                Qt::QueuedConnection);
+            planning.run([filing, stop, current, resetLists, self, records = std::exchange(batch, {})]() mutable {
+                if (stop->load(std::memory_order_relaxed))
+                    return;
+                for (PendingRecord& pending : records)
+                    filing->plan(pending);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [current, resetLists, self, records = std::move(records)]() mutable {
+                        if (!current())
+                            return;  // superseded: a newer query files the records
+                        resetLists();
+                        for (PendingRecord& pending : records)
+                            self->file(std::move(pending));
+                        emit self->konsaIDToAppRecordsChanged();
+                    },
+                    Qt::QueuedConnection);
+            });
             batch.reserve(kBatchSize);
         };
         batch.reserve(kBatchSize);
@@ -210,17 +257,19 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         // The query ends once its lines are written.
         writeRecordLines(lines);
         LogWriter::shared().waitForWritten();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, current, resetLists, finished, connected] {
-                if (current()) {
-                    if (connected)
-                        resetLists();  // a query that found nothing still empties its lists
-                    self->setReadingRecords(false);
-                }
-                finished->finish();
-            },
-            Qt::QueuedConnection);
+        planning.run([self, current, resetLists, finished, connected] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, current, resetLists, finished, connected] {
+                    if (current()) {
+                        if (connected)
+                            resetLists();  // a query that found nothing still empties its lists
+                        self->setReadingRecords(false);
+                    }
+                    finished->finish();
+                },
+                Qt::QueuedConnection);
+        });
     });
 
     co_await done;
@@ -252,11 +301,11 @@ void PrivacyServicesProvider::file(PendingRecord pending)
             qCWarning(lcSharedLog).noquote() << "No path found for record " + Platform::SafeText::escaped(record.description());
             return;
         }
-        fileAt(std::move(record), pending.konsaID, *pending.path);
+        fileAt(std::move(record), pending.konsaID, *pending.path, pending.mergeAt, pending.appendAt);
         return;
     case KonsaIdentifierType::path: {
         const QString path = pending.path.value_or(record.identifier);
-        fileAt(std::move(record), pending.konsaID, path);
+        fileAt(std::move(record), pending.konsaID, path, pending.mergeAt, pending.appendAt);
         return;
     }
     default:
@@ -265,12 +314,24 @@ void PrivacyServicesProvider::file(PendingRecord pending)
     m_konsaIDToAppRecords[pending.konsaID].append(std::move(record));
 }
 
-void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID, const QString& path)
+void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID, const QString& path, qsizetype mergeAt,
+                                     qsizetype appendAt)
 {
     record.identifier = path;
     record.identifierType = KonsaIdentifierType::path;
+    // Where the query planned it, while the list is as the plan expects.
+    QList<KonsaRecord>& list = m_konsaIDToAppRecords[konsaID];
+    if (appendAt >= 0 && appendAt == list.size()) {
+        list.append(std::move(record));
+        return;
+    }
+    if (mergeAt >= 0 && mergeAt < list.size()
+        && filingKey(konsaID, list.at(mergeAt).identifier, list.at(mergeAt)) == filingKey(konsaID, path, record)) {
+        list[mergeAt].merge(record);
+        return;
+    }
     if (konsaID != kKonsaServiceOrvaneEvents) {
-        const qsizetype position = firstPosition(konsaID, filingKey(konsaID, record));
+        const qsizetype position = firstPosition(konsaID, filingKey(konsaID, path, record));
         if (position >= 0) {
             m_konsaIDToAppRecords[konsaID][position].merge(record);
             return;
@@ -279,11 +340,11 @@ void PrivacyServicesProvider::fileAt(KonsaRecord record, const QString& konsaID,
     m_konsaIDToAppRecords[konsaID].append(std::move(record));
 }
 
-QString PrivacyServicesProvider::filingKey(const QString& konsaID, const KonsaRecord& record)
+QString PrivacyServicesProvider::filingKey(const QString& konsaID, const QString& path, const KonsaRecord& record)
 {
     if (konsaID != kKonsaServiceFileProviderDomain)
-        return record.identifier;
-    return record.identifier + QChar(0) + record.indirectObjectIdentityFileProviderIdentifier.value_or(QString());
+        return path;
+    return path + QChar(0) + record.indirectObjectIdentityFileProviderIdentifier.value_or(QString());
 }
 
 qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const QString& key)
@@ -297,7 +358,7 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
             index = {};  // the list was replaced
         index.positions.reserve(list->size());
         for (qsizetype i = index.indexed; i < list->size(); ++i) {
-            const QString id = filingKey(konsaID, list->at(i));
+            const QString id = filingKey(konsaID, list->at(i).identifier, list->at(i));
             if (!index.positions.contains(id))
                 index.positions.insert(id, i);
         }
@@ -305,7 +366,7 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
     };
     catchUp();
     auto found = index.positions.constFind(key);
-    if (found != index.positions.cend() && filingKey(konsaID, list->at(*found)) != key) {
+    if (found != index.positions.cend() && filingKey(konsaID, list->at(*found).identifier, list->at(*found)) != key) {
         index = {};  // out of step with the list: build it again
         catchUp();
         found = index.positions.constFind(key);

@@ -297,6 +297,51 @@ private slots:
         }
     }
 
+    // A record filed by hand while a query files its own: the query's record of that app merges
+    // into it, and every app still has one record.
+    void recordFiledByHandDuringAQuery()
+    {
+        TestMachine machine;
+        constexpr int kApps = 1200;  // more than one batch of records
+        QList<Record> records;
+        QStringList paths;
+        for (int i = 0; i < kApps; ++i) {
+            paths.append(u"/opt/Apps/App %1.app"_qs.arg(i, 4, 10, QLatin1Char('0')));
+            records.append(Record::make(kKonsaServiceCamera, {paths.last(), Platform::kKonsaIdentityPath},
+                                        Platform::kKonsaAuthorizationFull));
+        }
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+
+        QString byHand;  // an app whose record the query has not filed yet
+        connect(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged, &provider, [&] {
+            const QList<KonsaRecord> filed = provider.records(kKonsaServiceCamera);
+            if (!byHand.isEmpty() || filed.isEmpty())
+                return;
+            QSet<QString> seen;
+            for (const KonsaRecord& record : filed)
+                seen.insert(record.identifier);
+            for (const QString& path : std::as_const(paths)) {
+                if (!seen.contains(path)) {
+                    byHand = path;
+                    break;
+                }
+            }
+            provider.add(pathRecord(byHand, KonsaAccess::none), kKonsaServiceCamera);
+        });
+        provider.reload();
+        QVERIFY(!byHand.isEmpty());
+
+        const QList<KonsaRecord> camera = provider.records(kKonsaServiceCamera);
+        QSet<QString> filed;
+        for (const KonsaRecord& record : camera) {
+            QVERIFY2(!filed.contains(record.identifier), qPrintable(record.identifier));
+            filed.insert(record.identifier);
+            QCOMPARE(record.access, record.identifier == byHand ? KonsaAccess::none : KonsaAccess::full);
+        }
+        QCOMPARE(filed, QSet<QString>(paths.cbegin(), paths.cend()));
+    }
+
     void accessCounts_data()
     {
         QTest::addColumn<Filed>("filed");
