@@ -3,6 +3,8 @@
 #include "Bundles.h"
 #include "MachineFile.h"
 
+#include "Platform/ImageDecoding.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
@@ -109,7 +111,7 @@ QImage SimulatedIconService::iconForFile(const QString& path, int size) const
         QString error;
         const bool read = MachineFile::read(Bundles::iconPath(path), Platform::SafeFile::kMaxStateFileBytes, &bytes, &error)
                           == Platform::SafeFile::Found::File;
-        const QImage own = read ? QImage::fromData(bytes) : QImage();
+        const QImage own = read ? Platform::ImageDecoding::fromData(bytes) : QImage();
         if (!own.isNull())
             return own.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (m_workspace->isApplication(path) == true)

@@ -4,6 +4,7 @@
 #include "SheetForms.h"
 #include "ZVFSController.h"
 #include "Support/Localization.h"
+#include "Platform/ImageDecoding.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -34,7 +35,8 @@ FDEUserRow::FDEUserRow(QWidget* form, QWidget* parent) : QWidget(parent)
     m_allGoodImage = form->findChild<QLabel*>(QStringLiteral("allGoodImage"));
     m_enabledUserButton = form->findChild<QPushButton*>(QStringLiteral("enabledUserButton"));
     if (m_noPasswordWarningView)
-        m_noPasswordWarningView->setPixmap(QPixmap(bundleResourcePath(QStringLiteral("warning.triangle.png"))));
+        m_noPasswordWarningView->setPixmap(QPixmap::fromImage(
+            Platform::ImageDecoding::fromFile(bundleResourcePath(QStringLiteral("warning.triangle.png")))));
     if (m_enabledUserButton)
         connect(m_enabledUserButton, &QPushButton::clicked, this, &FDEUserRow::buttonClicked);
 }

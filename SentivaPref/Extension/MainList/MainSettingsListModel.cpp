@@ -100,6 +100,10 @@ void MainSettingsListModel::bind()
     if (m_bound || !m_model)
         return;
     m_bound = true;
+    // The security rows' models are the list's from the start, although their section is drawn
+    // after the first frame: the disk-encryption model waits half a second before it first reads
+    // the volume, and that wait starts with the list.
+    securityItemsManager();
     PrivacyServicesProvider* provider = m_model->privacyProvider();
     m_nudityDetectionService = provider->nudityDetectionService();
     m_blocklistService = provider->blocklistService();

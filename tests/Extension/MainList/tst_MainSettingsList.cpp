@@ -100,6 +100,25 @@ class TestMainSettingsList : public QObject {
     Q_OBJECT
 
 private slots:
+    // The disk-encryption model comes with the list, not with its section below the fold: its
+    // set-up's wait runs while the first screen is made and drawn. First of the cases: the shared
+    // security models are made once a process.
+    void diskEncryptionSetUpStartsWithTheList()
+    {
+        TestMachine machine{Simulated::DemoMachine::Content::Demo};
+        DrainPool drain;
+        Sentiva::Model model;
+        QmlTestView view;
+        QQuickItem* list = view.make(u"Extension/MainList/MainSettingsList.qml"_qs,
+                                     {{u"model"_qs, QVariant::fromValue<QObject*>(&model)}});
+        QVERIFY(list);
+        QVERIFY(!view.find(u"SecuritySection"_qs));
+        QVERIFY(PendingLoads::shared().pending().contains(u"disk encryption status"_qs));
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(PendingLoads::shared().settled(), 20000);
+        list->setVisible(false);
+    }
+
     void cleanup() { AlertManager::shared().resetForTesting(); }
 
     void sectionsWithEitherLayout_data()

@@ -2,6 +2,7 @@
 
 #include "Support/Localization.h"
 #include "Platform/IconService.h"
+#include "Platform/ImageDecoding.h"
 #include "Platform/Platform.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ QImage ServiceIconProvider::requestImage(const QString& id, QSize* size, const Q
         if (!value.isEmpty() && !value.contains(QLatin1Char('/')) && !value.startsWith(QLatin1Char('.'))) {
             const QString path = bundleResourcePath(value + QStringLiteral(".png"));
             if (QFileInfo::exists(path))
-                image = QImage(path);
+                image = Platform::ImageDecoding::fromFile(path);
         }
         if (!image.isNull())
             image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
