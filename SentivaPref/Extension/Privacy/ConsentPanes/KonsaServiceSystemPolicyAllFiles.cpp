@@ -67,18 +67,7 @@ KonsaServiceSystemPolicyAllFiles::KonsaServiceSystemPolicyAllFiles(QObject* pare
     , m_distributedCenter(Platform::services().distributedCenter)
     , m_domainsLoading(PendingLoads::shared().begin(QStringLiteral("file-provider domains of ") + name()))
 {
-    // Reports come on any thread; the domains are kept on the GUI thread. Monitoring ends before
-    // this object goes, so no report reaches it afterwards.
-    QPointer<KonsaServiceSystemPolicyAllFiles> self(this);
-    m_monitoringContext = m_fileProvider->beginMonitoringDomains(
-        [self](std::optional<Platform::FileProviderService::Domains> domains, std::optional<Platform::Error>) {
-            if (domains)
-                qCInfo(lcSharedLog).noquote() << "providerDomainsByID: " + describe(*domains);
-            Sentiva::runOnGuiThread([self, domains] {
-                if (self)
-                    self->domainsReported(domains);
-            });
-        });
+    monitorDomains();
     m_bookmarkWatch = m_distributedCenter->addObserver(Platform::RevocableBookmarkService::kClientsChangedNotification,
                                                        this, [this](const QString&, const QVariantMap&) {
                                                            reloadRevocableBookmarks();
@@ -91,7 +80,27 @@ KonsaServiceSystemPolicyAllFiles::~KonsaServiceSystemPolicyAllFiles()
     m_distributedCenter->removeObserver(m_bookmarkWatch);
 }
 
-void KonsaServiceSystemPolicyAllFiles::domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains)
+void KonsaServiceSystemPolicyAllFiles::monitorDomains()
+{
+    if (m_monitoringContext)
+        m_fileProvider->endMonitoringDomains(m_monitoringContext);
+    // Reports come on any thread; the domains are kept on the GUI thread. Monitoring ends before
+    // this object goes, so no report reaches it afterwards.
+    const quint64 monitoring = ++m_monitorings;
+    QPointer<KonsaServiceSystemPolicyAllFiles> self(this);
+    m_monitoringContext = m_fileProvider->beginMonitoringDomains(
+        [self, monitoring](std::optional<Platform::FileProviderService::Domains> domains, std::optional<Platform::Error>) {
+            if (domains)
+                qCInfo(lcSharedLog).noquote() << "providerDomainsByID: " + describe(*domains);
+            Sentiva::runOnGuiThread([self, domains, monitoring] {
+                if (self)
+                    self->domainsReported(domains, monitoring);
+            });
+        });
+}
+
+void KonsaServiceSystemPolicyAllFiles::domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains,
+                                                       quint64 monitoring)
 {
     const bool first = !std::exchange(m_domainsReported, true);
     m_domainsLoading.reset();
@@ -99,18 +108,47 @@ void KonsaServiceSystemPolicyAllFiles::domainsReported(const std::optional<Platf
     const bool changed = domains && *domains != m_providerDomainsByID;
     if (changed)
         m_providerDomainsByID = *domains;
+    const bool awaited = m_awaitedMonitoring != 0 && monitoring == m_awaitedMonitoring;
+    if (m_awaitedMonitoring != 0 && !awaited)
+        return;  // the awaited report builds the records
+    m_awaitedMonitoring = 0;
     // Records that came before the first report are built now; grants towards a domain that
     // appeared or went show as they are now.
-    if (m_records && (first || changed))
-        buildContent(*m_records);
+    if (m_records && (first || changed || awaited))
+        buildOrAwaitDomains(monitoring);
+}
+
+void KonsaServiceSystemPolicyAllFiles::buildOrAwaitDomains(quint64 monitoring)
+{
+    // A grant towards a domain not reported yet may have come before the report of its domain:
+    // unless these domains were read after the records came, they are read again, and the
+    // records built with what that read finds.
+    if (monitoring <= m_recordsMonitoring && namesUnknownDomain(*m_records)) {
+        monitorDomains();
+        m_awaitedMonitoring = m_monitorings;
+        return;
+    }
+    buildContent(*m_records);
+}
+
+bool KonsaServiceSystemPolicyAllFiles::namesUnknownDomain(const RecordMap& current) const
+{
+    const auto records = current.constFind(KonsaServiceID::kKonsaServiceFileProviderDomain);
+    if (records == current.cend())
+        return false;
+    return std::any_of(records->cbegin(), records->cend(), [this](const KonsaRecord& record) {
+        const auto& domain = record.indirectObjectIdentityFileProviderIdentifier;
+        return domain && !m_providerDomainsByID.contains(*domain);
+    });
 }
 
 void KonsaServiceSystemPolicyAllFiles::loadAppListIfNeeded(const RecordMap&, const RecordMap& current)
 {
     m_records = current;
+    m_recordsMonitoring = m_monitorings;
     // Built once the domains are known, so that their grants are not taken for unknown ones.
-    if (m_domainsReported)
-        buildContent(current);
+    if (m_domainsReported && m_awaitedMonitoring == 0)
+        buildOrAwaitDomains(m_monitorings);
 }
 
 QCoro::Task<> KonsaServiceSystemPolicyAllFiles::buildContent(RecordMap current)

@@ -40,8 +40,16 @@ public:
     QCoro::Task<> reloadRevocableBookmarks();
 
 private:
-    // A report of the domains: the first one lets the tree be built, a change rebuilds it.
-    void domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains);
+    // Begins monitoring the domains (again): its first report tells the domains as they are now.
+    void monitorDomains();
+    // A report of the domains: the first one lets the tree be built, a change rebuilds it, and
+    // so does the awaited report of a monitoring begun again for records naming unknown domains.
+    void domainsReported(const std::optional<Platform::FileProviderService::Domains>& domains, quint64 monitoring);
+    // Builds the records, unless they name a domain not reported yet and the domains known
+    // were not read by a monitoring begun after the records came: then the domains are read again.
+    void buildOrAwaitDomains(quint64 monitoring);
+    // Whether a file-provider grant of the map names a domain not reported yet.
+    bool namesUnknownDomain(const RecordMap& current) const;
     QCoro::Task<> buildContent(RecordMap current);
     void publishTree(const QList<FilesAndFoldersTree::App>& tree);
     void applyBookmarkClients(const QList<FilesAndFoldersTree::BookmarkClient>& clients);
@@ -53,6 +61,11 @@ private:
     Platform::FileProviderService::Domains m_providerDomainsByID;
     PendingLoads::Token m_domainsLoading;  // until the first report of the domains
     bool m_domainsReported = false;
+    // Monitorings are numbered; records naming an unknown domain wait for the first report of a
+    // monitoring begun after they came, since the report of a new domain may still be on its way.
+    quint64 m_monitorings = 0;
+    quint64 m_awaitedMonitoring = 0;  // none: 0
+    quint64 m_recordsMonitoring = 0;  // the last monitoring begun before the records came
     std::optional<RecordMap> m_records;    // the map of the last build
     quint64 m_buildGeneration = 0;
     // Reads of the bookmark store are numbered; the tree shows the newest one that finished.

@@ -53,6 +53,10 @@ int AppListModel::indexOf(const QString& path) const
 void AppListModel::setRows(const QList<ApplicationItem*>& rows)
 {
     const int countBefore = count();
+    if (m_rows.isEmpty()) {
+        insertInto(rows);
+        return;
+    }
 
     // Where each path goes in the new list (the first row of a path wins).
     QHash<QString, qsizetype> wanted;
@@ -125,6 +129,27 @@ void AppListModel::setRows(const QList<ApplicationItem*>& rows)
 
     if (count() != countBefore)
         emit countChanged();
+}
+
+void AppListModel::insertInto(const QList<ApplicationItem*>& rows)
+{
+    // Into an empty list: the first row of each path, all at once.
+    QList<ApplicationItem*> unique;
+    unique.reserve(rows.size());
+    QSet<QString> paths;
+    paths.reserve(rows.size());
+    for (ApplicationItem* row : rows) {
+        const qsizetype before = paths.size();
+        paths.insert(row->path());
+        if (paths.size() != before)
+            unique.append(row);
+    }
+    if (unique.isEmpty())
+        return;
+    beginInsertRows({}, 0, int(unique.size() - 1));
+    m_rows = std::move(unique);
+    endInsertRows();
+    emit countChanged();
 }
 
 void AppListModel::setSelection(const QSet<QString>& paths)

@@ -43,6 +43,8 @@ signals:
     void countChanged();
 
 private:
+    void insertInto(const QList<ApplicationItem*>& rows);  // while the list is empty
+
     QList<ApplicationItem*> m_rows;
     QSet<QString> m_selection;
 };

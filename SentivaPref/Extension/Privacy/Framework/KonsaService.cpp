@@ -125,7 +125,7 @@ KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, co
             m_cancellable = connect(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged, this,
                                     &KonsaService::recordsChanged);
             m_readingWatch = connect(&provider, &PrivacyServicesProvider::readingRecordsChanged, this,
-                                     &KonsaService::recordsChanged);
+                                     &KonsaService::readingChanged);
         },
         Qt::QueuedConnection);
 }
@@ -187,6 +187,18 @@ void KonsaService::recordsChanged()
         m_recordsLoading = PendingLoads::shared().begin(QStringLiteral("records of ") + name());
 }
 
+void KonsaService::readingChanged()
+{
+    if (PrivacyServicesProvider::shared().readingRecords()) {
+        recordsChanged();
+        return;
+    }
+    // The query has filed every record it read: the map holds still until the next change, so
+    // there is nothing to wait for.
+    m_recordsDebounce.stop();
+    deliverRecords();
+}
+
 void KonsaService::deliverRecords()
 {
     // Part of a query's records are no list to show: its end delivers them all.
@@ -226,19 +238,23 @@ KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, 
     Listing listing;
     listing.firstRecord.reserve(records.size());
     listing.order.reserve(records.size());
-    listing.names = known;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const KonsaRecord& record = records.at(i);
         if (record.identifierType != KonsaIdentifierType::path || listing.firstRecord.contains(record.identifier))
             continue;  // one row per app
         listing.firstRecord.insert(record.identifier, i);
-        listing.order.append(record.identifier);
-        if (!listing.names.contains(record.identifier))
-            listing.names.insert(record.identifier, FSUtil::displayName(record.identifier));
+        const auto name = known.constFind(record.identifier);
+        listing.order.append(
+            ListedApp{record.identifier, name != known.cend() ? *name : FSUtil::displayName(record.identifier), i});
     }
-    if (readFacts)
-        listing.facts = readFacts(listing.order);
-    sortByLocalizedName(listing.order, [&names = listing.names](const QString& path) { return names.value(path); });
+    if (readFacts) {
+        QStringList paths;
+        paths.reserve(listing.order.size());
+        for (const ListedApp& app : std::as_const(listing.order))
+            paths.append(app.path);
+        listing.facts = readFacts(paths);
+    }
+    sortByLocalizedName(listing.order, [](const ListedApp& app) { return app.name; });
     return listing;
 }
 
@@ -280,16 +296,16 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     QList<ApplicationItem*> rows;
     rows.reserve(listing.order.size());
     bool named = true;  // every row has the name the order was worked out with
-    for (const QString& path : std::as_const(listing.order)) {
-        const KonsaRecord& record = records.at(listing.firstRecord.value(path));
-        ApplicationItem* row = shown.value(path);
-        const auto built = m_rowRecordAt.constFind(path);
+    for (const ListedApp& app : std::as_const(listing.order)) {
+        const KonsaRecord& record = records.at(app.record);
+        ApplicationItem* row = shown.isEmpty() ? nullptr : shown.value(app.path);
+        const auto built = row ? m_rowRecordAt.constFind(app.path) : m_rowRecordAt.cend();
         if (!row || built == m_rowRecordAt.cend() || !(m_rowRecordList.at(*built) == record) ||
-            m_rowFacts.value(path) != m_buildFacts.value(path))
-            row = makeAppItem(record, listing.names.value(path));
+            m_rowFacts.value(app.path) != m_buildFacts.value(app.path))
+            row = makeAppItem(record, app.name);
         if (!row)
             continue;
-        named = named && row->name() == listing.names.value(path);
+        named = named && row->name() == app.name;
         rows.append(row);
     }
     if (!named)

@@ -128,12 +128,17 @@ protected:
 
 private:
     void recordsChanged();
+    void readingChanged();
     void deliverRecords();
     // The apps a list build shows, worked out from the records alone.
+    struct ListedApp {
+        QString path;
+        QString name;      // its display name
+        qsizetype record;  // the record its row is built from
+    };
     struct Listing {
-        QStringList order;                       // their paths, in the list's order
+        QList<ListedApp> order;                  // in the list's order
         QHash<QString, qsizetype> firstRecord;   // path -> the record its row is built from
-        QHash<QString, QString> names;           // path -> display name
         RowFacts facts;
     };
     // Safe off the GUI thread: `known` gives the names of apps already shown.

@@ -576,6 +576,33 @@ private slots:
         QVERIFY(machine->platform().fileProvider().removeDomain(u"com.test.drive2"_qs, &error));
     }
 
+    // A grant towards a domain that has just appeared can come before the report of the domain:
+    // the tree waits for the domains read after the grant came, so it shows the grant under
+    // the domain's name and warns of no unknown domain.
+    void grantBeforeItsDomainReport()
+    {
+        using Call = Simulated::SimulatedFileProviderService::Call;
+        towards(kDrive, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        KonsaServiceSystemPolicyAllFiles model;
+        QmlTestView view;
+        QVERIFY(showPage(view, model, u"Alpha"_qs));
+        QTRY_COMPARE(childRows(model, u"Alpha"_qs), QStringList{u"Test Drive on"_qs});
+
+        auto& reports = machine->platform().fileProvider().controls();
+        reports.hold(Call::report);
+        QString error;
+        QVERIFY(machine->platform().fileProvider().addDomain(u"com.test.drive3"_qs, u"Third Drive"_qs, &error));
+        towards(u"com.test.drive3"_qs, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
+        const PrivacyServicesProvider& provider = PrivacyServicesProvider::shared();
+        QTRY_COMPARE(provider.konsaIDToAppRecords().value(kKonsaServiceFileProviderDomain).size(), 2);
+        QTRY_VERIFY(!provider.readingRecords());
+        QTest::qWait(400);  // the records reach the tree while the report of the domain is held
+        reports.release(Call::report);
+        QTRY_COMPARE(view.findAll(u"Third Drive_Title"_qs).size(), 1);
+        QCOMPARE(childRows(model, u"Alpha"_qs), (QStringList{u"Test Drive on"_qs, u"Third Drive on"_qs}));
+        QVERIFY(machine->platform().fileProvider().removeDomain(u"com.test.drive3"_qs, &error));
+    }
+
     // Until the tree is built (once the domains are known) the list says it is busy, not that
     // there is nothing.
     void busyUntilBuilt()
