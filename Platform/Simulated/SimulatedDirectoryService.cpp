@@ -158,7 +158,7 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
         if (user.value(kName).toString() != name)
             continue;
         const QByteArray hash = user.value(kPasswordHash).toString().toLatin1();
-        if (hash.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
+        if (hash.isEmpty() || password.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
             return false;
         const char* bytes = password.isNull() ? "" : password.data();
         return crypto_pwhash_str_verify(hash.constData(), bytes, static_cast<unsigned long long>(password.size())) == 0;
@@ -166,12 +166,14 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
     return false;
 }
 
-// A user without a password is matched by the empty password only.
+// A user without a password is matched by the empty password only. The empty password never
+// matches a stored hash (none is ever made of it), so it is answered without the hash's
+// deliberately slow check: the disk-encryption users table asks it of every user.
 bool SimulatedDirectoryService::verifyEntry(const QVariantMap& entry, QByteArrayView password) const
 {
     const QByteArray hash = entry.value(kPasswordHash).toString().toLatin1();
-    if (hash.isEmpty())
-        return password.isEmpty();
+    if (hash.isEmpty() || password.isEmpty())
+        return hash.isEmpty() && password.isEmpty();
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     // An empty view may carry no buffer at all; the hash check takes a pointer in every case.

@@ -187,12 +187,12 @@ MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service)
 
 } // namespace
 
-void SimulatedKonsaService::resolveAttributedPaths(QList<MutableRecord>& records) const
+void SimulatedKonsaService::resolveAttributedPaths(std::span<const MutableRecord> records) const
 {
     // A grant by bundle identifier belongs to the app wherever it is installed now, and to no
     // location while it is not installed (a grant may be written before its app arrives).
     QSet<QString> bundleIdentifiers;
-    for (const MutableRecord& record : std::as_const(records)) {
+    for (const MutableRecord& record : records) {
         if (record->subject->type == Platform::kKonsaIdentityBundleIdentifier)
             bundleIdentifiers.insert(record->subject->identifier);
     }
@@ -200,7 +200,7 @@ void SimulatedKonsaService::resolveAttributedPaths(QList<MutableRecord>& records
         return;
     const QHash<QString, QString> installed =
         m_workspace ? m_workspace->applicationPaths(bundleIdentifiers) : QHash<QString, QString>();
-    for (const MutableRecord& record : std::as_const(records)) {
+    for (const MutableRecord& record : records) {
         if (record->subject->type != Platform::kKonsaIdentityBundleIdentifier)
             continue;
         record->hasSubjectAttributedEntity = true;
@@ -247,9 +247,16 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
         }
     }
     waitIfHeld(services);
-    resolveAttributedPaths(records);
-    for (const auto& record : std::as_const(records))
-        handler(record, std::nullopt);
+    // Resolved and handed over a slice at a time: the first records reach the caller (and what it
+    // passes on to other threads) without waiting for every later one to be resolved.
+    constexpr qsizetype kSlice = 1024;
+    for (qsizetype start = 0; start < records.size(); start += kSlice) {
+        const std::span<const MutableRecord> slice(records.constData() + start,
+                                                   size_t(std::min(kSlice, records.size() - start)));
+        resolveAttributedPaths(slice);
+        for (const MutableRecord& record : slice)
+            handler(record, std::nullopt);
+    }
     if (error)
         handler(nullptr, error);
     return true;
@@ -306,7 +313,7 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         if (rc != SQLITE_DONE)
             return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
     }
-    resolveAttributedPaths(all);
+    resolveAttributedPaths(std::span<const MutableRecord>(all.constData(), size_t(all.size())));
     return {all.cbegin(), all.cend()};
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -133,7 +134,7 @@ private:
     bool refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject, const QString& indirect,
                              int indirectType, bool* failed);
     // Gives each record of a bundle subject the installed app's location as it is now.
-    void resolveAttributedPaths(QList<std::shared_ptr<Platform::KonsaAuthorizationRecord>>& records) const;
+    void resolveAttributedPaths(std::span<const std::shared_ptr<Platform::KonsaAuthorizationRecord>> records) const;
     WriteResult postChanged();
     bool isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what);  // with m_mutex held
 

@@ -33,7 +33,10 @@ AbstractButton {
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)
     hoverEnabled: showsChevron
-    focusPolicy: showsChevron ? Qt.TabFocus : Qt.NoFocus
+    // A link is reached with Tab, any other row not at all: Qt.TabFocus (1) or Qt.NoFocus (0).
+    // Written as values because the first read of a `Qt` enum in a binding the engine interprets
+    // makes it build the table of the whole namespace, milliseconds the first screen would wait.
+    focusPolicy: showsChevron ? 1 : 0
 
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.text: tooltip

@@ -180,35 +180,34 @@ Page {
                 objectName: "PrivacyPlacard"
                 visible: list.vyndoEnabled
                 padded: true
-                ColumnLayout {
-                    id: placard
+                Column {
                     width: parent.width
                     spacing: 8
-                    Image {
+                    AsyncIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 48
+                        height: 48
                         source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
                         sourceSize: Qt.size(96, 96)
-                        Layout.preferredWidth: 48
-                        Layout.preferredHeight: 48
-                        Layout.alignment: Qt.AlignHCenter
                     }
                     Label {
                         objectName: "PrivacyPlacardTitle"
+                        anchors.horizontalCenter: parent.horizontalCenter
                         //% "Privacy"
                         text: qsTrId("Privacy")
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.pageTitleFontSize
                         font.bold: true
                         color: Theme.textPrimary
-                        Layout.alignment: Qt.AlignHCenter
                     }
                     LinkText {
                         objectName: "PrivacyPlacardSubtitle"
+                        width: parent.width
                         text: list.placardSubtitle
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
                         color: Theme.textSecondary
                         font.pixelSize: Theme.captionFontSize + 1
-                        Layout.fillWidth: true
                     }
                 }
             }

@@ -11,8 +11,10 @@ Label {
     wrapMode: Text.Wrap
     linkColor: Theme.link
     onLinkActivated: link => LinkHandler.open(link)
+    // Set when the pointer comes to or leaves a link, not bound: see FormRow's focus policy.
+    onHoveredLinkChanged: hover.cursorShape = hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
 
     HoverHandler {
-        cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+        id: hover
     }
 }

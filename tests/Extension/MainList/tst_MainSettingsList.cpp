@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -252,6 +253,39 @@ private slots:
         // Other links go to the system, through the same handler.
         QVERIFY(QMetaObject::invokeMethod(summary, "linkActivated", Q_ARG(QString, u"help://com.orvane.dovrahelp/x"_qs)));
         QVERIFY(Platform::actions().recorded().contains(u"open url help://com.orvane.dovrahelp/x"_qs));
+    }
+
+    // The pointer over a link of the placard shows a pointing hand, elsewhere an arrow; the rows
+    // that are links are reached with Tab and not focused by a click.
+    void pointerOverLinksAndFocusOfLinkRows()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QQuickItem* subtitle = f.view.find(u"PrivacyPlacardSubtitle"_qs);
+        QVERIFY(subtitle);
+        const auto linkAt = [subtitle](QPointF at) {
+            QString link;
+            QMetaObject::invokeMethod(subtitle, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, at.x()),
+                                      Q_ARG(qreal, at.y()));
+            return link;
+        };
+        std::optional<QPointF> onLink;
+        for (qreal y = 2; y < subtitle->height() && !onLink; y += 4) {
+            for (qreal x = 2; x < subtitle->width() && !onLink; x += 4) {
+                if (!linkAt({x, y}).isEmpty())
+                    onLink = QPointF(x, y);
+            }
+        }
+        QVERIFY2(onLink, "the placard's subtitle shows its link");
+        QQuickWindow* window = f.view.window();
+        QTest::mouseMove(window, subtitle->mapToScene(*onLink).toPoint());
+        QTRY_COMPARE(window->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(window, subtitle->mapToScene({2, -20}).toPoint());
+        QTRY_COMPARE(window->cursor().shape(), Qt::ArrowCursor);
+
+        QQuickItem* camera = f.view.find(u"Camera_Navigator"_qs);
+        QCOMPARE(camera->property("focusPolicy").toInt(), int(Qt::TabFocus));
+        QVERIFY(camera->activeFocusOnTab());
     }
 
     // Alerts name apps: their texts are drawn as they stand, an "&" as an ampersand, markup as
