@@ -5,7 +5,9 @@
 #include "Privacy/Framework/ServiceIconProvider.h"
 #include "Security/Sections/Advanced/DiagnosticsModeIconProvider.h"
 
+#include <QFontDatabase>
 #include <QQmlEngine>
+#include <QThreadPool>
 
 namespace Sentiva {
 
@@ -19,6 +21,15 @@ void preparePaneEngine(QQmlEngine* engine)
         engine->addImageProvider(QStringLiteral("serviceicon"), new ServiceIconProvider);
     if (!engine->imageProvider(QStringLiteral("diagnosticsmode")))
         engine->addImageProvider(QStringLiteral("diagnosticsmode"), new DiagnosticsModeIconProvider);
+}
+
+void readFontsAhead()
+{
+    static const bool started = [] {
+        QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+        return true;
+    }();
+    Q_UNUSED(started);
 }
 
 QUrl viewUrl(const QString& file)

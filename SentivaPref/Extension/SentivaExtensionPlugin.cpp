@@ -15,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(SentivaPlugin)
 
 Platform::SettingsExtension* SentivaExtensionPlugin::extension()
 {
+    Sentiva::readFontsAhead();
     // Service names are looked up when the services are made, some of them with the model.
     loadCatalogue();
     return &Sentiva::Model::shared();

@@ -54,13 +54,15 @@ Page {
             anchors.leftMargin: 12
             anchors.rightMargin: 16
             spacing: 6
-            ToolButton {
-                objectName: "BackButton"
-                Accessible.name: objectName
-                visible: stack.depth > 1
-                text: "\u2039"
-                font.pixelSize: 24
-                onClicked: list.pop()
+            // Read and made when a page is pushed: the list alone has nothing to go back to.
+            Loader {
+                id: backButton
+                active: stack.depth > 1
+                source: "BackButton.qml"
+            }
+            Connections {
+                target: backButton.item
+                function onClicked() { list.pop() }
             }
             Label {
                 objectName: "NavigationTitle"

@@ -157,6 +157,7 @@ private slots:
         ListFixture f(true);
         QTRY_VERIFY(f.loaded());
         QQuickItem* stack = f.view.find(u"NavigationStack"_qs);
+        QVERIFY(!f.visible(u"BackButton"_qs));  // nothing to go back to
         QVERIFY(f.showFooter());
         QmlTestView::click(f.view.find(u"Ostrem_Navigator"_qs));
         QCOMPARE(f.model->navigationPath(), QVariantList{QVariant::fromValue(SecurityItemType::ostrem)});
@@ -167,6 +168,7 @@ private slots:
         QmlTestView::click(f.view.find(u"BackButton"_qs));
         QVERIFY(f.model->navigationPath().isEmpty());
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QVERIFY(!f.visible(u"BackButton"_qs));
 
         // A reveal sets the path from outside: the stack pushes, and an emptied path pops.
         f.model->privateRevealElement(u"BastraMode"_qs);

@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+
+// The bar's back button, made once a page is pushed over the list.
+ToolButton {
+    objectName: "BackButton"
+    Accessible.name: objectName
+    text: "\u2039"
+    font.pixelSize: 24
+}
