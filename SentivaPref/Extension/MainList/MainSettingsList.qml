@@ -58,6 +58,7 @@ Page {
             Loader {
                 id: backButton
                 active: stack.depth > 1
+                visible: active  // takes no room in the bar until then
                 source: "BackButton.qml"
             }
             Connections {

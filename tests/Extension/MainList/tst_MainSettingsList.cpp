@@ -157,7 +157,9 @@ private slots:
         ListFixture f(true);
         QTRY_VERIFY(f.loaded());
         QQuickItem* stack = f.view.find(u"NavigationStack"_qs);
-        QVERIFY(!f.visible(u"BackButton"_qs));  // nothing to go back to
+        QVERIFY(!f.visible(u"BackButton"_qs));  // nothing to go back to, and no room kept for it
+        QQuickItem* title = f.view.find(u"NavigationTitle"_qs);
+        QCOMPARE(title->x(), 8.0);
         QVERIFY(f.showFooter());
         QmlTestView::click(f.view.find(u"Ostrem_Navigator"_qs));
         QCOMPARE(f.model->navigationPath(), QVariantList{QVariant::fromValue(SecurityItemType::ostrem)});
