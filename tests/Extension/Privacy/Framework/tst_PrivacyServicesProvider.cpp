@@ -2,6 +2,7 @@
 // the row texts of the location section.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Support/FeatureFlags.h"
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -359,8 +362,10 @@ private slots:
         TestMachine machine;
         setFlag(machine, FeatureFlags::orlavi, flag);
         machine.platform().deviceFacts().setFact(u"RegionCode"_qs, region);
+        std::optional<PoolGate> gate(std::in_place);  // holds the service lists' read
         PrivacyServicesProvider provider;
         QVERIFY(!provider.serviceWithID(u"LOCATION_ACCESS_REPORT"_qs));  // not before loading
+        gate.reset();
         QTRY_VERIFY(provider.didLoadKonsaServices());
         QCOMPARE(provider.serviceWithID(u"LOCATION_ACCESS_REPORT"_qs) != nullptr, listed);
         QCOMPARE(provider.locationAccessReportListed(), listed);
