@@ -2,6 +2,7 @@
 // and the account-field formatter.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/FDEUser.h"
@@ -275,8 +276,11 @@ private slots:
 
         OstremAlertPresenter::shared().answerNext(0);
         sheet.enter(u"short1"_qs, u"short1"_qs);
-        sheet.ok->click();
-        QVERIFY(!sheet.dialog->isEnabled());
+        {
+            const PoolGate gate;  // holds the request, however fast the directory answers
+            sheet.ok->click();
+            QVERIFY(!sheet.dialog->isEnabled());
+        }
         QTRY_COMPARE(OstremAlertPresenter::shared().shownAlerts().size(), 1);
         QCOMPARE(OstremAlertPresenter::shared().shownAlerts().constFirst(),
                  (OstremAlert{u"The password for the account “Kim Ahlberg” was not changed."_qs,
