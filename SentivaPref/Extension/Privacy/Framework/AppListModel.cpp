@@ -61,8 +61,10 @@ void AppListModel::setRows(const QList<ApplicationItem*>& rows)
     // Where each path goes in the new list (the first row of a path wins).
     QHash<QString, qsizetype> wanted;
     wanted.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        wanted.insert(rows.at(i)->path(), i);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (!wanted.contains(rows.at(i)->path()))
+            wanted.insert(rows.at(i)->path(), i);
+    }
 
     // 1. Rows whose path is gone, and later duplicates of a path, leave, in runs from the end.
     QSet<QString> kept;

@@ -62,6 +62,14 @@ private slots:
         // A row listed twice is shown once.
         model.setRows({rows[0], rows[0], f});
         QCOMPARE(model.rows(), (QList<ApplicationItem*>{rows[0], f}));
+
+        // Two rows of one app: the first is shown, in its place, whether the list was empty or not.
+        ApplicationItem* a2 = make(u"A"_qs);
+        model.setRows({f, a2, rows[0]});
+        QCOMPARE(model.rows(), (QList<ApplicationItem*>{f, a2}));
+        AppListModel empty;
+        empty.setRows({f, a2, rows[0]});
+        QCOMPARE(empty.rows(), model.rows());
     }
 
     // Random lists: the model always ends up equal to the list it was given.
