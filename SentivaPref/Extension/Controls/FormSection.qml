@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sentiva
 
@@ -26,7 +26,7 @@ Column {
     Layout.fillWidth: true
     visible: hasRows
 
-    Label {
+    T.Label {
         visible: section.header !== ""
         width: section.width
         text: section.header
@@ -54,7 +54,7 @@ Column {
         }
     }
 
-    Label {
+    T.Label {
         objectName: section.footnoteName
         visible: section.footnote !== ""
         width: section.width
