@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
+#include <QStringBuilder>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -124,8 +125,9 @@ void writeRecordLines(QList<RecordLine>& lines)
             if (line.failed)
                 qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + Platform::SafeText::escaped(line.identifier) + ".";
             else
-                qCCritical(lcSharedLog).noquote() << "new entry: " + line.service + u' ' + Platform::SafeText::escaped(line.identifier)
-                                                         + u' ' + caseName(line.access);
+                qCCritical(lcSharedLog).noquote() << QString(u"new entry: " % line.service % u' '
+                                                             % Platform::SafeText::escaped(line.identifier) % u' '
+                                                             % caseName(line.access));
         }
     });
 }
@@ -189,24 +191,25 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         // reading of the next one; the end of the query comes after the last batch.
         SerialQueue planning;
         const auto filing = std::make_shared<FilingPlan>();
-        QList<RecordLine> lines;             // the log lines of the batch, written by the log's writer
-        QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
-        QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
+        QList<RecordLine> lines;  // the log lines of the batch, written by the log's writer
+        // The bundle identifiers of the batch's bundle subjects, looked up together. Batch by
+        // batch: a batch's few look-ups stay in the cache, where one table of every app read so
+        // far would not.
+        QSet<QString> bundles;
+        bundles.reserve(kBatchSize);
         const auto flush = [&] {
             writeRecordLines(lines);
-            // The installed bundles of the batch's bundle subjects, in one pass.
-            if (!unresolved.isEmpty()) {
-                const QHash<QString, QString> found = workspace->applicationPaths(unresolved);
-                for (const QString& id : std::as_const(unresolved))
-                    bundlePaths.insert(id, found.value(id));
-                unresolved.clear();
-            }
-            for (PendingRecord& pending : batch) {
-                if (pending.record.identifierType != KonsaIdentifierType::bundleID)
-                    continue;
-                const QString path = bundlePaths.value(pending.record.identifier);
-                if (!path.isEmpty())
-                    pending.path = path;
+            if (!bundles.isEmpty()) {
+                const QHash<QString, QString> installed = workspace->applicationPaths(bundles);
+                bundles.clear();
+                bundles.reserve(kBatchSize);
+                for (PendingRecord& pending : batch) {
+                    if (pending.record.identifierType != KonsaIdentifierType::bundleID)
+                        continue;
+                    const auto path = installed.constFind(pending.record.identifier);
+                    if (path != installed.cend() && !path->isEmpty())
+                        pending.path = *path;
+                }
             }
             planning.run([filing, stop, current, resetLists, self, records = std::exchange(batch, {})]() mutable {
                 if (stop->load(std::memory_order_relaxed))
@@ -243,8 +246,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             lines.append(RecordLine{name, entry.identifier, entry.access, false});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
-                if (!bundlePaths.contains(entry.identifier))
-                    unresolved.insert(entry.identifier);
+                bundles.insert(entry.identifier);
             } else if (entry.identifierType == KonsaIdentifierType::path) {
                 path = pathSubjectPath(*workspace, entry.identifier);
             }
