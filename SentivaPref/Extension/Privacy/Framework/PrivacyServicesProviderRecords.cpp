@@ -378,11 +378,11 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
 
 // ---- counts and summaries ------------------------------------------------------------------
 
-PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const QString& konsaID) const
+PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const RecordMap& records, const QString& konsaID)
 {
     QSet<QString> full, addOnly, limited;
-    const auto count = [&](const QList<KonsaRecord>& records, bool photosAdd) {
-        for (const KonsaRecord& r : records) {
+    const auto count = [&](const QList<KonsaRecord>& list, bool photosAdd) {
+        for (const KonsaRecord& r : list) {
             switch (r.access) {
             case KonsaAccess::limited:
                 limited.insert(r.identifier);
@@ -398,8 +398,8 @@ PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(cons
             }
         }
     };
-    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
-    if (own != m_konsaIDToAppRecords.cend()) {
+    const auto own = records.constFind(konsaID);
+    if (own != records.cend()) {
         count(*own, false);
         QStringList related;
         if (konsaID == kKonsaServiceSystemPolicyDocumentsFolder)
@@ -409,14 +409,14 @@ PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(cons
         else if (konsaID == kKonsaServiceSarvine)
             related = {kKonsaServiceWattloGuidance};
         for (const QString& id : std::as_const(related)) {
-            const auto list = m_konsaIDToAppRecords.constFind(id);
-            if (list != m_konsaIDToAppRecords.cend())
+            const auto list = records.constFind(id);
+            if (list != records.cend())
                 count(*list, false);
         }
     }
     if (konsaID == kKonsaServicePhotos) {
-        const auto added = m_konsaIDToAppRecords.constFind(kKonsaServicePhotosAdd);
-        if (added != m_konsaIDToAppRecords.cend())
+        const auto added = records.constFind(kKonsaServicePhotosAdd);
+        if (added != records.cend())
             count(*added, true);
     }
     return {int(full.size()), int(addOnly.size()), int(limited.size())};
@@ -471,22 +471,22 @@ QString PrivacyServicesProvider::accessSummaryText(int full, int limited, int ad
     return fillPlaceholders(qtTrId("%lld full access"), {f});
 }
 
-int PrivacyServicesProvider::appsWithAccessCount(const QString& konsaID) const
+int PrivacyServicesProvider::appsWithAccessCount(const RecordMap& records, const QString& konsaID)
 {
-    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
-    if (own == m_konsaIDToAppRecords.cend())
+    const auto own = records.constFind(konsaID);
+    if (own == records.cend())
         return 0;
     QSet<QString> apps;
     apps.reserve(own->size());
-    const auto count = [&apps](const QList<KonsaRecord>& records) {
-        for (const KonsaRecord& r : records)
+    const auto count = [&apps](const QList<KonsaRecord>& list) {
+        for (const KonsaRecord& r : list)
             if (r.access != KonsaAccess::none)
                 apps.insert(r.identifier);
     };
     count(*own);
     if (konsaID == kKonsaServiceScreenCapture) {
-        const auto audio = m_konsaIDToAppRecords.constFind(kKonsaServiceAudioCapture);
-        if (audio != m_konsaIDToAppRecords.cend())
+        const auto audio = records.constFind(kKonsaServiceAudioCapture);
+        if (audio != records.cend())
             count(*audio);
     }
     return int(apps.size());
