@@ -380,7 +380,8 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
 
 PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const RecordMap& records, const QString& konsaID)
 {
-    QSet<QString> full, addOnly, limited;
+    // The identifiers are looked at, not copied: the records hold them.
+    QSet<QStringView> full, addOnly, limited;
     const auto count = [&](const QList<KonsaRecord>& list, bool photosAdd) {
         for (const KonsaRecord& r : list) {
             switch (r.access) {
@@ -476,7 +477,7 @@ int PrivacyServicesProvider::appsWithAccessCount(const RecordMap& records, const
     const auto own = records.constFind(konsaID);
     if (own == records.cend())
         return 0;
-    QSet<QString> apps;
+    QSet<QStringView> apps;  // looked at, not copied: the records hold them
     apps.reserve(own->size());
     const auto count = [&apps](const QList<KonsaRecord>& list) {
         for (const KonsaRecord& r : list)
