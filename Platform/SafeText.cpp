@@ -114,15 +114,22 @@ bool isValidIdentifier(QStringView text, QStringView what, QString* error)
 
 QString escaped(QStringView text)
 {
+    // Runs of characters that stay as they are are copied whole; most texts are one such run.
     QString out;
-    out.reserve(text.size());
+    bool changed = false;
+    qsizetype kept = 0;  // where the run not written yet starts
     forEachCharacter(text, [&](qsizetype i, qsizetype length, bool unsafe) {
         const char16_t c = text.at(i).unicode();
+        if (!unsafe && c != u'\\')
+            return;
+        if (!changed) {
+            changed = true;
+            out.reserve(text.size() + 8);
+        }
+        out += text.sliced(kept, i - kept);
+        kept = i + length;
         if (!unsafe) {
-            if (c == u'\\')
-                out += QStringLiteral("\\\\");
-            else
-                out += text.mid(i, length);
+            out += QStringLiteral("\\\\");
             return;
         }
         switch (c) {
@@ -139,6 +146,9 @@ QString escaped(QStringView text)
             out += QStringLiteral("\\u{%1}").arg(uint(c), 0, 16);
         }
     });
+    if (!changed)
+        return text.toString();
+    out += text.sliced(kept);
     return out;
 }
 

@@ -192,6 +192,7 @@ void SimulatedKonsaService::resolveAttributedPaths(std::span<const MutableRecord
     // A grant by bundle identifier belongs to the app wherever it is installed now, and to no
     // location while it is not installed (a grant may be written before its app arrives).
     QSet<QString> bundleIdentifiers;
+    bundleIdentifiers.reserve(qsizetype(records.size()));
     for (const MutableRecord& record : records) {
         if (record->subject->type == Platform::kKonsaIdentityBundleIdentifier)
             bundleIdentifiers.insert(record->subject->identifier);
@@ -234,10 +235,12 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
             QHash<QByteArray, QString> serviceNames;  // one shared string per service
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-                const QByteArray service(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
+                // Looked up in place; copied only the first time a service is seen.
+                const QByteArray service = QByteArray::fromRawData(
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0));
                 auto name = serviceNames.find(service);
                 if (name == serviceNames.end())
-                    name = serviceNames.insert(service, QString::fromUtf8(service));
+                    name = serviceNames.insert(QByteArray(service.constData(), service.size()), QString::fromUtf8(service));
                 records.append(recordFromRow(s, *name));
             }
             if (rc != SQLITE_DONE)

@@ -101,6 +101,14 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
         if (stamp == m_indexStamp)
             return m_index;
     }
+    // One reader builds it; readers that come meanwhile wait for it and take what it found
+    // rather than read the same files beside it.
+    const QMutexLocker building(&m_indexBuild);
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (stamp == m_indexStamp)
+            return m_index;
+    }
     // The machine's index, when it describes the folder as it is now.
     Index found;
     bool indexed = false;

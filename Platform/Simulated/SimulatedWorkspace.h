@@ -96,6 +96,7 @@ private:
     StoreFile m_running;
     mutable StoreFile m_indexFile;  // written by lookups that had to read every bundle
     mutable QMutex m_mutex;
+    mutable QMutex m_indexBuild;  // held by the one reader that builds the index
     mutable Index m_index;            // under m_mutex
     mutable qint64 m_indexStamp = -1;  // under m_mutex: the folder's time m_index describes; -1: none
     mutable std::atomic<quint64> m_guiThreadInfoReads = 0;

@@ -3,6 +3,7 @@
 #include "Support/Localization.h"
 #include "PaneEngine.h"
 #include "SentivaModel.h"
+#include "Security/SecurityItemsManager.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -18,7 +19,11 @@ Platform::SettingsExtension* SentivaExtensionPlugin::extension()
     Sentiva::readFontsAhead();
     // Service names are looked up when the services are made, some of them with the model.
     loadCatalogue();
-    return &Sentiva::Model::shared();
+    Sentiva::Model& model = Sentiva::Model::shared();
+    // The security rows' models start with the pane: the disk-encryption model waits half a
+    // second before it first reads the volume, and that wait runs while the view loads.
+    SecurityItemsManager::shared();
+    return &model;
 }
 
 QQuickItem* SentivaExtensionPlugin::createMainView(QQmlEngine* engine)

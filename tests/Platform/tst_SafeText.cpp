@@ -73,6 +73,7 @@ private slots:
         QTest::newRow("plain") << u"/Applications/Tunebox.app"_qs << u"/Applications/Tunebox.app"_qs;
         QTest::newRow("tab and newline") << u"com.a\tbundle\tfull\tmanaged\n"_qs << u"com.a\\tbundle\\tfull\\tmanaged\\n"_qs;
         QTest::newRow("carriage return") << u"a\rb"_qs << u"a\\rb"_qs;
+        QTest::newRow("escaped first and last") << u"\tab\\"_qs << u"\\tab\\\\"_qs;
         QTest::newRow("backslash") << u"a\\nb"_qs << u"a\\\\nb"_qs;  // not confused with an escaped newline
         QTest::newRow("other controls") << QString(u"a\0\x1b\u2029"_qs) << u"a\\u{0}\\u{1b}\\u{2029}"_qs;
         QTest::newRow("emoji stays") << u"a😀"_qs << u"a😀"_qs;

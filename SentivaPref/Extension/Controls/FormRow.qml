@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sentiva
 
@@ -7,7 +7,10 @@ import Sentiva
 // (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a
 // chevron is a link and shows that it is pressed; `objectName` is the row's accessibility
 // identifier.
-AbstractButton {
+// Built on the templates rather than the styled controls, and so are FormSection and LinkText:
+// with types the QML compiler can resolve, their bindings are compiled ahead of time instead of
+// interpreted (and then compiled at run time) on every row of every list.
+T.AbstractButton {
     id: row
 
     property url iconSource: ""
@@ -33,14 +36,12 @@ AbstractButton {
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)
     hoverEnabled: showsChevron
-    // A link is reached with Tab, any other row not at all: Qt.TabFocus (1) or Qt.NoFocus (0).
-    // Written as values because the first read of a `Qt` enum in a binding the engine interprets
-    // makes it build the table of the whole namespace, milliseconds the first screen would wait.
-    focusPolicy: showsChevron ? 1 : 0
+    // A link is reached with Tab, any other row not at all.
+    focusPolicy: showsChevron ? Qt.TabFocus : Qt.NoFocus
 
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+    T.ToolTip.visible: hovered && tooltip !== ""
+    T.ToolTip.text: tooltip
+    T.ToolTip.delay: 500
 
     background: Rectangle {
         color: !row.showsChevron ? "transparent"
@@ -66,7 +67,8 @@ AbstractButton {
         AsyncIcon {
             visible: row.hasIcon
             source: row.iconSource
-            sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+            sourceSize.width: 2 * Theme.rowIconSize
+            sourceSize.height: 2 * Theme.rowIconSize
             smooth: true
             Layout.leftMargin: Theme.rowHorizontalPadding
             Layout.preferredWidth: Theme.rowIconSize
@@ -79,7 +81,7 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.leftMargin: row.hasIcon ? 0 : Theme.rowHorizontalPadding
             Layout.alignment: Qt.AlignVCenter
-            Label {
+            T.Label {
                 objectName: row.titleName
                 text: row.text
                 textFormat: Text.PlainText
@@ -88,7 +90,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            Label {
+            T.Label {
                 objectName: row.subtitleName
                 visible: row.subtitle !== ""
                 text: row.subtitle
@@ -111,7 +113,7 @@ AbstractButton {
             Layout.rightMargin: row.showsChevron || row.trailingText !== "" ? 0 : Theme.rowHorizontalPadding
         }
 
-        Label {
+        T.Label {
             objectName: row.trailingTextName
             visible: row.trailingText !== ""
             text: row.trailingText
@@ -122,7 +124,7 @@ AbstractButton {
             Layout.rightMargin: row.showsChevron ? 0 : Theme.rowHorizontalPadding
         }
 
-        Label {
+        T.Label {
             visible: row.showsChevron
             text: "\u203A"
             font.pixelSize: 20

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sentiva
 
 // A section of a page: an optional header above a rounded card holding the rows, and under it an
-// optional footnote and the notice of a setting a profile forces. Rows are declared as children;
-// they are stacked in the card. Content that is not a row takes the card's padding (`padded`).
+// optional footnote. Rows are declared as children; they are stacked in the card. Content that is
+// not a row takes the card's padding (`padded`).
 Column {
     id: section
 
@@ -13,8 +13,6 @@ Column {
     property string footnote: ""
     // The footnote's objectName, so that a check can read it (none by default).
     property string footnoteName: ""
-    // The notice under the card that a profile configures the section's setting.
-    property bool showsProfileNotice: false
     // Room around the content inside the card, for content that is not a row.
     property bool padded: false
     default property alias rows: card.data
@@ -26,7 +24,7 @@ Column {
     Layout.fillWidth: true
     visible: hasRows
 
-    Label {
+    T.Label {
         visible: section.header !== ""
         width: section.width
         text: section.header
@@ -54,7 +52,7 @@ Column {
         }
     }
 
-    Label {
+    T.Label {
         objectName: section.footnoteName
         visible: section.footnote !== ""
         width: section.width
@@ -65,13 +63,5 @@ Column {
         color: Theme.textSecondary
         leftPadding: 4
         rightPadding: 4
-    }
-
-    // Made only for a section that shows it.
-    Loader {
-        active: section.showsProfileNotice
-        visible: active
-        width: section.width
-        sourceComponent: ManagedByProfileNotice {}
     }
 }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Sentiva
 
 // The pane's root list: a navigation stack (following the pane model's navigation path) over a
 // grouped form with the privacy services, the other privacy rows, the reports, the security
 // section and a footer. Decisions live in `list`; this file only lays them out.
-Page {
+T.Page {
     id: root
 
     required property QtObject model  // the pane model
@@ -65,7 +66,7 @@ Page {
                 target: backButton.item
                 function onClicked() { list.pop() }
             }
-            Label {
+            T.Label {
                 objectName: "NavigationTitle"
                 Accessible.role: Accessible.Heading
                 readonly property var pageTitle: stack.currentItem ? stack.currentItem.title : undefined
@@ -191,9 +192,10 @@ Page {
                         width: 48
                         height: 48
                         source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
-                        sourceSize: Qt.size(96, 96)
+                        sourceSize.width: 96
+                        sourceSize.height: 96
                     }
-                    Label {
+                    T.Label {
                         objectName: "PrivacyPlacardTitle"
                         anchors.horizontalCenter: parent.horizontalCenter
                         //% "Privacy"
@@ -222,7 +224,7 @@ Page {
                     model: list.vyndoEnabled ? list.locationSectionServices : []
                     delegate: CountServiceView {
                         required property int index
-                        required property QtObject modelData
+                        required property PrivacyService modelData
                         service: modelData
                         list: root.list
                         width: parent ? parent.width : 0
@@ -238,7 +240,7 @@ Page {
                     model: list.vyndoEnabled ? list.subtitledSectionServices : []
                     delegate: SubtitledServiceView {
                         required property int index
-                        required property QtObject modelData
+                        required property PrivacyService modelData
                         service: modelData
                         list: root.list
                         width: parent ? parent.width : 0
@@ -254,7 +256,7 @@ Page {
                     model: list.vyndoEnabled && list.privacyProvider ? list.privacyProvider.privacyServices : []
                     delegate: CountServiceView {
                         required property int index
-                        required property QtObject modelData
+                        required property PrivacyService modelData
                         service: modelData
                         list: root.list
                         width: parent ? parent.width : 0

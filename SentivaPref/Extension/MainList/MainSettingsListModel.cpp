@@ -102,7 +102,7 @@ void MainSettingsListModel::bind()
     m_bound = true;
     // The security rows' models are the list's from the start, although their section is drawn
     // after the first frame: the disk-encryption model waits half a second before it first reads
-    // the volume, and that wait starts with the list.
+    // the volume, and that wait starts no later than the list (the pane starts it sooner).
     securityItemsManager();
     PrivacyServicesProvider* provider = m_model->privacyProvider();
     m_nudityDetectionService = provider->nudityDetectionService();

@@ -7,8 +7,8 @@ import Sentiva
 FormRow {
     id: root
 
-    required property QtObject service  // a PrivacyService
-    required property QtObject list     // the MainSettingsListModel
+    required property PrivacyService service
+    required property MainSettingsListModel list
     property int style: MainSettingsListModel.ServiceViewStyle.labeled
 
     objectName: service.name + "_Navigator"

@@ -58,8 +58,9 @@ void AppListModel::setRows(const QList<ApplicationItem*>& rows)
         return;
     }
 
-    // Where each path goes in the new list (the first row of a path wins).
-    QHash<QString, qsizetype> wanted;
+    // Where each path goes in the new list (the first row of a path wins). Paths are looked at,
+    // not copied: the rows hold them.
+    QHash<QStringView, qsizetype> wanted;
     wanted.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (!wanted.contains(rows.at(i)->path()))
@@ -67,7 +68,7 @@ void AppListModel::setRows(const QList<ApplicationItem*>& rows)
     }
 
     // 1. Rows whose path is gone, and later duplicates of a path, leave, in runs from the end.
-    QSet<QString> kept;
+    QSet<QStringView> kept;
     QList<bool> keep(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const QString& path = m_rows.at(i)->path();
@@ -138,7 +139,7 @@ void AppListModel::insertInto(const QList<ApplicationItem*>& rows)
     // Into an empty list: the first row of each path, all at once.
     QList<ApplicationItem*> unique;
     unique.reserve(rows.size());
-    QSet<QString> paths;
+    QSet<QStringView> paths;
     paths.reserve(rows.size());
     for (ApplicationItem* row : rows) {
         const qsizetype before = paths.size();

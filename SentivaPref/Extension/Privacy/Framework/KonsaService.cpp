@@ -283,7 +283,10 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
     if (allShown && !readFacts) {
         listing = listApps(records, known, readFacts);
     } else {
-        listing = co_await QtConcurrent::run(&KonsaService::listApps, records, known, readFacts);
+        // Awaited as a named future: a temporary with a destructor inside an awaited expression is
+        // destroyed twice by this compiler.
+        QFuture<Listing> listed = QtConcurrent::run(&KonsaService::listApps, records, known, readFacts);
+        listing = co_await listed;
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
         shown.clear();  // the shown rows may have changed meanwhile

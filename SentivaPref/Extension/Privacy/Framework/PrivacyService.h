@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QStringList>
 
@@ -19,23 +20,25 @@ class ApplicationItem;
 // needs to find it, what the navigation stack needs to open it, and its published app list.
 class PrivacyService : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A privacy service is made by its provider.")
     Q_MOC_INCLUDE("Privacy/Framework/AppListModel.h")
-    Q_PROPERTY(QString id READ id CONSTANT)
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString nameLocKey READ nameLocKey CONSTANT)
-    Q_PROPERTY(QString icon READ iconUrl CONSTANT)
-    Q_PROPERTY(QString iconTypeID READ iconTypeID CONSTANT)
-    Q_PROPERTY(QStringList elementKey READ elementKeyList CONSTANT)
-    Q_PROPERTY(bool hiddenWhenEmpty READ hiddenWhenEmpty CONSTANT)
-    Q_PROPERTY(QString extensionID READ extensionIDText NOTIFY extensionIDChanged)
-    Q_PROPERTY(bool hasExtensionID READ hasExtensionID NOTIFY extensionIDChanged)
-    Q_PROPERTY(bool didLoad READ didLoad WRITE setDidLoad NOTIFY didLoadChanged)
-    Q_PROPERTY(QString scrollToService READ scrollToServiceText NOTIFY scrollToServiceChanged)
-    Q_PROPERTY(bool appListIsReady READ appListIsReady WRITE setAppListIsReady NOTIFY appListIsReadyChanged)
-    Q_PROPERTY(QString labeledContent READ labeledContentText NOTIFY labeledContentChanged)
-    Q_PROPERTY(QString subtitledContent READ subtitledContentText NOTIFY subtitledContentChanged)
+    Q_PROPERTY(QString id READ id CONSTANT FINAL)
+    Q_PROPERTY(QString name READ name CONSTANT FINAL)
+    Q_PROPERTY(QString nameLocKey READ nameLocKey CONSTANT FINAL)
+    Q_PROPERTY(QString icon READ iconUrl CONSTANT FINAL)
+    Q_PROPERTY(QString iconTypeID READ iconTypeID CONSTANT FINAL)
+    Q_PROPERTY(QStringList elementKey READ elementKeyList CONSTANT FINAL)
+    Q_PROPERTY(bool hiddenWhenEmpty READ hiddenWhenEmpty CONSTANT FINAL)
+    Q_PROPERTY(QString extensionID READ extensionIDText NOTIFY extensionIDChanged FINAL)
+    Q_PROPERTY(bool hasExtensionID READ hasExtensionID NOTIFY extensionIDChanged FINAL)
+    Q_PROPERTY(bool didLoad READ didLoad WRITE setDidLoad NOTIFY didLoadChanged FINAL)
+    Q_PROPERTY(QString scrollToService READ scrollToServiceText NOTIFY scrollToServiceChanged FINAL)
+    Q_PROPERTY(bool appListIsReady READ appListIsReady WRITE setAppListIsReady NOTIFY appListIsReadyChanged FINAL)
+    Q_PROPERTY(QString labeledContent READ labeledContentText NOTIFY labeledContentChanged FINAL)
+    Q_PROPERTY(QString subtitledContent READ subtitledContentText NOTIFY subtitledContentChanged FINAL)
     // The app list for views: follows appList by difference.
-    Q_PROPERTY(AppListModel* appListModel READ appListModel CONSTANT)
+    Q_PROPERTY(AppListModel* appListModel READ appListModel CONSTANT FINAL)
 
 public:
     // The icon of a service's row.

@@ -147,12 +147,51 @@ QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
     co_await loadAuthorizationStates(ids);
     if (!self)
         co_return;
-    updateSubtitledContent();
+
+    // The rows' counts, worked out off the GUI thread from the records as filed now; a count
+    // started later wins.
+    struct Counted {
+        QPointer<PrivacyService> service;
+        QString konsaID;
+        bool summary = false;  // the subtitled row's summary, else the labeled row's count
+        int apps = 0;
+        AccessCounts access;
+    };
+    QList<Counted> counted;
+    for (const QString& id : std::as_const(m_subtitledServices)) {
+        const auto konsaID = m_serviceIDToKonsaDictionary.constFind(id);
+        if (konsaID != m_serviceIDToKonsaDictionary.cend())
+            if (PrivacyService* service = serviceWithID(id))
+                counted.append(Counted{service, *konsaID, true, 0, {}});
+    }
     for (PrivacyService* service : std::as_const(m_privacyServices)) {
         const auto konsaID = m_serviceIDToKonsaDictionary.constFind(service->id());
-        if (konsaID == m_serviceIDToKonsaDictionary.cend())
+        if (konsaID != m_serviceIDToKonsaDictionary.cend())
+            counted.append(Counted{service, *konsaID, false, 0, {}});
+    }
+    const quint64 generation = ++m_countsGeneration;
+    // Awaited as a named future: a temporary with a destructor inside an awaited expression is
+    // destroyed twice by this compiler.
+    QFuture<QList<Counted>> counting = QtConcurrent::run([counted, records = m_konsaIDToAppRecords]() mutable {
+        for (Counted& count : counted) {
+            if (count.summary)
+                count.access = accessCounts(records, count.konsaID);
+            else
+                count.apps = appsWithAccessCount(records, count.konsaID);
+        }
+        return counted;
+    });
+    counted = co_await counting;
+    if (!self || generation != m_countsGeneration)
+        co_return;
+    for (const Counted& count : std::as_const(counted)) {
+        if (!count.service)
             continue;
-        service->setLabeledContent(formattedCount(appsWithAccessCount(*konsaID)));
+        if (count.summary)
+            count.service->setSubtitledContent(
+                accessSummaryText(count.access.full, count.access.limited, count.access.addOnly, count.konsaID));
+        else
+            count.service->setLabeledContent(formattedCount(count.apps));
     }
 }
 

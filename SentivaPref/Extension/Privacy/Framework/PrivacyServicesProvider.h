@@ -130,9 +130,12 @@ public:
         int limited = 0;
         bool operator==(const AccessCounts&) const = default;
     };
-    AccessCounts accessCounts(const QString& konsaID) const;
+    AccessCounts accessCounts(const QString& konsaID) const { return accessCounts(m_konsaIDToAppRecords, konsaID); }
     static QString accessSummaryText(int full, int limited, int addOnly, const QString& konsaID);
-    int appsWithAccessCount(const QString& konsaID) const;
+    int appsWithAccessCount(const QString& konsaID) const { return appsWithAccessCount(m_konsaIDToAppRecords, konsaID); }
+    // The same, of any record map (any thread).
+    static AccessCounts accessCounts(const RecordMap& records, const QString& konsaID);
+    static int appsWithAccessCount(const RecordMap& records, const QString& konsaID);
 
 signals:
     void konsaIDToAppRecordsChanged();
@@ -188,6 +191,7 @@ protected:
     RecordMap m_konsaIDToAppRecords;
     QMap<QString, QString> m_serviceIDToKonsaDictionary;
     quint64 m_recordQueryGeneration = 0;
+    quint64 m_countsGeneration = 0;  // the newest count of the services' apps
 
 private:
     // A record read by the query, with the app's path worked out off the GUI thread.

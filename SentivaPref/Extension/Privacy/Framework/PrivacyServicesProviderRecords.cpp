@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
+#include <QStringBuilder>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -124,8 +125,9 @@ void writeRecordLines(QList<RecordLine>& lines)
             if (line.failed)
                 qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + Platform::SafeText::escaped(line.identifier) + ".";
             else
-                qCCritical(lcSharedLog).noquote() << "new entry: " + line.service + u' ' + Platform::SafeText::escaped(line.identifier)
-                                                         + u' ' + caseName(line.access);
+                qCCritical(lcSharedLog).noquote() << QString(u"new entry: " % line.service % u' '
+                                                             % Platform::SafeText::escaped(line.identifier) % u' '
+                                                             % caseName(line.access));
         }
     });
 }
@@ -189,24 +191,25 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         // reading of the next one; the end of the query comes after the last batch.
         SerialQueue planning;
         const auto filing = std::make_shared<FilingPlan>();
-        QList<RecordLine> lines;             // the log lines of the batch, written by the log's writer
-        QSet<QString> unresolved;            // bundle identifiers of the batch not looked up yet
-        QHash<QString, QString> bundlePaths;  // looked up: identifier -> path (empty: not installed)
+        QList<RecordLine> lines;  // the log lines of the batch, written by the log's writer
+        // The bundle identifiers of the batch's bundle subjects, looked up together. Batch by
+        // batch: a batch's few look-ups stay in the cache, where one table of every app read so
+        // far would not.
+        QSet<QString> bundles;
+        bundles.reserve(kBatchSize);
         const auto flush = [&] {
             writeRecordLines(lines);
-            // The installed bundles of the batch's bundle subjects, in one pass.
-            if (!unresolved.isEmpty()) {
-                const QHash<QString, QString> found = workspace->applicationPaths(unresolved);
-                for (const QString& id : std::as_const(unresolved))
-                    bundlePaths.insert(id, found.value(id));
-                unresolved.clear();
-            }
-            for (PendingRecord& pending : batch) {
-                if (pending.record.identifierType != KonsaIdentifierType::bundleID)
-                    continue;
-                const QString path = bundlePaths.value(pending.record.identifier);
-                if (!path.isEmpty())
-                    pending.path = path;
+            if (!bundles.isEmpty()) {
+                const QHash<QString, QString> installed = workspace->applicationPaths(bundles);
+                bundles.clear();
+                bundles.reserve(kBatchSize);
+                for (PendingRecord& pending : batch) {
+                    if (pending.record.identifierType != KonsaIdentifierType::bundleID)
+                        continue;
+                    const auto path = installed.constFind(pending.record.identifier);
+                    if (path != installed.cend() && !path->isEmpty())
+                        pending.path = *path;
+                }
             }
             planning.run([filing, stop, current, resetLists, self, records = std::exchange(batch, {})]() mutable {
                 if (stop->load(std::memory_order_relaxed))
@@ -243,8 +246,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             lines.append(RecordLine{name, entry.identifier, entry.access, false});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
-                if (!bundlePaths.contains(entry.identifier))
-                    unresolved.insert(entry.identifier);
+                bundles.insert(entry.identifier);
             } else if (entry.identifierType == KonsaIdentifierType::path) {
                 path = pathSubjectPath(*workspace, entry.identifier);
             }
@@ -376,11 +378,12 @@ qsizetype PrivacyServicesProvider::firstPosition(const QString& konsaID, const Q
 
 // ---- counts and summaries ------------------------------------------------------------------
 
-PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const QString& konsaID) const
+PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(const RecordMap& records, const QString& konsaID)
 {
-    QSet<QString> full, addOnly, limited;
-    const auto count = [&](const QList<KonsaRecord>& records, bool photosAdd) {
-        for (const KonsaRecord& r : records) {
+    // The identifiers are looked at, not copied: the records hold them.
+    QSet<QStringView> full, addOnly, limited;
+    const auto count = [&](const QList<KonsaRecord>& list, bool photosAdd) {
+        for (const KonsaRecord& r : list) {
             switch (r.access) {
             case KonsaAccess::limited:
                 limited.insert(r.identifier);
@@ -396,8 +399,8 @@ PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(cons
             }
         }
     };
-    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
-    if (own != m_konsaIDToAppRecords.cend()) {
+    const auto own = records.constFind(konsaID);
+    if (own != records.cend()) {
         count(*own, false);
         QStringList related;
         if (konsaID == kKonsaServiceSystemPolicyDocumentsFolder)
@@ -407,14 +410,14 @@ PrivacyServicesProvider::AccessCounts PrivacyServicesProvider::accessCounts(cons
         else if (konsaID == kKonsaServiceSarvine)
             related = {kKonsaServiceWattloGuidance};
         for (const QString& id : std::as_const(related)) {
-            const auto list = m_konsaIDToAppRecords.constFind(id);
-            if (list != m_konsaIDToAppRecords.cend())
+            const auto list = records.constFind(id);
+            if (list != records.cend())
                 count(*list, false);
         }
     }
     if (konsaID == kKonsaServicePhotos) {
-        const auto added = m_konsaIDToAppRecords.constFind(kKonsaServicePhotosAdd);
-        if (added != m_konsaIDToAppRecords.cend())
+        const auto added = records.constFind(kKonsaServicePhotosAdd);
+        if (added != records.cend())
             count(*added, true);
     }
     return {int(full.size()), int(addOnly.size()), int(limited.size())};
@@ -469,22 +472,22 @@ QString PrivacyServicesProvider::accessSummaryText(int full, int limited, int ad
     return fillPlaceholders(qtTrId("%lld full access"), {f});
 }
 
-int PrivacyServicesProvider::appsWithAccessCount(const QString& konsaID) const
+int PrivacyServicesProvider::appsWithAccessCount(const RecordMap& records, const QString& konsaID)
 {
-    const auto own = m_konsaIDToAppRecords.constFind(konsaID);
-    if (own == m_konsaIDToAppRecords.cend())
+    const auto own = records.constFind(konsaID);
+    if (own == records.cend())
         return 0;
-    QSet<QString> apps;
+    QSet<QStringView> apps;  // looked at, not copied: the records hold them
     apps.reserve(own->size());
-    const auto count = [&apps](const QList<KonsaRecord>& records) {
-        for (const KonsaRecord& r : records)
+    const auto count = [&apps](const QList<KonsaRecord>& list) {
+        for (const KonsaRecord& r : list)
             if (r.access != KonsaAccess::none)
                 apps.insert(r.identifier);
     };
     count(*own);
     if (konsaID == kKonsaServiceScreenCapture) {
-        const auto audio = m_konsaIDToAppRecords.constFind(kKonsaServiceAudioCapture);
-        if (audio != m_konsaIDToAppRecords.cend())
+        const auto audio = records.constFind(kKonsaServiceAudioCapture);
+        if (audio != records.cend())
             count(*audio);
     }
     return int(apps.size());
