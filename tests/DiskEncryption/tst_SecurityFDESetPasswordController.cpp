@@ -244,12 +244,15 @@ private slots:
         Sheet sheet(controller);
         sheet.enter(first, second);
         // OK validates: only valid entries go on to the account.
-        controller.setPasswordDone(SecurityFDESetPasswordController::okTag);
-        QCOMPARE(controller.isSettingPassword(), valid);
-        QCOMPARE(sheet.warnedField(), warned);
-        QCOMPARE(sheet.warning->text(), valid ? QString() : u"The passwords do not match."_qs);
-        QCOMPARE(sheet.password->text(), firstAfter);
-        QCOMPARE(sheet.verify->text(), secondAfter);
+        {
+            const PoolGate gate;  // holds the request, however fast the directory answers
+            controller.setPasswordDone(SecurityFDESetPasswordController::okTag);
+            QCOMPARE(controller.isSettingPassword(), valid);
+            QCOMPARE(sheet.warnedField(), warned);
+            QCOMPARE(sheet.warning->text(), valid ? QString() : u"The passwords do not match."_qs);
+            QCOMPARE(sheet.password->text(), firstAfter);
+            QCOMPARE(sheet.verify->text(), secondAfter);
+        }
         if (!valid) {
             QLineEdit* field = warned == sheet.password->objectName() ? sheet.password : sheet.verify;
             QTRY_VERIFY(field->hasFocus());
@@ -447,9 +450,12 @@ private slots:
         controller->setPasswordInWindow(&window);
         Sheet sheet(*controller);
         sheet.enter(u"kims password"_qs, u"kims password"_qs);
-        sheet.ok->click();
-        QVERIFY(controller->isSettingPassword());
-        controller.reset();
+        {
+            const PoolGate gate;  // the sheet goes while its request is still under way
+            sheet.ok->click();
+            QVERIFY(controller->isSettingPassword());
+            controller.reset();
+        }
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(10);
         QVERIFY(!told);

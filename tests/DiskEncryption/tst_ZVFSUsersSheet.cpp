@@ -65,10 +65,14 @@ struct Fixture {
         return false;
     }
     QDialog* sheet() const { return engine.multiUsersSheet(); }
+    // The row the users list shows for the user: one it let go of when it was read again may not
+    // be deleted yet.
     FDEUserRow* row(const QString& fullName) const
     {
-        for (FDEUserRow* row : sheet()->findChildren<FDEUserRow*>()) {
-            if (row->user() && row->user()->fullName() == fullName)
+        const auto* list = sheet()->findChild<QListView*>(u"multiUsersTable"_qs);
+        for (int i = 0; list && i < list->model()->rowCount(); ++i) {
+            auto* row = qobject_cast<FDEUserRow*>(list->indexWidget(list->model()->index(i, 0)));
+            if (row && row->user() && row->user()->fullName() == fullName)
                 return row;
         }
         return nullptr;

@@ -6,6 +6,7 @@
 #include "TestMachine.h"
 
 #include "Support/FeatureFlags.h"
+#include "Support/PendingLoads.h"
 #include "Platform/Defaults.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
@@ -325,6 +326,8 @@ private slots:
         QTRY_VERIFY(provider.didLoadKonsaServices());
         QVERIFY(log.contains(u"hiddenWhenEmpty is true for service: HIDDEN"_qs));
         QCOMPARE(ids(provider.privacyServices()), QStringList{u"SHOWN"_qs});
+        // The services' own first loads are over: none puts its rows over the ones given below.
+        QTRY_VERIFY(PendingLoads::shared().settled());
 
         PrivacyService* hidden = provider.serviceWithID(u"HIDDEN"_qs);
         hidden->setDidLoad(true);  // loaded, still without apps

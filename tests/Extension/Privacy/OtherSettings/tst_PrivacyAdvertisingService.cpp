@@ -4,6 +4,7 @@
 // and sheet, and the ad-transparency sheet's controller.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -93,8 +94,11 @@ private slots:
         QVERIFY(make());
         LogCapture log;
         tracking().failNextWrite();
-        service->setPersonalizedAds(true);
-        QVERIFY(service->personalizedAds());
+        {
+            const PoolGate gate;  // holds the write, however fast the settings refuse it
+            service->setPersonalizedAds(true);
+            QVERIFY(service->personalizedAds());
+        }
         QTRY_VERIFY(!service->personalizedAds());
         QVERIFY(log.contains(u"personalizedAds: the ad-tracking settings did not store the change"_qs, QtWarningMsg));
         QVERIFY(!Platform::adTracking().personalizedAds());

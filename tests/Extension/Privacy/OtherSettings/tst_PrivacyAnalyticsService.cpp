@@ -3,6 +3,7 @@
 // and when the cloud-account setting is shown.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Authentication/AuthenticationWindowHost.h"
@@ -261,8 +262,11 @@ private slots:
         auto& analytics = make();
         analytics.contentView();
         QCoro::waitFor(analytics.updateVelnaDictation());
-        analytics.setImproveVelnaDictation(true);
-        QVERIFY(!analytics.improveVelnaDictation());
+        {
+            const PoolGate gate;  // holds the write, however fast the assistant takes it
+            analytics.setImproveVelnaDictation(true);
+            QVERIFY(!analytics.improveVelnaDictation());
+        }
         QTRY_VERIFY(analytics.improveVelnaDictation());
         const QVariantMap state = platform().voiceAssistantSettings().state().value();
         QCOMPARE(state.value(u"DataSharingStatus"_qs).toInt(), 1);

@@ -3,6 +3,7 @@
 // and unblocking through the platform.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Platform/Simulated/JsonStateFile.h"
@@ -22,6 +23,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using Kind = Platform::BlockedHandle::Kind;
@@ -143,9 +145,11 @@ private slots:
                                                      QJsonObject{{u"kind"_qs, u"other"_qs}, {u"value"_qs, u"chat:someone"_qs}},
                                                      QJsonObject{{u"kind"_qs, u"phone"_qs}, {u"value"_qs, u"22395"_qs}}}}});
         LogCapture log;
+        std::optional<PoolGate> gate(std::in_place);  // holds the read, however fast the list answers
         BlocklistViewModel& model = f.load();
         QVERIFY(!model.isLoaded());
         QVERIFY(f.known().isEmpty());
+        gate.reset();
         QTRY_VERIFY(model.isLoaded());
 
         const SettingsPersonEntry dario{u"Dario Novak"_qs, kDario,

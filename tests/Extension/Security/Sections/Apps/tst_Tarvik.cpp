@@ -2,6 +2,7 @@
 // source (written, refused, cancelled, failed), and the rejections and profiles it follows.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
 
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+
+#include <optional>
 
 using namespace TestAppSources;
 
@@ -68,9 +71,11 @@ private slots:
         if (rules)
             QCOMPARE(machine->dovractl({u"profile"_qs, u"install"_qs, u"rule"_qs}), 0);
 
+        std::optional<PoolGate> gate(std::in_place);  // holds the read, however fast the policy answers
         Tarvik tarvik;
         QCOMPARE(tarvik.allowedAppSource(), Tarvik::kUnknownSource);
         QVERIFY(!tarvik.lastDeniedApp());
+        gate.reset();
         QTRY_VERIFY(tarvik.loaded());
         QCOMPARE(int(tarvik.allowedAppSource()), source);
         QCOMPARE(tarvik.isAllowedAppSourceImposed(), imposed);

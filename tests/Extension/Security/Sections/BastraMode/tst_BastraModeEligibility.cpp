@@ -4,6 +4,7 @@
 // version and the table of systems. Driven through the model's "Continue" of the Vernok warning.
 
 #include "LogCapture.h"
+#include "PoolGate.h"
 #include "TestMachine.h"
 
 #include "Platform/CloudAccounts.h"
@@ -146,8 +147,11 @@ private slots:
 
         BastraMode mode;
         LogCapture log;
-        mode.vernokWarningContinued();
-        QVERIFY(mode.pendingStateChange());
+        {
+            const PoolGate gate;  // the checks are still running, however fast they fail
+            mode.vernokWarningContinued();
+            QVERIFY(mode.pendingStateChange());
+        }
         QTRY_VERIFY(mode.showTurnOnOffAlert());
         QVERIFY(!mode.pendingStateChange());
         QVERIFY(!mode.hasEligibleDevices());

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <optional>
+
 using Simulated::SimulatedDeviceRegistry;
 
 class TestTransportRestrictedMode : public QObject {
@@ -85,8 +87,10 @@ private slots:
             registry().failNextCall(SimulatedDeviceRegistry::failed, 1);
         }
         LogCapture log;
+        std::optional<PoolGate> gate(std::in_place);  // holds the read, however fast the service answers
         TransportRestrictedMode model;
         QCOMPARE(model.loaded(), false);
+        gate.reset();
         QTRY_VERIFY(model.loaded());
         QCOMPARE(model.status(), shownStatus);
         QCOMPARE(uint(model.configuration()), configuration);
