@@ -118,20 +118,6 @@ void PrivacyServicesProvider::updateServiceIDToKonsaDictionary()
     m_serviceIDToKonsaDictionary = map;
 }
 
-void PrivacyServicesProvider::updateSubtitledContent()
-{
-    for (const QString& id : std::as_const(m_subtitledServices)) {
-        const auto konsaID = m_serviceIDToKonsaDictionary.constFind(id);
-        if (konsaID == m_serviceIDToKonsaDictionary.cend())
-            continue;
-        PrivacyService* service = serviceWithID(id);
-        if (!service)
-            continue;
-        const AccessCounts counts = accessCounts(*konsaID);
-        service->setSubtitledContent(accessSummaryText(counts.full, counts.limited, counts.addOnly, *konsaID));
-    }
-}
-
 QCoro::Task<> PrivacyServicesProvider::refreshCounts()
 {
     reloadKonsaRecords();

@@ -91,7 +91,6 @@ public:
 
     // ---- row texts ----------------------------------------------------------------------
     void updateServiceIDToKonsaDictionary();
-    void updateSubtitledContent();
     // Re-reads the consent records and the location clients, each in its own task.
     QCoro::Task<> refreshCounts();
     struct LocationClientCounts {
