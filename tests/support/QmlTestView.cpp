@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
@@ -177,6 +178,15 @@ QList<QQuickItem*> QmlTestView::findAll(const QString& objectName) const
 
 void QmlTestView::click(QQuickItem* item)
 {
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    clickAt(item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+void QmlTestView::clickAt(QQuickItem* item, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    // A person clicks what the window drew: a layout still to be polished has not placed the
+    // item where it will be drawn.
+    QQuickWindow* window = item->window();
+    if (window->isVisible())
+        QQuickTest::qWaitForPolish(window);
+    QTest::mouseClick(window, button, modifiers, item->mapToScene(point).toPoint());
 }

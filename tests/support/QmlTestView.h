@@ -37,6 +37,9 @@ public:
     QList<QQuickItem*> findAll(const QString& objectName) const;
     // A left click in the middle of the item.
     static void click(QQuickItem* item);
+    // A click at `point` in the item, once the window has laid out what it shows.
+    static void clickAt(QQuickItem* item, QPointF point, Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 private:
     QQuickItem* create(QQmlComponent& component, const QVariantMap& initialProperties);

@@ -89,8 +89,7 @@ const QString kPage = u"Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyA
 // A click on a list row away from its controls, which selects it.
 void clickRow(QQuickItem* inRow, qreal dx = 0)
 {
-    const QPointF point = inRow->mapToScene(QPointF(inRow->width() / 2 + dx, inRow->height() / 2));
-    QTest::mouseClick(inRow->window(), Qt::LeftButton, Qt::NoModifier, point.toPoint());
+    QmlTestView::clickAt(inRow, QPointF(inRow->width() / 2 + dx, inRow->height() / 2));
 }
 
 } // namespace

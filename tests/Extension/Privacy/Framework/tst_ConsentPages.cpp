@@ -286,8 +286,7 @@ private slots:
         QmlTestView view;
         QVERIFY(view.load(kServiceView, with(&removable)));
         QTRY_VERIFY(view.find(u"Removed_Row"_qs));
-        QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier,
-                          view.find(u"Removed_Row"_qs)->mapToScene(QPointF(200, 10)).toPoint());
+        QmlTestView::clickAt(view.find(u"Removed_Row"_qs), QPointF(200, 10));
         QTRY_VERIFY(view.find(u"removeButton"_qs)->isEnabled());
         QmlTestView::click(view.find(u"removeButton"_qs));
         QTRY_VERIFY(!view.find(u"Removed_Row"_qs));
@@ -334,8 +333,7 @@ private slots:
         host.registerHost();
         auto& prompts = machine->platform().prompts();
         const auto removeRow = [&](const QString& name) {
-            QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier,
-                              view.find(name + u"_Row"_qs)->mapToScene(QPointF(200, 10)).toPoint());
+            QmlTestView::clickAt(view.find(name + u"_Row"_qs), QPointF(200, 10));
             QTRY_VERIFY(view.find(u"removeButton"_qs)->isEnabled());
             prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
             QmlTestView::click(view.find(u"removeButton"_qs));

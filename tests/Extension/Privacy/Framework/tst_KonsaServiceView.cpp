@@ -173,12 +173,10 @@ private slots:
         QTRY_VERIFY(view.find(u"Managed_Row"_qs) && view.find(u"Free_Row"_qs));
         QVERIFY(!view.find(u"noItems"_qs)->isVisible());
 
-        QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier,
-                          view.find(u"Managed_Row"_qs)->mapToScene(QPointF(200, 10)).toPoint());
+        QmlTestView::clickAt(view.find(u"Managed_Row"_qs), QPointF(200, 10));
         QVERIFY(files->selection().isEmpty());
         QVERIFY(!view.find(u"removeButton"_qs)->isEnabled());
-        QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier,
-                          view.find(u"Free_Row"_qs)->mapToScene(QPointF(200, 10)).toPoint());
+        QmlTestView::clickAt(view.find(u"Free_Row"_qs), QPointF(200, 10));
         QCOMPARE(files->selection(), QSet<QString>{free});
         QTRY_VERIFY(view.find(u"removeButton"_qs)->isEnabled());
 

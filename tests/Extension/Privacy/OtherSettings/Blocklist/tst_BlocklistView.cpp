@@ -164,8 +164,7 @@ private slots:
         PageFixture f({named(u"Ann"_qs), named(u"Bo"_qs), named(u"Cy"_qs)});
         QTRY_VERIFY(f.shown(u"blocklist-contact-Cy"_qs));
         QmlTestView::click(f.view.find(u"blocklist-contact-Ann"_qs));
-        QTest::mouseClick(f.view.window(), Qt::LeftButton, Qt::ShiftModifier,
-                          f.view.find(u"blocklist-contact-Bo"_qs)->mapToScene({20, 10}).toPoint());
+        QmlTestView::clickAt(f.view.find(u"blocklist-contact-Bo"_qs), {20, 10}, Qt::LeftButton, Qt::ShiftModifier);
         QTRY_VERIFY(f.view.find(u"blocklist-contact-Bo"_qs)->property("checked").toBool());
         QVERIFY(f.view.find(u"blocklist-contact-Ann"_qs)->property("checked").toBool());
         QVERIFY(!f.view.find(u"blocklist-contact-Cy"_qs)->property("checked").toBool());
@@ -207,8 +206,8 @@ private slots:
         QCOMPARE(view.find(u"blocklist-contact-(800) 555-0199"_qs)->property("text").toString(), u"(800) 555-0199"_qs);
 
         QmlTestView::click(view.find(u"blocklist-contact-(800) 555-0199"_qs));
-        QTest::mouseClick(view.window(), Qt::LeftButton, Qt::ControlModifier,
-                          view.find(u"blocklist-contact-offers@promo-mail.example"_qs)->mapToScene({20, 10}).toPoint());
+        QmlTestView::clickAt(view.find(u"blocklist-contact-offers@promo-mail.example"_qs), {20, 10}, Qt::LeftButton,
+                             Qt::ControlModifier);
         QmlTestView::click(view.find(u"blocklist-remove-button"_qs));
         QString error;
         const auto blocked = [&] { return machine.platform().blockList().stored(&error)->handles; };
