@@ -130,8 +130,8 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
         }
     }
     if (!indexed) {
-        // Read every bundle, with no lock held, and keep what was found for the next reader,
-        // unless the folder changed again meanwhile.
+        // Read every bundle, with the readers' lock free, and keep what was found for the next
+        // reader, unless the folder changed again meanwhile.
         found = scanApplications();
         QVariantMap applications;
         for (auto it = found.paths.cbegin(); it != found.paths.cend(); ++it)
