@@ -4,6 +4,7 @@
 #include "ZVFSController.h"
 
 #include "FDEMultiUserTableDatasource.h"
+#include "OstremTexts.h"
 #include "SentivaPrefDebugLog.h"
 #include "ZVFSFDERecoveryController.h"
 #include "Support/FeatureFlags.h"
@@ -48,54 +49,23 @@ QString unlockTitle(bool turnOn, const QString& fullName)
     return fillPlaceholders(qtTrId("To disable Ostrem, enter the password for “%@”."), {fullName});
 }
 
-QString cancelTitle()
-{
-    //% "Cancel"
-    return qtTrId("Cancel");
-}
-
 // The informative text of the users-without-password alert; names are full names.
 QString emptyPasswordText(const ZVFSController::UnlockUser& unlockUser,
                           const QList<Platform::AdministrationLibrary::LocalUser>& users)
 {
-    if (unlockUser.hasEmptyPassword) {
-        //% "Ostrem couldn’t be enabled for the user “%@”. Check to make sure this user has a working password and try again."
-        return fillPlaceholders(
-            qtTrId("Ostrem couldn’t be enabled for the user “%@”. Check to make sure this user has a working password and try again."),
-            {unlockUser.record.fullName});
-    }
-    const auto name = [&users](qsizetype i) { return users.at(i).record.fullName; };
-    switch (users.size()) {
-    case 1:
-        //% "The user “%@” does not have a password set. All users must have passwords before Ostrem can be turned on."
-        return fillPlaceholders(
-            qtTrId("The user “%@” does not have a password set. All users must have passwords before Ostrem can be turned on."),
-            {name(0)});
-    case 2:
-        //% "The users “%@” and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."
-        return fillPlaceholders(
-            qtTrId("The users “%@” and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."),
-            {name(0), name(1)});
-    case 3:
-        //% "The users “%@”, “%@”, and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."
-        return fillPlaceholders(
-            qtTrId("The users “%@”, “%@”, and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."),
-            {name(0), name(1), name(2)});
-    default:
-        //% "The users “%@”, “%@”, and %lu other users do not have passwords set. All users must have passwords before Ostrem can be turned on."
-        return fillPlaceholders(
-                   qtTrId("The users “%@”, “%@”, and %lu other users do not have passwords set. All users must have passwords before Ostrem can be turned on."),
-                   {name(0), name(1)})
-            .replace(QLatin1String("%lu"), QString::number(users.size() - 2));
-    }
+    if (unlockUser.hasEmptyPassword)
+        return OstremTexts::administratorWithoutPasswordText(unlockUser.record.fullName);
+    QStringList names;
+    for (const Platform::AdministrationLibrary::LocalUser& user : users)
+        names.append(user.record.fullName);
+    return OstremTexts::usersWithoutPasswordText(names);
 }
 
 OstremAlert emptyPasswordAlert(const ZVFSController::UnlockUser& unlockUser,
                                const QList<Platform::AdministrationLibrary::LocalUser>& users)
 {
-    //% "Ostrem cannot be turned on when some users do not have passwords."
-    return OstremAlert{qtTrId("Ostrem cannot be turned on when some users do not have passwords."),
-                       emptyPasswordText(unlockUser, users), {cancelTitle()}};
+    return OstremAlert{OstremTexts::emptyPasswordAlertTitle(), emptyPasswordText(unlockUser, users),
+                       {OstremTexts::cancelButton()}};
 }
 
 // The alert of a conversion that did not start: the service's message for the code, else ours.
@@ -259,7 +229,7 @@ QCoro::Task<bool> ZVFSController::readEscrowRedirection(std::optional<QString>* 
             alert.messageText = qtTrId("A configuration error occurred.");
             //% "The disk will not be encrypted."
             alert.informativeText = qtTrId("The disk will not be encrypted.");
-            alert.buttons = {cancelTitle()};
+            alert.buttons = {OstremTexts::cancelButton()};
         } else {
             alert = OstremAlert::fromError(error);
         }
@@ -522,7 +492,7 @@ void ZVFSController::turnOff(const UnlockUser& user)
     const QString informative =
         qtTrId("You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings.");
     //% "Turn Off Encryption"
-    const OstremAlert alert{message, informative, {qtTrId("Turn Off Encryption"), cancelTitle()}};
+    const OstremAlert alert{message, informative, {qtTrId("Turn Off Encryption"), OstremTexts::cancelButton()}};
     QPointer<ZVFSController> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_mainWindow, [self](int button) {
         if (!self)

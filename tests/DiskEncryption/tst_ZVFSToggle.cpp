@@ -502,21 +502,28 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << 1 << u"The user “User 1” does not have a password set. All users must have passwords before Ostrem can be turned on."_qs;
-        QTest::newRow("two") << 2 << u"The users “User 1” and “User 2” do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs;
-        QTest::newRow("three") << 3 << u"The users “User 1”, “User 2”, and “User 3” do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs;
-        QTest::newRow("five") << 5 << u"The users “User 1”, “User 2”, and 3 other users do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs;
+        QTest::addColumn<QString>("firstName");  // empty: "User 1"
+        QTest::newRow("one") << 1 << u"The user “User 1” does not have a password set. All users must have passwords before Ostrem can be turned on."_qs << QString();
+        QTest::newRow("two") << 2 << u"The users “User 1” and “User 2” do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs << QString();
+        QTest::newRow("three") << 3 << u"The users “User 1”, “User 2”, and “User 3” do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs << QString();
+        QTest::newRow("five") << 5 << u"The users “User 1”, “User 2”, and 3 other users do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs << QString();
+        // A name is shown as it stands, even where it looks like a placeholder.
+        QTest::newRow("five, a name with a placeholder") << 5
+            << u"The users “Al %lu”, “User 2”, and 3 other users do not have passwords set. All users must have passwords before Ostrem can be turned on."_qs
+            << u"Al %lu"_qs;
     }
     void usersWithoutPasswordsStopTurningOn()
     {
         QFETCH(int, count);
         QFETCH(QString, text);
+        QFETCH(QString, firstName);
         Fixture f;
         QString error;
         auto& directory = f.machine.platform().directory();
         for (int i = 1; i <= count; ++i) {
             const QString name = u"user%1"_qs.arg(i);
-            QVERIFY(directory.addUserWithoutPassword(name, u"User %1"_qs.arg(i), false, &error));
+            const QString fullName = i == 1 && !firstName.isEmpty() ? firstName : u"User %1"_qs.arg(i);
+            QVERIFY(directory.addUserWithoutPassword(name, fullName, false, &error));
             QVERIFY(directory.setFlag(name, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error));
         }
         OstremAlertPresenter::shared().answerNext(0);

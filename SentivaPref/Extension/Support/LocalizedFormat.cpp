@@ -30,7 +30,7 @@ QString fillPlaceholders(const QString& format, const QStringList& arguments)
             }
         }
         qsizetype length = 0;
-        for (const auto* conversion : {u"@", u"lld", u"ld", u"d"}) {
+        for (const auto* conversion : {u"@", u"llu", u"lld", u"lu", u"ld", u"d"}) {
             if (rest.startsWith(QStringView(conversion))) {
                 length = QStringView(conversion).size();
                 break;

@@ -1,12 +1,12 @@
 #include "Ostrem.h"
 
-#include "Authentication/PasswordManager.h"
-#include "DiskEncryption/FDEMultiUserTableDatasource.h"
-#include "DiskEncryption/OstremAlertPresenter.h"
+#include "OstremAdministratorPrompt.h"
+#include "OstremEngineRoad.h"
+#include "OstremStatusReader.h"
+#include "OstremSwitchRoad.h"
+
+#include "DiskEncryption/OstremTexts.h"
 #include "DiskEncryption/SentivaPrefInterface.h"
-#include "DiskEncryption/ZVFSController.h"
-#include "Security/Bridge/SecurityHelper.h"
-#include "Support/LocalizedFormat.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
 
@@ -16,7 +16,6 @@
 #include "Platform/Secret.h"
 #include "Platform/TrustCircle.h"
 
-#include <QMetaEnum>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,54 +28,7 @@ namespace {
 // How long the set-up waits before it asks the platform, so that the pane shows first.
 constexpr std::chrono::milliseconds kSetUpDelay{500};
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// A request's own copy of the administrator, wiped when the last holder lets go of it.
-std::shared_ptr<const Platform::DiskEncryptionCredentials> requestCredentials(
-    const Platform::DiskEncryptionCredentials& from)
-{
-    return std::shared_ptr<const Platform::DiskEncryptionCredentials>(
-        new Platform::DiskEncryptionCredentials{Platform::copySecret(from.shortName), Platform::copySecret(from.password)},
-        [](const Platform::DiskEncryptionCredentials* credentials) {
-            auto* owned = const_cast<Platform::DiskEncryptionCredentials*>(credentials);
-            owned->wipe();
-            delete owned;
-        });
-}
-
-QString disableTitle()
-{
-    //: Title of password prompt
-    //% "Enter an administrator’s name and password to disable Ostrem."
-    return qtTrId("Enter an administrator’s name and password to disable Ostrem.");
-}
-
-QString enableTitle()
-{
-    //: Title of password prompt
-    //% "Enter an administrator’s name and password to enable Ostrem."
-    return qtTrId("Enter an administrator’s name and password to enable Ostrem.");
-}
-
 } // namespace
-
-// What one refresh read of the platform, off the GUI thread.
-struct Ostrem::Reading {
-    bool hasManager = false;
-    std::optional<Platform::RecoveryKey> key;
-    bool enabled = false;
-    Platform::DiskEncryptionHandle::Status status;
-    bool managedWhileEncrypting = false;
-    bool managedOtherwise = false;
-    bool automaticLogin = false;
-    bool hasClique = false;
-    bool syncAsked = false;
-    std::optional<bool> sync;
-    Platform::Error syncError;
-};
 
 Ostrem& Ostrem::shared()
 {
@@ -85,7 +37,12 @@ Ostrem& Ostrem::shared()
 }
 
 Ostrem::Ostrem(QObject* parent)
-    : QObject(parent), m_encryptionStatusTimerPublisher(new EncryptionStatusTimerPublisher(this))
+    : QObject(parent),
+      m_encryptionStatusTimerPublisher(new EncryptionStatusTimerPublisher(this)),
+      m_prompt(std::make_unique<OstremAdministratorPrompt>(*this)),
+      m_reader(std::make_unique<OstremStatusReader>(*this)),
+      m_switchRoad(std::make_unique<OstremSwitchRoad>(*this)),
+      m_engineRoad(std::make_unique<OstremEngineRoad>(*this))
 {
     // The delay runs on a timer this object owns: were it destroyed first, nothing is left waiting.
     PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("disk encryption status"));
@@ -93,16 +50,16 @@ Ostrem::Ostrem(QObject* parent)
     // The volume and its users change from outside too: the model follows them as they change.
     // The registrations end with this object.
     Platform::systemCenter().addObserver(Platform::DiskEncryptionService::kVolumeChangedNotification, this,
-                                         [this](const QString&, const QVariantMap&) { refreshSoon(); });
+                                         [this](const QString&, const QVariantMap&) { m_reader->refreshSoon(); });
     Platform::systemCenter().addObserver(Platform::DirectoryService::kUsersChangedNotification, this,
-                                         [this](const QString&, const QVariantMap&) { usersChangedOutside(); });
+                                         [this](const QString&, const QVariantMap&) {
+                                             m_engineRoad->usersChangedOutside();
+                                         });
 }
 
 Ostrem::~Ostrem()
 {
     Platform::wipe(m_recoveryKey);
-    if (m_cryptoUser)
-        m_cryptoUser->wipe();
 }
 
 // ---- set-up --------------------------------------------------------------------------------
@@ -129,11 +86,9 @@ QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
     co_await refreshStatus();
     if (!self)
         co_return;
-    if (ZVFSController* engine = ZVFSController::shared(); engine && !engine->mainWindow())
-        engine->setMainWindow(m_window);
+    OstremEngineRoad::offerWindow(m_window);
     setIsSettingUpVolmar(false);
-    if (std::exchange(m_refreshDeferred, false))
-        refreshSoon();
+    m_reader->setUpEnded();
 }
 
 QCoro::Task<> Ostrem::setUpOstremManager()
@@ -196,191 +151,20 @@ QCoro::Task<> Ostrem::resolveRecoveryKey()
 
 // ---- refresh -------------------------------------------------------------------------------
 
-Ostrem::OwnRequest::OwnRequest(Ostrem* model) : m_model(model)
-{
-    ++m_model->m_ownRequests;
-}
-
-Ostrem::OwnRequest::~OwnRequest()
-{
-    if (m_model && --m_model->m_ownRequests == 0 && std::exchange(m_model->m_refreshDeferred, false))
-        m_model->refreshSoon();
-}
-
-void Ostrem::refreshSoon()
-{
-    // Not while the set-up or a request of this model is under way (each reads everything at its
-    // end; a change announced meanwhile is read once more after it); a burst of changes is read
-    // once.
-    if (m_isSettingUpVolmar || m_ownRequests > 0) {
-        m_refreshDeferred = true;
-        return;
-    }
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refreshStatus();
-    });
-}
-
-void Ostrem::usersChangedOutside()
-{
-    // The flags follow the table's next fetch. A request under way has the table to itself: the
-    // change is read once it ended.
-    const ZVFSController* engine = ZVFSController::shared();
-    FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
-    if (!table)
-        return;
-    if (engine->unlockCredentials()) {
-        connect(engine, &ZVFSController::requestEnded, this, &Ostrem::usersChangedOutside,
-                Qt::ConnectionType(Qt::SingleShotConnection | Qt::UniqueConnection));
-        return;
-    }
-    connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
-    table->refresh();
-}
-
 QCoro::Task<> Ostrem::refreshStatus()
 {
-    QPointer<Ostrem> self(this);
-    // Readings end in any order: only the newest one so far is published.
-    const quint64 refresh = ++m_refreshesStarted;
-    const std::shared_ptr<Platform::DiskEncryptionHandle> handle = m_ostremManager;
-    const std::shared_ptr<Platform::TrustCircleHandle> clique = m_clique;
-    const bool encryptingNow = m_migrationStatus.isEncrypting();
-    QFuture<Reading> reading = QtConcurrent::run([handle, clique, encryptingNow] {
-        Reading read;
-        read.hasManager = bool(handle);
-        if (handle) {
-            // One reading of the status: the key is the one of the mechanism it names. A key that
-            // cannot be read counts as none.
-            read.status = handle->status();
-            read.key = handle->recoveryKey(Platform::escrowMechanism(read.status), nullptr);
-            read.enabled = read.status.enabled;
-        }
-        read.managedWhileEncrypting = SecurityHelper::isOstremManagedWithEncryptingState(true);
-        read.managedOtherwise = SecurityHelper::isOstremManagedWithEncryptingState(false);
-        read.automaticLogin = SecurityHelper::isAutomaticLoginEnabled();
-        read.hasClique = bool(clique);
-        // The sync question is asked only where the recovery-key status needs its answer.
-        const bool encrypting = handle ? read.enabled : encryptingNow;
-        if (handle && clique && encrypting && read.status.mechanisms.toInt() != 0) {
-            read.syncAsked = true;
-            read.sync = clique->isSecrelleSyncEnabled(&read.syncError);
-        }
-        return read;
-    });
-    Reading read = co_await reading;
-    if (!self || refresh < m_refreshPublished) {
-        if (read.key)
-            Platform::wipe(read.key->text);
-        co_return;
-    }
-    m_refreshPublished = refresh;
-    applyReading(read);
+    return m_reader->refreshStatus();
 }
 
-Ostrem::MigrationStatus Ostrem::migrationStatusOf(const Platform::DiskEncryptionHandle::Status& status)
+void Ostrem::refreshOnTick()
 {
-    using Conversion = Platform::DiskEncryptionHandle::Conversion;
-    if (!status.conversion)
-        return status.enabled ? MigrationStatus::finishedConverting() : MigrationStatus::finishedReverting();
-    MigrationRunningStatus substate = MigrationRunningStatus::running;
-    switch (status.conversion->state) {
-    case Conversion::State::running: substate = MigrationRunningStatus::running; break;
-    case Conversion::State::pausedOnBattery: substate = MigrationRunningStatus::pausedOnBattery; break;
-    case Conversion::State::pausedThermal: substate = MigrationRunningStatus::pausedThermal; break;
-    case Conversion::State::pausedUnknown: substate = MigrationRunningStatus::pausedUnknown; break;
-    }
-    return status.conversion->kind == Conversion::Kind::encrypting ? MigrationStatus::converting(substate)
-                                                                     : MigrationStatus::reverting(substate);
+    m_reader->refreshSoon();
 }
 
-void Ostrem::applyReading(Reading& read)
+void Ostrem::pageWent()
 {
-    if (!read.hasManager)
-        qCCritical(lcSharedLog).noquote() << "ostremManager is nil!";
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Ostrem on: ") + boolText(m_isOn) + QStringLiteral(" — status: ")
-            + m_migrationStatus.description();
-    if (read.hasManager) {
-        // A volume without a key has nothing to show: a key kept from before would unlock nothing.
-        setRecoveryKey(read.key ? std::move(read.key->text) : QString());
-        setIsOn(read.enabled);
-        setOstremToggleState(read.enabled);
-        // What the volume reports: a conversion under way, or finished either way.
-        setMigrationStatus(migrationStatusOf(read.status));
-    }
-    refreshManagement(read);
-    refreshAutomaticLogin(read);
-    refreshRecoveryKey(read);
-    refreshMigrationProgress(read);
-    refreshMigrationTimeRemaining(read);
-    QTimer::singleShot(0, this, &Ostrem::refreshLockedOutUsers);
-    refreshEmptyPasswordUsers();
-    emit statusRefreshed();
-}
-
-void Ostrem::refreshManagement(const Reading& read)
-{
-    setIsManaged(m_migrationStatus.isEncrypting() ? read.managedWhileEncrypting : read.managedOtherwise);
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Ostrem is managed: ") + boolText(m_isManaged);
-}
-
-void Ostrem::refreshAutomaticLogin(const Reading& read)
-{
-    setIsAutomaticLoginEnabled(read.automaticLogin);
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Automatic login enabled: ") + boolText(m_isAutomaticLoginEnabled);
-}
-
-void Ostrem::refreshRecoveryKey(const Reading& read)
-{
-    RecoveryKeyStatus status = RecoveryKeyStatus::none;
-    std::optional<bool> sync;
-    if (m_migrationStatus.isEncrypting() && m_ostremManager && read.hasManager && read.status.mechanisms.toInt() != 0) {
-        const Platform::RecoveryMechanisms mechanisms = read.status.mechanisms;
-        if (mechanisms.testFlag(Platform::RecoveryMechanism::personal))
-            status = m_recoveryKey.isEmpty() ? RecoveryKeyStatus::legacy : RecoveryKeyStatus::defaultOstrem;
-        else if (mechanisms.testFlag(Platform::RecoveryMechanism::institutional))
-            status = RecoveryKeyStatus::institutional;
-        if (!read.hasClique)
-            sync = false;
-        else if (read.sync)
-            sync = read.sync;
-        else if (read.syncAsked)
-            qCCritical(lcSharedLog).noquote()
-                << QStringLiteral("Could not determine if user has Nimbra Secrelle enabled: ") + read.syncError.description();
-    }
-    setRecoveryKeyStatus(status);
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Ostrem recovery key status: ")
-            + QString::fromLatin1(QMetaEnum::fromType<RecoveryKeyStatus>().valueToKey(int(status)));
-    if (sync) {
-        setNimbraSecrelleSyncEnabled(*sync);
-        qCInfo(lcSharedLog).noquote() << QStringLiteral("Nimbra Secrelle sync enabled: ") + boolText(*sync);
-    }
-}
-
-void Ostrem::refreshMigrationProgress(const Reading& read)
-{
-    if (!m_ostremManager) {
-        stopEncryptionStatusTimer();
-        setMigrationProgress(std::nullopt);
-        return;
-    }
-    setMigrationProgress(read.status.conversion ? read.status.conversion->percentComplete : 0.0);
-    qCDebug(lcSharedLog).noquote() << QStringLiteral("Migration progress: ") + QString::number(*m_migrationProgress);
-}
-
-void Ostrem::refreshMigrationTimeRemaining(const Reading& read)
-{
-    if (!m_ostremManager) {
-        stopEncryptionStatusTimer();
-        setMigrationTimeRemaining(0.0);
-        return;
-    }
-    setMigrationTimeRemaining(read.status.conversion ? read.status.conversion->secondsRemaining : 0.0);
-    qCDebug(lcSharedLog).noquote() << QStringLiteral("Migration time remaining: ") + QString::number(m_migrationTimeRemaining);
+    ++m_pageDepartures;
+    setShowRecoveryKeySheet(false);
 }
 
 void Ostrem::refreshMigrationCompletion(const MigrationStatus& previous)
@@ -392,42 +176,6 @@ void Ostrem::refreshMigrationCompletion(const MigrationStatus& previous)
         || (previous.kind == Kind::reverting && m_migrationStatus.kind == Kind::finishedReverting);
     setHasCompletedMigration(completed);
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Ostrem finished migrating: ") + boolText(completed);
-}
-
-// The engine's lists are read here, on the GUI thread; the flag follows one turn later, so that it
-// changes after everything else of the same refresh.
-void Ostrem::refreshLockedOutUsers()
-{
-    bool locked = false;
-    if (m_migrationStatus.isEncrypting()) {
-        const FDEMultiUserTableDatasource* table = usersTable();
-        locked = table && !table->lockedOutUsers().isEmpty();
-    }
-    QTimer::singleShot(0, this, [this, locked] { setHasLockedOutUsers(locked); });
-}
-
-void Ostrem::refreshEmptyPasswordUsers()
-{
-    const FDEMultiUserTableDatasource* table = usersTable();
-    setHasEmptyPasswordUsers(table && !table->emptyPasswordUsers().isEmpty());
-}
-
-FDEMultiUserTableDatasource* Ostrem::usersTable()
-{
-    const ZVFSController* engine = ZVFSController::shared();
-    FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
-    if (!table)
-        return nullptr;
-    connect(table, &FDEMultiUserTableDatasource::usersChanged, this, &Ostrem::usersTableChanged, Qt::UniqueConnection);
-    if (!table->hasFetched())
-        table->ensureFetched();
-    return table;
-}
-
-void Ostrem::usersTableChanged()
-{
-    refreshLockedOutUsers();
-    refreshEmptyPasswordUsers();
 }
 
 // ---- status timer --------------------------------------------------------------------------
@@ -451,7 +199,7 @@ void Ostrem::stopEncryptionStatusTimer()
     setEncryptionStatusTimerCancellable(false);
 }
 
-// ---- the switch: over the disk-encryption service ------------------------------------------
+// ---- the switch and the engine's road ------------------------------------------------------
 
 void Ostrem::setOstremToggleState(bool state)
 {
@@ -463,7 +211,7 @@ void Ostrem::setOstremToggleState(bool state)
             emit ostremToggleStateChanged();
             return;
         }
-        promptThenToggleFDEByDefault();
+        m_switchRoad->promptThenToggleFDEByDefault(state);
     }
     // A write made meanwhile (a prompt cancelled at once puts the switch back) stands.
     if (write != m_toggleWrites || m_ostremToggleState == state)
@@ -472,330 +220,35 @@ void Ostrem::setOstremToggleState(bool state)
     emit ostremToggleStateChanged();
 }
 
-void Ostrem::promptThenToggleFDEByDefault()
-{
-    authenticate(m_isOn ? disableTitle() : enableTitle(), [this] { toggleFDEByDefault(); });
-}
-
-void Ostrem::toggleFDEByDefault()
-{
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Starting to toggle to ") + boolText(!m_isOn);
-    // A road that leaves the volume as it was puts the switch back to what is stored at once.
-    if (!m_ostremManager) {
-        qCCritical(lcSharedLog).noquote() << "ostremManager is nil!";
-        setOstremToggleState(m_isOn);
-        return;
-    }
-    if (!m_cryptoUser) {
-        qCCritical(lcSharedLog).noquote() << "cryptoUser is nil!";
-        setOstremToggleState(m_isOn);
-        return;
-    }
-    Credentials credentials = requestCredentials(*m_cryptoUser);
-    if (m_isOn)
-        turnOff(m_ostremManager, std::move(credentials));
-    else
-        turnOn(m_ostremManager, std::move(credentials));
-}
-
-void Ostrem::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials)
-{
-    OstremAlert alert;
-    //: Dialog title
-    //% "Are you sure you want to turn off Ostrem?"
-    alert.messageText = qtTrId("Are you sure you want to turn off Ostrem?");
-    //: Dialog message
-    //% "You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings."
-    alert.informativeText =
-        qtTrId("You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings.");
-    //: Dialog button
-    //% "Turn Off Encryption"
-    alert.buttons.append(qtTrId("Turn Off Encryption"));
-    //: Dialog button
-    //% "Cancel"
-    alert.buttons.append(qtTrId("Cancel"));
-    QPointer<Ostrem> self(this);
-    const bool shown = OstremAlertPresenter::shared().beginSheet(
-        alert, m_window, [self, handle, credentials](int button) {
-            if (!self)
-                return;
-            if (button != 0) {
-                self->setOstremToggleState(self->m_isOn);
-                return;
-            }
-            self->setMigrationStatus(MigrationStatus::reverting(MigrationRunningStatus::running));
-            self->startEncryptionStatusTimer();
-            self->disableThenDeleteKey(handle, credentials);
-        });
-    if (!shown) {
-        qCCritical(lcSharedLog).noquote() << "Missing window!";
-        setOstremToggleState(m_isOn);
-    }
-}
-
-QCoro::Task<> Ostrem::disableThenDeleteKey(std::shared_ptr<Platform::DiskEncryptionHandle> handle,
-                                           Credentials credentials)
-{
-    QPointer<Ostrem> self(this);
-    const OwnRequest request(this);
-    struct Outcome {
-        std::optional<Platform::Error> disableError;
-        std::optional<Platform::Error> deleteError;
-    };
-    QFuture<Outcome> disabling = QtConcurrent::run([handle, credentials] {
-        Outcome outcome;
-        Platform::Error error;
-        if (!handle->disable(*credentials, &error)) {
-            outcome.disableError = error;
-            // The key still unlocks the volume, which stays encrypted: it is kept.
-            return outcome;
-        }
-        if (!handle->deleteRecoveryKey(*credentials, Platform::escrowMechanism(handle->status()), &error))
-            outcome.deleteError = error;
-        return outcome;
-    });
-    credentials.reset();
-    const Outcome outcome = co_await disabling;
-    if (!self)
-        co_return;
-    if (outcome.disableError)
-        qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to disable Ostrem: ") + outcome.disableError->description();
-    if (outcome.deleteError)
-        qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to delete recovery key: ") + outcome.deleteError->description();
-    co_await refreshStatus();
-}
-
-QCoro::Task<> Ostrem::turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials)
-{
-    QPointer<Ostrem> self(this);
-    const OwnRequest request(this);
-    QFuture<QList<Platform::DiskEncryptionUser>> asking =
-        QtConcurrent::run([handle] { return handle->usersWithEmptyPasswords(); });
-    const QList<Platform::DiskEncryptionUser> withoutPasswords = co_await asking;
-    if (!self)
-        co_return;
-    if (!withoutPasswords.isEmpty()) {
-        showEmptyPasswordAlert(withoutPasswords, credentials->shortName);
-        co_return;
-    }
-
-    struct Created {
-        bool created = false;
-        Platform::Error error;
-    };
-    QFuture<Created> creating = QtConcurrent::run([handle, credentials] {
-        Created result;
-        std::optional<Platform::RecoveryKey> key = handle->createRecoveryKey(
-            std::nullopt, *credentials, Platform::escrowMechanism(handle->status()), &result.error);
-        result.created = bool(key);
-        // The model reads keys through its refresh: this one is not kept.
-        if (key)
-            Platform::wipe(key->text);
-        return result;
-    });
-    const Created created = co_await creating;
-    if (!self)
-        co_return;
-    if (!created.created) {
-        qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to create recovery key: ") + created.error.description();
-        setOstremToggleState(m_isOn);
-        co_return;
-    }
-
-    setMigrationStatus(MigrationStatus::converting(MigrationRunningStatus::running));
-    startEncryptionStatusTimer();
-
-    struct Enabled {
-        std::optional<Platform::Error> error;
-    };
-    QFuture<Enabled> enabling = QtConcurrent::run([handle, credentials] {
-        Enabled result;
-        Platform::Error error;
-        QList<Platform::DiskEncryptionUser> users;
-        if (!handle->enable(*credentials, &error, &users))
-            result.error = error;
-        return result;
-    });
-    credentials.reset();
-    const Enabled enabled = co_await enabling;
-    if (!self)
-        co_return;
-    if (enabled.error) {
-        if (enabled.error->code == Platform::DiskEncryptionService::usersHaveEmptyPasswords)
-            qCCritical(lcSharedLog).noquote() << "attempted to enable Ostrem when users have empty passwords.";
-        else
-            qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to enable Ostrem: ") + enabled.error->description();
-    }
-
-    // Whether to offer the recovery-key sheet is decided before the refresh publishes isOn.
-    QFuture<Platform::DiskEncryptionHandle::Status> reading = QtConcurrent::run([handle] { return handle->status(); });
-    const Platform::DiskEncryptionHandle::Status status = co_await reading;
-    if (!self)
-        co_return;
-    setShowRecoveryKeySheet(status.totalTrustedPeers < 2
-                            && status.mechanisms.testFlag(Platform::RecoveryMechanism::personal));
-    co_await refreshStatus();
-}
-
 // The text names the users by their full names.
 QString Ostrem::emptyPasswordInformativeText(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName)
 {
-    QString text;
-    const auto name = [&users](qsizetype i) { return users.at(i).fullName; };
-    if (users.size() == 1 && users.first().shortName == shortName) {
-        //: Alert message with username
-        //% "Ostrem couldn’t be enabled for the user “%@”. Check to make sure this user has a working password and try again."
-        text = fillPlaceholders(
-            qtTrId("Ostrem couldn’t be enabled for the user “%@”. Check to make sure this user has a working password and try again."),
-            {name(0)});
-    } else if (users.size() == 1) {
-        //: Alert message with username
-        //% "The user “%@” does not have a password set. All users must have passwords before Ostrem can be turned on."
-        text = fillPlaceholders(
-            qtTrId("The user “%@” does not have a password set. All users must have passwords before Ostrem can be turned on."),
-            {name(0)});
-    } else if (users.size() == 2) {
-        // This text is used as it stands, in every language.
-        text = fillPlaceholders(
-            QStringLiteral("The users “%@” and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."),
-            {name(0), name(1)});
-    } else if (users.size() == 3) {
-        //: Alert message with 3 username
-        //% "The users “%@”, “%@”, and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."
-        text = fillPlaceholders(
-            qtTrId("The users “%@”, “%@”, and “%@” do not have passwords set. All users must have passwords before Ostrem can be turned on."),
-            {name(0), name(1), name(2)});
-    } else {
-        //: Alert message with 2 usernames and remaining count
-        //% "The users “%@”, “%@”, and %lu other users do not have passwords set. All users must have passwords before Ostrem can be turned on."
-        // The count first, so that nothing in a name can be taken for its placeholder.
-        text = fillPlaceholders(
-            qtTrId("The users “%@”, “%@”, and %lu other users do not have passwords set. All users must have passwords before Ostrem can be turned on.")
-                .replace(QStringLiteral("%lu"), formattedCount(users.size() - 2)),
-            {name(0), name(1)});
-    }
-    return text;
-}
-
-void Ostrem::showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName)
-{
-    OstremAlert alert;
-    //: Alert title
-    //% "Ostrem cannot be turned on when some users do not have passwords."
-    alert.messageText = qtTrId("Ostrem cannot be turned on when some users do not have passwords.");
-    alert.informativeText = emptyPasswordInformativeText(users, shortName);
-    //: Dialog button
-    //% "Cancel"
-    alert.buttons.append(qtTrId("Cancel"));
-    QPointer<Ostrem> self(this);
-    const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_window, [self](int button) {
-        if (!self)
-            return;
-        self->setOstremToggleState(self->m_isOn);
-        if (button == 0)
-            self->refreshStatus();
-    });
-    if (!shown) {
-        qCCritical(lcSharedLog).noquote() << "Missing window!";
-        setOstremToggleState(m_isOn);
-    }
-}
-
-// ---- the prompt and the engine's road ------------------------------------------------------
-
-void Ostrem::authenticate(const QString& title, std::function<void()> followUp)
-{
-    QPointer<Ostrem> self(this);
-    PasswordManager::shared().promptForPasswordInWindow(
-        m_window, title,
-        [self, followUp = std::move(followUp)](std::optional<Platform::UserRecord> user, std::optional<QString> password) {
-            if (!self || !user || !password || user->name.isEmpty()) {
-                if (password)
-                    Platform::wipe(*password);
-                if (!self)
-                    return;
-                qCInfo(lcSharedLog).noquote() << "Authentication canceled";
-                self->setEnableUsersInProgress(false);
-                self->setOstremToggleState(self->m_isOn);
-                return;
-            }
-            if (self->m_cryptoUser)
-                self->m_cryptoUser->wipe();
-            // A copy of its own: wiping it must not touch the manager's user record.
-            self->m_cryptoUser = Platform::DiskEncryptionCredentials{Platform::copySecret(user->name), std::move(*password)};
-            followUp();
-            if (self && self->m_cryptoUser) {
-                self->m_cryptoUser->wipe();
-                self->m_cryptoUser.reset();
-            }
-        });
+    if (users.size() == 1 && users.first().shortName == shortName)
+        return OstremTexts::administratorWithoutPasswordText(users.first().fullName);
+    QStringList names;
+    for (const Platform::DiskEncryptionUser& user : users)
+        names.append(user.fullName);
+    return OstremTexts::usersWithoutPasswordText(names);
 }
 
 void Ostrem::promptThenToggle(bool fromNimbra)
 {
-    authenticate(m_isOn ? disableTitle() : enableTitle(), [this, fromNimbra] { toggle(fromNimbra); });
-}
-
-void Ostrem::toggle(bool fromNimbra)
-{
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("Starting to toggle to ") + boolText(!m_isOn)
-            + QStringLiteral(" from Nimbra ") + boolText(fromNimbra);
-    ZVFSController* engine = ZVFSController::shared();
-    if (!engine) {
-        qCCritical(lcSharedLog).noquote() << "zvfsController is nil!";
-        return;
-    }
-    lendCredentialsTo(*engine);
-    QPointer<Ostrem> self(this);
-    engine->fdeToggle(!m_isOn, fromNimbra, [self] {
-        if (!self)
-            return;
-        self->startEncryptionStatusTimer();
-        self->refreshStatus();
-    });
+    m_engineRoad->promptThenToggle(fromNimbra);
 }
 
 void Ostrem::promptThenAddressMultiUsers()
 {
-    setEnableUsersInProgress(true);
-    //: Title of password prompt
-    //% "Enter an administrator’s name and password to enable users for Ostrem."
-    authenticate(qtTrId("Enter an administrator’s name and password to enable users for Ostrem."),
-                 [this] { addressMultiUsers(); });
+    m_engineRoad->promptThenAddressMultiUsers();
 }
 
-void Ostrem::addressMultiUsers()
+void Ostrem::logAlreadyThere() const
 {
-    qCInfo(lcSharedLog).noquote() << "Starting to enable multi-users";
-    ZVFSController* engine = ZVFSController::shared();
-    if (!engine) {
-        qCCritical(lcSharedLog).noquote() << "zvfsController is nil!";
-        // No request starts, so none ends: the flow is over here.
-        setEnableUsersInProgress(false);
-        return;
-    }
-    lendCredentialsTo(*engine);
-    // However the request ends (a validation that fails never calls the handler), the flow is
-    // over and its button can be used again.
-    connect(engine, &ZVFSController::requestEnded, this, [this] { setEnableUsersInProgress(false); },
-            Qt::SingleShotConnection);
-    QPointer<Ostrem> self(this);
-    engine->enableUsers([self] {
-        if (!self)
-            return;
-        self->startEncryptionStatusTimer();
-        self->refreshStatus();
-        self->setEnableUsersInProgress(false);
-    });
+    qCInfo(lcSharedLog).noquote() << (m_isOn ? "Ostrem is already on." : "Ostrem is already off.");
 }
 
-void Ostrem::lendCredentialsTo(ZVFSController& engine)
+QString Ostrem::boolText(bool value)
 {
-    if (!m_cryptoUser)
-        return;
-    engine.setUnlockCredentials(ZVFSController::UnlockCredentials{Platform::copySecret(m_cryptoUser->shortName),
-                                                                  Platform::copySecret(m_cryptoUser->password),
-                                                                  QString()});
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // ---- published values ----------------------------------------------------------------------
@@ -805,14 +258,8 @@ QString Ostrem::text(RecoveryKeyStatus status)
     switch (status) {
     case RecoveryKeyStatus::none:
     case RecoveryKeyStatus::defaultOstrem: return QString();
-    case RecoveryKeyStatus::legacy:
-        //: Label about disk encryption
-        //% "A recovery key has been set."
-        return qtTrId("A recovery key has been set.");
-    case RecoveryKeyStatus::institutional:
-        //: Label about disk encryption
-        //% "A recovery key has been set by your company, school, or institution."
-        return qtTrId("A recovery key has been set by your company, school, or institution.");
+    case RecoveryKeyStatus::legacy: return OstremTexts::legacyRecoveryKeyLabel();
+    case RecoveryKeyStatus::institutional: return OstremTexts::institutionalRecoveryKeyLabel();
     }
     return QString();
 }

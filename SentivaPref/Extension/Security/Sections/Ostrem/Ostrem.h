@@ -2,6 +2,7 @@
 
 #include "EncryptionStatusTimerPublisher.h"
 #include "OstremMigrationStatus.h"
+#include "OstremStatusReader.h"
 
 #include "Platform/DiskEncryptionService.h"
 #include "Support/PendingLoads.h"
@@ -17,8 +18,9 @@
 #include <memory>
 #include <optional>
 
-class ZVFSController;
-class FDEMultiUserTableDatasource;
+class OstremAdministratorPrompt;
+class OstremEngineRoad;
+class OstremSwitchRoad;
 
 namespace Platform {
 class TrustCircleHandle;
@@ -30,6 +32,10 @@ class TrustCircleHandle;
 // its users change, and on each tick the page hears), and turns encryption on and off:
 // over the disk-encryption service (the switch, ostremToggleState) or over the pane's engine
 // (promptThenToggle). Both ask for an administrator first, through PasswordManager.
+//
+// This object holds what QML sees (the properties, the status timer, the set-up); the reads live in
+// OstremStatusReader, the switch's road in OstremSwitchRoad, the engine's in OstremEngineRoad and
+// the shared prompt in OstremAdministratorPrompt.
 //
 // GUI thread only. Platform calls run off it; their answers are published on it.
 class Ostrem : public QObject {
@@ -125,6 +131,13 @@ public:
     // Reads everything again: the reads run off the GUI thread, then the state is published in
     // order (recovery key, encryption, then the rest; the locked-out flag last).
     QCoro::Task<> refreshStatus();
+    // A tick of the status timer: reads everything again, or, while a request of this model
+    // changes the volume, once that request has ended.
+    void refreshOnTick();
+
+    // The page that was on screen went (hidden or destroyed): a sheet it asked for is not shown,
+    // neither now nor on a page shown later.
+    void pageWent();
 
     // The status tick: starts it unless it runs; stops it.
     void startEncryptionStatusTimer();
@@ -165,60 +178,20 @@ signals:
     void statusRefreshed();
 
 private:
-    struct Reading;
-    // While one lives, the model's own request changes the volume: the changes it announces are
-    // read when it ends, not as they come.
-    class OwnRequest {
-    public:
-        explicit OwnRequest(Ostrem* model);
-        ~OwnRequest();
-        OwnRequest(const OwnRequest&) = delete;
-        OwnRequest& operator=(const OwnRequest&) = delete;
-
-    private:
-        QPointer<Ostrem> m_model;
-    };
-    using Credentials = std::shared_ptr<const Platform::DiskEncryptionCredentials>;
+    friend class OstremAdministratorPrompt;
+    friend class OstremEngineRoad;
+    friend class OstremStatusReader;
+    friend class OstremStatusReader::OwnRequest;
+    friend class OstremSwitchRoad;
 
     // Holds the load until the status is first read.
     QCoro::Task<> setUp(PendingLoads::Token loading);
     QCoro::Task<> setUpOstremManager();
     QCoro::Task<> resolveRecoveryKey();
-    void applyReading(Reading& reading);
-    void refreshManagement(const Reading& reading);
-    void refreshAutomaticLogin(const Reading& reading);
-    void refreshRecoveryKey(const Reading& reading);
-    void refreshMigrationProgress(const Reading& reading);
-    void refreshMigrationTimeRemaining(const Reading& reading);
-    // The conversion status the volume reports: converting or reverting while it converts,
-    // else finished either way.
-    static MigrationStatus migrationStatusOf(const Platform::DiskEncryptionHandle::Status& status);
-    // The volume changed: read it again, once for a burst of changes.
-    void refreshSoon();
-    // The directory's users changed: the engine's table is fetched again.
-    void usersChangedOutside();
     void refreshMigrationCompletion(const MigrationStatus& previous);
-    void refreshLockedOutUsers();
-    void refreshEmptyPasswordUsers();
-    // The engine's table, first fetched (off the GUI thread) when it never was; the two user
-    // flags follow each fetch of it.
-    FDEMultiUserTableDatasource* usersTable();
-    void usersTableChanged();
-
-    // The switch's road over the disk-encryption service.
-    void promptThenToggleFDEByDefault();
-    void toggleFDEByDefault();
-    void turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
-    QCoro::Task<> turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
-    QCoro::Task<> disableThenDeleteKey(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials);
-    void showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName);
-
-    // The engine's road.
-    void authenticate(const QString& title, std::function<void()> followUp);
-    void toggle(bool fromNimbra);
-    void addressMultiUsers();
-    // Hands the verified administrator to the engine for its request, wiped when it ends.
-    void lendCredentialsTo(ZVFSController& engine);
+    // The follow-up of a prompt found the volume where the user asked it to go.
+    void logAlreadyThere() const;
+    static QString boolText(bool value);
 
     void setIsOn(bool on);
     void setIsManaged(bool managed);
@@ -256,14 +229,13 @@ private:
     bool m_enableUsersInProgress = false;
     std::shared_ptr<Platform::TrustCircleHandle> m_clique;
     std::shared_ptr<Platform::DiskEncryptionHandle> m_ostremManager;
-    // The administrator of the last prompt, while its follow-up runs.
-    std::optional<Platform::DiskEncryptionCredentials> m_cryptoUser;
     // Moves on every write of the switch, so that a write made inside another (a cancelled
     // prompt putting the switch back) is the one that stays.
     quint64 m_toggleWrites = 0;
-    quint64 m_refreshesStarted = 0;
-    quint64 m_refreshPublished = 0;
-    bool m_refreshQueued = false;
-    int m_ownRequests = 0;
-    bool m_refreshDeferred = false;  // a change was announced while reading was put off
+    // Moves each time the page on screen goes.
+    quint64 m_pageDepartures = 0;
+    std::unique_ptr<OstremAdministratorPrompt> m_prompt;
+    std::unique_ptr<OstremStatusReader> m_reader;
+    std::unique_ptr<OstremSwitchRoad> m_switchRoad;
+    std::unique_ptr<OstremEngineRoad> m_engineRoad;
 };

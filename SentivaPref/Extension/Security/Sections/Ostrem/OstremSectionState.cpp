@@ -36,15 +36,22 @@ OstremSectionState::OstremSectionState(QObject* parent)
     m_authentication->setReason(qtTrId("show recovery key"));
 }
 
-OstremSectionState::~OstremSectionState() = default;
+OstremSectionState::~OstremSectionState()
+{
+    if (m_shown && m_ostrem)
+        m_ostrem->pageWent();
+}
 
 void OstremSectionState::setOstrem(Ostrem* ostrem)
 {
     if (ostrem == m_ostrem)
         return;
     const bool wasShown = m_shown;
-    if (wasShown)
+    if (wasShown) {
         unsubscribe();
+        if (m_ostrem)
+            m_ostrem->pageWent();
+    }
     for (const QMetaObject::Connection& connection : std::as_const(m_modelConnections))
         disconnect(connection);
     m_modelConnections.clear();
@@ -90,7 +97,16 @@ void OstremSectionState::connectModel()
 void OstremSectionState::modelChanged()
 {
     emit stateChanged();
+    dropUnpresentableSheet();
     evaluateLater();
+}
+
+void OstremSectionState::dropUnpresentableSheet()
+{
+    // The recovery-key sheet is shown over the recovery-key section: asked for while this page
+    // shows no such section, it cannot be presented, and the request ends.
+    if (m_shown && m_evaluated && m_ostrem && m_ostrem->showRecoveryKeySheet() && !showsRecoveryKeySection())
+        m_ostrem->setShowRecoveryKeySheet(false);
 }
 
 void OstremSectionState::setShown(bool shown)
@@ -98,11 +114,15 @@ void OstremSectionState::setShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
-    if (shown)
+    if (shown) {
         subscribe();
-    else
+    } else {
         unsubscribe();
+        if (m_ostrem)
+            m_ostrem->pageWent();
+    }
     emit shownChanged();
+    dropUnpresentableSheet();
 }
 
 void OstremSectionState::subscribe()
@@ -136,7 +156,7 @@ void OstremSectionState::subscribeToTimer()
     m_tick = connect(publisher, &EncryptionStatusTimerPublisher::tick, this, [this] {
         qCDebug(lcSharedLog).noquote() << "Ostrem timer fired.";
         if (m_ostrem)
-            m_ostrem->refreshStatus();
+            m_ostrem->refreshOnTick();
     });
 }
 
@@ -214,6 +234,7 @@ void OstremSectionState::evaluate()
         m_diskName = result.diskName;
         emit evaluationChanged();
         emit stateChanged();
+        dropUnpresentableSheet();
     });
     watcher->setFuture(QtConcurrent::run([flags, workspace, domain, feature] {
         Evaluation result;
@@ -323,7 +344,8 @@ void OstremSectionState::showRecoveryKey()
         self->m_authenticating = false;
         if (success) {
             qCInfo(lcSharedLog).noquote() << "Auth for showing recovery key successful";
-            if (self->m_ostrem)
+            // Not on a page that went meanwhile.
+            if (self->m_ostrem && self->m_shown)
                 self->m_ostrem->setShowRecoveryKeySheet(true);
         } else {
             qCInfo(lcSharedLog).noquote() << "Auth for showing recovery key failed";

@@ -14,6 +14,9 @@ class DeviceOwnerAuthenticationWindow;
 // device owner's authentication. OstremSection.qml holds one, declared inside the page, and sets
 // `shown` while the page is on screen.
 //
+// The recovery-key sheet the model asks for is shown by the page on screen; when that page goes
+// the request ends with it, and one the page cannot present is dropped.
+//
 // While shown it follows the model's status tick (each tick re-reads the status), answers the
 // model's reveal request `enableOstrem` (queued, once per request, once the model has set itself
 // up), and hands the page's window to the model and to the engine each time it comes on screen.
@@ -94,6 +97,7 @@ private:
     void deliverRevealLater();
     void answerReveal();
     void evaluateLater();
+    void dropUnpresentableSheet();
 
     QPointer<Ostrem> m_ostrem;
     bool m_shown = false;

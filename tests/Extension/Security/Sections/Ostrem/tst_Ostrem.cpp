@@ -512,6 +512,27 @@ private slots:
         engine.handler();
     }
 
+    // The engine's road acts on the direction asked when its prompt opened: a volume turned on
+    // from outside meanwhile ends it quietly, with no request to the engine.
+    void theEngineRoadEndsQuietlyWhenTheVolumeIsAlreadyThere()
+    {
+        Fixture f;
+        QVERIFY(f.setUp());
+        ScriptedEngine engine;
+        auto& prompts = f.machine.platform().prompts();
+        f.ostrem->promptThenToggle(false);
+        QTRY_VERIFY(prompts.isShowing(&f.window));
+        QCOMPARE(prompts.lastTitle(), u"Enter an administrator’s name and password to enable Ostrem."_qs);
+        QVERIFY(f.service().setEnabled(true, nullptr));
+        QTRY_VERIFY(f.ostrem->isOn());
+        LogCapture log;
+        f.answerPrompt();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"Ostrem is already on."_qs, QtInfoMsg), kSlow);
+        QVERIFY(log.contains(u"Starting to toggle to true from Nimbra false"_qs, QtInfoMsg));
+        QVERIFY(engine.toggles.isEmpty());
+        QVERIFY(!engine.unlockCredentials());
+    }
+
     void userFlagsFollowTheEngineTable_data()
     {
         QTest::addColumn<Status>("status");

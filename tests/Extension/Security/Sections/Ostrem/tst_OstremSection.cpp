@@ -288,6 +288,148 @@ private slots:
         QCOMPARE(f.ostrem->isOn(), encrypted);
     }
 
+    // The recovery-key sheet opens, with the key, on the page whose switch turned encryption on,
+    // and on no other road: not after an enable call that failed once encryption is turned on
+    // from outside, not on the page opened after the one that asked went during the enable call.
+    void theRecoveryKeySheetOpensOnlyWhereAsked_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("turned on") << u"on"_qs;
+        QTest::newRow("enable failed, then turned on outside") << u"failed"_qs;
+        QTest::newRow("page left during the enable call") << u"left"_qs;
+    }
+    void theRecoveryKeySheetOpensOnlyWhereAsked()
+    {
+        QFETCH(QString, road);
+        using Call = Simulated::SimulatedDiskEncryptionService::Call;
+        PageFixture f(true);
+        auto& controls = f.machine.platform().diskEncryption().controls();
+        const QVariantMap model{{u"model"_qs, QVariant::fromValue<QObject*>(f.ostrem.get())}};
+        auto page = std::make_unique<QmlTestView>();
+        page->load(PageFixture::kPage, model);
+        QQuickItem* toggle = page->find(u"Ostrem_Toggle"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(toggle->isVisible() && toggle->isEnabled(), kSlow);
+        const auto sheetOpen = [&page] {
+            return page->root()->findChild<QObject*>(u"RecoveryKeyView"_qs)->property("opened").toBool();
+        };
+        if (road == u"failed")
+            controls.failNext(Call::enable);
+        else if (road == u"left")
+            controls.hold(Call::enable);
+        LogCapture log;
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        QmlTestView::click(toggle);
+        if (road == u"on") {
+            QTRY_VERIFY_WITH_TIMEOUT(sheetOpen(), kSlow);
+            QVERIFY(!f.ostrem->recoveryKey().isEmpty());
+            QCOMPARE(page->find(u"RecoveryKeyText"_qs)->property("text").toString(), f.ostrem->recoveryKey());
+            return;
+        }
+        if (road == u"failed") {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(u"failed to enable Ostrem: DiskEncryption (-7): the volume cannot be encrypted now"_qs,
+                                                  QtCriticalMsg),
+                                     kSlow);
+            QTRY_VERIFY(!toggle->property("checked").toBool());
+            QCOMPARE(f.machine.dovractl({u"encryption"_qs, u"on"_qs}), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(controls.waiting(), 1, kSlow);
+            page.reset();
+            controls.release(Call::enable);
+            QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
+            page = std::make_unique<QmlTestView>();
+            page->load(PageFixture::kPage, model);
+        }
+        // Encryption is on with a key: the page shows the recovery-key section, and no sheet.
+        QTRY_VERIFY_WITH_TIMEOUT(page->find(u"OstremRecoveryKeySection"_qs)->isVisible(), kSlow);
+        QTRY_VERIFY(!f.ostrem->recoveryKey().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!sheetOpen());
+        QVERIFY(!f.ostrem->showRecoveryKeySheet());
+    }
+
+    // While the prompt the switch opened is open, the switch keeps the user's value whatever the
+    // volume reports meanwhile; its answer acts on what the user asked, and ends quietly when the
+    // volume got there from outside.
+    void theSwitchKeepsTheUsersValueWhileItsPromptIsOpen_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QStringList>("meanwhile");  // dovractl's arguments; empty: a status tick
+        QTest::addColumn<bool>("answered");          // else cancelled
+        QTest::newRow("a tick, then cancelled") << true << QStringList() << false;
+        QTest::newRow("a change, then cancelled") << true << QStringList{u"encryption"_qs, u"name"_qs, u"Work"_qs} << false;
+        QTest::newRow("turned on outside, then answered") << false << QStringList{u"encryption"_qs, u"on"_qs} << true;
+        QTest::newRow("turned off outside, then answered") << true << QStringList{u"encryption"_qs, u"off"_qs} << true;
+    }
+    void theSwitchKeepsTheUsersValueWhileItsPromptIsOpen()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(bool, answered);
+        PageFixture f(true, [&](Simulated::SimulatedPlatform& p) {
+            if (encrypted)
+                encrypt(p);
+        });
+        f.load();
+        QVERIFY(f.settle());
+        QQuickItem* toggle = f.item(u"Ostrem_Toggle"_qs);
+        QTRY_COMPARE(toggle->property("checked").toBool(), encrypted);
+        QmlTestView::click(toggle);
+        QTRY_VERIFY(f.prompts().isShowing(f.view.window()));
+        QSignalSpy refreshed(f.ostrem.get(), &Ostrem::statusRefreshed);
+        if (meanwhile.isEmpty())
+            f.machine.advance(3s);
+        else
+            QCOMPARE(f.machine.dovractl(meanwhile), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() > 0, kSlow);
+        QCOMPARE(toggle->property("checked").toBool(), !encrypted);
+        QVERIFY(f.prompts().isShowing(f.view.window()));
+
+        LogCapture log;
+        if (answered)
+            f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        else
+            f.prompts().cancelNextPrompt();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.prompts().isShowing(f.view.window()), kSlow);
+        const bool stored = answered ? !encrypted : encrypted;
+        QTRY_COMPARE(toggle->property("checked").toBool(), stored);
+        QCOMPARE(f.ostrem->isOn(), stored);
+        if (answered) {
+            QTRY_VERIFY(log.contains(stored ? u"Ostrem is already on."_qs : u"Ostrem is already off."_qs, QtInfoMsg));
+            QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());
+            QCOMPARE(f.machine.platform().diskEncryption().conversion(nullptr).has_value(), false);
+        }
+    }
+
+    // A tick while the switch's own request runs waits for it: the switch is not shown off and
+    // usable again halfway, so no second turn-on can start.
+    void aTickDuringTheRequestWaitsForIt()
+    {
+        using Call = Simulated::SimulatedDiskEncryptionService::Call;
+        PageFixture f(true);
+        f.load();
+        QVERIFY(f.settle());
+        auto& controls = f.machine.platform().diskEncryption().controls();
+        controls.hold(Call::enable);
+        QQuickItem* toggle = f.item(u"Ostrem_Toggle"_qs);
+        f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
+        QmlTestView::click(toggle);
+        QTRY_COMPARE_WITH_TIMEOUT(controls.waiting(), 1, kSlow);
+        QVERIFY(f.ostrem->encryptionStatusTimerCancellable());
+        QSignalSpy ticks(f.ostrem->encryptionStatusTimerPublisher(), &EncryptionStatusTimerPublisher::tick);
+        QSignalSpy refreshed(f.ostrem.get(), &Ostrem::statusRefreshed);
+        f.machine.advance(3s);
+        QTRY_COMPARE(ticks.size(), 1);
+        // The tick's reading would have been published within this wait.
+        QVERIFY(!QTest::qWaitFor([&] { return refreshed.size() > 0; }, 1000));
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(!toggle->isEnabled());
+        QCOMPARE(f.ostrem->migrationStatus(), Status::converting(Running::running));
+        controls.release(Call::enable);
+        QTRY_VERIFY_WITH_TIMEOUT(f.ostrem->isOn(), kSlow);
+        QVERIFY(toggle->property("checked").toBool());
+        QCOMPARE(f.prompts().promptsBegun(), 1);
+    }
+
     // "Show" asks the device owner every time, on the page's one context; only a success shows
     // the key, in the sheet, as the model holds it.
     void showAsksTheDeviceOwner()
