@@ -1,5 +1,7 @@
 // The host stand-in, run as a person or a check would run it.
 
+#include "TestShards.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -631,5 +633,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHost)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestHost)
 #include "tst_Host.moc"

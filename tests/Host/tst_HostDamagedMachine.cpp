@@ -1,6 +1,7 @@
 // The host on a machine whose files are damaged, and quitting while a load is under way.
 
 #include "FullDisk.h"
+#include "TestShards.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,13 +78,22 @@ class TestHostDamagedMachine : public QObject {
 
     QTemporaryDir m_dir;
 
-    QString seededMachine(const QString& name)
+    QString seededMachine(const QString& name) { return seededMachines({name}).constFirst(); }
+
+    // Demo machines seeded side by side, each where it stays (a machine names its own folder in
+    // its files: a copy would not be the same machine).
+    QStringList seededMachines(const QStringList& names)
     {
-        const QString path = m_dir.filePath(name);
-        QProcess seed;
-        seed.start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, path, u"seed"_qs});
-        seed.waitForFinished(120000);
-        return path;
+        QStringList paths;
+        std::vector<std::unique_ptr<QProcess>> seeds;
+        for (const QString& name : names) {
+            paths.append(m_dir.filePath(name));
+            seeds.push_back(std::make_unique<QProcess>());
+            seeds.back()->start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, paths.constLast(), u"seed"_qs});
+        }
+        for (const auto& seed : seeds)
+            seed->waitForFinished(120000);
+        return paths;
     }
 
 private slots:
@@ -112,12 +122,16 @@ private slots:
         // (No app's information file: the pane finds apps through the machine's app index and
         // reads none of them while it loads.)
         const QStringList files{u"featureflags.plist"_qs, u"device.plist"_qs, u"location.plist"_qs, u"konsa.db"_qs};
+        QStringList names;
+        for (const Damage& damage : damages)
+            names.append(QString(damage.name).replace(u' ', u'-'));
+        const QStringList machines = seededMachines(names);
         // Two hosts at a time.
         std::vector<std::pair<QString, std::unique_ptr<QProcess>>> runs;
-        for (const auto& [name, bytes, kind] : damages) {
-            const QString machine = seededMachine(QString(name).replace(u' ', u'-'));
+        for (qsizetype d = 0; d < damages.size(); ++d) {
+            const QString& machine = machines.at(d);
             for (const QString& file : files)
-                replace(machine + u'/' + file, bytes, kind);
+                replace(machine + u'/' + file, damages.at(d).bytes, damages.at(d).kind);
             if (runs.size() >= 2)
                 runs[runs.size() - 2].second->waitForFinished(240000);
             runs.emplace_back(machine, startZemvar(machine));
@@ -189,8 +203,7 @@ private slots:
     void quittingDuringALoadLeavesNothingBehind()
     {
         std::vector<std::pair<sqlite3*, std::unique_ptr<QProcess>>> runs;
-        for (int i = 0; i < 2; ++i) {
-            const QString machine = seededMachine(u"loading-%1"_qs.arg(i));
+        for (const QString& machine : seededMachines({u"loading-0"_qs, u"loading-1"_qs})) {
             sqlite3* holder = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(machine + u"/konsa.db"_qs).constData(), &holder), SQLITE_OK);
             QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM consents WHERE 0;",
@@ -209,5 +222,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostDamagedMachine)
+SENTIVA_SHARDED_TEST_MAIN(TestHostDamagedMachine)
 #include "tst_HostDamagedMachine.moc"

@@ -3,6 +3,7 @@
 
 #include "FileBytes.h"
 #include "MachineCopies.h"
+#include "TestShards.h"
 
 #include "Platform/Simulated/JsonStateFile.h"
 #include "Platform/Simulated/StoreFile.h"
@@ -208,5 +209,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConcurrentStateFileWriters)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestConcurrentStateFileWriters)
 #include "tst_ConcurrentStateFileWriters.moc"

@@ -2,6 +2,7 @@
 // file can be (the shared test is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
+#include "TestShards.h"
 
 #include <QFile>
 #include <QTest>
@@ -37,5 +38,5 @@ private slots:
 
 };
 
-QTEST_MAIN(TestDamagedAppsAndConsents)
+SENTIVA_SHARDED_TEST_MAIN(TestDamagedAppsAndConsents)
 #include "tst_DamagedAppsAndConsents.moc"

@@ -2,6 +2,7 @@
 // is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
+#include "TestShards.h"
 
 #include <QTest>
 
@@ -12,5 +13,5 @@ public:
     TestDamagedBookmarksAndLocation() : DamagedMachineTest({u"bookmarks"_qs, u"location"_qs}) {}
 };
 
-QTEST_MAIN(TestDamagedBookmarksAndLocation)
+SENTIVA_SHARDED_TEST_MAIN(TestDamagedBookmarksAndLocation)
 #include "tst_DamagedBookmarksAndLocation.moc"

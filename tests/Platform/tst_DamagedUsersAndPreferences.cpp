@@ -2,6 +2,7 @@
 // (the shared test is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
+#include "TestShards.h"
 
 #include <QFile>
 #include <QTest>
@@ -27,5 +28,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDamagedUsersAndPreferences)
+SENTIVA_SHARDED_TEST_MAIN(TestDamagedUsersAndPreferences)
 #include "tst_DamagedUsersAndPreferences.moc"
