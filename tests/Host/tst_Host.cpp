@@ -1,5 +1,7 @@
 // The host stand-in, run as a person or a check would run it.
 
+#include "ScriptMessages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -61,6 +63,10 @@ Run zemvar(const QString& machine, const QString& treeFile, const QStringList& a
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.output = QString::fromUtf8(process.readAllStandardOutput());
     run.errors = QString::fromUtf8(process.readAllStandardError());
+    // A script error of the pane fails the test that ran it.
+    const QStringList problems = scriptProblems(run.errors);
+    QTest::qVerify(problems.isEmpty(), "scriptProblems(run.errors).isEmpty()", qPrintable(problems.join(u'\n')),
+                   __FILE__, __LINE__);
     QFile tree(treeFile);
     if (tree.open(QIODevice::ReadOnly))
         run.tree = QJsonDocument::fromJson(tree.readAll()).object();
@@ -94,6 +100,8 @@ private slots:
                       u"--dump-tree"_qs, dir.filePath(u"t.json"_qs), u"--quit-after-load"_qs});
         QVERIFY(zemvar.waitForFinished(120000));
         QCOMPARE(zemvar.exitCode(), 0);
+        const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 
         const QImage shot(dir.filePath(u"s.png"_qs));
         QVERIFY(!shot.isNull());
@@ -360,6 +368,8 @@ private slots:
         QVERIFY(zemvar.waitForFinished(120000));
         QCOMPARE(zemvar.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zemvar.exitCode(), 0);
+        const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     // --machine never seeds beside someone's own files.
