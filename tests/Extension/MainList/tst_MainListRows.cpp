@@ -7,9 +7,13 @@
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
+#include "Export/JSONDataExportButton.h"
+#include "Platform/Simulated/SimulatedDeviceFacts.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/AlertManager.h"
 #include "Support/PendingLoads.h"
 #include "SentivaModel.h"
@@ -29,6 +33,9 @@ struct DrainPool {
 
 enum class Region { elsewhere, KH };
 
+const QByteArray kOwnerPassword = "owner horse";
+// Checking a password is slow by design, and slower on a busy machine.
+constexpr int kPasswordCheck = 60000;
 
 // The demo machine, with the privacy layout's flag and the region set before the pane is made
 // (the list reads the region once), and the list on screen.
@@ -229,6 +236,39 @@ private slots:
             QVERIFY(f.model->navigationPath().isEmpty());
         }
         QCOMPARE(f.host.switches, QStringList());
+    }
+
+    // The report's export button lives with its service, longer than the page: the page taken away
+    // by a reveal while the save dialog is up answers the export as cancelled, and the button
+    // works again.
+    void exportAnsweredWhenItsPageGoes()
+    {
+        Rows f(true, Region::KH, [](Simulated::SimulatedPlatform& p) {
+            QString error;
+            QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error)
+                         && p.deviceFacts().setFact(u"ConsoleUser"_qs, u"owner"_qs),
+                     qPrintable(error));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        LocationAccessReportService* report = f.model->privacyProvider()->locationAccessReport();
+        QQuickItem* row = f.view.find(report->name() + u"_Navigator"_qs);
+        QVERIFY(row && row->isVisible());
+        QVERIFY(f.scrollTo(row));
+        f.machine.platform().prompts().answerNextPrompt(QString(), kOwnerPassword);
+        QmlTestView::click(row);
+        QQuickItem* exportButton = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((exportButton = f.view.find(u"ExportButton"_qs)) && exportButton->isEnabled(),
+                                 kPasswordCheck);
+        QmlTestView::click(exportButton);
+        QObject* dialog = f.view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY(report->exportButton()->busy());
+
+        f.model->revealElement(u"Privacy_Camera"_qs);
+        QTRY_COMPARE(f.title(), u"Camera"_qs);
+        QTRY_VERIFY(!report->exportButton()->busy());
+        QVERIFY(!report->exportButton()->presenter()->property("active").toBool());
     }
 };
 
