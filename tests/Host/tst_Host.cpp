@@ -487,6 +487,8 @@ private slots:
         QCOMPARE(findNamed(page.tree, u"Chatterly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
         QVERIFY(!findNamed(page.tree, u"Privacy_SystemServices"_qs).isEmpty());
         QVERIFY(!findNamed(page.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
+        // Captured once the row has its recent-use mark, half a second after the page came.
+        QVERIFY(findNamed(page.tree, u"SystemServices_Recent"_qs).value(u"visible"_qs).toBool());
 
         QCOMPARE(dovractl(machine, {u"location"_qs, u"disable"_qs}), 0);
         const Run sheet = zemvar(machine, dir.filePath(u"s.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});
