@@ -148,7 +148,13 @@ private slots:
             QVERIFY(f.visible(u"SubtitledSection"_qs));
             QTRY_VERIFY(!f.view.find(u"Location Services_Navigator"_qs)->property("trailingText").toString().isEmpty());
         } else {
-            QVERIFY(!f.view.find(u"Location Services_Navigator"_qs) || !f.visible(u"LocationSection"_qs));
+            // Every service is a plain row of the one privacy section, Location Services too.
+            QQuickItem* location = f.view.find(u"Location Services_Navigator"_qs);
+            QVERIFY(location && location->isVisible());
+            QQuickItem* section = location->parentItem();
+            while (section && section->objectName() != u"PrivacyHeader"_qs)
+                section = section->parentItem();
+            QVERIFY(section);
         }
     }
 
