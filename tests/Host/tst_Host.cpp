@@ -1,5 +1,6 @@
 // The host stand-in, run as a person or a check would run it.
 
+#include "ScriptMessages.h"
 #include "TestShards.h"
 
 #include <QDir>
@@ -63,6 +64,10 @@ Run zemvar(const QString& machine, const QString& treeFile, const QStringList& a
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.output = QString::fromUtf8(process.readAllStandardOutput());
     run.errors = QString::fromUtf8(process.readAllStandardError());
+    // A script error of the pane fails the test that ran it.
+    const QStringList problems = scriptProblems(run.errors);
+    QTest::qVerify(problems.isEmpty(), "scriptProblems(run.errors).isEmpty()", qPrintable(problems.join(u'\n')),
+                   __FILE__, __LINE__);
     QFile tree(treeFile);
     if (tree.open(QIODevice::ReadOnly))
         run.tree = QJsonDocument::fromJson(tree.readAll()).object();
@@ -96,6 +101,8 @@ private slots:
                       u"--dump-tree"_qs, dir.filePath(u"t.json"_qs), u"--quit-after-load"_qs});
         QVERIFY(zemvar.waitForFinished(120000));
         QCOMPARE(zemvar.exitCode(), 0);
+        const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
 
         const QImage shot(dir.filePath(u"s.png"_qs));
         QVERIFY(!shot.isNull());
@@ -362,6 +369,8 @@ private slots:
         QVERIFY(zemvar.waitForFinished(120000));
         QCOMPARE(zemvar.exitStatus(), QProcess::NormalExit);
         QCOMPARE(zemvar.exitCode(), 0);
+        const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     // --machine never seeds beside someone's own files.
@@ -479,6 +488,8 @@ private slots:
         QCOMPARE(findNamed(page.tree, u"Chatterly_Toggle"_qs).value(u"checked"_qs), QJsonValue(false));
         QVERIFY(!findNamed(page.tree, u"Privacy_SystemServices"_qs).isEmpty());
         QVERIFY(!findNamed(page.tree, u"System_Services_LocMenu_Toggle"_qs).value(u"visible"_qs).toBool());
+        // Captured once the row has its recent-use mark, half a second after the page came.
+        QVERIFY(findNamed(page.tree, u"SystemServices_Recent"_qs).value(u"visible"_qs).toBool());
 
         QCOMPARE(dovractl(machine, {u"location"_qs, u"disable"_qs}), 0);
         const Run sheet = zemvar(machine, dir.filePath(u"s.json"_qs), {u"--reveal"_qs, u"Privacy_SystemServices"_qs});

@@ -1,6 +1,7 @@
 #include "QmlTestView.h"
 
 #include "PaneEngine.h"
+#include "ScriptMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +63,7 @@ QmlTestView::QmlTestView(const QStringList& missingModules)
     : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    failOnScriptProblems();
     if (!missingModules.isEmpty()) {
         const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
         if (!mirrorWithout(system, m_imports.path(), QString(), missingModules))

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-// Loads one of the pane's QML views offscreen with its model. Any QML warning fails the running
-// test function.
+// Loads one of the pane's QML views offscreen with its model. Any warning, and any QML runtime
+// error (ScriptMessages.h), fails the running test function.
 class QmlTestView {
 public:
     // With `missingModules` (import paths such as "Qt/labs/folderlistmodel"), the engine sees the

@@ -10,6 +10,11 @@ Item {
 
     required property QtObject presenter  // a DialogFileExporterPresenter
 
+    // The dialog goes with this view: taken away while it is up (its page went), the export is
+    // answered as cancelled.
+    Component.onCompleted: root.presenter.attachView(root)
+    Component.onDestruction: if (root.presenter) root.presenter.detachView(root)
+
     Loader {
         id: loader
         Component.onCompleted: setSource("ExportFileDialog.qml", { presenter: root.presenter })

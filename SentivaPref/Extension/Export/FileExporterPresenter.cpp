@@ -10,6 +10,32 @@ void DialogFileExporterPresenter::present(const QString& defaultFilename, Comple
     m_defaultFilename = defaultFilename;
     m_completion = std::move(completion);
     emit activeChanged();
+    // No view to show the dialog in (its page went while the export was being made): cancelled,
+    // once the caller is done.
+    if (!hasView())
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_completion && !hasView())
+                reject();
+        }, Qt::QueuedConnection);
+}
+
+bool DialogFileExporterPresenter::hasView()
+{
+    m_views.removeAll(nullptr);
+    return !m_views.isEmpty();
+}
+
+void DialogFileExporterPresenter::attachView(QObject* view)
+{
+    if (view && !m_views.contains(view))
+        m_views.append(view);
+}
+
+void DialogFileExporterPresenter::detachView(QObject* view)
+{
+    m_views.removeAll(view);
+    if (m_completion && !hasView())
+        reject();
 }
 
 QUrl DialogFileExporterPresenter::folder() const

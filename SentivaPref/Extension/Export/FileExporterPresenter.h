@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +32,9 @@ public:
 
 // The presenter of the running pane: the view's save dialog (a QML FileDialog in save mode,
 // starting in the user's Documents folder) follows `active` and answers with accept()/reject().
+// The presenter lives with its button, longer than the page that shows the dialog: a view that can
+// show it attaches itself, and when the last one goes while the dialog is up, or a press comes with
+// none, the export is answered as cancelled, so that its button is enabled again.
 class DialogFileExporterPresenter : public FileExporterPresenter {
     Q_OBJECT
     QML_ELEMENT
@@ -51,6 +56,9 @@ public:
     Q_INVOKABLE void reject();
     // The dialog could not be shown: the export fails with that reason.
     Q_INVOKABLE void fail(const QString& error);
+    // A view that shows the dialog came, or went.
+    Q_INVOKABLE void attachView(QObject* view);
+    Q_INVOKABLE void detachView(QObject* view);
 
 signals:
     void activeChanged();
@@ -58,6 +66,9 @@ signals:
 private:
     void finish(const Outcome& outcome);
 
+    bool hasView();
+
     QString m_defaultFilename;
     Completion m_completion;
+    QList<QPointer<QObject>> m_views;
 };

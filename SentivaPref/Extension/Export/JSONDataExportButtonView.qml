@@ -7,7 +7,7 @@ import Sentiva
 RowLayout {
     id: root
 
-    required property QtObject button  // a JSONDataExportButton
+    required property QtObject button  // a JSONDataExportButton or a FileExportButton
 
     TextButton {
         objectName: "ExportButton"

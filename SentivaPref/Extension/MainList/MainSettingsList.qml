@@ -306,13 +306,14 @@ T.Page {
         active: lowerSections.status !== Loader.Ready
     }
 
-    // ---- the Advanced sheet: made anew each time it is presented (its file is read then) ----
+    // ---- the Advanced sheet: made anew each time it is presented (its file is read then). It
+    // belongs to the form, and follows the flag through Presentation: a page pushed over the form
+    // (a reveal of another pane) takes it away as its Done would. ----
     property QtObject advancedSheet: null
     function updateAdvancedSheet() {
         if (root.model.showAdvancedSheet && !advancedSheet) {
             const component = Qt.createComponent("../Security/Sections/Advanced/AdvancedSheet.qml")
-            advancedSheet = component.createObject(root, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
-            advancedSheet.open()
+            advancedSheet = component.createObject(form, {sharedModel: root.model, helpUrl: list.advancedHelpUrl})
         } else if (!root.model.showAdvancedSheet && advancedSheet) {
             const sheet = advancedSheet
             advancedSheet = null

@@ -424,14 +424,21 @@ QQuickItem* MainSettingsListModel::createPage(const MainListDestination& destina
         qCWarning(lcPane).noquote() << component.errorString();
         return nullptr;
     }
-    // A page takes the object it shows as `model` or as `service`, and this list as `navigator`
-    // when it leads to pages of its own.
+    // Every page takes the object it shows as `model`, and this list as `navigator` when it leads
+    // to pages of its own. A page without a writable `model` that can hold the object is not
+    // shown: it would come up empty, or with its object somewhere it is not read.
     QVariantMap initial;
-    for (const char* name : {"model", "service"}) {
-        if (object->metaObject()->indexOfProperty(name) >= 0) {
-            initial.insert(QString::fromLatin1(name), QVariant::fromValue(destination.modelObject()));
-            break;
+    if (QObject* shown = destination.modelObject()) {
+        const QMetaObject* meta = object->metaObject();
+        const QMetaProperty property = meta->property(meta->indexOfProperty("model"));
+        const QMetaObject* accepts = property.metaType().metaObject();
+        if (!property.isValid() || !property.isWritable() || !accepts || !shown->metaObject()->inherits(accepts)) {
+            qCWarning(lcPane).noquote() << destination.source.toString() + QStringLiteral(" takes no `model` for a ")
+                                               + QString::fromLatin1(shown->metaObject()->className());
+            delete object;
+            return nullptr;
         }
+        initial.insert(QStringLiteral("model"), QVariant::fromValue(shown));
     }
     if (object->metaObject()->indexOfProperty("navigator") >= 0)
         initial.insert(QStringLiteral("navigator"), QVariant::fromValue(this));

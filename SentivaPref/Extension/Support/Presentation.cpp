@@ -49,8 +49,10 @@ void Presentation::complete()
         if (m_viewPresentation)
             connect(m_viewPresentation, &Presentation::viewStandsChanged, this, &Presentation::viewChanged);
     }
-    else if ((m_viewItem = item))
+    else if ((m_viewItem = item)) {
         connect(item, &QQuickItem::windowChanged, this, &Presentation::viewChanged);
+        connect(item, &QQuickItem::visibleChanged, this, &Presentation::viewChanged);
+    }
     m_complete = true;
     m_stood = viewStands();
     follow();
@@ -63,7 +65,7 @@ bool Presentation::viewStands() const
     if (m_viewPopup)
         return m_viewPopup->property("visible").toBool() && (!m_viewPresentation || m_viewPresentation->viewStands());
     if (m_viewItem)
-        return m_viewItem->window() != nullptr;
+        return m_viewItem->window() != nullptr && m_viewItem->isVisible();
     return true;  // a popup that is the root of what was loaded stands on its own
 }
 

@@ -15,11 +15,12 @@ class QQuickItem;
 //     }
 //
 // The popup is open while `presented` holds and its view stands. Its view is the item that
-// declares it, which stands while it is in a window, or, for an alert declared in a sheet, that
-// sheet, which stands while it is open. `dismissed` is said when the popup closes (its buttons,
+// declares it, which stands while it is in a window and shown (a page pushed over it hides it),
+// or, for an alert declared in a sheet, that sheet, which stands while it is open. `dismissed` is said when the popup closes (its buttons,
 // Escape, the model) and at once when its view goes while it is presented: a reveal empties the
-// navigation path and takes the page away with its sheets before any other page is made, and a
-// sheet takes its alerts along when it closes. Their flags are cleared then, as the toolkit's own
+// navigation path and takes the page away with its sheets before any other page is made, a page
+// pushed over the main list hides the list's sheets' view, and a sheet takes its alerts along
+// when it closes. Their flags are cleared then, as the toolkit's own
 // dismissal would (the popup itself closes a turn later); a view that has gone never opens the
 // popup again, and a page made later opens a sheet only when its model asks for one.
 //

@@ -48,23 +48,20 @@ struct ExportView {
         if (!made.open(QIODevice::WriteOnly) || made.write(kReport) != kReport.size())
             qFatal("cannot write %s", qPrintable(source));
         if (kind == u"json") {
-            file = u"Extension/Export/JSONDataExportButtonView.qml"_qs;
             button = std::make_unique<JSONDataExportButton>(u"Export"_qs, u"Report.json"_qs,
                                                             []() -> QCoro::Task<JSONDataExportButton::ActionResult> {
                                                                 co_return JSONDataExportButton::ActionResult{kReport, std::nullopt};
                                                             });
         } else {
-            file = u"Extension/Export/FileExportButtonView.qml"_qs;
             button = std::make_unique<FileExportButton>(u"Export"_qs, [source]() -> QCoro::Task<FileExportButton::ActionResult> {
                 co_return FileExportButton::ActionResult{QUrl::fromLocalFile(source), std::nullopt};
             });
         }
     }
-    bool load() { return view.load(file, {{u"button"_qs, QVariant::fromValue<QObject*>(button.get())}}); }
+    bool load() { return view.load(u"Extension/Export/JSONDataExportButtonView.qml"_qs, {{u"button"_qs, QVariant::fromValue<QObject*>(button.get())}}); }
     QQuickItem* exportButton() const { return view.find(u"ExportButton"_qs); }
 
     QTemporaryDir dir;
-    QString file;
     std::unique_ptr<ExportButton> button;
     QmlTestView view;  // goes first: it shows the button
 };

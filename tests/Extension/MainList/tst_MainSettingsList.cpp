@@ -148,7 +148,13 @@ private slots:
             QVERIFY(f.visible(u"SubtitledSection"_qs));
             QTRY_VERIFY(!f.view.find(u"Location Services_Navigator"_qs)->property("trailingText").toString().isEmpty());
         } else {
-            QVERIFY(!f.view.find(u"Location Services_Navigator"_qs) || !f.visible(u"LocationSection"_qs));
+            // Every service is a plain row of the one privacy section, Location Services too.
+            QQuickItem* location = f.view.find(u"Location Services_Navigator"_qs);
+            QVERIFY(location && location->isVisible());
+            QQuickItem* section = location->parentItem();
+            while (section && section->objectName() != u"PrivacyHeader"_qs)
+                section = section->parentItem();
+            QVERIFY(section);
         }
     }
 
@@ -356,6 +362,28 @@ private slots:
         QmlTestView::click(f.view.find(u"AdvancedSheetDone"_qs));
         QTRY_VERIFY(!f.model->showAdvancedSheet());
         QTRY_VERIFY(!f.view.find(u"AdvancedSheetDone"_qs));
+    }
+
+    // The quit prompt of a consent change takes the keys: Return presses its default button, which
+    // quits the running app.
+    void returnPressesTheQuitPromptsDefaultButton()
+    {
+        ListFixture f(true);
+        QTRY_VERIFY(f.loaded());
+        QmlTestView::click(f.view.find(u"Camera_Navigator"_qs));
+        QQuickItem* toggle = nullptr;
+        QTRY_VERIFY((toggle = f.view.find(u"Meetly_Toggle"_qs)) && toggle->isVisible() && toggle->isEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QmlTestView::click(toggle);
+        QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
+        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Quit & Reopen"_qs});
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
+        QTRY_VERIFY(!AlertManager::shared().hasAlert());
+        QTRY_VERIFY(!f.visible(u"AlertPrimaryButton"_qs));
+        const QStringList actions = Platform::actions().recorded();
+        QVERIFY2(std::any_of(actions.cbegin(), actions.cend(),
+                             [](const QString& a) { return a.startsWith(u"quit application com.meetly.client"_qs); }),
+                 qPrintable(actions.join(u'\n')));
     }
 
     void queuedAlerts()

@@ -6,7 +6,10 @@
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedExecutionPolicyService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
@@ -17,6 +20,7 @@
 #include "Privacy/Location/PrivacyLocationService.h"
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 #include "Privacy/OtherSettings/PrivacyAnalyticsService.h"
+#include "Security/Bridge/AnywhereWarningSheetPresenter.h"
 #include "SentivaModel.h"
 #include "Support/AlertManager.h"
 #include "Support/PendingLoads.h"
@@ -126,7 +130,7 @@ void collectSwitches(QQuickItem* item, QList<QQuickItem*>& into)
         collectSwitches(child, into);
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError };
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning };
 
 } // namespace
 
@@ -152,6 +156,8 @@ private slots:
         QTest::newRow("developer tools: code prompt") << Sheet::codePrompt << u"Privacy_DevTools"_qs << u"DevicesView"_qs;
         QTest::newRow("full disk access: open panel") << Sheet::openPanel << u"Privacy_AllFiles"_qs << u"addButton"_qs;
         QTest::newRow("analytics: error alert") << Sheet::analyticsError << u"Privacy_Analytics"_qs << u"PrivacyAnalyticsSection"_qs;
+        QTest::newRow("main list: Advanced sheet") << Sheet::advanced << u"Security"_qs << u"AdvancedButton"_qs;
+        QTest::newRow("main list: Anywhere warning") << Sheet::anywhereWarning << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
     }
     // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
     // nothing asks to be, and the page's controls work again.
@@ -164,11 +170,14 @@ private slots:
             if (sheet == Sheet::bastraTurnOff)
                 QVERIFY(p.hardenedMode().setEnabled(true, nullptr));
             p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+            if (sheet == Sheet::anywhereWarning)
+                QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
             QString error;
             QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
         });
         QVERIFY(f.reveal(key, item));
         QCOMPARE(f.overlaid(), 0);
+        const int restriction = Platform::administration().appInstallationRestrictionLevel();
 
         auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
         auto* devices = f.service<KonsaServiceDeveloperTools>(u"Privacy_DevTools"_qs);
@@ -209,6 +218,16 @@ private slots:
             QVERIFY(analytics->setProperty("isPresentingNimbraAnalyticsErrorAlert", true));
             QTRY_VERIFY(f.shown(u"NimbraAnalyticsErrorAlertOK"_qs));
             break;
+        case Sheet::advanced:
+            QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+            break;
+        case Sheet::anywhereWarning:
+            // The administrator authorizes the change; the warning comes before it is made.
+            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+            QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
+            QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
+            QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
+            break;
         }
         QVERIFY(f.overlaid() > 0);
 
@@ -228,6 +247,12 @@ private slots:
         QTRY_VERIFY(!devices->hasCurrentPairingTask());
         QVERIFY(!OpenPanelPresenter::shared().presenting());
         QVERIFY(!analytics->property("isPresentingNimbraAnalyticsErrorAlert").toBool());
+        QVERIFY(!f.model->showAdvancedSheet());
+        // The warning answered as its Cancel: "Anywhere" is not stored, the picker shows the stored source.
+        QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
+        QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
+        if (sheet == Sheet::anywhereWarning)
+            QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->property("displayText").toString() != u"Anywhere"_qs);
 
         // The page works as before: its sheet opens when asked, for the record it shows.
         if (sheet == Sheet::deviceDetails || sheet == Sheet::unpairConfirmation) {

@@ -7,20 +7,21 @@ import Sentiva
 // description, the export button at the trailing edge of the footer, and the two confirmations
 // (turning recording off, cutting six months to seven days). The device owner authenticates when
 // the page is first shown; the export is offered for the period that follows, while recording.
-// `service` is the LocationAccessReportService; its model decides, this file lays out.
+// `model` is the LocationAccessReportService; its report model decides, this file lays out.
 Item {
     id: root
     objectName: "LocationAccessReportServiceView"
 
-    required property QtObject service
-    readonly property QtObject model: service.viewModel
+    required property QtObject model  // the page's object: the LocationAccessReportService
+    readonly property QtObject service: model
+    readonly property QtObject report: service.viewModel
     readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: 560
     implicitHeight: 360
 
     // The recorder's state, read again whenever the page is made.
-    Component.onCompleted: root.model.appear()
+    Component.onCompleted: root.report.appear()
 
     DeviceOwnerAuthentication {
         id: owner
@@ -62,9 +63,9 @@ Item {
                     ComboBox {
                         objectName: "LocationAccessReportPicker"
                         Accessible.name: objectName
-                        model: root.model.stateTitles
-                        currentIndex: root.model.currentIndex
-                        onActivated: index => root.model.choose(index)
+                        model: root.report.stateTitles
+                        currentIndex: root.report.currentIndex
+                        onActivated: index => root.report.choose(index)
                     }
                 }
                 Rectangle {  // divider
@@ -75,7 +76,7 @@ Item {
                 Label {
                     objectName: "LocationAccessReportDescription"
                     // The bundle's own texts, written in Markdown.
-                    text: root.model.isOn
+                    text: root.report.isOn
                           //% "Your Dovra keeps a **record of which apps and services used your location**. You can export it to review it."
                           ? qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON")
                           //% "Turn on the report to keep a **record of which apps and services use your location** on this Dovra."
@@ -95,7 +96,7 @@ Item {
             JSONDataExportButtonView {
                 objectName: "LocationAccessReportExport"
                 button: root.service.exportButton
-                enabled: owner.authenticated && root.model.isOn
+                enabled: owner.authenticated && root.report.isOn
             }
         }
 
@@ -104,7 +105,7 @@ Item {
 
     ConfirmationAlert {
         objectName: "LocationAccessReportStopAlert"
-        presented: root.model.presentStopRecordingAlert
+        presented: root.report.presentStopRecordingAlert
         //% "Turn off the Location Access Report?"
         title: qsTrId("LOCATION_ACCESS_REPORT_PROMPT_TITLE")
         //% "Your Dovra stops recording which apps and services use your location, and the record kept so far is deleted."
@@ -113,13 +114,13 @@ Item {
         cancelText: qsTrId("LOCATION_ACCESS_REPORT_CANCEL_BUTTON")
         //% "Turn Off"
         confirmText: qsTrId("LOCATION_ACCESS_REPORT_PROMPT_TURNOFF_BUTTON")
-        onConfirmed: root.model.stopRecording()
-        onDismissed: root.model.presentStopRecordingAlert = false
+        onConfirmed: root.report.stopRecording()
+        onDismissed: root.report.presentStopRecordingAlert = false
     }
 
     ConfirmationAlert {
         objectName: "LocationAccessReportChangeAlert"
-        presented: root.model.presentChangeDurationReportAlert
+        presented: root.report.presentChangeDurationReportAlert
         //% "Keep only seven days?"
         title: qsTrId("LOCATION_ACCESS_REPORT_CHANGE_PROMPT_TITLE")
         //% "Location access older than seven days is deleted from the record."
@@ -127,7 +128,7 @@ Item {
         cancelText: qsTrId("LOCATION_ACCESS_REPORT_CANCEL_BUTTON")
         //% "Change to 7 Days"
         confirmText: qsTrId("LOCATION_ACCESS_REPORT_CHANGE_DURATION_BUTTON")
-        onConfirmed: root.model.changeDurationToSevenDays()
-        onDismissed: root.model.presentChangeDurationReportAlert = false
+        onConfirmed: root.report.changeDurationToSevenDays()
+        onDismissed: root.report.presentChangeDurationReportAlert = false
     }
 }

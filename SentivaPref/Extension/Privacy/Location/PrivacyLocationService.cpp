@@ -334,6 +334,7 @@ ServiceContentView PrivacyLocationService::contentView()
 void PrivacyLocationService::appear(QObject* page)
 {
     m_shownPage = page;
+    m_systemService->setShownIn(page);
     m_systemService->refresh();
     m_systemService->setDisabled(!m_isServiceEnabled);
     const bool revealed = revealCheck(scrollToService());

@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "PrivacyLocationServiceView"
 
-    required property QtObject service
+    required property QtObject model  // the page's object: the service
+    readonly property QtObject service: model
     readonly property QtObject systemService: service.systemService
     readonly property color secondaryText: Theme.textSecondary
 

@@ -64,7 +64,7 @@ void PrivacyLocationSystemService::setShowSystemServices(bool show)
     if (m_showSystemServices == show)
         return;
     m_showSystemServices = show;
-    if (!show)
+    if (!show && !m_shownIn)
         m_refreshing.reset();
     emit showSystemServicesChanged();
 }
@@ -84,6 +84,22 @@ void PrivacyLocationSystemService::setDisabled(bool disabled)
         emit disabledChanged();
     }
     refresh();
+}
+
+void PrivacyLocationSystemService::setShownIn(QObject* page)
+{
+    if (m_shownIn == page)
+        return;
+    if (m_shownIn)
+        disconnect(m_shownIn, &QObject::destroyed, this, nullptr);
+    m_shownIn = page;
+    if (!page)
+        return;
+    // The page went: what it waited for is no longer shown.
+    connect(page, &QObject::destroyed, this, [this] {
+        if (!m_showSystemServices)
+            m_refreshing.reset();
+    });
 }
 
 bool PrivacyLocationSystemService::hasRecentlyAccessedService() const
@@ -165,10 +181,12 @@ void PrivacyLocationSystemService::storeChanged()
 
 void PrivacyLocationSystemService::refresh()
 {
-    // The open sheet shows what a refresh reads: it has not loaded until the rows' switches are
-    // read and the recent-use pass is done.
+    // The open sheet and the page's System Services row show what a refresh reads: they have not
+    // loaded until the rows' switches are read and the recent-use pass is done.
     if (m_showSystemServices)
         m_refreshing = PendingLoads::shared().begin(QStringLiteral("System Services sheet"));
+    else if (m_shownIn)
+        m_refreshing = PendingLoads::shared().begin(QStringLiteral("System Services recent use"));
     if (!m_didLoad) {
         m_refreshPending = true;
         return;

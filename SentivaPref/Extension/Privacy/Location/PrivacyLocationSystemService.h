@@ -68,6 +68,9 @@ public:
     // and re-marks recently used rows once the switches are stored, no sooner than half a second
     // after it began. Before the rows are looked up, it runs once they are.
     Q_INVOKABLE void refresh();
+    // The page that shows the System Services row with its recent-use mark, or none: while it
+    // stands, as while the sheet is open, the pane has not loaded until a refresh's pass is done.
+    void setShownIn(QObject* page);
     // The sheet's Done button: closes the sheet; after any row changed, tells the location menu.
     Q_INVOKABLE void done();
 
@@ -118,8 +121,10 @@ private:
     SystemServiceListModel* m_serviceListModel;
     bool m_didLoad = false;
     bool m_refreshPending = false;
-    // Held while the sheet is open, from a refresh until its recent-use pass is done.
+    // Held while the sheet is open or the page stands, from a refresh until its recent-use pass
+    // is done.
     PendingLoads::Token m_refreshing;
+    QPointer<QObject> m_shownIn;
     bool m_storeRereadQueued = false;
 
     // The refresh under way: its number, and which of its two conditions for the pass are met.

@@ -5,7 +5,8 @@ Item {
     id: root
     objectName: "CloudSearchReportView"
 
-    required property QtObject service  // a CloudSearchReportService
+    required property QtObject model  // the page's object: a CloudSearchReportService
+    readonly property QtObject service: model
 
     Loader {
         id: page

@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "OrvaneIntelligenceReportView"
 
-    required property QtObject service  // the OrvaneIntelligenceReportService
+    required property QtObject model  // the page's object: the OrvaneIntelligenceReportService
+    readonly property QtObject service: model
     readonly property alias page: page
     readonly property color secondaryText: Theme.textSecondary
 

@@ -9,7 +9,8 @@ import Sentiva
 FormPage {
     id: root
 
-    required property QtObject service
+    required property QtObject model  // the page's object: the service
+    readonly property QtObject service: model
 
     objectName: "PrivacyAdvertisingServiceView"
 

@@ -8,7 +8,8 @@ import Sentiva
 FormPage {
     id: root
 
-    required property QtObject service
+    required property QtObject model  // the page's object: the service
+    readonly property QtObject service: model
     // Every read the page started has answered.
     readonly property bool loaded: service.pageLoaded && session.answered
 

@@ -9,7 +9,8 @@ Item {
     id: root
     objectName: "PrivacyLocalNetworkServiceView"
 
-    required property QtObject service
+    required property QtObject model  // the page's object: the service
+    readonly property QtObject service: model
     readonly property bool isEmpty: service.appListModel.count === 0
     readonly property color secondaryText: Theme.textSecondary
 

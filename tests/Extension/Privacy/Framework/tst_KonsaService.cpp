@@ -212,17 +212,22 @@ private slots:
             record.identifierType = KonsaIdentifierType::path;
             record.access = KonsaAccess::full;
             provider.add(record, kKonsaServiceAudioCapture);
-            QTest::qWait(50);  // well inside the debounce
+            // The change reaches the service before the next one, all inside the debounce.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
         }
         QTRY_COMPARE(names(*service), (QStringList{u"One"_qs, u"Three"_qs, u"Two"_qs}));
-        QTest::qWait(400);
+        // Nothing more is delivered: the records wait no longer, and no list is being built.
+        QTRY_VERIFY(PendingLoads::shared().settled());
         QCOMPARE(rebuilt.count(), 1);
 
         // The database now holds the same records: a reload keeps every row object.
+        const QList<ApplicationItem*> before = service->appList();
+        QSignalSpy reading(&provider, &PrivacyServicesProvider::readingRecordsChanged);
         for (const QString& path : paths)
             put(kKonsaServiceAudioCapture, path, Platform::kKonsaAuthorizationFull);
-        const QList<ApplicationItem*> before = service->appList();
-        QTest::qWait(800);
+        // The reload has read the records to the end and the service has had them.
+        QTRY_VERIFY(reading.count() >= 2 && !provider.readingRecords() && PendingLoads::shared().settled());
         QCOMPARE(service->appList(), before);
 
         // One record changes: only its row is new.

@@ -65,7 +65,7 @@ struct Fixture {
             prompts().cancelNextPrompt();
         service = std::make_unique<LocationAccessReportService>();
         return view.load(u"Extension/Privacy/Location/LocationAccessReportServiceView.qml"_qs,
-                         {{u"service"_qs, QVariant::fromValue<QObject*>(service.get())}});
+                         {{u"model"_qs, QVariant::fromValue<QObject*>(service.get())}});
     }
     Simulated::SimulatedLocationAccessRecording& recording() { return machine.platform().location().accessRecording(); }
     Simulated::SimulatedPrompts& prompts() { return machine.platform().prompts(); }

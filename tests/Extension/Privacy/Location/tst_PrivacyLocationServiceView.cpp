@@ -65,7 +65,7 @@ struct Fixture {
         if (!QTest::qWaitFor([&] { return service->isServiceEnabled() == location().locationServicesEnabled(); }))
             return false;
         return view.load(u"Extension/Privacy/Location/PrivacyLocationServiceView.qml"_qs,
-                         {{u"service"_qs, QVariant::fromValue<QObject*>(service.get())}});
+                         {{u"model"_qs, QVariant::fromValue<QObject*>(service.get())}});
     }
     SimulatedLocationService& location() { return machine.platform().location(); }
     QQuickItem* find(const QString& name) const { return view.find(name); }
@@ -208,7 +208,7 @@ private slots:
         f.service = std::move(service);
         QTRY_VERIFY(f.service->isServiceEnabled());
         QVERIFY(f.view.load(u"Extension/Privacy/Location/PrivacyLocationServiceView.qml"_qs,
-                            {{u"service"_qs, QVariant::fromValue<QObject*>(f.service.get())}}));
+                            {{u"model"_qs, QVariant::fromValue<QObject*>(f.service.get())}}));
         QVERIFY(!f.service->scrollToService());
         QTRY_COMPARE(f.service->appListModel()->count(), 40);
         QTRY_COMPARE(f.sheetOpen(), opens);

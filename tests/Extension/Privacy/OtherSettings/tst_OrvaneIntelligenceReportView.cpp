@@ -51,7 +51,7 @@ struct Fixture {
     bool load()
     {
         return view.load(u"Extension/Privacy/OtherSettings/OrvaneIntelligenceReportView.qml"_qs,
-                         {{u"service"_qs, QVariant::fromValue<QObject*>(service.get())}});
+                         {{u"model"_qs, QVariant::fromValue<QObject*>(service.get())}});
     }
     QQuickItem* find(const QString& name) const { return view.find(name); }
     bool shown(const QString& name) const
@@ -137,7 +137,7 @@ private slots:
         CloudSearchReportService service;
         QmlTestView view;
         QVERIFY(view.load(u"Extension/Privacy/OtherSettings/CloudSearchReportView.qml"_qs,
-                          {{u"service"_qs, QVariant::fromValue<QObject*>(&service)}}));
+                          {{u"model"_qs, QVariant::fromValue<QObject*>(&service)}}));
         QTRY_VERIFY(view.find(u"CloudSearchReportPage"_qs));
         QTRY_VERIFY(view.find(u"CloudSearchReportSwitch"_qs)->property("checked").toBool());
     }

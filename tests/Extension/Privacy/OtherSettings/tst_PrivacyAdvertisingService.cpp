@@ -58,7 +58,7 @@ class TestPrivacyAdvertisingService : public QObject {
     {
         view = std::make_unique<QmlTestView>();
         return view->load(u"Extension/Privacy/OtherSettings/PrivacyAdvertisingServiceView.qml"_qs,
-                          {{u"service"_qs, QVariant::fromValue<QObject*>(service.get())}});
+                          {{u"model"_qs, QVariant::fromValue<QObject*>(service.get())}});
     }
     QQuickItem* toggle() const { return view->find(u"Personalized_Ads_Toggle"_qs); }
 

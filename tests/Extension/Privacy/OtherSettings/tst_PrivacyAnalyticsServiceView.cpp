@@ -63,7 +63,7 @@ class TestPrivacyAnalyticsServiceView : public QObject {
         const ServiceContentView page = service->contentView();
         view = std::make_unique<QmlTestView>();
         QQuickItem* root = view->load(page.source.toString().section(u"Sentiva/"_qs, 1),
-                                      {{u"service"_qs, QVariant::fromValue<QObject*>(service.get())}});
+                                      {{u"model"_qs, QVariant::fromValue<QObject*>(service.get())}});
         return root && QTest::qWaitFor([root] { return root->property("loaded").toBool(); }, 10000);
     }
     QList<QQuickItem*> visibleRows() const

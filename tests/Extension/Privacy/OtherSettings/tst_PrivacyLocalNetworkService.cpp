@@ -324,7 +324,7 @@ private slots:
         QVERIFY(f.make());
         QmlTestView view;
         QVERIFY(view.load(u"Extension/Privacy/OtherSettings/PrivacyLocalNetworkServiceView.qml"_qs,
-                          {{u"service"_qs, QVariant::fromValue<QObject*>(f.service.get())}}));
+                          {{u"model"_qs, QVariant::fromValue<QObject*>(f.service.get())}}));
         QQuickItem* empty = view.find(u"LocalNetworkEmptyText"_qs);
         QVERIFY(empty && empty->isVisible());
         QVERIFY(empty->width() <= 300);

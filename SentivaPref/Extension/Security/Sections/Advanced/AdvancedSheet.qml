@@ -30,11 +30,11 @@ Sheet {
         id: authenticationHost
     }
 
+    // Open while the pane model asks for it and the view that holds it stands.
+    Presentation.presented: root.sharedModel.showAdvancedSheet
+    Presentation.onDismissed: root.sharedModel.showAdvancedSheet = false
     onOpened: authenticationHost.registerHost()
-    onClosed: {
-        authenticationHost.unregisterHost()
-        root.sharedModel.showAdvancedSheet = false
-    }
+    onClosed: authenticationHost.unregisterHost()
 
     //: Tooltip message when the setting is disabled by a profile
     //% "This setting has been configured by a profile."
