@@ -14,7 +14,7 @@ namespace {
 
 // Past this many bytes nothing more fits in a file: enough for a lock file, too little for any
 // state file the verbs below write.
-constexpr qint64 kRoom = 128;
+constexpr qint64 kRoom = 96;
 
 // The names of a folder's files without lock files and the database's own side files, which a
 // change may leave.
