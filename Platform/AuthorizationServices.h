@@ -26,12 +26,12 @@ public:
 // with a user name and password.
 //
 // Errors (domain "AuthorizationServices"):
-//   -60005 denied: the credentials are wrong, or the user may not hold the rights
-//   -60008 internal: the authorization object does not come from these services
+//   -1 denied: the credentials are wrong, or the user may not hold the rights
+//   -2 internal: the authorization object does not come from these services
 class AuthorizationServices {
 public:
     static constexpr auto errorDomain = "AuthorizationServices";
-    enum ErrorCode { denied = -60005, internal = -60008 };
+    enum ErrorCode { denied = -1, internal = -2 };
 
     // Flags of copyRights.
     enum Flag {

@@ -30,10 +30,9 @@ public:
 
     // Authorization status of a bundle path.
     enum AuthorizationStatus : int {
-        kAuthorizationNotDetermined = 0,
-        kAuthorizationRestricted = 1,
-        kAuthorizationDenied = 2,
-        kAuthorizationAuthorized = 3,
+        kStatusUnknownPath = 0,    // no client has the path
+        kStatusNotAuthorized = 1,  // the clients with the path are not authorized
+        kStatusAuthorized = 3,
     };
 
     // Keys of a client's information dictionary. A value of another type than documented counts

@@ -9,7 +9,7 @@ namespace Platform {
 class LoginLibrary {
 public:
     // Results of changeLoginStorePassword(): 0 success, else one of these.
-    enum Result { success = 0, noSuchStore = -25300, wrongPassword = -25293 };
+    enum Result { success = 0, noSuchStore = -1, wrongPassword = -2 };
 
     virtual ~LoginLibrary() = default;
     // Tells the login window that the screen-lock preferences changed.

@@ -496,6 +496,13 @@ QByteArray toXml(const QVariant& value)
     plist_to_xml(root.get(), &xml, &len);
     QByteArray out(xml, qsizetype(len));
     plist_to_xml_free(xml);
+    // Our lists carry no document type: the header is the XML declaration, then <plist>.
+    const qsizetype body = out.indexOf("<plist");
+    const qsizetype doctype = out.indexOf("<!DOCTYPE");
+    if (doctype >= 0 && doctype < body) {
+        const qsizetype end = out.indexOf('\n', doctype);
+        out.remove(doctype, (end >= 0 && end < body ? end + 1 : body) - doctype);
+    }
     return out;
 }
 

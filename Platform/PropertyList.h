@@ -21,6 +21,7 @@ inline constexpr qint64 kUnfoldFactor = 64;
 inline constexpr qint64 kMinUnfoldLimit = qint64(1) << 12;
 inline constexpr qint64 kMaxUnfoldLimit = qint64(1) << 24;
 SENTIVA_PLATFORM_EXPORT QVariant fromData(const QByteArray& bytes, QString* error = nullptr);
+// XML without a document type line (a list that has one still reads).
 SENTIVA_PLATFORM_EXPORT QByteArray toXml(const QVariant& value);
 
 // Reads a file; an invalid QVariant and the reason when it is missing, malformed, or not a

@@ -302,7 +302,7 @@ bool seedContent(const Machine& machine, const SeedOptions& options, QString* er
         break;
     }
     }
-    // Every machine starts with an app index that describes its Applications folder, so that no
+    // Every machine starts with an app index that describes its apps folder, so that no
     // process's first look-up has to write one.
     platform.workspace().installedApplications();
     return true;

@@ -34,8 +34,8 @@ bool seedFilesAndFolders(SimulatedPlatform& platform, QString* error)
 
     SimulatedRevocableBookmarkService& bookmarks = platform.bookmarks();
     return bookmarks.addBookmark(QStringLiteral("com.scribbla.app"), QStringLiteral("/Homes/morgan/Documents/Sketches.scrb"), error)
-           && bookmarks.addBookmark(QStringLiteral("com.framewise.editor"), QStringLiteral("/Homes/morgan/Movies/Trailer.fwproj"), error)
-           && bookmarks.addBookmark(QStringLiteral("com.framewise.editor"), QStringLiteral("/Homes/sam/Movies/Holiday.fwproj"), error);
+           && bookmarks.addBookmark(QStringLiteral("com.framewise.editor"), QStringLiteral("/Homes/morgan/Clips/Trailer.fwproj"), error)
+           && bookmarks.addBookmark(QStringLiteral("com.framewise.editor"), QStringLiteral("/Homes/sam/Clips/Holiday.fwproj"), error);
 }
 
 } // namespace Simulated::DemoMachine

@@ -51,6 +51,11 @@ std::optional<QString> Machine::formatProblem() const
             .arg(m_root)
             .arg(version.toLongLong())
             .arg(kVersion);
+    if (version.toLongLong() < kVersion)
+        return QStringLiteral("the machine in %1 is of version %2, older than version %3, the oldest this simulation opens")
+            .arg(m_root)
+            .arg(version.toLongLong())
+            .arg(kVersion);
     return std::nullopt;
 }
 

@@ -21,9 +21,11 @@ public:
     QString managedDir() const { return path(QStringLiteral("managed")); }
     QString featureFlagsFile() const { return path(QStringLiteral("featureflags.plist")); }
     QString deviceFile() const { return path(QStringLiteral("device.plist")); }
-    QString applicationsDir() const { return path(QStringLiteral("Applications")); }
+    // The installed applications' folder, by its name under the root.
+    static inline const QString kApplicationsFolder = QStringLiteral("Apps");
+    QString applicationsDir() const { return path(kApplicationsFolder); }
     QString runningAppsFile() const { return path(QStringLiteral("running.plist")); }
-    // Installed applications by bundle identifier, kept beside (not in) Applications/ so that
+    // Installed applications by bundle identifier, kept beside (not in) Apps/ so that
     // writing it leaves the folder's modification time alone.
     QString applicationIndexFile() const { return path(QStringLiteral("applications.plist")); }
     QString actionsFile() const { return path(QStringLiteral("actions.log")); }
@@ -36,14 +38,15 @@ public:
     // The system domain's Library folder (system components, preference bundles).
     QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
-    // The format of the machines this simulation makes and opens (the marker's `version`).
-    static constexpr int kVersion = 1;
+    // The format of the machines this simulation makes and opens (the marker's `version`). Each
+    // change of a stored value or folder moves it on; a machine of another format is not opened.
+    static constexpr int kVersion = 2;
     QString markerFile() const { return path(QStringLiteral("machine.plist")); }
 
     // Whether anything is at the marker's place: the directory is taken for a machine.
     bool exists() const;
     // Why the machine cannot be opened, in one line naming the marker: it cannot be read (a
-    // folder, empty, damaged, a link), holds no version, or is of a newer format than kVersion.
+    // folder, empty, damaged, a link), holds no version, or is of another format than kVersion.
     // None for a machine this simulation opens.
     std::optional<QString> formatProblem() const;
     // Creates the folders of an empty machine; a new machine's root is its owner's alone. Returns

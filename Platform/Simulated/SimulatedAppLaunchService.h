@@ -14,7 +14,7 @@ namespace Simulated {
 
 class SimulatedWorkspace;
 
-// Applications are registered where they are installed: the machine's Applications folder.
+// Applications are registered where they are installed: the machine's apps folder (Apps/).
 // Opening items is recorded in the action log, never done.
 class SENTIVA_SIMULATED_EXPORT SimulatedAppLaunchService final : public Platform::AppLaunchService {
 public:

@@ -160,15 +160,15 @@ int SimulatedLocationService::authorizationStatusForBundlePath(const QString& pa
 {
     const std::optional<QVariantMap> all = clients();
     if (!all || path.isEmpty())
-        return kAuthorizationNotDetermined;
-    int status = kAuthorizationNotDetermined;
+        return kStatusUnknownPath;
+    int status = kStatusUnknownPath;
     for (auto it = all->cbegin(); it != all->cend(); ++it) {
         const QVariantMap info = it.value().toMap();
         if (!matchesPath(it.key(), info, path))
             continue;
         if (isAuthorized(info))
-            return kAuthorizationAuthorized;
-        status = kAuthorizationDenied;
+            return kStatusAuthorized;
+        status = kStatusNotAuthorized;
     }
     return status;
 }

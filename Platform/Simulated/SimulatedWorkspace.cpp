@@ -46,7 +46,7 @@ qint64 folderStamp(const QString& path)
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
 
-// A bundle's folder name as the index holds it: a plain name under Applications/.
+// A bundle's folder name as the index holds it: a plain name under Apps/.
 bool isBundleFolderName(const QString& name)
 {
     return name.endsWith(QLatin1String(".app")) && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'));
@@ -174,7 +174,7 @@ QString SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) con
 
 QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>& bundleIdentifiers) const
 {
-    // The index is current as of the Applications folder's last change, which installing or
+    // The index is current as of the apps folder's last change, which installing or
     // removing an app makes; no look at each bundle.
     const QHash<QString, QString> installed = installedApplications();
     QHash<QString, QString> paths;

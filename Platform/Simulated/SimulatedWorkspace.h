@@ -14,13 +14,13 @@
 
 namespace Simulated {
 
-// Installed applications are bundles under Applications/; running applications are listed in
+// Installed applications are bundles under Apps/; running applications are listed in
 // running.plist. Quitting, opening and revealing are recorded in the action log. A bundle whose
 // information cannot be read is left out of the installed apps (the failure is logged); a list of
 // running apps that cannot be read counts as empty and refuses changes.
 //
 // Apps are found by bundle identifier through an index kept in the machine (applications.plist):
-// installing an app adds it there, and the index holds the modification time of Applications/
+// installing an app adds it there, and the index holds the modification time of Apps/
 // it describes. Only when the folder changed behind its back (a bundle made or removed another
 // way) are the bundles' information files read again, without holding any lock of the workspace,
 // and the index written anew.

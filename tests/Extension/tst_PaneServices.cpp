@@ -1,6 +1,7 @@
 // Feature flags, signposts and application icons and names.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Support/FSUtil.h"
@@ -110,7 +111,7 @@ private slots:
         TestMachine machine;
         const QImage generic = Platform::icons().iconForContentType(u"com.orvane.application-bundle"_qs, 32);
         QCOMPARE(FSUtil::icon(u"/no/such/App.app"_qs, 32), generic);
-        const QString app = machine.path() + u"/Applications/Own.app"_qs;
+        const QString app = MachineLayout::app(u"Own"_qs, machine.path());
         QVERIFY(Simulated::Bundles::createApplication(app, u"com.own"_qs, u"Own"_qs));
         QVERIFY(FSUtil::icon(app, 32) != generic);
     }

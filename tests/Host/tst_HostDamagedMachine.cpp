@@ -149,7 +149,7 @@ private slots:
         }
     }
 
-    // A machine this host cannot open (of a newer format, or with a marker it cannot read) is
+    // A machine this host cannot open (of another format, or with a marker it cannot read) is
     // neither shown nor changed: one line says why.
     void aMachineItCannotOpenIsRefused_data()
     {
@@ -157,7 +157,10 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("newer") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>version</key>"
                                              "<integer>7</integer></dict></plist>")
-                               << u"is of version 7, newer than version 1"_qs;
+                               << u"is of version 7, newer than version 2"_qs;
+        QTest::newRow("older") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>version</key>"
+                                             "<integer>1</integer></dict></plist>")
+                               << u"is of version 1, older than version 2"_qs;
         QTest::newRow("empty marker") << QByteArray() << u"machine.plist: not a property list"_qs;
     }
     void aMachineItCannotOpenIsRefused()

@@ -3,6 +3,7 @@
 
 #include "FileBytes.h"
 #include "MachineCopies.h"
+#include "MachineLayout.h"
 #include "TestShards.h"
 
 #include "Platform/Simulated/JsonStateFile.h"
@@ -94,7 +95,7 @@ QList<Store> stores()
         {"device facts", u"device.plist"_qs,
          [](int l, int i) { return QStringList{u"device"_qs, u"set"_qs, id("Fact%1x%2", l, i), u"v"_qs}; }, same("Fact%1x%2")},
         {"bookmarks", u"bookmarks.plist"_qs,
-         [](int l, int i) { return QStringList{u"bookmark"_qs, u"add"_qs, id("com.lane%1.app%2", l, i), u"/Users/sam/f"_qs}; },
+         [](int l, int i) { return QStringList{u"bookmark"_qs, u"add"_qs, id("com.lane%1.app%2", l, i), MachineLayout::home(u"sam"_qs, u"f"_qs)}; },
          same("com.lane%1.app%2"), {u"bookmark"_qs, u"list"_qs}},
         {"network configurations", u"networkconfigurations.json"_qs,
          [](int l, int i) { return QStringList{u"netconfig"_qs, u"add"_qs, id("com.lane%1.vpn%2", l, i)}; },

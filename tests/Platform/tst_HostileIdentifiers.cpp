@@ -1,6 +1,7 @@
 // Identifiers and names with control characters, ill-formed UTF-8 or no end: refused at every
 // entry with one line, and whatever a file already holds is listed back on one line per entry.
 
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/Bundle.h"
@@ -175,7 +176,7 @@ private slots:
         // An action naming a path with a line break stays one line of the log.
         Platform::actions().record(u"reveal /tmp/a\nquit application com.evil (pid 1)"_qs);
         QCOMPARE(Platform::actions().recorded().last(), uR"(reveal /tmp/a\nquit application com.evil (pid 1))"_qs);
-        const QString notiva = Platform::Bundle::infoPath(machine.path() + u"/Applications/Notiva.app"_qs);
+        const QString notiva = Platform::Bundle::infoPath(MachineLayout::app(u"Notiva"_qs, machine.path()));
         QVariantMap info = Platform::PropertyList::readFile(notiva).toMap();
         info.insert(Platform::Bundle::kIdentifierKey, u"com.orvane.Notiva\ncom.evil\t/x"_qs);
         QVERIFY(Platform::PropertyList::writeFile(notiva, info));

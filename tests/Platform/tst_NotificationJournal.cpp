@@ -3,6 +3,7 @@
 
 #include "FileBytes.h"
 #include "FullDisk.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/KonsaService.h"
@@ -109,14 +110,14 @@ private slots:
         QCOMPARE(FileBytes::read(journal), before);
 
         Simulated::SimulatedActionLog& actions = machine.platform().actions();
-        actions.record(u"open file:///Users/sam/first"_qs);
+        actions.record(u"open file://"_qs + MachineLayout::home(u"sam"_qs, u"first"_qs));
         const QStringList recorded = actions.recorded();
         {
             const FullDisk::InThisProcess full(QFileInfo(machine.platform().machine().actionsFile()).size() + 10);
-            actions.record(u"open file:///Users/sam/a/longer/way"_qs);
+            actions.record(u"open file://"_qs + MachineLayout::home(u"sam"_qs, u"a/longer/way"_qs));
         }
-        actions.record(u"open file:///Users/sam/after"_qs);
-        QCOMPARE(actions.recorded(), recorded + QStringList{u"open file:///Users/sam/after"_qs});
+        actions.record(u"open file://"_qs + MachineLayout::home(u"sam"_qs, u"after"_qs));
+        QCOMPARE(actions.recorded(), recorded + QStringList{u"open file://"_qs + MachineLayout::home(u"sam"_qs, u"after"_qs)});
     }
 
     void fourWritersAgainstARunningPaneLoseNothing()

@@ -1,5 +1,7 @@
 // Text from outside on its way into identifiers, one-line outputs and logs.
 
+#include "MachineLayout.h"
+
 #include "Platform/SafeText.h"
 
 #include <QTest>
@@ -43,7 +45,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("problem");  // a part of the reason, or empty when accepted
         QTest::newRow("bundle identifier") << u"com.orvane.Notiva"_qs << QString();
-        QTest::newRow("path with spaces") << u"/Applications/Voxa Recorder.app"_qs << QString();
+        QTest::newRow("path with spaces") << MachineLayout::app(u"Voxa Recorder"_qs) << QString();
         QTest::newRow("non-ascii") << u"com.exempel.Räknare"_qs << QString();
         QTest::newRow("empty") << QString() << u"cannot be empty"_qs;
         QTest::newRow("tab") << u"com.a\tmanaged"_qs << u"control character"_qs;
@@ -70,7 +72,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("plain") << u"/Applications/Tunebox.app"_qs << u"/Applications/Tunebox.app"_qs;
+        QTest::newRow("plain") << MachineLayout::app(u"Tunebox"_qs) << MachineLayout::app(u"Tunebox"_qs);
         QTest::newRow("tab and newline") << u"com.a\tbundle\tfull\tmanaged\n"_qs << u"com.a\\tbundle\\tfull\\tmanaged\\n"_qs;
         QTest::newRow("carriage return") << u"a\rb"_qs << u"a\\rb"_qs;
         QTest::newRow("escaped first and last") << u"\tab\\"_qs << u"\\tab\\\\"_qs;

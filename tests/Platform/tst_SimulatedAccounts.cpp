@@ -1,3 +1,4 @@
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -242,7 +243,7 @@ private slots:
         Fixture f;
         auto manager = Platform::diskManagement().makeManager();
         int status = 0;
-        QVERIFY(!manager->diskForPath(u"/Volumes/Other"_qs, &status));
+        QVERIFY(!manager->diskForPath(MachineLayout::otherVolume(u"Other"_qs), &status));
         QCOMPARE(status, int(Volume::noSuchDisk));
         QVERIFY(manager->messageForResult(Volume::credentialsRefused));
         QCOMPARE(manager->messageForResult(-1), std::nullopt);

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "DiskEncryption/LocalAuthBridge.h"
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Main Disk"_qs);
         QCOMPARE(machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work <b>Disk</b>"_qs}), 0);
         QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Work <b>Disk</b>"_qs);
-        QCOMPARE(Platform::workspace().displayName(u"/Applications/Notes.app"_qs), u"Notes"_qs);
+        QCOMPARE(Platform::workspace().displayName(MachineLayout::app(u"Notes"_qs)), u"Notes"_qs);
     }
 
     void dovractlRefusesBadArguments_data()

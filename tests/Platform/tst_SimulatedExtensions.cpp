@@ -3,6 +3,7 @@
 
 #include "ExtensionRecords.h"
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/ActionLog.h"
@@ -219,26 +220,27 @@ private slots:
         Platform::systemCenter().addObserver(u"com.orvane.policyd.kernelext.blocked"_qs, &context,
                                              [&](const QString&, const QVariantMap&) { ++blocked; });
         QCOMPARE(machine.dovractl({u"extension"_qs, u"add"_qs, u"kernel"_qs, u"Acme Labs"_qs, u"com.acme.a"_qs,
-                                   u"com.acme.b"_qs, u"--app"_qs, u"/Applications/Acme.app"_qs, u"--name"_qs, u"Acme"_qs,
+                                   u"com.acme.b"_qs, u"--app"_qs, MachineLayout::app(u"Acme"_qs), u"--name"_qs, u"Acme"_qs,
                                    u"--upgrade"_qs, u"--restart"_qs}),
                  0);
         QTRY_COMPARE(blocked, 1);
         QCOMPARE(machine.dovractl({u"extension"_qs, u"add"_qs, u"system"_qs, u"com.beta.filter"_qs, u"Beta"_qs,
-                                   u"Beta Inc"_qs, u"--app"_qs, u"/Applications/Beta.app"_qs}),
+                                   u"Beta Inc"_qs, u"--app"_qs, MachineLayout::app(u"Beta"_qs)}),
                  0);
         QCOMPARE(machine.dovractl({u"extension"_qs, u"policy"_qs, u"updates-need-auth"_qs, u"on"_qs}), 0);
         QVERIFY(Platform::kernelExtensionPolicy().updatesRequireAuthentication());
 
         const auto kernel = Platform::kernelExtensionPolicy().pendingApprovals()->first();
-        QCOMPARE(kernel.applicationPath, std::optional<QString>(u"/Applications/Acme.app"_qs));
+        QCOMPARE(kernel.applicationPath, std::optional<QString>(MachineLayout::app(u"Acme"_qs)));
         QCOMPARE(kernel.applicationName, std::optional<QString>(u"Acme"_qs));
         QVERIFY(kernel.pendingUpgrade && kernel.restartRequired);
 
         QString out;
         QCOMPARE(machine.dovractl({u"extension"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"kernel\tAcme Labs\tcom.acme.a,com.acme.b\t/Applications/Acme.app\tAcme\tpending\tupgrade\trestart"_qs,
-                              u"system\tcom.beta.filter\tBeta\tBeta Inc\tfile:///Applications/Beta.app\tpending"_qs,
+                 (QStringList{u"kernel\tAcme Labs\tcom.acme.a,com.acme.b\t%1\tAcme\tpending\tupgrade\trestart"_qs.arg(
+                                  MachineLayout::app(u"Acme"_qs)),
+                              u"system\tcom.beta.filter\tBeta\tBeta Inc\tfile://%1\tpending"_qs.arg(MachineLayout::app(u"Beta"_qs)),
                               u"policy\tdowngrade off\treboot off\tadmin-approves-updates on\tupdates-need-auth on"_qs}));
         QCOMPARE(QFile::permissions(machine.platform().extensionStore().file()),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);

@@ -91,21 +91,21 @@ private slots:
         QVERIFY(!location.setAuthorizationForBundlePath(true, std::nullopt));
         QVERIFY(!location.setAuthorizationForBundleIdentifier(true, QString()));
 
-        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Zone.bundle"_qs), int(LocationService::kAuthorizationDenied));
+        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Zone.bundle"_qs), int(LocationService::kStatusNotAuthorized));
         QVERIFY(location.setAuthorizationForBundle(true, {u"/Lib/Zone.bundle"_qs, {}}));
-        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Zone.bundle"_qs), int(LocationService::kAuthorizationAuthorized));
+        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Zone.bundle"_qs), int(LocationService::kStatusAuthorized));
         QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs),
-                 int(LocationService::kAuthorizationNotDetermined));
+                 int(LocationService::kStatusUnknownPath));
         QVERIFY(location.setAuthorizationForBundle(true, {u"/Lib/Other.bundle"_qs, {{Platform::Bundle::kIdentifierKey, u"com.o"_qs}}}));
         const QVariantMap other = info(LocationService::kBundleClientKeyPrefix + u"/Lib/Other.bundle"_qs);
         QCOMPARE(other.value(LocationService::kBundleIdKey), QVariant(u"com.o"_qs));
         QCOMPARE(location.primaryEntityClass(other), int(LocationService::kEntityClassSystemService));
-        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs), int(LocationService::kAuthorizationAuthorized));
+        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs), int(LocationService::kStatusAuthorized));
 
         // A change the daemon does not take leaves the state as it was.
         simulated.failNextWrite();
         QVERIFY(!location.setAuthorizationForBundle(false, {u"/Lib/Other.bundle"_qs, {}}));
-        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs), int(LocationService::kAuthorizationAuthorized));
+        QCOMPARE(location.authorizationStatusForBundlePath(u"/Lib/Other.bundle"_qs), int(LocationService::kStatusAuthorized));
         // Control characters never make an identifier or a path.
         QVERIFY(!location.setAuthorizationForBundleIdentifier(true, u"com.a\napp"_qs));
         QVERIFY(!location.setAuthorizationForBundle(true, {u"/Lib/\tTab.bundle"_qs, {}}));

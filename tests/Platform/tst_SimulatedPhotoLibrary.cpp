@@ -1,6 +1,7 @@
 // The simulated photo library (the picker log as stored, limited-library resets), its dovractl
 // verbs, and the consent records' format kept by writes.
 
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/ActionLog.h"
@@ -97,7 +98,7 @@ private slots:
         QTest::newRow("add with age and options")
             << QStringList{u"add"_qs, u"com.pick.one"_qs, u"--ago"_qs, u"3600"_qs, u"--options"_qs} << 0 << 1;
         QTest::newRow("malformed identifier") << QStringList{u"add"_qs, u"com..pick"_qs} << 1 << 0;
-        QTest::newRow("identifier with a slash") << QStringList{u"add"_qs, u"/Applications/Pick.app"_qs} << 1 << 0;
+        QTest::newRow("identifier with a slash") << QStringList{u"add"_qs, MachineLayout::app(u"Pick"_qs)} << 1 << 0;
         QTest::newRow("negative age") << QStringList{u"add"_qs, u"com.pick.one"_qs, u"--ago"_qs, u"-5"_qs} << 1 << 0;
         QTest::newRow("age not a number") << QStringList{u"add"_qs, u"com.pick.one"_qs, u"--ago"_qs, u"soon"_qs} << 1 << 0;
         QTest::newRow("no identifier") << QStringList{u"add"_qs} << 1 << 0;

@@ -11,6 +11,7 @@
 #include "Platform/Workspace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -221,6 +222,36 @@ private slots:
         QString error;
         QVERIFY(!Platform::PropertyList::fromData("not a plist", &error).isValid());
         QVERIFY(!error.isEmpty());
+        // A list with a document type line, as other writers make them, still reads.
+        QCOMPARE(Platform::PropertyList::fromData("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                  "<!DOCTYPE plist SYSTEM \"plist.dtd\">\n"
+                                                  "<plist version=\"1.0\"><dict><key>i</key><integer>42</integer>"
+                                                  "</dict></plist>\n"),
+                 QVariant(QVariantMap{{u"i"_qs, qint64(42)}}));
+    }
+
+    // Every property list of a freshly seeded machine is the declaration, then <plist>: no
+    // document type line.
+    void aSeededMachineWritesNoDocumentType()
+    {
+        QTemporaryDir dir;
+        QProcess dovractl;
+        dovractl.start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, dir.path(), u"seed"_qs});
+        QVERIFY(dovractl.waitForFinished(60000));
+        QCOMPARE(dovractl.exitCode(), 0);
+        int lists = 0;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY2(!bytes.contains("<!DOCTYPE"), qPrintable(file.fileName()));
+            if (!bytes.startsWith("<?xml") || !bytes.contains("<plist"))
+                continue;
+            ++lists;
+            QVERIFY2(bytes.indexOf("<plist") == bytes.indexOf('\n') + 1, qPrintable(file.fileName()));
+        }
+        QVERIFY(lists > 10);
     }
 };
 

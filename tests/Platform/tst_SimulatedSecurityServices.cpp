@@ -2,6 +2,7 @@
 // running process learns of them.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/AccessorySecuritySettings.h"
@@ -73,7 +74,7 @@ private slots:
     {
         TestMachine machine;
         Platform::Error error;
-        QVERIFY(!Platform::diskEncryption().open(u"/Volumes/Backup"_qs, &error));
+        QVERIFY(!Platform::diskEncryption().open(MachineLayout::otherVolume(u"Backup"_qs), &error));
         QCOMPARE(error.domain, u"DiskEncryption"_qs);
         QCOMPARE(error.code, int(Platform::DiskEncryptionService::noSuchVolume));
 

@@ -2,6 +2,7 @@
 // keep in it, what a fresh workspace (another process) reads, and when the bundles are read
 // again.
 
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/Simulated/Bundles.h"
@@ -45,7 +46,7 @@ private slots:
 
         // Another process's install reaches a workspace that has already read the index.
         QCOMPARE(machine.dovractl({u"app"_qs, u"install"_qs, u"com.test.delta"_qs, u"Delta"_qs}), 0);
-        QCOMPARE(fresh->applicationPath(u"com.test.delta"_qs), machine.path() + u"/Applications/Delta.app"_qs);
+        QCOMPARE(fresh->applicationPath(u"com.test.delta"_qs), MachineLayout::app(u"Delta"_qs, machine.path()));
         QCOMPARE(fresh->infoReadsOnGuiThread(), 0u);
     }
 

@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "LogCapture.h"
 #include "MachineCopies.h"
+#include "MachineLayout.h"
 
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedLocationAccessRecorder.h"
@@ -181,7 +182,7 @@ private slots:
         const QString machine = m_copies.copy(u"linked-bundle"_qs);
         const QString outside = machine + u"-outside"_qs;
         QVERIFY(QDir().mkpath(outside));
-        const QString bundle = machine + u"/Applications/Acme.app"_qs;
+        const QString bundle = MachineLayout::app(u"Acme"_qs, machine);
         QVERIFY(QFile::link(outside, bundle));
 
         expectRefused(machine, {u"app"_qs, u"install"_qs, u"com.acme"_qs, u"Acme"_qs}, {bundle});
@@ -204,14 +205,17 @@ private slots:
         QCOMPARE(FileBytes::read(outside), QByteArray("someone's file\n"));
     }
 
-    // A machine whose marker this simulation cannot read, or of a newer format, is opened by no
+    // A machine whose marker this simulation cannot read, or of another format, is opened by no
     // verb: one line says why, and nothing in it changes.
     void machinesOfAnotherFormatAreRefused_data()
     {
         QTest::addColumn<QByteArray>("marker");  // "folder": a folder in its place
         QTest::addColumn<QString>("said");
-        QTest::newRow("newer") << plist("<dict><key>version</key><integer>2</integer></dict>")
-                               << u"is of version 2, newer than version 1"_qs;
+        QTest::newRow("newer") << plist("<dict><key>version</key><integer>3</integer></dict>")
+                               << u"is of version 3, newer than version 2"_qs;
+        // Its apps are in a folder this simulation no longer reads.
+        QTest::newRow("older") << plist("<dict><key>version</key><integer>1</integer></dict>")
+                               << u"is of version 1, older than version 2"_qs;
         QTest::newRow("empty") << QByteArray() << u"machine.plist: not a property list"_qs;
         QTest::newRow("damaged") << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>vers") << u"machine.plist: not a property list"_qs;
         QTest::newRow("folder") << QByteArray("folder") << u"machine.plist: a folder, not a file"_qs;

@@ -4,6 +4,7 @@
 #include "FileBytes.h"
 #include "FullDisk.h"
 #include "MachineCopies.h"
+#include "MachineLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ namespace {
 
 // Past this many bytes nothing more fits in a file: enough for a lock file, too little for any
 // state file the verbs below write.
-constexpr qint64 kRoom = 128;
+constexpr qint64 kRoom = 96;
 
 // The names of a folder's files without lock files and the database's own side files, which a
 // change may leave.
@@ -52,7 +53,7 @@ private slots:
         QTest::newRow("preferences") << u"defaults/com.orvane.preference.security.plist"_qs
                                      << QStringList{u"pref"_qs, u"set"_qs, u"com.orvane.preference.security"_qs, u"Key"_qs, u"5"_qs};
         QTest::newRow("bookmarks") << u"bookmarks.plist"_qs
-                                   << QStringList{u"bookmark"_qs, u"add"_qs, u"com.orvane.Notiva"_qs, u"/Users/sam/a"_qs};
+                                   << QStringList{u"bookmark"_qs, u"add"_qs, u"com.orvane.Notiva"_qs, MachineLayout::home(u"sam"_qs, u"a"_qs)};
         // Property lists of the services' state files.
         QTest::newRow("accounts") << u"accounts.plist"_qs << QStringList{u"account"_qs, u"add"_qs, u"zed@example.org"_qs};
         QTest::newRow("location") << u"location.plist"_qs << QStringList{u"location"_qs, u"disable"_qs};

@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "MachineCopies.h"
+#include "MachineLayout.h"
 
 #include "Platform/DeviceFacts.h"
 #include "Platform/Defaults.h"
@@ -76,7 +77,7 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          {{u"app"_qs, u"launch"_qs, u"com.orvane.Notiva"_qs}, {u"app"_qs, u"list"_qs}},
          [] { Platform::workspace().runningApplications(u"com.orvane.Linewright"_qs); return QString(); },
          [] { return Platform::workspace().openApplication(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs)); }},
-        {"app information", u"Applications/Notiva.app/About.plist"_qs, false, {},
+        {"app information", Simulated::Machine::kApplicationsFolder + u"/Notiva.app/About.plist"_qs, false, {},
          {{u"app"_qs, u"list"_qs}},
          [] {
              Platform::workspace().bundleInfo(Platform::workspace().applicationPath(u"com.orvane.Notiva"_qs));
@@ -174,7 +175,7 @@ void DamagedMachineTest::initTestCase()
     QString error;
     QVERIFY2(m_copies.seed(&error), qPrintable(error));
     Simulated::SimulatedPlatform platform(m_copies.templatePath());
-    QVERIFY(platform.bookmarks().addBookmark(u"com.orvane.Notiva"_qs, u"/Users/sam/Notes.txt"_qs));
+    QVERIFY(platform.bookmarks().addBookmark(u"com.orvane.Notiva"_qs, MachineLayout::home(u"sam"_qs, u"Notes.txt"_qs)));
     QVERIFY(platform.defaults().force(u"com.orvane.test"_qs, u"Key"_qs, 1));
     QVERIFY(platform.defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 1));
 }

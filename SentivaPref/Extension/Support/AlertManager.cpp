@@ -144,7 +144,7 @@ QString AlertManager::primaryButtonText() const
         return {};
     if (m_currentAlert->primaryButtonTitle)
         return localized(*m_currentAlert->primaryButtonTitle);
-    //% "Quit & Reopen"
+    //% "Restart App"
     return qtTrId("QUIT_APP");
 }
 

@@ -307,7 +307,7 @@ private slots:
         AlertManager::shared().enqueue({u"quit"_qs, std::nullopt, u"Quit <b>Tom & Jerry</b>?"_qs, std::nullopt,
                                         std::nullopt, [] {}});
         QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
-        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Quit & Reopen"_qs});
+        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Restart App"_qs});
         QQuickItem* title = f.view.find(u"AlertTitle"_qs);
         QVERIFY(title && title->isVisible());
         QCOMPARE(drawnText(title), u"Quit <b>Tom & Jerry</b>?"_qs);

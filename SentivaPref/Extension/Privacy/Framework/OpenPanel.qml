@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Sentiva
 
 // The open panel for choosing applications, shown for the OpenPanelPresenter while this view is
-// the most recently attached one: what the Applications folder holds, several items may be
+// the most recently attached one: what the apps folder holds, several items may be
 // chosen (control and shift extend the choice).
 Item {
     id: root

@@ -11,7 +11,7 @@
 #include <optional>
 
 // The open panel for choosing applications. A model asks for it with present(); the view that
-// shows it (OpenPanel.qml, placed in a page) lists what the Applications folder holds and
+// shows it (OpenPanel.qml, placed in a page) lists what the apps folder holds and
 // answers with choose() or cancel(). Tests queue the answers instead (answerNext, cancelNext),
 // and no view is involved. Without a view and without a queued answer the panel is cancelled.
 // GUI thread only.

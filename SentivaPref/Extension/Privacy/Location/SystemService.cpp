@@ -99,7 +99,7 @@ bool SystemService::readAuthorized(const QList<Platform::Bundle>& bundles)
 {
     auto& location = Platform::location();
     return std::any_of(bundles.begin(), bundles.end(), [&](const Platform::Bundle& bundle) {
-        return location.authorizationStatusForBundlePath(bundle.path) == Platform::LocationService::kAuthorizationAuthorized;
+        return location.authorizationStatusForBundlePath(bundle.path) == Platform::LocationService::kStatusAuthorized;
     });
 }
 

@@ -3,6 +3,7 @@
 // the accessibility pane's profile-managed apps and its announcement; the recording page.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -517,10 +518,10 @@ private slots:
         QFETCH(bool, logged);
         install(u"com.listed.app"_qs, u"Listed"_qs);
         install(u"com.unlisted.app"_qs, u"Unlisted"_qs);
-        const QString bare = machine->path() + u"/Applications/NoIdentifier.app"_qs;
+        const QString bare = MachineLayout::app(u"NoIdentifier"_qs, machine->path());
         QVERIFY(QDir().mkpath(bare + u"/Contents"_qs));
         if (path.startsWith(u'@'))
-            path = machine->path() + u"/Applications/"_qs + path.mid(1) + u".app"_qs;
+            path = MachineLayout::app(path.mid(1), machine->path());
 
         LogCapture log;
         QCOMPARE(KonsaServiceAccessibility::isAppPathManaged(path, managedIDs), managed);

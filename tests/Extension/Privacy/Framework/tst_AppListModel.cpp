@@ -1,6 +1,8 @@
 // The app list model: a new list arrives as removals, moves, insertions and replacements, never
 // as a reset, and the model ends up showing exactly the new list.
 
+#include "MachineLayout.h"
+
 #include "Privacy/Framework/AppListModel.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 
@@ -19,7 +21,7 @@ class TestAppListModel : public QObject {
 
     ApplicationItem* make(const QString& name)
     {
-        owned.push_back(std::make_unique<ApplicationItem>(u"/Applications/"_qs + name + u".app"_qs, name, false, false,
+        owned.push_back(std::make_unique<ApplicationItem>(MachineLayout::app(name), name, false, false,
                                                           PrivacyItem::RowValues{}));
         return owned.back().get();
     }

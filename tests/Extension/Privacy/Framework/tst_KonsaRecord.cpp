@@ -1,3 +1,5 @@
+#include "MachineLayout.h"
+
 #include "Privacy/Framework/KonsaRecord.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 
@@ -16,14 +18,14 @@ Platform::KonsaRecordPtr platformRecord(const QString& service, int right, std::
     r->authorizationRight = r->authorizationValue = right;
     r->subject = std::move(subject);
     r->indirectObject = std::move(indirect);
-    r->subjectAttributedEntityPath = u"/Applications/A.app"_qs;
+    r->subjectAttributedEntityPath = MachineLayout::app(u"A"_qs);
     return r;
 }
 
 KonsaRecord record(KonsaAccess access, bool managed, bool standardUser)
 {
     KonsaRecord r;
-    r.identifier = u"/Applications/A.app"_qs;
+    r.identifier = MachineLayout::app(u"A"_qs);
     r.identifierType = KonsaIdentifierType::path;
     r.access = access;
     r.managed = managed;

@@ -4,6 +4,7 @@
 
 #include "KonsaRelay.h"
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Support/AlertManager.h"
@@ -282,7 +283,7 @@ private slots:
         QList<Stored> records;
         for (int i = 0; i < kApps; ++i)
             records.append(Stored::make(kKonsaServiceMediaLibrary,
-                                        {machine->path() + u"/Applications/App %1.app"_qs.arg(i), Platform::kKonsaIdentityPath},
+                                        {MachineLayout::app(u"App %1"_qs.arg(i), machine->path()), Platform::kKonsaIdentityPath},
                                         Platform::kKonsaAuthorizationFull));
         const QString lens = install(u"com.lens.app"_qs, u"Lens"_qs);
         records.append(Stored::make(kKonsaServiceCamera, {lens, Platform::kKonsaIdentityPath}, Platform::kKonsaAuthorizationFull));

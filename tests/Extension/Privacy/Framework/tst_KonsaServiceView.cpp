@@ -268,7 +268,7 @@ Item {
         QTRY_VERIFY(!view.find(u"warningText"_qs));
     }
 
-    // The open panel a page shows: it lists the Applications folder; choosing enables the apps.
+    // The open panel a page shows: it lists the apps folder; choosing enables the apps.
     void openPanelOnThePage()
     {
         install(u"com.panel.one"_qs, u"Panel One"_qs);

@@ -2,6 +2,7 @@
 // the row texts of the location section.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "PoolGate.h"
 #include "TestMachine.h"
 
@@ -335,7 +336,7 @@ private slots:
         QCOMPARE(log.count(u"Calling loadVisibleKonsaServices"_qs), 0);
         QCOMPARE(ids(provider.privacyServices()), QStringList{u"SHOWN"_qs});
 
-        ApplicationItem app(u"/Applications/Pixo.app"_qs, u"Pixo"_qs, false, false, {});
+        ApplicationItem app(MachineLayout::app(u"Pixo"_qs), u"Pixo"_qs, false, false, {});
         hidden->setAppList({&app});
         QTRY_COMPARE(ids(provider.privacyServices()), (QStringList{u"SHOWN"_qs, u"HIDDEN"_qs}));
         QVERIFY(log.contains(u"Found cancellable."_qs));
@@ -392,10 +393,10 @@ private slots:
         TestMachine machine;
         setFlag(machine, FeatureFlags::Vyndo, true);
         auto& location = machine.platform().location();
-        location.addClient(u"a1"_qs, u"/Applications/A1.app"_qs, 1, true);
-        location.addClient(u"a2"_qs, u"/Applications/A2.app"_qs, 2, true);
-        location.addClient(u"a3"_qs, u"/Applications/A3.app"_qs, 1, true);
-        location.addClient(u"a4"_qs, u"/Applications/A4.app"_qs, 1, false);
+        location.addClient(u"a1"_qs, MachineLayout::app(u"A1"_qs), 1, true);
+        location.addClient(u"a2"_qs, MachineLayout::app(u"A2"_qs), 2, true);
+        location.addClient(u"a3"_qs, MachineLayout::app(u"A3"_qs), 1, true);
+        location.addClient(u"a4"_qs, MachineLayout::app(u"A4"_qs), 1, false);
         location.addClient(u"s1"_qs, u"/Dovra/System/Services/s1"_qs, 4, true);
         location.addClient(u"s2"_qs, u"/Dovra/System/Services/s2"_qs, 16, true);
         location.addClient(u"s3"_qs, u"/Dovra/System/Services/s3"_qs, 8, false);

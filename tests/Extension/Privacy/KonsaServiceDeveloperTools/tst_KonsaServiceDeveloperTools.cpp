@@ -2,6 +2,7 @@
 // loads, the record pipeline's debounce, the pairing task's one wait (code, wrong code, cancel,
 // the service destroyed while it waits) and unpairing.
 
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Platform/Simulated/SimulatedDefaults.h"
@@ -191,7 +192,7 @@ private slots:
         auto& provider = PrivacyServicesProvider::shared();
         for (int i = 0; i < 3; ++i) {
             KonsaRecord record;
-            record.identifier = u"/Applications/Tool%1.app"_qs.arg(i);
+            record.identifier = MachineLayout::app(u"Tool%1"_qs.arg(i));
             record.identifierType = KonsaIdentifierType::path;
             record.access = KonsaAccess::full;
             provider.add(record, i == 2 ? KonsaServiceID::kKonsaServiceCamera : KonsaServiceID::kKonsaServiceDeveloperTool);

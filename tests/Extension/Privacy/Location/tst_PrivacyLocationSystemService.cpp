@@ -341,9 +341,9 @@ private slots:
         QCOMPARE(r->enabled(), written);
         QCOMPARE(r->didChange(), written);
         for (const QString& bundle : bundles)
-            QCOMPARE(f.status(bundle), written ? int(LocationService::kAuthorizationAuthorized)
-                                               : (bundle == bundles.last() ? int(LocationService::kAuthorizationDenied)
-                                                                           : int(LocationService::kAuthorizationNotDetermined)));
+            QCOMPARE(f.status(bundle), written ? int(LocationService::kStatusAuthorized)
+                                               : (bundle == bundles.last() ? int(LocationService::kStatusNotAuthorized)
+                                                                           : int(LocationService::kStatusUnknownPath)));
         // A switch turned on with a recently used client is marked at once; turned off, unmarked.
         QCOMPARE(r->recentlyAccessed(), written);
         if (!written)
@@ -354,7 +354,7 @@ private slots:
         QVERIFY(!r->enabled());
         QVERIFY(!r->recentlyAccessed());
         for (const QString& bundle : bundles)
-            QCOMPARE(f.status(bundle), int(LocationService::kAuthorizationDenied));
+            QCOMPARE(f.status(bundle), int(LocationService::kStatusNotAuthorized));
     }
 
     // A write the location service does not take: the row shows what it holds, and counts as
@@ -379,7 +379,7 @@ private slots:
         QTRY_VERIFY(!customization->processing());
         QVERIFY(customization->enabled());  // the country bundle was authorized
         QVERIFY(customization->didChange());
-        QCOMPARE(f.status(Relative::widgetsFramework), int(LocationService::kAuthorizationNotDetermined));
+        QCOMPARE(f.status(Relative::widgetsFramework), int(LocationService::kStatusUnknownPath));
     }
 
     // Done closes the sheet and tells the location menu once when a row changed, else never.

@@ -4,6 +4,7 @@
 // from outside, and the page.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -74,7 +75,7 @@ struct Fixture {
             machine.platform().workspace().installApplication(u"com.example."_qs + QString::fromLatin1(name).toLower(),
                                                              QString::fromLatin1(name));
     }
-    QString appPath(const QString& name) const { return machine.path() + u"/Applications/"_qs + name + u".app"_qs; }
+    QString appPath(const QString& name) const { return MachineLayout::app(name, machine.path()); }
 
     bool store(const QList<NetworkConfiguration>& configurations)
     {

@@ -3,6 +3,7 @@
 // consent database.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "TestMachine.h"
 
 #include "Support/AlertManager.h"
@@ -176,7 +177,7 @@ private slots:
         const Platform::KonsaRecordPtr record = value < 0 ? nullptr : memoryRecord(kKonsaServicePhotos, value);
         LogCapture log;
         ApplicationKonsaAuthItem row(kKonsaServicePhotos, u"PHOTOS"_qs, record, [](int l) { return l; },
-                                     u"/Applications/Pixo.app"_qs, std::nullopt, hasPicker, false, ControlType::toggle, false);
+                                     MachineLayout::app(u"Pixo"_qs), std::nullopt, hasPicker, false, ControlType::toggle, false);
         QCOMPARE(row.status(), std::optional<QString>(localized(key)));
         QVERIFY(log.contains(u"status: Optional(\"%1\") accessLevel: %2"_qs.arg(localized(key)).arg(row.accessLevel())));
     }
@@ -186,7 +187,7 @@ private slots:
         TestMachine machine;
         // A switch row shows its access as the status; a picker row its record's state and no status.
         ApplicationKonsaAuthItem toggle(kKonsaServiceCalendar, u"CALENDARS"_qs, memoryRecord(kKonsaServiceCalendar, 1),
-                                        [](int l) { return l + 2; }, u"/Applications/Pixo.app"_qs, std::nullopt, false,
+                                        [](int l) { return l + 2; }, MachineLayout::app(u"Pixo"_qs), std::nullopt, false,
                                         false, ControlType::toggle, false);
         QCOMPARE(toggle.accessLevel(), 0);
         QVERIFY(!toggle.enabled());
@@ -196,7 +197,7 @@ private slots:
 
         ApplicationKonsaAuthItem picker(kKonsaServicePasteboard, u"PASTEBOARD_ACCESS"_qs,
                                         memoryRecord(kKonsaServicePasteboard, 2), [](int l) { return l; },
-                                        u"/Applications/Pixo.app"_qs, std::nullopt, false, false, ControlType::triState, false);
+                                        MachineLayout::app(u"Pixo"_qs), std::nullopt, false, false, ControlType::triState, false);
         QCOMPARE(picker.privacyState(), PrivacyStateValue::allowed);
         QVERIFY(picker.enabled());
         QVERIFY(!picker.wantsStatus() && !picker.hasStatus());
@@ -457,8 +458,8 @@ private slots:
     {
         TestMachine machine;
         LogCapture log;
-        ApplicationItem::quitRunningApplicationIfNeeded(u"/Applications/Gone.app"_qs, false, u"PHOTOS"_qs);
-        QCOMPARE(log.messages(), QStringList{u"enabled: false for: /Applications/Gone.app"_qs});
+        ApplicationItem::quitRunningApplicationIfNeeded(MachineLayout::app(u"Gone"_qs), false, u"PHOTOS"_qs);
+        QCOMPARE(log.messages(), QStringList{u"enabled: false for: "_qs + MachineLayout::app(u"Gone"_qs)});
         QTest::qWait(20);
         QVERIFY(!AlertManager::shared().hasAlert());
     }

@@ -1,6 +1,7 @@
 // The row model: the switch and picker with their in-flight guard, equality and ordering.
 
 #include "LogCapture.h"
+#include "MachineLayout.h"
 
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Privacy/Framework/Rows/PrivacyItem.h"
@@ -234,7 +235,7 @@ private slots:
         std::vector<std::unique_ptr<ApplicationItem>> owned;
         QList<ApplicationItem*> items;
         for (const char* name : {"Zed", "app 10", "alpha", "App 9", "Beta", "ALPHA"}) {
-            owned.push_back(std::make_unique<ApplicationItem>(u"/Applications/x.app"_qs, QString::fromLatin1(name),
+            owned.push_back(std::make_unique<ApplicationItem>(MachineLayout::app(u"x"_qs), QString::fromLatin1(name),
                                                               false, false, PrivacyItem::RowValues{}));
             items.append(owned.back().get());
         }

@@ -5,6 +5,7 @@
 
 #include "ExtensionRecords.h"
 #include "LogCapture.h"
+#include "MachineLayout.h"
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
@@ -392,7 +393,7 @@ private slots:
         QFETCH(QString, at);
         QFETCH(bool, generic);
         TestMachine machine;
-        const QString path = machine.path() + u"/Applications/Acme Tool"_qs;
+        const QString path = MachineLayout::app(u"Acme Tool"_qs, machine.path());
         if (at == u"file"_qs) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
