@@ -61,18 +61,30 @@ public:
     }
 
 private:
+    static constexpr qint64 kSaturated = qint64(1) << 61;
+    // The values and the bytes of strings and data an object unfolds into, each held below
+    // kSaturated so that adding two never overflows.
+    struct Cost {
+        qint64 values = 1;
+        qint64 bytes = 0;
+        void add(const Cost& other)
+        {
+            values = std::min(values + other.values, kSaturated);
+            bytes = std::min(bytes + other.bytes, kSaturated);
+        }
+    };
     struct Object {
         bool container = false;
         qsizetype refs = 0;       // where its references start
         quint64 refCount = 0;
-        qint64 cost = 1;          // what it unfolds into alone: one value and the bytes it holds
+        qint64 bytes = 0;         // the bytes of the string or data it holds
     };
     struct Frame {
         qsizetype index;
         Object object;
         quint64 next = 0;         // the next reference to follow
         int depth = 0;            // deepest nesting below it
-        qint64 cost = 1;          // values and bytes it unfolds into, itself included
+        Cost cost = {1, 0};       // what it unfolds into, itself included
     };
     enum State : uchar { Unseen, Open, Done };
 
@@ -116,7 +128,7 @@ private:
         if (data) {
             if (count > quint64(m_table - at))
                 return std::nullopt;
-            result.cost += qint64(count);
+            result.bytes = qint64(count);
             return result;
         }
         if (text) {
@@ -128,7 +140,7 @@ private:
                 if (number(at + i * unit, unit) == 0)
                     return std::nullopt;
             }
-            result.cost += qint64(count) * unit;
+            result.bytes = qint64(count) * unit;
             return result;
         }
         result.container = true;
@@ -141,19 +153,22 @@ private:
     }
 
     // Unfolding a shared object copies it for every reference: what the whole list unfolds into
-    // may be far larger than the file. It is allowed to grow linearly with the file, no further.
-    qint64 unfoldLimit() const
+    // may be far larger than the file. A list whose containers are each referred to once unfolds
+    // into one value per reference, however often it shares its strings and numbers; shared
+    // containers may add only a few thousand values to that. The bytes of shared strings and data
+    // may grow linearly with the file, no further.
+    qint64 bytesLimit() const
     {
         return std::min(std::max(kUnfoldFactor * qint64(m_size), kMinUnfoldLimit), kMaxUnfoldLimit);
     }
 
     std::optional<QString> walk(qsizetype root)
     {
-        const qint64 limit = unfoldLimit();
         std::vector<State> state(size_t(m_objects), Unseen);
         std::vector<int> depths(size_t(m_objects), 0);
-        std::vector<qint64> costs(size_t(m_objects), 1);
+        std::vector<Cost> costs(static_cast<size_t>(m_objects));
         std::vector<Frame> stack;
+        qint64 references = 0;  // of every container reached, each counted once
 
         const auto enter = [&](qsizetype index) -> std::optional<QString> {
             const std::optional<Object> found = object(index);
@@ -161,11 +176,12 @@ private:
                 return damaged();
             if (!found->container) {
                 state[size_t(index)] = Done;
-                costs[size_t(index)] = found->cost;
+                costs[size_t(index)] = Cost{1, found->bytes};
                 return std::nullopt;
             }
             if (stack.size() >= size_t(kMaxNesting))
                 return QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting);
+            references += qint64(found->refCount);
             state[size_t(index)] = Open;
             stack.push_back(Frame{index, *found});
             return std::nullopt;
@@ -188,7 +204,7 @@ private:
                         continue;
                 }
                 top.depth = std::max(top.depth, depths[c]);
-                top.cost = std::min(top.cost + costs[c], limit + 1);
+                top.cost.add(costs[c]);
                 continue;
             }
             const size_t done = size_t(top.index);
@@ -199,11 +215,15 @@ private:
             if (!stack.empty()) {
                 Frame& parent = stack.back();
                 parent.depth = std::max(parent.depth, depths[done]);
-                parent.cost = std::min(parent.cost + costs[done], limit + 1);
+                parent.cost.add(costs[done]);
             }
         }
-        if (costs[size_t(root)] > limit)
-            return QStringLiteral("shared objects that unfold into more than %1 values and bytes").arg(limit);
+        const Cost& unfolded = costs[size_t(root)];
+        const qint64 valuesLimit = references + 1 + kSharedValueAllowance;
+        if (unfolded.values > valuesLimit)
+            return QStringLiteral("shared objects that unfold into more than %1 values").arg(valuesLimit);
+        if (unfolded.bytes > bytesLimit())
+            return QStringLiteral("shared strings and data that unfold into more than %1 bytes").arg(bytesLimit());
         return std::nullopt;
     }
 

@@ -13,10 +13,13 @@ namespace Platform::PropertyList {
 //
 // Input is trusted in nothing: a list nested deeper than kMaxNesting arrays and dictionaries,
 // a binary list whose objects refer to themselves, or one whose shared objects would unfold into
-// more than kUnfoldFactor times its size (values and the bytes of strings and data; at least
-// kMinUnfoldLimit, at most kMaxUnfoldLimit) is refused with a reason, like one that is not a
-// property list. Parsing takes time and memory linear in the input's size.
+// more values than it holds references, plus kSharedValueAllowance, or into more bytes of strings
+// and data than kUnfoldFactor times its size (at least kMinUnfoldLimit, at most kMaxUnfoldLimit)
+// is refused with a reason, like one that is not a property list. Shared keys and values (one
+// string or Boolean for many references, as writers store them) unfold into one value per
+// reference and read. Parsing takes time and memory linear in the input's size.
 inline constexpr int kMaxNesting = 512;
+inline constexpr qint64 kSharedValueAllowance = qint64(1) << 12;
 inline constexpr qint64 kUnfoldFactor = 64;
 inline constexpr qint64 kMinUnfoldLimit = qint64(1) << 12;
 inline constexpr qint64 kMaxUnfoldLimit = qint64(1) << 24;

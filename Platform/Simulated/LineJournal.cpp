@@ -2,6 +2,7 @@
 
 #include "MachineFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,9 +29,12 @@ bool fail(QString* error, const QString& reason)
 
 // Opens the journal for appending, making it owner-only when it is missing: only a regular file
 // inside the machine, never through a link or into a named pipe or device.
-bool openForAppending(const QString& path, QFile* file, QString* error)
+bool openForAppending(const QString& path, QFile* file, QString* error, bool makeFolder)
 {
     QString reason = MachineFile::leavesMachine(path);
+    // A post to a machine that has no journal folder yet makes it, as a state file's write does.
+    if (makeFolder && reason.isEmpty() && !QFileInfo::exists(QFileInfo(path).path()) && !QDir().mkpath(QFileInfo(path).path()))
+        reason = QStringLiteral("its folder cannot be made");
     const int fd = reason.isEmpty() ? Platform::SafeFile::openRegularForAppending(path, 0600, &reason) : -1;
     if (fd < 0)
         return fail(error, QStringLiteral("cannot open %1: %2").arg(path, reason));
@@ -61,7 +65,7 @@ bool openForReading(const QString& path, QFile* file, QString* error)
 bool LineJournal::create(QString* error) const
 {
     QFile file;
-    return openForAppending(m_path, &file, error);
+    return openForAppending(m_path, &file, error, false);
 }
 
 bool LineJournal::append(QByteArrayView line, QString* error) const
@@ -71,7 +75,7 @@ bool LineJournal::append(QByteArrayView line, QString* error) const
     if (line.size() > kMaxLineBytes)
         return fail(error, QStringLiteral("a line for %1 is longer than %2 bytes").arg(m_path).arg(kMaxLineBytes));
     QFile file;
-    if (!openForAppending(m_path, &file, error))
+    if (!openForAppending(m_path, &file, error, true))
         return false;
     QByteArray record;
     record.reserve(line.size() + 2);

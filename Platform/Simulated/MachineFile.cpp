@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -81,9 +83,11 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
     return found;
 }
 
-bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::SafeFile::Access access)
+bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::SafeFile::Access access, qint64 maxBytes)
 {
     QString reason = leavesMachine(path);
+    if (reason.isEmpty() && bytes.size() > maxBytes)
+        reason = QStringLiteral("it would hold %1 bytes, more than the %2 a file may hold").arg(bytes.size()).arg(maxBytes);
     if (reason.isEmpty() && !QDir().mkpath(QFileInfo(path).absolutePath()))
         reason = QStringLiteral("its folder cannot be made");
     if (reason.isEmpty() && Platform::SafeFile::write(path, bytes, access, &reason))
@@ -121,14 +125,42 @@ std::optional<QString> FileLock::acquire()
     QString reason = MachineFile::leavesMachine(m_file);
     if (reason.isEmpty() && !QDir().mkpath(QFileInfo(m_file).absolutePath()))
         reason = QStringLiteral("its folder cannot be made");
+    errno = 0;
     if (reason.isEmpty() && !m_lock.tryLock(kWaitMs)) {
-        reason = m_lock.error() == QLockFile::LockFailedError
-                     ? QStringLiteral("another process is changing it")
-                     : QStringLiteral("its lock %1.lock cannot be made").arg(m_file);
+        const int code = errno;  // of the lock file's creation or writing
+        if (m_lock.error() == QLockFile::LockFailedError)
+            reason = QStringLiteral("another process is changing it");
+        else if (m_lock.error() == QLockFile::PermissionError)
+            reason = QStringLiteral("its lock %1.lock cannot be made: no permission to write in its folder").arg(m_file);
+        else if (code != 0)
+            reason = QStringLiteral("its lock %1.lock cannot be made: %2").arg(m_file, QString::fromLocal8Bit(std::strerror(code)));
+        else
+            reason = QStringLiteral("its lock %1.lock cannot be made").arg(m_file);
     }
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        removeLeftovers();
         return std::nullopt;
+    }
     return QStringLiteral("cannot change %1: %2").arg(m_file, reason);
+}
+
+void FileLock::removeLeftovers() const
+{
+    // A writer stopped between writing its new copy and putting it in place (killed, the power
+    // gone) leaves that copy beside the file: ".<name>.<8 hexadecimal digits>". Every writer of
+    // the file holds this lock, so none of them is writing one now.
+    const QFileInfo info(m_file);
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    const QStringList found = QDir(info.path()).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : found) {
+        const QStringView suffix = QStringView(name).sliced(prefix.size());
+        const bool temporary = suffix.size() == 8 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        });
+        const QString path = info.path() + QLatin1Char('/') + name;
+        if (temporary && Platform::SafeFile::notARegularFile(path).isEmpty())
+            ::unlink(QFile::encodeName(path).constData());
+    }
 }
 
 } // namespace Simulated

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/SafeFile.h"
+#include "Platform/Simulated/SimulatedExport.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,15 +31,17 @@ QString leavesMachine(const QString& path);
 Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error);
 // Replaces the file, whole or not at all, readable by its owner only (or as the access says),
 // refusing one outside its machine; false with "cannot write <path>: <reason>" in *error. Makes
-// its folder first.
+// its folder first. Bytes beyond `maxBytes`, which no reader would take, are refused and the old
+// file stays.
 bool write(const QString& path, QByteArrayView bytes, QString* error,
-           Platform::SafeFile::Access access = Platform::SafeFile::Access::OwnerOnly);
+           Platform::SafeFile::Access access = Platform::SafeFile::Access::OwnerOnly,
+           qint64 maxBytes = Platform::SafeFile::kMaxStateFileBytes);
 // Removes the file (a link itself, never what it leads to), refusing one outside its machine; a
 // missing file is no failure. False with "cannot delete <path>: <reason>" in *error.
 bool remove(const QString& path, QString* error);
 // Why a store cannot use the file (it leads out of the machine, or is something other than a
 // regular file), without the path; empty when it is a regular file or missing.
-QString unusable(const QString& path);
+SENTIVA_SIMULATED_EXPORT QString unusable(const QString& path);
 
 // Keeps a machine open (addRoot) for as long as it lives.
 class OpenMachine {
@@ -62,10 +65,13 @@ public:
     static constexpr int kWaitMs = 5000;
 
     explicit FileLock(const QString& file);
-    // Takes the lock; none, or "cannot change <file>: <reason>".
+    // Takes the lock; none, or "cannot change <file>: <reason>". Removes the copies a write of
+    // the file left behind when it was stopped before it could put them in place.
     std::optional<QString> acquire();
 
 private:
+    void removeLeftovers() const;
+
     QString m_file;
     QLockFile m_lock;
 };

@@ -1,5 +1,7 @@
 #include "SimulatedKonsaService.h"
 
+#include <cstring>
+
 #include "KonsaSql.h"
 #include "MachineFile.h"
 #include "Platform/NotificationCenter.h"
@@ -62,6 +64,16 @@ bool createDatabase(const QString& file, QString* error)
     return built;
 }
 
+// "disk I/O error" alone does not say that the disk is full or the file too large: the system's
+// own word for the failed read or write is added.
+QString withSystemReason(sqlite3* db, const QString& reason)
+{
+    const int code = sqlite3_system_errno(db);
+    if (code == 0 || (sqlite3_extended_errcode(db) & 0xff) != SQLITE_IOERR)
+        return reason;
+    return QStringLiteral("%1 (%2)").arg(reason, QString::fromLocal8Bit(std::strerror(code)));
+}
+
 } // namespace
 
 bool SimulatedKonsaService::open()
@@ -83,7 +95,7 @@ bool SimulatedKonsaService::open()
         return false;
     sqlite3* db = nullptr;
     const auto fail = [&](const QString& reason) {
-        m_lastError = QStringLiteral("cannot read %1: %2").arg(file, reason);
+        m_lastError = QStringLiteral("cannot read %1: %2").arg(file, db ? withSystemReason(db, reason) : reason);
         sqlite3_close(db);
         return false;
     };
@@ -124,7 +136,8 @@ bool SimulatedKonsaService::open()
 
 QString SimulatedKonsaService::databaseError() const
 {
-    return QStringLiteral("cannot change %1: %2").arg(m_machine.konsaDatabase(), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return QStringLiteral("cannot change %1: %2").arg(m_machine.konsaDatabase(),
+                                                      withSystemReason(m_db, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 sqlite3_stmt* SimulatedKonsaService::statement(int which)

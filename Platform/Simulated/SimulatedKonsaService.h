@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -136,6 +138,10 @@ private:
     // Gives each record of a bundle subject the installed app's location as it is now.
     void resolveAttributedPaths(std::span<const std::shared_ptr<Platform::KonsaAuthorizationRecord>> records) const;
     WriteResult postChanged();
+    // Runs the connection's write requests one after another on the shared pool, in the order
+    // they were sent.
+    void enqueueWrite(std::function<void()> write);
+    void drainWrites();
     bool isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what);  // with m_mutex held
 
     Machine m_machine;
@@ -154,6 +160,10 @@ private:
     QWaitCondition m_holdReleased;
     std::optional<QString> m_holdService;  // the service whose next read is held
     bool m_readHeld = false;                // a held read waits
+
+    QMutex m_writeQueueMutex;
+    std::deque<std::function<void()>> m_pendingWrites;
+    bool m_drainingWrites = false;  // a pool task runs the pending writes
 };
 
 } // namespace Simulated

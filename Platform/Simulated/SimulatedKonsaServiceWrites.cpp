@@ -307,15 +307,44 @@ bool SimulatedKonsaService::resetForIndirectObject(const QString& service, const
 void SimulatedKonsaService::setAuthorizationValue(const Platform::KonsaIdentity& subject, const QString& service,
                                                   int value, ReplyHandler reply)
 {
-    QThreadPool::globalInstance()->start([self = shared_from_this(), subject, service, value, reply = std::move(reply)] {
+    enqueueWrite([this, subject, service, value, reply = std::move(reply)] {
         std::optional<QString> error;
         if (!isValidValue(value))
             error = QStringLiteral("invalid authorization value %1").arg(value);
-        else if (!isStored(self->put(StoredRecord::make(service, subject, value))))
-            error = self->lastError();
+        else if (!isStored(put(StoredRecord::make(service, subject, value))))
+            error = lastError();
         if (reply)
             reply(error);
     });
+}
+
+void SimulatedKonsaService::enqueueWrite(std::function<void()> write)
+{
+    {
+        QMutexLocker lock(&m_writeQueueMutex);
+        m_pendingWrites.push_back(std::move(write));
+        if (m_drainingWrites)
+            return;
+        m_drainingWrites = true;
+    }
+    QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drainWrites(); });
+}
+
+void SimulatedKonsaService::drainWrites()
+{
+    for (;;) {
+        std::function<void()> next;
+        {
+            QMutexLocker lock(&m_writeQueueMutex);
+            if (m_pendingWrites.empty()) {
+                m_drainingWrites = false;
+                return;
+            }
+            next = std::move(m_pendingWrites.front());
+            m_pendingWrites.pop_front();
+        }
+        next();
+    }
 }
 
 std::optional<Platform::KonsaIdentity> SimulatedKonsaService::designatedRequirementIdentity(

@@ -59,6 +59,13 @@ bool SimulatedLocationAccessRecording::setInterval(int days, QString* error)
         return false;
     }
     const QMutexLocker lock(&m_mutex);
+    // An activity that cannot be cut (its folder a link out, a pipe in its place) refuses the
+    // change before anything is stored.
+    if (const QString unusable = MachineFile::unusable(activityFile()); !unusable.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot change %1: %2").arg(activityFile(), unusable);
+        return false;
+    }
     // The interval first: a state that refuses it keeps the activity whole. The activity is cut
     // once the interval that asks for it is stored.
     const std::optional<QString> failure = StateFile(stateFile()).update([&](QVariantMap& values) {

@@ -103,7 +103,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_systemOverrides(std::make_shared<SimulatedSystemOverrides>(m_machine))
     , m_integrityProtection(std::make_shared<SimulatedIntegrityProtection>(m_machine))
 {
-    m_machine.create();
+    // Opening a machine changes nothing in it: only seeding makes its folders and sets its mode.
     m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
     m_distributedCenter =
         std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));

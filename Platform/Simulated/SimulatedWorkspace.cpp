@@ -435,10 +435,21 @@ std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<N
     bool made = false;
     const auto makeBundles = [&](QString* failure) {
         made = true;
+        QStringList madeNew;  // the bundles that were not there before
         for (const NewApplication& app : apps) {
             const QString path = folder + QLatin1Char('/') + app.name + QStringLiteral(".app");
-            if (!Bundles::createApplication(path, app.bundleIdentifier, app.name, failure))
+            const bool existed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+            if (!existed)
+                madeNew.append(path);
+            if (!Bundles::createApplication(path, app.bundleIdentifier, app.name, failure)) {
+                // A half-made bundle would count as installed: what this install made goes.
+                for (const QString& bundle : std::as_const(madeNew)) {
+                    if (!QFileInfo(bundle).isSymLink())
+                        QDir(bundle).removeRecursively();
+                }
+                paths.clear();
                 return false;
+            }
             paths.append(path);
         }
         return true;

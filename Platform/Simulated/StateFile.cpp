@@ -150,7 +150,7 @@ bool isUsableIdentifier(const QString& text)
 
 bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    return MachineFile::write(path, bytes, error);
+    return MachineFile::write(path, bytes, error, Platform::SafeFile::Access::OwnerOnly, Platform::SafeFile::kMaxReportBytes);
 }
 
 } // namespace Simulated

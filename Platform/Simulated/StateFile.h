@@ -85,8 +85,9 @@ SENTIVA_SIMULATED_EXPORT bool isUsableIdentifier(const QString& text);
 // Whether a text holds control characters (never allowed in identifiers, keys or paths).
 SENTIVA_SIMULATED_EXPORT bool hasControlCharacters(const QString& text);
 
-// Writes the bytes whole or not at all (MachineFile::write), readable by their owner only,
-// making the folder first. False with "cannot write <path>: <reason>" in *error.
+// Writes recorded report data whole or not at all (MachineFile::write, up to the reports' read
+// cap), readable by their owner only, making the folder first. False with "cannot write <path>:
+// <reason>" in *error.
 bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace Simulated

@@ -84,6 +84,15 @@ private slots:
         refused("contact name", {u"contact"_qs, u"add"_qs, u"c1"_qs, longText, u"B"_qs});
         refused("preference text", {u"pref"_qs, u"set"_qs, u"com.orvane.test"_qs, u"K"_qs, longText});
 
+        // Identifiers longer than 4,096 bytes.
+        const QString longIdentifier = u"com."_qs + QString(120000, u'x');
+        refused("blocked value", {u"block"_qs, u"add"_qs, u"other"_qs, longIdentifier});
+        refused("blocked contact", {u"block"_qs, u"add"_qs, u"contact"_qs, longIdentifier});
+        refused("unblocked value", {u"block"_qs, u"remove"_qs, u"phone"_qs, longIdentifier});
+        refused("picker client", {u"photos"_qs, u"picker"_qs, u"add"_qs, longIdentifier});
+        refused("contact identifier", {u"contact"_qs, u"add"_qs, longIdentifier, u"A"_qs, u"B"_qs});
+        taken("contact identifier of 4,096 bytes", {u"contact"_qs, u"add"_qs, QString(4096, u'c'), u"A"_qs, u"B"_qs});
+
         // Control characters in values that are printed as fields.
         refused("configuration value with a tab", {u"account"_qs, u"config"_qs, kAccount, u"1\tforced"_qs});
         refused("device fact with a line break", {u"device"_qs, u"set"_qs, u"Fact"_qs, u"a\nb"_qs});

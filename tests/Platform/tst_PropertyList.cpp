@@ -25,6 +25,34 @@ QByteArray nestedXml(int levels, const char* open = "<array>", const char* close
     return xml + "</plist>";
 }
 
+// A dictionary object of keys and values given by reference.
+QByteArray dictionary(const QList<quint16>& keys, const QList<quint16>& values)
+{
+    QByteArray object(1, char(0xD0 | keys.size()));
+    for (const QList<quint16>& refs : {keys, values}) {
+        for (quint16 ref : refs) {
+            char bytes[2];
+            qToBigEndian(ref, bytes);
+            object.append(bytes, 2);
+        }
+    }
+    return object;
+}
+
+// A root array that holds a chain of `levels` arrays, each with two references to the next, and
+// a data object of `padding` bytes that makes the file large.
+QByteArray sharedChainIn(int levels, quint32 padding)
+{
+    QList<QByteArray> objects{array({1, quint16(levels + 1)})};
+    for (int i = 1; i < levels; ++i)
+        objects.append(array({quint16(i + 1), quint16(i + 1)}));
+    objects.append(array({}));
+    char count[4];
+    qToBigEndian(padding, count);
+    objects.append(QByteArray("\x4f\x12") + QByteArray(count, 4) + QByteArray(qsizetype(padding), 'p'));
+    return binaryList(objects);
+}
+
 } // namespace
 
 class TestPropertyList : public QObject {
@@ -56,8 +84,23 @@ private slots:
         QTest::newRow("binary shared objects") << nestedBinary(40, 2) << u"unfold into more than"_qs;
         // 2^18 values from 18 arrays of 200 bytes: far more than the file's size allows.
         QTest::newRow("binary 18 shared levels") << nestedBinary(18, 2) << u"unfold into more than"_qs;
-        // Sharing within what the file's size allows reads.
+        // A file made large does not buy room to unfold: 8 million values from 23 arrays.
+        QTest::newRow("binary 23 shared levels in 262 KB") << sharedChainIn(23, 262000) << u"unfold into more than"_qs;
+        // A little sharing of containers reads.
         QTest::newRow("binary 10 shared levels") << nestedBinary(10, 2) << QString();
+        // Records sharing their keys and values, as writers store them, read whatever their number.
+        {
+            QList<QByteArray> objects;
+            QList<quint16> records;
+            for (int i = 0; i < 3000; ++i)
+                records.append(quint16(i + 1));
+            objects.append(array(records));
+            for (int i = 0; i < 3000; ++i)
+                objects.append(dictionary({3001, 3002, 3003}, {3004, 3004, 3004}));
+            objects += {QByteArray("\x5a" "Authorized"), QByteArray("\x5b" "Whitelisted"), QByteArray("\x57" "Enabled"),
+                        QByteArray("\x09")};
+            QTest::newRow("binary records sharing their keys") << binaryList(objects) << QString();
+        }
         // A long string shared by many references is as costly as many copies of it.
         QTest::newRow("binary shared long string")
             << binaryList({array(QList<quint16>(2000, 1)), QByteArray("\x5f\x11\x03\xe8") + QByteArray(1000, 'x')})

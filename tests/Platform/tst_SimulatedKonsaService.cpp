@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
+#include <QMutex>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -143,6 +144,34 @@ private slots:
         QVERIFY(records.first()->nonModifiable);
         QTest::qWait(20);
         QCOMPARE(changes.count, 0);
+    }
+
+    // Choices sent back to back are applied in the order sent: the last one is what is stored,
+    // and their replies come in that order too.
+    void writesOfOneConnectionApplyInOrder()
+    {
+        TestMachine machine;
+        machine.platform().workspace().installApplication(u"com.meetly.client"_qs, u"Meetly"_qs);
+        auto& konsa = Platform::konsa();
+        const KonsaIdentity subject{u"com.meetly.client"_qs, 0};
+        const QList<int> values{Platform::kKonsaAuthorizationFull, Platform::kKonsaAuthorizationLimited,
+                                Platform::kKonsaAuthorizationNone, Platform::kKonsaAuthorizationAddOnly};
+        for (int round = 0; round < 40; ++round) {
+            QMutex mutex;
+            QList<int> replies;
+            for (int i = 0; i < 2; ++i) {
+                const int value = values.at((round + i) % values.size());
+                konsa.setAuthorizationValue(subject, u"kKonsaServicePhotos"_qs, value, [&, value](std::optional<QString> error) {
+                    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+                    QMutexLocker lock(&mutex);
+                    replies.append(value);
+                });
+            }
+            QTRY_COMPARE([&] { QMutexLocker lock(&mutex); return replies.size(); }(), qsizetype(2));
+            const int last = values.at((round + 1) % values.size());
+            QCOMPARE(replies.last(), last);
+            QCOMPARE(find(recordsOf({u"kKonsaServicePhotos"_qs}), u"com.meetly.client"_qs)->authorizationValue, last);
+        }
     }
 
     // A write sets the value and keeps the flags it does not name. A managed record that lets

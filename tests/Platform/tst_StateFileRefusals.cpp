@@ -15,6 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -149,6 +153,130 @@ private slots:
         QCOMPARE(MachineCopies::snapshot(outside), outsideBefore);
     }
 
+    // A change that would make a file larger than any reader takes is refused with one line: the
+    // old file stays, and everything it holds can still be read and changed.
+    void aChangeNeverOutgrowsTheReadCap_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QStringList>("stillWorks");
+        // Laid out as the store writes it, just under the cap: one more entry goes past it.
+        const auto blockList = [](int entries) {
+            QJsonArray handles;
+            for (int i = 0; i < entries; ++i)
+                handles.append(QJsonObject{{u"kind"_qs, u"other"_qs},
+                                           {u"value"_qs, QString(4000, u'x') + QString::number(i).rightJustified(5, u'0')}});
+            return QJsonDocument(QJsonObject{{u"version"_qs, 1}, {u"handles"_qs, handles}, {u"contacts"_qs, QJsonArray()}})
+                .toJson(QJsonDocument::Indented);
+        };
+        const qsizetype empty = blockList(0).size();
+        const qsizetype each = blockList(2).size() - blockList(1).size();
+        const QByteArray nearlyFull = blockList(int(((qint64(8) << 20) - 50 - empty) / each));
+        QTest::newRow("block list") << u"blocklist.json"_qs << nearlyFull
+                                    << QStringList{u"block"_qs, u"add"_qs, u"other"_qs, QString(4090, u'y')}
+                                    << QStringList{u"block"_qs, u"remove"_qs, u"other"_qs, QString(4000, u'x') + u"00000"_qs};
+        QTest::newRow("preference domain")
+            << u"defaults/com.acme.plist"_qs
+            << plist("<dict><key>Big</key><string>" + QByteArray((qint64(8) << 20) - 200, 'x') + "</string></dict>")
+            << QStringList{u"pref"_qs, u"set"_qs, u"com.acme"_qs, u"More"_qs, QString(1000, u'y')}
+            << QStringList{u"pref"_qs, u"delete"_qs, u"com.acme"_qs, u"Big"_qs};
+    }
+    void aChangeNeverOutgrowsTheReadCap()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, verb);
+        QFETCH(QStringList, stillWorks);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u'/' + file;
+        QVERIFY(bytes.size() < (qint64(8) << 20));
+        QVERIFY(FileBytes::write(path, bytes));
+
+        expectRefused(machine, verb, {path, u"more than the 8388608"_qs});
+        QCOMPARE(FileBytes::read(path), bytes);
+        QVERIFY(!MachineCopies::entries(QFileInfo(path).path()).join(u' ').contains(u'.' + QFileInfo(path).fileName() + u'.'));
+        QString err;
+        QVERIFY2(MachineCopies::dovractl(machine, stillWorks, nullptr, &err) == 0, qPrintable(err));
+    }
+
+    // Opening a machine to read it changes nothing in it: its mode stays, no folder is made.
+    void openingAMachineChangesNothing()
+    {
+        const QString machine = m_copies.copy(u"opened"_qs);
+        QVERIFY(QDir(machine + u"/managed"_qs).removeRecursively());
+        const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(machine, readOnly));
+        const QStringList entries = MachineCopies::entries(machine);
+        for (const QStringList& verb : {QStringList{u"user"_qs, u"list"_qs}, QStringList{u"location"_qs, u"show"_qs}}) {
+            QString err;
+            QVERIFY2(MachineCopies::dovractl(machine, verb, nullptr, &err) == 0, qPrintable(err));
+        }
+        QCOMPARE(QFile::permissions(machine) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+        QCOMPARE(MachineCopies::entries(machine), entries);
+        QVERIFY(QFile::setPermissions(machine, readOnly | QFile::WriteOwner));
+    }
+
+    // The copy a write left behind when it was killed before its rename is removed by the next
+    // change of that file; other files beside it stay.
+    void leftoverCopiesGoWithTheNextChange_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("verb");
+        QTest::newRow("users left over") << u"users.plist"_qs << QStringList{u"user"_qs, u"add"_qs, u"zed"_qs, u"secret"_qs};
+        QTest::newRow("block list left over") << u"blocklist.json"_qs
+                                              << QStringList{u"block"_qs, u"add"_qs, u"phone"_qs, u"555"_qs};
+    }
+    void leftoverCopiesGoWithTheNextChange()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, verb);
+        const QString machine = m_copies.copyForThisRow();
+        const QString leftover = machine + u"/."_qs + file + u".0badc0de"_qs;
+        const QString other = machine + u"/."_qs + file + u".notacopy"_qs;
+        QVERIFY(FileBytes::write(leftover, "$argon2id$left behind"));
+        QVERIFY(FileBytes::write(other, "someone's"));
+        QString err;
+        QVERIFY2(MachineCopies::dovractl(machine, verb, nullptr, &err) == 0, qPrintable(err));
+        QVERIFY(!QFileInfo::exists(leftover));
+        QCOMPARE(FileBytes::read(other), QByteArray("someone's"));
+    }
+
+    // The recorded report's size is told only of a regular file of the machine.
+    void reportDataIsSizedOnlyAsAFileOfTheMachine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("folder") << u"folder"_qs << u"a folder, not a file"_qs;
+        QTest::newRow("named pipe") << u"named pipe"_qs << u"a named pipe, not a file"_qs;
+        QTest::newRow("link out") << u"link out"_qs << u"a symbolic link, not a file"_qs;
+        QTest::newRow("folder linked out") << u"folder linked out"_qs << u"is a symbolic link"_qs;
+    }
+    void reportDataIsSizedOnlyAsAFileOfTheMachine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QString machine = m_copies.copyForThisRow();
+        const QString folder = machine + u"/intelligencereport"_qs;
+        const QString path = folder + u"/report.json"_qs;
+        const QString outside = machine + u"-outside"_qs;
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(FileBytes::write(outside + u"/report.json"_qs, QByteArray(5000, 'x')));
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(path);
+        if (kind == u"folder"_qs) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"named pipe"_qs) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"link out"_qs) {
+            QVERIFY(QFile::link(outside + u"/report.json"_qs, path));
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(QFile::link(outside, folder));
+        }
+        expectRefused(machine, {u"report"_qs, u"intelligence"_qs, u"show"_qs}, {path, said});
+    }
+
     // A folder of the machine that is a link leads out of it: nothing under it is used.
     void linkedFoldersAreNotFollowed_data()
     {
@@ -159,6 +287,10 @@ private slots:
                                   << u"com.acme.plist"_qs;
         QTest::newRow("notifications") << u"notifications"_qs << QStringList{u"notify"_qs, u"post"_qs, u"com.acme.x"_qs}
                                        << u"system.journal"_qs;
+        // The interval is not stored while the activity it would cut is out of reach.
+        QTest::newRow("recorded activity") << u"locationrecorder"_qs
+                                           << QStringList{u"location"_qs, u"recorder"_qs, u"set"_qs, u"7"_qs}
+                                           << u"activity.json"_qs;
     }
     void linkedFoldersAreNotFollowed()
     {
@@ -170,9 +302,11 @@ private slots:
         QVERIFY(QDir(machine).rename(folder, outside));
         QVERIFY(QFile::link(outside, machine + u'/' + folder));
         const QByteArray before = MachineCopies::snapshot(outside + u'/' + file);
+        const auto machineBefore = MachineCopies::machineSnapshot(machine);
 
         expectRefused(machine, verb, {machine + u'/' + folder});
         QCOMPARE(MachineCopies::snapshot(outside + u'/' + file), before);
+        QCOMPARE(MachineCopies::machineSnapshot(machine), machineBefore);
     }
 
     // An app's bundle folder that is a link out of the machine: the install is refused and

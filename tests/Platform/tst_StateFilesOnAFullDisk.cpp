@@ -105,6 +105,52 @@ private slots:
         QVERIFY(MachineCopies::snapshot(path) != before);
     }
 
+    // The line says why, in the system's words: not only that a write or a lock failed.
+    void theReasonIsSaid_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("consent database") << kRoom
+                                          << QStringList{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.acme"_qs, u"full"_qs}
+                                          << u"disk I/O error (File too large)"_qs;
+        QTest::newRow("lock") << qint64(0) << QStringList{u"block"_qs, u"add"_qs, u"phone"_qs, u"555"_qs}
+                              << u"blocklist.json.lock cannot be made: File too large"_qs;
+    }
+    void theReasonIsSaid()
+    {
+        QFETCH(qint64, room);
+        QFETCH(QStringList, verb);
+        QFETCH(QString, said);
+        const QString machine = m_copies.copyForThisRow();
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine, verb, room, &err), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(said), qPrintable(err));
+    }
+
+    // An install that cannot write its whole bundle leaves none behind, so nothing counts as
+    // installed; each room lets it get further into the bundle before it fails.
+    void aFailedInstallLeavesNoBundle_data()
+    {
+        QTest::addColumn<qint64>("room");
+        for (const qint64 room : {qint64(128), qint64(1000)})
+            QTest::addRow("%lld bytes", room) << room;
+    }
+    void aFailedInstallLeavesNoBundle()
+    {
+        QFETCH(qint64, room);
+        const QString machine = m_copies.copyForThisRow();
+        const QStringList applications = MachineCopies::entries(machine + u"/Applications"_qs);
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine, {u"app"_qs, u"install"_qs, u"com.acme.tool"_qs, u"Acme Tool"_qs}, room, &err), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QCOMPARE(MachineCopies::entries(machine + u"/Applications"_qs), applications);
+        QString out;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"list"_qs}, &out, &err), 0);
+        QVERIFY2(!out.contains(u"com.acme.tool"_qs), qPrintable(out));
+    }
+
     // A seed that cannot write everything leaves nothing: a new folder is removed, an empty one
     // stays empty. Each room lets the seed get further before it fails.
     void aSeedThatFailsLeavesNoMachine_data()

@@ -45,7 +45,7 @@ void block(Context& context, const QStringList& args)
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
     const bool adding = sub == QLatin1String("add");
     const QString& kind = args.at(1);
-    const QString& value = args.at(2);
+    const QString value = checkedName(args.at(2), kind == QLatin1String("contact") ? QStringLiteral("ID") : QStringLiteral("VALUE"));
     auto& blockList = context.platform().blockList();
     if (kind == QLatin1String("contact")) {
         refuseOnError(adding ? blockList.blockContact(value) : blockList.unblockContact(value));

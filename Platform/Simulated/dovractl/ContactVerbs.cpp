@@ -15,7 +15,7 @@ void contact(Context& context, const QStringList& args)
     auto& store = context.platform().contacts();
     const QString sub = args.value(0);
     if (sub == QLatin1String("add") && args.size() >= 4 && args.size() % 2 == 0) {
-        Platform::Contact added{args.at(1), text(args.at(2), QStringLiteral("GIVEN"), true), {},
+        Platform::Contact added{checkedName(args.at(1), QStringLiteral("ID")), text(args.at(2), QStringLiteral("GIVEN"), true), {},
                                 text(args.at(3), QStringLiteral("FAMILY"), true), {}, {}};
         for (qsizetype i = 4; i < args.size(); i += 2) {
             if (args.at(i) == QLatin1String("--phone"))

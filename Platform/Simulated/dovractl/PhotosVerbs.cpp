@@ -32,7 +32,7 @@ void add(Simulated::SimulatedPhotoLibrary& photos, QStringList args)
         } else if (arg.startsWith(QLatin1String("--")) || !bundleIdentifier.isEmpty()) {
             usage();
         } else {
-            bundleIdentifier = arg;
+            bundleIdentifier = checkedName(arg, QStringLiteral("BUNDLE_ID"));
         }
     }
     if (bundleIdentifier.isEmpty())

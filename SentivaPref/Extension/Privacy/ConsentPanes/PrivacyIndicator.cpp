@@ -7,6 +7,7 @@
 #include "Support/GuiThread.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
+#include "Support/SerialQueue.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -71,7 +72,8 @@ QCoro::Task<> PrivacyIndicator::write(bool state)
 {
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("Privacy Indicators setting"));
     QPointer<PrivacyIndicator> self(this);
-    QFuture<bool> writing = QtConcurrent::run([windowServer = Platform::services().windowServer, state] {
+    // One setting of the machine: its writes run in the order made, so the last choice is stored.
+    QFuture<bool> writing = SerialQueue::of<PrivacyIndicator>().run([windowServer = Platform::services().windowServer, state] {
         if (!windowServer->setSuppressPrivacyIndicatorOnExternalDisplays(!state))
             qCWarning(lcSharedLog).noquote() << "The window server did not store the privacy indicator setting.";
         return windowServer->suppressPrivacyIndicatorOnExternalDisplays();

@@ -416,7 +416,7 @@ QCoro::Task<> KonsaService::applyToggle(QString konsaID, bool enabled, QString p
     const std::optional<QString> locNameKey =
         promptToQuitRunningApps() ? std::optional<QString>(nameLocKey()) : std::nullopt;
     QFuture<KonsaWrites::Outcome> writing =
-        QtConcurrent::run([konsaID, enabled, path, locNameKey, shown = shownRecords(konsaID, path)] {
+        KonsaWrites::queue().run([konsaID, enabled, path, locNameKey, shown = shownRecords(konsaID, path)] {
             return KonsaWrites::setApplicationEnabled(konsaID, enabled, path, locNameKey, shown);
         });
     KonsaWrites::Outcome outcome = co_await writing;
@@ -433,7 +433,7 @@ QCoro::Task<> KonsaService::forget(QString path)
 {
     QPointer<KonsaService> self(this);
     QFuture<std::optional<AlertDescription>> forgetting =
-        QtConcurrent::run([konsaID = m_konsaID, path, shown = shownRecords(m_konsaID, path)] {
+        KonsaWrites::queue().run([konsaID = m_konsaID, path, shown = shownRecords(m_konsaID, path)] {
             return KonsaWrites::forgetApplication(konsaID, path, shown)
                        ? std::nullopt
                        : std::optional<AlertDescription>(KonsaWrites::removalFailedAlert(path));

@@ -134,6 +134,12 @@ bool resetShownRecords(const ShownRecords& shown, const QString& path)
 
 } // namespace
 
+SerialQueue& queue()
+{
+    static SerialQueue writes;
+    return writes;
+}
+
 Outcome setApplicationEnabled(const QString& konsaID, bool enabled, const QString& path,
                               const std::optional<QString>& locNameKey, const ShownRecords& shown)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/AlertDescription.h"
+#include "Support/SerialQueue.h"
 #include "Platform/KonsaService.h"
 
 #include <QList>
@@ -17,6 +18,10 @@
 namespace KonsaWrites {
 
 using ShownRecords = QList<Platform::KonsaRecordPtr>;
+
+// The pane's consent writes, one after another in the order the user made them, so that the
+// last change made is the one stored.
+SerialQueue& queue();
 
 struct Outcome {
     bool succeeded = false;                   // the database took the change, for every record

@@ -1,6 +1,7 @@
 #include "PrivacyLocationSystemService.h"
 
 #include "LocationFixedPaths.h"
+#include "Support/SerialQueue.h"
 #include "PrivacyLocationService.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
@@ -301,7 +302,7 @@ void PrivacyLocationSystemService::setLocationME(bool show)
 QCoro::Task<> PrivacyLocationSystemService::writeLocationME(bool show)
 {
     QPointer<PrivacyLocationSystemService> self(this);
-    QFuture<bool> writing = QtConcurrent::run([show] {
+    QFuture<bool> writing = SerialQueue::of<PrivacyLocationSystemService>().run([show] {
         if (!Platform::administration().writeMachineWideBooleanPreference(show, kShowSystemServices,
                                                                           kLocationMenuDomain))
             return false;

@@ -1,6 +1,7 @@
 #include "SystemService.h"
 
 #include "Authentication/AuthenticationWindowDispatch.h"
+#include "Support/SerialQueue.h"
 #include "Support/Localization.h"
 #include "Support/Logging.h"
 
@@ -194,7 +195,7 @@ QCoro::Task<> SystemService::applyWrite(bool enabled, Completion completion)
     QPointer<SystemService> self(this);
     const QList<Platform::Bundle> bundles = m_bundles;
     // Every bundle, in order; the authorization only gates the writes.
-    QFuture<qsizetype> writing = QtConcurrent::run([bundles, enabled] {
+    QFuture<qsizetype> writing = SerialQueue::of<SystemService>().run([bundles, enabled] {
         auto& location = Platform::location();
         return std::count_if(bundles.begin(), bundles.end(), [&](const Platform::Bundle& bundle) {
             const bool ok = location.setAuthorizationForBundle(enabled, bundle);

@@ -170,7 +170,7 @@ QCoro::Task<bool> KonsaServiceEntry::applyIndirectObject(bool value)
     const QString indirectObjectID = *m_konsaRecord->indirectObjectIdentityBundleIdentifier;
     qCInfo(lcSharedLog).noquote() << "Subject ID: " + subjectID + ". Indirect Object ID: " + indirectObjectID + ".";
 
-    QFuture<IndirectWrite> writing = QtConcurrent::run([service = m_konsaService, subjectID, indirectObjectID, value] {
+    QFuture<IndirectWrite> writing = KonsaWrites::queue().run([service = m_konsaService, subjectID, indirectObjectID, value] {
         IndirectWrite write;
         write.subjectPath = Platform::workspace().applicationPath(subjectID);
         write.indirectObjectPath = Platform::workspace().applicationPath(indirectObjectID);
@@ -229,7 +229,7 @@ QCoro::Task<bool> KonsaServiceEntry::applyFileProviderDomain(bool value)
     const Platform::KonsaIdentity domain{*m_konsaRecord->indirectObjectIdentityFileProviderIdentifier,
                                          Platform::kKonsaIdentityFileProvider};
     QFuture<std::optional<Platform::KonsaIdentity>> writing =
-        QtConcurrent::run([service = m_konsaService, subjects, domain, value]() -> std::optional<Platform::KonsaIdentity> {
+        KonsaWrites::queue().run([service = m_konsaService, subjects, domain, value]() -> std::optional<Platform::KonsaIdentity> {
             for (const Platform::KonsaIdentity& subject : subjects) {
                 if (!Platform::konsa().setForIndirectObject(service, subject, domain, value))
                     return subject;  // the one that refused
@@ -250,7 +250,7 @@ QCoro::Task<bool> KonsaServiceEntry::applyBookmark()
     // Reached only to turn the entry off: revoking is the one change bookmarks take.
     const QString bundleID = m_konsaService;
     QFuture<bool> revoking =
-        QtConcurrent::run([bundleID] { return Platform::bookmarks().revokeAllBookmarks(bundleID); });
+        KonsaWrites::queue().run([bundleID] { return Platform::bookmarks().revokeAllBookmarks(bundleID); });
     const bool revoked = co_await revoking;
     if (!revoked)
         qCCritical(lcSharedLog).noquote() << "revokeAllBookmarks failed for " + bundleID;
@@ -259,7 +259,7 @@ QCoro::Task<bool> KonsaServiceEntry::applyBookmark()
 
 QCoro::Task<bool> KonsaServiceEntry::applyPlain(bool value)
 {
-    QFuture<KonsaWrites::Outcome> writing = QtConcurrent::run(
+    QFuture<KonsaWrites::Outcome> writing = KonsaWrites::queue().run(
         [service = m_konsaService, value, path = m_applicationPath, name = m_name,
          shown = m_konsaRecord ? m_konsaRecord->authorizations() : KonsaWrites::ShownRecords()] {
             return KonsaWrites::setApplicationEnabled(service, value, path, name, shown);

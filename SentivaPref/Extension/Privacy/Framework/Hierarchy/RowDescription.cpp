@@ -128,7 +128,7 @@ QCoro::Task<> RowDescription::removeRecursively()
     if (removals.isEmpty())
         co_return;
 
-    QFuture<void> removing = QtConcurrent::run([removals] {
+    QFuture<void> removing = KonsaWrites::queue().run([removals] {
         for (const Removal& removal : removals) {
             if (removal.bookmark)
                 Platform::bookmarks().revokeAllBookmarks(removal.konsaService);

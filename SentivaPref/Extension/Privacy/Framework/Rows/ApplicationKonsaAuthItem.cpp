@@ -5,6 +5,7 @@
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
+#include "Privacy/Framework/KonsaWrites.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -314,8 +315,10 @@ QCoro::Task<> ApplicationKonsaAuthItem::runAction(bool enabled, int authorizatio
             }
         }
     } else {
-        QFuture<WriteOutcome> write = QtConcurrent::run(olderRoadWrite, konsa, workspace, *record->subject, service,
-                                                        appPath, enabled, locNameKey);
+        QFuture<WriteOutcome> write = KonsaWrites::queue().run([konsa, workspace, subject = *record->subject, service,
+                                                                 appPath, enabled, locNameKey] {
+            return olderRoadWrite(konsa, workspace, subject, service, appPath, enabled, locNameKey);
+        });
         outcome = co_await write;
     }
 
