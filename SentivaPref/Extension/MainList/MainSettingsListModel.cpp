@@ -112,7 +112,8 @@ void MainSettingsListModel::bind()
     m_locationAccessReport = provider->locationAccessReport();
     m_regionCode = provider->regionCode();
 
-    auto rebuild = [this] { rebuildContent(); };
+    // A burst of changes (the services loading one after another) rebuilds the content once.
+    auto rebuild = [this] { scheduleRebuild(); };
     connect(provider, &PrivacyServicesProvider::locationServicesChanged, this, rebuild);
     connect(provider, &PrivacyServicesProvider::subtitledServicesChanged, this, rebuild);
     connect(provider, &PrivacyServicesProvider::privacyServicesChanged, this, rebuild);
@@ -136,9 +137,19 @@ void MainSettingsListModel::bind()
     rebuildContent();
 }
 
+void MainSettingsListModel::scheduleRebuild()
+{
+    if (m_rebuildQueued.isActive())
+        return;
+    m_rebuildQueued = PendingLoads::shared().begin(QStringLiteral("main list content"));
+    QMetaObject::invokeMethod(this, [this] { rebuildContent(); }, Qt::QueuedConnection);
+}
+
 // The flag is asked again on every build of the content.
 void MainSettingsListModel::rebuildContent()
 {
+    // Held until the content below is announced, so that the list never looks settled before it.
+    const PendingLoads::Token queued = std::exchange(m_rebuildQueued, {});
     const bool vyndo = FeatureFlag::isEnabled(FeatureFlags::Vyndo);
     if (vyndo != m_vyndoEnabled) {
         m_vyndoEnabled = vyndo;

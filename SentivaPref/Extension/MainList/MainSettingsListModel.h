@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainListDestination.h"
+#include "Support/PendingLoads.h"
 #include "Support/ScrollNavKey.h"
 
 #include <QObject>
@@ -198,6 +199,8 @@ signals:
 private:
     void bind();
     void rebuildContent();
+    // Rebuilds the content on the next turn of the event loop, once however many changes came.
+    void scheduleRebuild();
 
     QPointer<Sentiva::Model> m_model;
     bool m_complete = false;
@@ -215,4 +218,5 @@ private:
     QList<PrivacyService*> m_subtitledSectionServices;
     mutable QPointer<SecurityItemsManager> m_securityItemsManager;
     QVariantList m_shownPath;
+    PendingLoads::Token m_rebuildQueued;  // held while a rebuild is queued
 };

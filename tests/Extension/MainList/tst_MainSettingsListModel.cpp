@@ -242,6 +242,27 @@ private slots:
         QVERIFY(!list.showsSensitiveContent());
     }
 
+    // The provider and the special services announce their changes one by one while the
+    // services load: the changes of one turn rebuild the list's content once, and the pane does
+    // not say it has loaded before that rebuild.
+    void changesOfOneTurnRebuildTheContentOnce()
+    {
+        TestMachine machine;
+        DrainPool drain;
+        Sentiva::Model model;
+        MainSettingsListModel list(&model);
+        QTRY_VERIFY_WITH_TIMEOUT(list.paneLoaded(), 30000);
+        QSignalSpy content(&list, &MainSettingsListModel::contentChanged);
+        PrivacyServicesProvider* provider = model.privacyProvider();
+        emit provider->privacyServicesChanged();
+        emit provider->analysisServicesChanged();
+        emit provider->locationServicesChanged();
+        emit list.nudityDetectionService()->isAvailableChanged();
+        QVERIFY(!list.paneLoaded());
+        QTRY_VERIFY(list.paneLoaded());
+        QCOMPARE(content.size(), 1);
+    }
+
     void scroll()
     {
         TestMachine machine;

@@ -44,3 +44,5 @@ struct KonsaRecord {
     QList<Platform::KonsaRecordPtr> authorizations() const;
     QString description() const;
 };
+// Moved in memory as a whole when a list of records grows.
+Q_DECLARE_TYPEINFO(KonsaRecord, Q_RELOCATABLE_TYPE);

@@ -18,6 +18,7 @@
 #include "Support/PendingLoads.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -42,7 +43,9 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
     , m_cloudSearchReport(new CloudSearchReportService(this))
     , m_locationAccessReport(new LocationAccessReportService(this))
     , m_regionCode(Platform::deviceFacts().regionCode())
+    , m_countsPool(new QThreadPool(this))
 {
+    m_countsPool->setMaxThreadCount(1);
     // The pane has one provider: the first one made is the one every consent service follows.
     if (!s_shared)
         s_shared = this;
@@ -158,7 +161,10 @@ QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
     const quint64 generation = ++m_countsGeneration;
     // Awaited as a named future: a temporary with a destructor inside an awaited expression is
     // destroyed twice by this compiler.
-    QFuture<QList<Counted>> counting = QtConcurrent::run([counted, records = m_konsaIDToAppRecords]() mutable {
+    // On a thread of their own: the services' list builds, started as the records came, fill the
+    // shared pool, and the counts of the main list are not to wait behind them.
+    QThreadPool* pool = m_countsPool ? m_countsPool : QThreadPool::globalInstance();
+    QFuture<QList<Counted>> counting = QtConcurrent::run(pool, [counted, records = m_konsaIDToAppRecords]() mutable {
         for (Counted& count : counted) {
             if (count.summary)
                 count.access = accessCounts(records, count.konsaID);

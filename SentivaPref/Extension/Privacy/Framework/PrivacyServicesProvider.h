@@ -25,6 +25,7 @@ class CloudSearchReportService;
 class LocationAccessReportService;
 class OrvaneIntelligenceReportService;
 class PrivacyNudityDetectionService;
+class QThreadPool;
 
 // The registry of the pane's privacy services, owner of the consent-record map and of the row
 // texts of the main list.
@@ -180,6 +181,7 @@ private:
     bool m_didLoadKonsaServices = false;
     bool m_locationAccessReportListed = false;
     std::optional<ServiceListResources::Sections> m_sections;
+    QThreadPool* m_countsPool = nullptr;  // where the rows' counts are worked out
 
 protected:
     // A provider that only files consent records: no services, no loading, no registrations.

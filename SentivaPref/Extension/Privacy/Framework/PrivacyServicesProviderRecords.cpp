@@ -177,7 +177,12 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         *resetDone = true;
         // Every queried service gets an entry, empty until its records arrive.
         for (const QString& id : ids) {
-            self->m_konsaIDToAppRecords[id].clear();  // keeps the list's storage for the records to come
+            // A list the services still hold is left to them: the new one starts with room for
+            // as many records as the last query filed, which is what a query mostly finds again.
+            QList<KonsaRecord>& list = self->m_konsaIDToAppRecords[id];
+            const qsizetype filed = list.size();
+            list = QList<KonsaRecord>();
+            list.reserve(filed);
             self->m_recordPositions.remove(id);
         }
         emit self->konsaIDToAppRecordsChanged();
@@ -192,9 +197,9 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         SerialQueue planning;
         const auto filing = std::make_shared<FilingPlan>();
         QList<RecordLine> lines;  // the log lines of the batch, written by the log's writer
-        // The bundle identifiers of the batch's bundle subjects, looked up together. Batch by
-        // batch: a batch's few look-ups stay in the cache, where one table of every app read so
-        // far would not.
+        // The bundle identifiers of the batch's bundle subjects without an attributed location,
+        // looked up together. Batch by batch: a batch's few look-ups stay in the cache, where one
+        // table of every app read so far would not.
         QSet<QString> bundles;
         bundles.reserve(kBatchSize);
         const auto flush = [&] {
@@ -204,7 +209,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                 bundles.clear();
                 bundles.reserve(kBatchSize);
                 for (PendingRecord& pending : batch) {
-                    if (pending.record.identifierType != KonsaIdentifierType::bundleID)
+                    if (pending.record.identifierType != KonsaIdentifierType::bundleID || pending.path)
                         continue;
                     const auto path = installed.constFind(pending.record.identifier);
                     if (path != installed.cend() && !path->isEmpty())
@@ -246,7 +251,12 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             lines.append(RecordLine{name, entry.identifier, entry.access, false});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
-                bundles.insert(entry.identifier);
+                // The consent service hands over where the app it attributes the record to is
+                // installed; only an app it found no location for is looked up here.
+                if (record->subjectAttributedEntityPath && !record->subjectAttributedEntityPath->isEmpty())
+                    path = *record->subjectAttributedEntityPath;
+                else
+                    bundles.insert(entry.identifier);
             } else if (entry.identifierType == KonsaIdentifierType::path) {
                 path = pathSubjectPath(*workspace, entry.identifier);
             }

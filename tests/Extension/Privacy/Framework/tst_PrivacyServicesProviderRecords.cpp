@@ -11,6 +11,7 @@
 #include "Support/LocalizedFormat.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,15 @@ KonsaRecord pathRecord(const QString& path, KonsaAccess access)
     r.identifierType = KonsaIdentifierType::path;
     r.access = access;
     return r;
+}
+
+// Puts a relay in front of the machine's consent database until the returned guard goes.
+auto relayKonsa(TestMachine& machine, const std::shared_ptr<KonsaRelay>& relay)
+{
+    Platform::Services services = machine.platform().services();
+    services.konsa = relay;
+    Platform::install(services);
+    return qScopeGuard([&machine] { machine.platform().install(); });
 }
 
 Record automationPair(const QString& controller, const QString& controlled)
@@ -143,6 +153,30 @@ private slots:
         QCOMPARE(provider.records(kKonsaServiceCamera).first().access, KonsaAccess::none);
     }
 
+    // A bundle record is filed where the consent service found its app when it read the record:
+    // the bundle is not looked up a second time, so an app removed while the query runs keeps
+    // its record until the next query.
+    void bundleRecordFiledWhereTheConsentServiceFoundIt()
+    {
+        TestMachine machine;
+        const QString meetly = machine.platform().workspace().installApplication(u"com.meetly.client"_qs, u"Meetly"_qs);
+        QCOMPARE(machine.platform().konsa().putAll({Record::make(kKonsaServiceCamera, {u"com.meetly.client"_qs, 0},
+                                                                 Platform::kKonsaAuthorizationFull)}),
+                 SimulatedKonsaService::WriteResult::Done);
+        auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        relay->afterRecord = [meetly](int) { QDir(meetly).removeRecursively(); };
+        const auto restore = relayKonsa(machine, relay);
+
+        RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+        LogCapture log;
+        provider.reload();
+        QVERIFY(!QFileInfo::exists(meetly));
+        const auto camera = provider.records(kKonsaServiceCamera);
+        QCOMPARE(camera.size(), 1);
+        QCOMPARE(camera.first().identifier, meetly);
+        QVERIFY(log.messages().filter(u"No path found"_qs).isEmpty());
+    }
+
     void queryFailures()
     {
         TestMachine machine;
@@ -214,10 +248,7 @@ private slots:
         auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
         QThread* reading = nullptr;
         relay->onQuery = [&reading] { reading = QThread::currentThread(); };
-        Platform::Services services = machine.platform().services();
-        services.konsa = relay;
-        Platform::install(services);
-        const auto restore = qScopeGuard([&machine] { machine.platform().install(); });
+        const auto restore = relayKonsa(machine, relay);
 
         RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
         LogCapture log;
