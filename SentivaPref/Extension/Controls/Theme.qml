@@ -30,13 +30,24 @@ QtObject {
     readonly property int rowSpacing: 10
     readonly property int rowIconSize: 22
     readonly property int separatorInset: 14
+    readonly property int switchWidth: 36
+    readonly property int switchHeight: 20
+    // Between a control's mark (a switch, a radio button) and its title.
+    readonly property int controlLabelSpacing: 8
 
     // ---- alerts and sheets ----
     readonly property int dialogPadding: 16
     readonly property int dialogRadius: 12
     readonly property int alertWidth: 380
+    readonly property int wideAlertWidth: 440
     readonly property int sheetWidth: 520
+    readonly property int wideSheetWidth: 560
+    // A sheet or an alert as wide as it asks, but never wider than the window less a page margin
+    // on either side.
+    function dialogWidth(preferred, windowWidth) { return Math.max(0, Math.min(preferred, windowWidth - 2 * pageMargin)) }
     readonly property int buttonRadius: 7
+    readonly property int buttonMinimumWidth: 64
+    readonly property int buttonHeight: 26
     readonly property int buttonHorizontalPadding: 14
     readonly property int buttonVerticalPadding: 5
 
@@ -64,10 +75,54 @@ QtObject {
     readonly property color link: "#1d6f62"
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
-    readonly property color switchOff: "#cdc8bc"
+    // An off switch stands out from the card (3:1 and more), and its knob from the track.
+    readonly property color switchOff: "#8a8477"
     readonly property color switchKnob: "#ffffff"
+    // A switch that takes no input: a pale track with an outline that still stands out.
+    readonly property color switchDisabledTrack: "#e9e6de"
+    readonly property color switchDisabledOutline: "#8f897c"
+    readonly property color switchDisabledOnTrack: "#c9dcd7"
+    readonly property color switchDisabledOnOutline: "#5a8f85"
+    // Controls that take no input: faded text, flat faces, light frames.
+    readonly property color textDisabled: "#a29c8f"
+    readonly property color buttonFaceDisabled: "#f2f0ea"
+    readonly property color fieldDisabled: "#f2f0ea"
+    readonly property color borderDisabled: "#dcd8ce"
+    readonly property color accentDisabled: "#8fb5ad"
     readonly property color buttonFace: "#fdfcfa"
     readonly property color buttonFacePressed: "#e6e3da"
     readonly property color buttonBorder: "#c4bfb2"
     readonly property color barBorder: "#dcd8ce"
+
+    // Gives a control's palette the pane's colours: the same in the active and inactive groups,
+    // faded ones in the disabled group, so that a control that takes no input looks it.
+    function applyPalette(palette) {
+        for (const group of [palette.active, palette.inactive]) {
+            group.window = pageBackground
+            group.windowText = textPrimary
+            group.base = cardColor
+            group.alternateBase = rowAlternate
+            group.text = textPrimary
+            group.button = buttonFace
+            group.buttonText = textPrimary
+            group.highlight = accent
+            group.highlightedText = cardColor
+            group.placeholderText = textSecondary
+            group.mid = buttonBorder
+            group.link = link
+        }
+        const off = palette.disabled
+        off.window = pageBackground
+        off.windowText = textDisabled
+        off.base = fieldDisabled
+        off.alternateBase = rowAlternate
+        off.text = textDisabled
+        off.button = buttonFaceDisabled
+        off.buttonText = textDisabled
+        off.highlight = accentDisabled
+        off.highlightedText = cardColor
+        off.placeholderText = textDisabled
+        off.mid = borderDisabled
+        off.link = textDisabled
+    }
 }

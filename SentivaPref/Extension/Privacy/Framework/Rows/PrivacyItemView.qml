@@ -176,10 +176,9 @@ Item {
 
     Loader {
         active: root.item.hasDetailsView
-        sourceComponent: Popup {
+        sourceComponent: Sheet {
+            objectName: root.item.name + "_DetailsSheet"
             parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
             // The sheet takes the keys (Return for its default button) once it shows.
             focus: true
             // Closes only when the row's details view goes away, or its page does.
