@@ -58,6 +58,9 @@ QtObject {
     readonly property int pageTitleFontSize: 20
     readonly property int barTitleFontSize: 17
     readonly property int dialogTitleFontSize: 14
+    // The pairing code's digits, each in a cell of its own.
+    readonly property int codeFontSize: 22
+    readonly property int codeLetterSpacing: 12
 
     // ---- colours: DovraOS's own, warm paper and slate with a pine accent ----
     readonly property color pageBackground: "#ebe9e3"
