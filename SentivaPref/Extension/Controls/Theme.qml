@@ -18,6 +18,8 @@ QtObject {
     // Between a section's header, its card and its footnote.
     readonly property int sectionInnerSpacing: 6
     readonly property int pageIconSize: 56
+    // The symbol before a notice under a setting.
+    readonly property int noticeMarkSize: 13
 
     // ---- cards and rows ----
     readonly property int cardRadius: 10
@@ -30,6 +32,9 @@ QtObject {
     readonly property int rowSpacing: 10
     readonly property int rowIconSize: 22
     readonly property int separatorInset: 14
+    // A contact's initials in a circle, readable (4.5:1 and more).
+    readonly property int avatarSize: 22
+    readonly property int avatarFontSize: 10
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
     // Between a control's mark (a switch, a radio button) and its title.
@@ -96,6 +101,9 @@ QtObject {
     readonly property color buttonFacePressed: "#e6e3da"
     readonly property color buttonBorder: "#c4bfb2"
     readonly property color barBorder: "#dcd8ce"
+    readonly property color avatarFace: "#6c675c"
+    readonly property color avatarBlank: "#e2ded4"
+    readonly property color avatarText: "#ffffff"
 
     // Gives a control's palette the pane's colours: the same in the active and inactive groups,
     // faded ones in the disabled group, so that a control that takes no input looks it.

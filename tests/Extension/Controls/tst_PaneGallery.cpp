@@ -413,6 +413,34 @@ private slots:
         }
     }
 
+    // A blocked contact's initials can be read on their circle (4.5:1).
+    void contactInitialsAreReadable()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        QQmlComponent component(f.view.engine());
+        component.setData("import QtQuick\nimport Sentiva\n"
+                          "Rectangle { z: 100; x: 40; y: 40; width: 80; height: 60; color: Theme.cardColor; "
+                          "ContactAvatarView { objectName: \"galleryavatar\"; x: 20; y: 20; hasContact: true; monogram: \"MW\" } }",
+                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
+        std::unique_ptr<QObject> made(component.create(qmlContext(f.view.root())));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem*>(made.get())->setParentItem(f.view.root());
+        QQuickItem* avatar = f.view.find(u"galleryavatar"_qs);
+        QVERIFY(avatar);
+
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QImage drawn = region(image, avatar, ratio);
+        const QColor face(drawn.pixel(drawn.width() / 2, 1));
+        double best = 1.0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                best = std::max(best, contrast(QColor(drawn.pixel(x, y)), face));
+        }
+        QVERIFY2(best >= 4.5, qPrintable(u"initials at %1:1 on %2"_qs.arg(best).arg(face.name())));
+    }
+
     // In a window 480 px wide every sheet stands inside the window with a page margin to spare,
     // in the pane's one frame: the Advanced sheet and the options sheets of the calendar and
     // photos lists, opened as a person opens them.
