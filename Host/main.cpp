@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPluginLoader>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -146,7 +148,6 @@ int main(int argc, char** argv)
     QQuickWindow window;
     window.setTitle(QStringLiteral("Privacy & Security"));
     window.resize(720, 820);
-    window.setColor(QColor(0xf5, 0xf5, 0xf7));
     HostController host(&window);
     extension = plugin->extension();
     extension->setSettingsHost(&host);
@@ -157,6 +158,10 @@ int main(int argc, char** argv)
         return 1;
     }
     view->setParentItem(window.contentItem());
+    // The window's ground is the pane's page colour, so that a resize never shows another.
+    const QColor ground = QQmlExpression(qmlContext(view), view, QStringLiteral("Theme.pageBackground")).evaluate().value<QColor>();
+    if (ground.isValid())
+        window.setColor(ground);
     auto fit = [&] { view->setSize(window.size()); };
     QObject::connect(&window, &QWindow::widthChanged, view, fit);
     QObject::connect(&window, &QWindow::heightChanged, view, fit);

@@ -39,10 +39,23 @@ std::optional<QVariantMap> readInfo(const QString& bundlePath, QString* error)
 
 namespace {
 
-// A distinct, text-free icon per bundle identifier: a coloured rounded square with a shape.
+// A hash of the identifier that is the same in every process (Qt's own mixes in a seed drawn
+// anew for each process): FNV-1a over its UTF-8 bytes.
+quint32 stableHash(const QString& text)
+{
+    quint32 h = 2166136261u;
+    for (const char byte : text.toUtf8()) {
+        h ^= quint8(byte);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// A distinct, text-free icon per bundle identifier: a coloured rounded square with a shape, the
+// same on every run.
 QImage makeIcon(const QString& bundleIdentifier)
 {
-    const size_t h = qHash(bundleIdentifier, 7);
+    const size_t h = stableHash(bundleIdentifier);
     const QColor base = QColor::fromHsv(int(h % 360), 150, 210);
     QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

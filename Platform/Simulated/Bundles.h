@@ -12,7 +12,7 @@
 namespace Simulated::Bundles {
 
 SENTIVA_SIMULATED_EXPORT QString infoPlistPath(const QString& bundlePath);
-QString iconPath(const QString& bundlePath);
+SENTIVA_SIMULATED_EXPORT QString iconPath(const QString& bundlePath);
 // The information dictionary; nullopt when the path is not a folder. A folder without the file
 // has an empty one, and so has a folder whose file cannot be read (the failure is logged).
 SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> info(const QString& bundlePath);

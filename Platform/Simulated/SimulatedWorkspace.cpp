@@ -349,9 +349,16 @@ QString SimulatedWorkspace::displayName(const QString& path) const
     // The root of the file system shows as the data volume.
     if (path == QLatin1String("/"))
         return SimulatedDiskEncryptionService::volumeName(m_machine);
+    // A bundle's extension is hidden: an application's, a component's, a plug-in's.
+    static const QLatin1String bundleExtensions[] = {QLatin1String(".app"), QLatin1String(".dvlib"),
+                                                     QLatin1String(".dvplug"), QLatin1String(".bundle")};
     QString name = QFileInfo(path).fileName();
-    if (name.endsWith(QLatin1String(".app")))
-        name.chop(4);
+    for (const QLatin1String extension : bundleExtensions) {
+        if (name.size() > extension.size() && name.endsWith(extension)) {
+            name.chop(extension.size());
+            break;
+        }
+    }
     return name;
 }
 

@@ -225,6 +225,9 @@ private slots:
         QCOMPARE(machine.dovractl({u"encryption"_qs, u"name"_qs, u"Work <b>Disk</b>"_qs}), 0);
         QCOMPARE(Platform::workspace().displayName(u"/"_qs), u"Work <b>Disk</b>"_qs);
         QCOMPARE(Platform::workspace().displayName(MachineLayout::app(u"Notes"_qs)), u"Notes"_qs);
+        // A component of the system without a display name of its own shows without its extension.
+        QCOMPARE(Platform::workspace().displayName(u"/Dovra/System/Library/Components/Locari.dvlib"_qs), u"Locari"_qs);
+        QCOMPARE(Platform::workspace().displayName(u"/Homes/ana/notes.txt"_qs), u"notes.txt"_qs);
     }
 
     void dovractlRefusesBadArguments_data()

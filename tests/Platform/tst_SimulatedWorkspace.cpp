@@ -98,6 +98,24 @@ private slots:
         QVERIFY(index.open(QIODevice::ReadOnly));
         QCOMPARE(index.readAll(), QByteArray("not a property list"));
     }
+
+    // An app's drawn icon is the same whichever process installs it: two installs by two runs of
+    // dovractl, on two machines, write the same picture.
+    void appIconsAreTheSameOnEveryRun()
+    {
+        TestMachine first;
+        TestMachine second;
+        QByteArray icons[2];
+        int i = 0;
+        for (TestMachine* machine : {&first, &second}) {
+            QCOMPARE(machine->dovractl({u"app"_qs, u"install"_qs, u"com.test.painted"_qs, u"Painted"_qs}), 0);
+            QFile icon(Simulated::Bundles::iconPath(freshWorkspace(*machine)->applicationPath(u"com.test.painted"_qs)));
+            QVERIFY2(icon.open(QIODevice::ReadOnly), qPrintable(icon.fileName()));
+            icons[i++] = icon.readAll();
+        }
+        QVERIFY(!icons[0].isEmpty());
+        QVERIFY(icons[0] == icons[1]);
+    }
 };
 
 QTEST_MAIN(TestSimulatedWorkspace)

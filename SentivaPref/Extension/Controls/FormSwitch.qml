@@ -13,13 +13,16 @@ Switch {
     implicitHeight: Math.max(indicator.implicitHeight, text !== "" ? contentItem.implicitHeight : 0)
 
     indicator: Rectangle {
-        implicitWidth: 36
-        implicitHeight: 20
+        implicitWidth: Theme.switchWidth
+        implicitHeight: Theme.switchHeight
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
-        color: control.checked ? Theme.accent : Theme.switchOff
-        opacity: control.enabled ? 1.0 : 0.45
+        // Every state stands out from the card: a disabled switch keeps an outline that does.
+        color: control.enabled ? (control.checked ? Theme.accent : Theme.switchOff)
+                               : (control.checked ? Theme.switchDisabledOnTrack : Theme.switchDisabledTrack)
+        border.width: control.enabled ? 0 : 1
+        border.color: control.checked ? Theme.switchDisabledOnOutline : Theme.switchDisabledOutline
 
         Rectangle {
             x: control.checked ? parent.width - width - 2 : 2
@@ -27,18 +30,17 @@ Switch {
             width: parent.height - 4
             height: width
             radius: width / 2
-            color: Theme.switchKnob
+            color: control.enabled ? Theme.switchKnob : parent.border.color
         }
     }
     contentItem: Label {
         visible: control.text !== ""
-        leftPadding: control.text !== "" ? control.indicator.width + 8 : 0
+        leftPadding: control.text !== "" ? control.indicator.width + Theme.controlLabelSpacing : 0
         text: control.text
         textFormat: Text.PlainText
         font.pixelSize: Theme.bodyFontSize
-        color: Theme.textPrimary
+        color: control.enabled ? Theme.textPrimary : Theme.textDisabled
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        opacity: control.enabled ? 1.0 : 0.45
     }
 }

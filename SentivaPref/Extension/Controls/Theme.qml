@@ -18,6 +18,8 @@ QtObject {
     // Between a section's header, its card and its footnote.
     readonly property int sectionInnerSpacing: 6
     readonly property int pageIconSize: 56
+    // The symbol before a notice under a setting.
+    readonly property int noticeMarkSize: 13
 
     // ---- cards and rows ----
     readonly property int cardRadius: 10
@@ -30,13 +32,27 @@ QtObject {
     readonly property int rowSpacing: 10
     readonly property int rowIconSize: 22
     readonly property int separatorInset: 14
+    // A contact's initials in a circle, readable (4.5:1 and more).
+    readonly property int avatarSize: 22
+    readonly property int avatarFontSize: 10
+    readonly property int switchWidth: 36
+    readonly property int switchHeight: 20
+    // Between a control's mark (a switch, a radio button) and its title.
+    readonly property int controlLabelSpacing: 8
 
     // ---- alerts and sheets ----
     readonly property int dialogPadding: 16
     readonly property int dialogRadius: 12
     readonly property int alertWidth: 380
+    readonly property int wideAlertWidth: 440
     readonly property int sheetWidth: 520
+    readonly property int wideSheetWidth: 560
+    // A sheet or an alert as wide as it asks, but never wider than the window less a page margin
+    // on either side.
+    function dialogWidth(preferred, windowWidth) { return Math.max(0, Math.min(preferred, windowWidth - 2 * pageMargin)) }
     readonly property int buttonRadius: 7
+    readonly property int buttonMinimumWidth: 64
+    readonly property int buttonHeight: 26
     readonly property int buttonHorizontalPadding: 14
     readonly property int buttonVerticalPadding: 5
 
@@ -47,6 +63,9 @@ QtObject {
     readonly property int pageTitleFontSize: 20
     readonly property int barTitleFontSize: 17
     readonly property int dialogTitleFontSize: 14
+    // The pairing code's digits, each in a cell of its own.
+    readonly property int codeFontSize: 22
+    readonly property int codeLetterSpacing: 12
 
     // ---- colours: DovraOS's own, warm paper and slate with a pine accent ----
     readonly property color pageBackground: "#ebe9e3"
@@ -64,10 +83,57 @@ QtObject {
     readonly property color link: "#1d6f62"
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
-    readonly property color switchOff: "#cdc8bc"
+    // An off switch stands out from the card (3:1 and more), and its knob from the track.
+    readonly property color switchOff: "#8a8477"
     readonly property color switchKnob: "#ffffff"
+    // A switch that takes no input: a pale track with an outline that still stands out.
+    readonly property color switchDisabledTrack: "#e9e6de"
+    readonly property color switchDisabledOutline: "#8f897c"
+    readonly property color switchDisabledOnTrack: "#c9dcd7"
+    readonly property color switchDisabledOnOutline: "#5a8f85"
+    // Controls that take no input: faded text, flat faces, light frames.
+    readonly property color textDisabled: "#a29c8f"
+    readonly property color buttonFaceDisabled: "#f2f0ea"
+    readonly property color fieldDisabled: "#f2f0ea"
+    readonly property color borderDisabled: "#dcd8ce"
+    readonly property color accentDisabled: "#8fb5ad"
     readonly property color buttonFace: "#fdfcfa"
     readonly property color buttonFacePressed: "#e6e3da"
     readonly property color buttonBorder: "#c4bfb2"
     readonly property color barBorder: "#dcd8ce"
+    readonly property color avatarFace: "#6c675c"
+    readonly property color avatarBlank: "#e2ded4"
+    readonly property color avatarText: "#ffffff"
+
+    // Gives a control's palette the pane's colours: the same in the active and inactive groups,
+    // faded ones in the disabled group, so that a control that takes no input looks it.
+    function applyPalette(palette) {
+        for (const group of [palette.active, palette.inactive]) {
+            group.window = pageBackground
+            group.windowText = textPrimary
+            group.base = cardColor
+            group.alternateBase = rowAlternate
+            group.text = textPrimary
+            group.button = buttonFace
+            group.buttonText = textPrimary
+            group.highlight = accent
+            group.highlightedText = cardColor
+            group.placeholderText = textSecondary
+            group.mid = buttonBorder
+            group.link = link
+        }
+        const off = palette.disabled
+        off.window = pageBackground
+        off.windowText = textDisabled
+        off.base = fieldDisabled
+        off.alternateBase = rowAlternate
+        off.text = textDisabled
+        off.button = buttonFaceDisabled
+        off.buttonText = textDisabled
+        off.highlight = accentDisabled
+        off.highlightedText = cardColor
+        off.placeholderText = textDisabled
+        off.mid = borderDisabled
+        off.link = textDisabled
+    }
 }

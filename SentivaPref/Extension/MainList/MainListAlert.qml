@@ -12,7 +12,7 @@ Sheet {
     objectName: "AlertDialog"
     titleName: "AlertTitle"
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.alertWidth, Theme.alertWidth)
+    preferredWidth: Theme.alertWidth
     title: root.alertManager.title
     onRejected: if (root.alertManager.hasAlert) root.alertManager.pressCancel()
     function pressDefault() {

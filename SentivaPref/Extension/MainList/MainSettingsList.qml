@@ -16,19 +16,6 @@ T.Page {
 
     objectName: "MainSettingsList"
     background: Rectangle { color: Theme.pageBackground }
-    // The controls of every page take the pane's colours.
-    palette.window: Theme.pageBackground
-    palette.windowText: Theme.textPrimary
-    palette.base: Theme.cardColor
-    palette.alternateBase: Theme.rowAlternate
-    palette.text: Theme.textPrimary
-    palette.button: Theme.buttonFace
-    palette.buttonText: Theme.textPrimary
-    palette.highlight: Theme.accent
-    palette.highlightedText: Theme.cardColor
-    palette.placeholderText: Theme.textSecondary
-    palette.mid: Theme.buttonBorder
-    palette.link: Theme.link
     // Links on the list and on every page of its stack go to the list's handler.
     LinkHandler.target: list
 
@@ -351,6 +338,8 @@ T.Page {
     }
     onFormShownChanged: updateFormShowing()
     Component.onCompleted: {
+        // The controls of every page take the pane's colours.
+        Theme.applyPalette(palette)
         syncStack()
         updateAdvancedSheet()
         updateAlert()

@@ -16,7 +16,7 @@ Sheet {
 
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
-    width: Theme.alertWidth
+    preferredWidth: Theme.alertWidth
 
     Presentation.presented: alert.presented
     Presentation.onDismissed: alert.dismissed()

@@ -13,20 +13,23 @@ RowLayout {
     property string text: qsTrId("MANAGED_BY_PROFILE_NOTICE")
     // A named symbol of the pane's icons, or none.
     property string symbol: ""
-    property int fontPixelSize: 11
+    property int fontPixelSize: Theme.captionFontSize
 
     spacing: 4
 
     Image {
         visible: root.symbol.length > 0
         source: root.symbol.length > 0 ? "image://serviceicon/named/" + root.symbol : ""
-        sourceSize: Qt.size(26, 26)
-        Layout.preferredWidth: 13
-        Layout.preferredHeight: 13
+        sourceSize: Qt.size(2 * Theme.noticeMarkSize, 2 * Theme.noticeMarkSize)
+        Layout.preferredWidth: Theme.noticeMarkSize
+        Layout.preferredHeight: Theme.noticeMarkSize
         Layout.alignment: Qt.AlignTop
     }
     Label {
-        text: root.text
+        objectName: "managedNoticeText"
+        // The catalogue's wording starts with a space, to follow a symbol; the layout's spacing
+        // does that here.
+        text: root.text.trim()
         textFormat: Text.PlainText
         font.pixelSize: root.fontPixelSize
         color: Theme.textSecondary

@@ -26,16 +26,15 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        color: control.destructive ? Theme.destructive : Theme.textPrimary
-        opacity: control.enabled ? 1.0 : 0.45
+        color: !control.enabled ? Theme.textDisabled : (control.destructive ? Theme.destructive : Theme.textPrimary)
     }
     background: Rectangle {
-        implicitWidth: 64
-        implicitHeight: 26
+        implicitWidth: Theme.buttonMinimumWidth
+        implicitHeight: Theme.buttonHeight
         radius: Theme.buttonRadius
         visible: !control.flat
-        color: control.down ? Theme.buttonFacePressed : Theme.buttonFace
-        border.color: control.highlighted ? Theme.accent : Theme.buttonBorder
+        color: !control.enabled ? Theme.buttonFaceDisabled : (control.down ? Theme.buttonFacePressed : Theme.buttonFace)
+        border.color: !control.enabled ? Theme.borderDisabled : (control.highlighted ? Theme.accent : Theme.buttonBorder)
         border.width: control.highlighted ? 2 : 1
     }
 }

@@ -1,7 +1,9 @@
 // Every page a reveal opens, drawn as a user sees it, keeps the pane's one look: its cards stand
 // at the page margin with the pane's corner radius and face, read from the items that draw them
 // and from the rendered window; an open sheet has the pane's frame. A page that draws a card of
-// its own again (another radius, colour or margin) fails here.
+// its own again (another radius, colour or margin) fails here. The controls, drawn in the pane,
+// look different when they take no input, and a switch stands out from its card in every state;
+// every sheet keeps inside a narrow window.
 
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -14,14 +16,20 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -124,6 +132,46 @@ QString describe(const QQuickItem* item)
              context ? context->baseUrl().toString() : QString());
 }
 
+// The contrast ratio of two colours, from their relative luminance (1:1 to 21:1).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The popups on screen over the window.
+QList<QQuickItem*> shownPopups(QQuickWindow* window)
+{
+    QList<QQuickItem*> popups;
+    for (QQuickItem* item : window->contentItem()->childItems()) {
+        if (!item->inherits("QQuickOverlay"))
+            continue;
+        for (QQuickItem* popup : item->childItems()) {
+            if (popup->inherits("QQuickPopupItem") && shownOnScreen(popup))
+                popups.append(popup);
+        }
+    }
+    return popups;
+}
+
+QImage grab(QQuickWindow* window)
+{
+    QQuickTest::qWaitForPolish(window);
+    return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
+// The part of the window's image an item covers.
+QImage region(const QImage& image, const QQuickItem* item, qreal ratio)
+{
+    const QPointF at = item->mapToScene({0, 0}) * ratio;
+    return image.copy(QRect(at.toPoint(), (item->size() * ratio).toSize()));
+}
+
 } // namespace
 
 class TestPaneGallery : public QObject {
@@ -222,6 +270,7 @@ private slots:
             f.model->setShowAdvancedSheet(false);
             return;
         }
+        QVERIFY(sheetOpen || shownPopups(f.view.window()).isEmpty());
 
         // As drawn: the page's ground up to the margin, the card's face from there on, and its
         // top corner cut round.
@@ -239,6 +288,225 @@ private slots:
             const QColor drawn = pixel(x, y);
             QVERIFY2(near(drawn, colour), qPrintable(u"%1 at (%2, %3) where %4 belongs"_qs.arg(drawn.name()).arg(x).arg(y)
                                                          .arg(colour.name())));
+        }
+    }
+
+
+    // Each kind of control, drawn with the pane's colours on a card of a page and in a sheet,
+    // enabled beside the same control disabled: the two differ in a part a person sees.
+    void controlsLookDisabledWhenTheyTakeNoInput_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("inSheet");
+        const QList<std::pair<const char*, QByteArray>> controls = {
+            {"switch off", "FormSwitch { }"},
+            {"switch on", "FormSwitch { checked: true }"},
+            {"picker", "ComboBox { model: [\"Allow\", \"Deny\"] }"},
+            {"text field", "TextField { text: \"15\"; implicitWidth: 80 }"},
+            {"button", "TextButton { text: \"Options\" }"},
+            {"radio", "RadioButton { text: \"Limited Access\"; checked: true }"},
+        };
+        for (const auto& [name, control] : controls) {
+            QTest::newRow(name) << control << false;
+            QTest::newRow(QByteArray(name) + " in a sheet") << control << true;
+        }
+    }
+    void controlsLookDisabledWhenTheyTakeNoInput()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, inSheet);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+
+        const QByteArray pair = "Rectangle { color: Theme.cardColor; implicitWidth: row.implicitWidth + 40; "
+                                "implicitHeight: row.implicitHeight + 40; "
+                                "Row { id: row; x: 20; y: 20; spacing: 20; "
+                                + QByteArray(control).replace("{", "{ objectName: \"usable\";") + " "
+                                + QByteArray(control).replace("{", "{ objectName: \"locked\"; enabled: false;")
+                                + " } }";
+        const QByteArray qml = "import QtQuick\nimport QtQuick.Controls\nimport Sentiva\n"
+                               + (inSheet ? "Sheet { contentItem: " + pair + " }"
+                                          : QByteArray(pair).replace("Rectangle {", "Rectangle { z: 100; x: 40; y: 80;"));
+        QQmlComponent component(f.view.engine());
+        component.setData(qml, QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
+        // Made on the list, as the pane makes its sheets.
+        std::unique_ptr<QObject> made(component.beginCreate(qmlContext(f.view.root())));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        if (auto* item = qobject_cast<QQuickItem*>(made.get()))
+            item->setParentItem(f.view.root());
+        else
+            made->setProperty("parent", QVariant::fromValue(f.view.root()));
+        component.completeCreate();
+        if (inSheet) {
+            QMetaObject::invokeMethod(made.get(), "open");
+            QTRY_VERIFY(made->property("opened").toBool());
+        }
+
+        QQuickItem* usable = nullptr;
+        QQuickItem* locked = nullptr;
+        QTRY_VERIFY((usable = f.view.find(u"usable"_qs)) && (locked = f.view.find(u"locked"_qs)));
+        QCOMPARE(locked->size(), usable->size());
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QImage a = region(image, usable, ratio);
+        const QImage b = region(image, locked, ratio);
+        QCOMPARE(a.size(), b.size());
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p(a.pixel(x, y));
+                const QColor q(b.pixel(x, y));
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) >= 40)
+                    ++differing;
+            }
+        }
+        QVERIFY2(differing >= 20, qPrintable(u"%1 of %2 pixels differ"_qs.arg(differing).arg(a.width() * a.height())));
+    }
+
+    // A switch, on or off, usable or not, stands out from its card (3:1); the knob of a usable
+    // one from its track.
+    void switchesStandOutFromTheCard_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("off") << false << true;
+        QTest::newRow("on") << true << true;
+        QTest::newRow("off, disabled") << false << false;
+        QTest::newRow("on, disabled") << true << false;
+    }
+    void switchesStandOutFromTheCard()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, enabled);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+
+        QQmlComponent component(f.view.engine());
+        component.setData("import QtQuick\nimport Sentiva\n"
+                          "Rectangle { z: 100; x: 40; y: 40; width: 120; height: 60; color: Theme.cardColor; "
+                          "FormSwitch { objectName: \"galleryswitch\"; x: 30; y: 20 } }",
+                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
+        std::unique_ptr<QObject> made(component.create(qmlContext(f.view.root())));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto* card = qobject_cast<QQuickItem*>(made.get());
+        card->setParentItem(f.view.root());
+        auto* control = f.view.find(u"galleryswitch"_qs);
+        control->setProperty("checked", checked);
+        control->setEnabled(enabled);
+        auto* track = control->property("indicator").value<QQuickItem*>();
+        QVERIFY(track);
+
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const auto pixel = [&](QPointF scene) { return QColor(image.pixel(int(scene.x() * ratio), int(scene.y() * ratio))); };
+        const QColor cardFace = pixel(card->mapToScene({5, 5}));
+        // The track's top edge, halfway along (outline or face, whichever stands out more).
+        const QPointF top = track->mapToScene({track->width() / 2, 0.5});
+        const double edge = std::max(contrast(pixel(top), cardFace), contrast(pixel(top + QPointF(0, 1)), cardFace));
+        QVERIFY2(edge >= 3.0, qPrintable(u"track %1 on card %2: %3:1"_qs.arg(pixel(top).name(), cardFace.name()).arg(edge)));
+        if (enabled) {
+            const QPointF knob = track->mapToScene({checked ? track->width() - track->height() / 2 : track->height() / 2,
+                                                    track->height() / 2});
+            const QPointF face = track->mapToScene({checked ? 3.0 : track->width() - 3.0, track->height() / 2});
+            QVERIFY2(contrast(pixel(knob), pixel(face)) >= 3.0,
+                     qPrintable(u"knob %1 on track %2"_qs.arg(pixel(knob).name(), pixel(face).name())));
+        }
+    }
+
+    // A blocked contact's initials can be read on their circle (4.5:1).
+    void contactInitialsAreReadable()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        QQmlComponent component(f.view.engine());
+        component.setData("import QtQuick\nimport Sentiva\n"
+                          "Rectangle { z: 100; x: 40; y: 40; width: 80; height: 60; color: Theme.cardColor; "
+                          "ContactAvatarView { objectName: \"galleryavatar\"; x: 20; y: 20; hasContact: true; monogram: \"MW\" } }",
+                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
+        std::unique_ptr<QObject> made(component.create(qmlContext(f.view.root())));
+        QVERIFY2(made, qPrintable(component.errorString()));
+        qobject_cast<QQuickItem*>(made.get())->setParentItem(f.view.root());
+        QQuickItem* avatar = f.view.find(u"galleryavatar"_qs);
+        QVERIFY(avatar);
+
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QImage drawn = region(image, avatar, ratio);
+        const QColor face(drawn.pixel(drawn.width() / 2, 1));
+        double best = 1.0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                best = std::max(best, contrast(QColor(drawn.pixel(x, y)), face));
+        }
+        QVERIFY2(best >= 4.5, qPrintable(u"initials at %1:1 on %2"_qs.arg(best).arg(face.name())));
+    }
+
+    // In a window 480 px wide every sheet stands inside the window with a page margin to spare,
+    // in the pane's one frame: the Advanced sheet and the options sheets of the calendar and
+    // photos lists, opened as a person opens them.
+    void sheetsStayInsideANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Advanced") << u"Advanced"_qs;
+        QTest::newRow("calendar options") << u"Privacy_Calendars"_qs;
+        QTest::newRow("photos options") << u"Privacy_Photos"_qs;
+    }
+    void sheetsStayInsideANarrowWindow()
+    {
+        QFETCH(QString, key);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        const QSize wide = f.view.window()->size();
+        f.view.window()->resize(480, 600);
+        f.view.root()->setSize(QSizeF(480, 600));
+        const auto restore = qScopeGuard([&] {
+            f.model->setShowAdvancedSheet(false);
+            f.view.window()->resize(wide);
+            f.view.root()->setSize(QSizeF(wide));
+        });
+
+        const bool advanced = key == u"Advanced"_qs;
+        QVERIFY(f.reveal(key, !advanced));
+        if (!advanced) {
+            QQuickItem* button = nullptr;
+            for (QQuickItem* candidate : f.view.findAll(u"detailsButton"_qs)) {
+                if (shownOnScreen(candidate) && candidate->isEnabled()) {
+                    button = candidate;
+                    break;
+                }
+            }
+            QVERIFY2(button, "no options button to press");
+            QmlTestView::click(button);
+        }
+        QList<QQuickItem*> popups;
+        QTRY_VERIFY(!(popups = shownPopups(f.view.window())).isEmpty());
+        QQuickItem* popup = popups.first();
+        QTRY_VERIFY(popup->opacity() == 1.0 && popup->scale() == 1.0);
+
+        const qreal margin = f.metric("pageMargin");
+        const QRectF frame = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        QVERIFY2(frame.left() >= margin - 0.5 && frame.right() <= 480 - margin + 0.5,
+                 qPrintable(u"the sheet spans %1 to %2"_qs.arg(frame.left()).arg(frame.right())));
+        const auto* background = popup->property("background").value<QQuickItem*>();
+        QVERIFY(background);
+        QCOMPARE(background->property("radius").toReal(), f.metric("dialogRadius"));
+        QCOMPARE(background->property("color").value<QColor>(), f.colour("dialogColor"));
+        // Nothing in the sheet reaches past its frame.
+        QList<QQuickItem*> shown;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                if (!child->isVisible() || child->opacity() == 0.0 || child->width() <= 0)
+                    continue;
+                if (child->inherits("QQuickControl") || child->inherits("QQuickText"))
+                    shown.append(child);
+                collect(child);
+            }
+        };
+        collect(popup);
+        for (const QQuickItem* item : std::as_const(shown)) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(rect.right() <= frame.right() + 0.5,
+                     qPrintable(describe(item) + u" ends at %1, the sheet at %2"_qs.arg(rect.right()).arg(frame.right())));
         }
     }
 

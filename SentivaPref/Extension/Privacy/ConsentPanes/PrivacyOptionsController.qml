@@ -11,8 +11,8 @@ FocusScope {
     required property QtObject model
     readonly property QtObject item: model
 
-    implicitWidth: 440
-    implicitHeight: content.implicitHeight + 2 * content.anchors.margins
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
     focus: true
     Keys.onReturnPressed: root.item.dismissDetails()
     Keys.onEnterPressed: root.item.dismissDetails()
@@ -20,7 +20,6 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: Theme.dialogPadding
         spacing: 8
 
         Label {
@@ -29,6 +28,8 @@ FocusScope {
             text: qsTrId("%1 CALENDARS_OPTIONS_VIEW").arg(root.item.name)
             textFormat: Text.PlainText
             font.bold: true
+            font.pixelSize: Theme.dialogTitleFontSize
+            color: Theme.textPrimary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }

@@ -21,7 +21,6 @@ Item {
         id: dialog
         objectName: "openPanel"
         parent: Overlay.overlay
-        width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.sheetWidth, Theme.sheetWidth)
         height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : 420, 420)
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"

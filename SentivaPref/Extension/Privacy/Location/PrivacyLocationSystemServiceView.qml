@@ -14,7 +14,6 @@ Sheet {
 
     objectName: "SystemServicesSheet"
     closePolicy: Popup.NoAutoClose
-    width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.sheetWidth, Theme.sheetWidth)
     topPadding: Theme.dialogPadding
 
     // A host of its own each time the sheet is shown, living only while it is.
@@ -115,7 +114,7 @@ Sheet {
     Alert {
         id: loadError
         objectName: "SignificantLocationsLoadError"
-        width: Math.min(root.width, 400)
+        preferredWidth: Theme.alertWidth
         presented: root.service.meridexLoadError
         onDismissed: root.service.meridexLoadError = false
         //% "Significant Locations Unavailable"

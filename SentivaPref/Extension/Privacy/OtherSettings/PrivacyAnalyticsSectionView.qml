@@ -203,7 +203,7 @@ Rectangle {
     // A failed write of the cloud-account setting.
     Alert {
         objectName: "NimbraAnalyticsErrorAlert"
-        width: Theme.alertWidth
+        preferredWidth: Theme.alertWidth
         presented: root.service.isPresentingNimbraAnalyticsErrorAlert
         onDismissed: root.service.isPresentingNimbraAnalyticsErrorAlert = false
         title: root.service.nimbraAnalyticsErrorDescription

@@ -15,8 +15,8 @@ FocusScope {
     readonly property QtObject item: model
     readonly property bool fullAccess: item.enabled && item.accessLevel === 0
 
-    implicitWidth: 460
-    implicitHeight: content.implicitHeight + 2 * content.anchors.margins
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
     focus: true
     Keys.onReturnPressed: root.item.dismissDetails()
     Keys.onEnterPressed: root.item.dismissDetails()
@@ -24,7 +24,6 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: Theme.dialogPadding
         spacing: 8
 
         // ---- access ----
@@ -46,6 +45,8 @@ FocusScope {
                     text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
                     textFormat: Text.PlainText
                     font.bold: true
+                    font.pixelSize: Theme.dialogTitleFontSize
+                    color: Theme.textPrimary
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }

@@ -18,7 +18,7 @@ Item {
         id: sheet
         objectName: "AnywhereWarningSheet"
         parent: Overlay.overlay
-        width: Math.min(parent ? parent.width - 2 * Theme.pageMargin : Theme.alertWidth, Theme.alertWidth)
+        preferredWidth: Theme.alertWidth
         closePolicy: Popup.CloseOnEscape
         topPadding: Theme.dialogPadding
         Presentation.presented: root.shown

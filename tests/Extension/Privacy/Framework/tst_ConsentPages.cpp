@@ -202,6 +202,9 @@ private slots:
         QQuickItem* toggle = nullptr;
         QTRY_VERIFY((toggle = view.find(name + u"_Toggle"_qs)));
         QTRY_VERIFY(view.find(name + u"_Managed"_qs) && view.find(name + u"_Managed"_qs)->isVisible());
+        // The notice stands alone under the title: its text begins with its first word.
+        const QString notice = view.find(u"managedNoticeText"_qs)->property("text").toString();
+        QVERIFY2(!notice.isEmpty() && !notice.front().isSpace(), qPrintable(u"“%1”"_qs.arg(notice)));
         QCOMPARE(toggle->isEnabled(), standardUser);
         QVERIFY(toggle->property("checked").toBool());
 

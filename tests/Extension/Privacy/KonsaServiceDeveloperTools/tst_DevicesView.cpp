@@ -11,6 +11,7 @@
 #include "Privacy/KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
 #include "Support/PendingLoads.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -241,7 +242,7 @@ private slots:
     }
 
     // The code field: digits only, six at most, at its six-digit size whatever it is offered;
-    // dark on a dark palette; disabled with its parent.
+    // in the colours of the palette around it (a dark one too); disabled with its parent.
     void pinField()
     {
         QmlTestView view;
@@ -251,7 +252,8 @@ private slots:
                                            "import Sentiva\n"
                                            "Pane {\n"
                                            "    width: 900\n"
-                                           "    palette.window: '#1c1c1e'\n"
+                                           "    palette.base: '#1c1c1e'\n"
+                                           "    palette.text: '#eeeeee'\n"
                                            "    RowLayout {\n"
                                            "        width: 900\n"
                                            "        PinFieldView { objectName: 'PinField'; Layout.fillWidth: true }\n"
@@ -259,7 +261,9 @@ private slots:
                                            "}\n");
         QVERIFY(root);
         QQuickItem* field = view.find(u"PinField"_qs);
-        QCOMPARE(field->property("appearance").toString(), u"dark"_qs);
+        QCOMPARE(field->property("color").value<QColor>(), QColor(u"#eeeeee"_qs));
+        QCOMPARE(field->property("background").value<QQuickItem*>()->property("color").value<QColor>(),
+                 QColor(u"#1c1c1e"_qs));
         QCOMPARE(field->width(), field->implicitWidth());
         field->forceActiveFocus();
         type(view.window(), u"12ab3456789"_qs);

@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Relative = LocationFixedPaths::Relative;
 
@@ -112,12 +114,18 @@ private slots:
         QTRY_VERIFY(f.shown(u"Setting time zone_Toggle"_qs));
         QVERIFY(f.shown(u"Networking and wireless_Toggle"_qs));
         QCOMPARE(f.view.findAll(u"detailsButton"_qs).size(), 1);
-        // Every row's switch stands in line, the one beside the details button too.
-        const qreal right = f.view.find(u"Setting time zone_Toggle"_qs)->mapToScene({f.view.find(u"Setting time zone_Toggle"_qs)->width(), 0}).x();
-        for (const QString& row : {u"Significant locations & routes"_qs, u"Networking and wireless"_qs, u"Domvik"_qs}) {
+        // The switches of the rows stand in line, but the one whose row ends with the details
+        // button, which comes after the row's switch.
+        const qreal detailsLeft = f.view.find(u"detailsButton"_qs)->mapToScene({0, 0}).x();
+        QList<qreal> rights;
+        for (const QString& row : {u"Setting time zone"_qs, u"Significant locations & routes"_qs,
+                                   u"Networking and wireless"_qs, u"Domvik"_qs}) {
             QQuickItem* toggle = f.view.find(row + u"_Toggle"_qs);
-            QCOMPARE(toggle->mapToScene({toggle->width(), 0}).x(), right);
+            rights.append(toggle->mapToScene({toggle->width(), 0}).x());
         }
+        const qreal end = *std::max_element(rights.cbegin(), rights.cend());
+        QCOMPARE(rights.count(end), rights.size() - 1);
+        QVERIFY(*std::min_element(rights.cbegin(), rights.cend()) <= detailsLeft);
 
         QmlTestView::click(f.view.find(u"SystemServicesDone"_qs));
         QVERIFY(!f.model->showSystemServices());

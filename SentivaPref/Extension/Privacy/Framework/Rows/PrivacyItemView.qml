@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Sentiva
 
 // One privacy row: icon and title (with the status line and the managed notice under it), then
-// the details button with its sheet, and last the switch with the recent-use and missing marks,
-// or the ask/allow/deny picker, or no control. Everything it shows comes from `item`; the switch and
+// the switch with the recent-use and missing marks, or the ask/allow/deny picker, or no control,
+// and last the details button with its sheet. Everything it shows comes from `item`; the switch and
 // the picker write back through the row, which refuses a change while one is in flight.
 Item {
     id: root
@@ -65,7 +65,13 @@ Item {
             }
         }
 
-        // The details button before the control, so that the switches of a list stand in line.
+        Loader {
+            id: control
+            Layout.alignment: Qt.AlignVCenter
+            sourceComponent: root.item.hideControl ? null : (root.item.triState ? picker : toggle)
+        }
+
+        // The details button after the main part of the row.
         Loader {
             active: root.item.hasDetailsButton
             visible: active
@@ -76,12 +82,6 @@ Item {
                 enabled: !root.item.detailsLocked
                 onClicked: root.item.presentDetails(root.Window.window)
             }
-        }
-
-        Loader {
-            id: control
-            Layout.alignment: Qt.AlignVCenter
-            sourceComponent: root.item.hideControl ? null : (root.item.triState ? picker : toggle)
         }
     }
 
@@ -176,10 +176,9 @@ Item {
 
     Loader {
         active: root.item.hasDetailsView
-        sourceComponent: Popup {
+        sourceComponent: Sheet {
+            objectName: root.item.name + "_DetailsSheet"
             parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
             // The sheet takes the keys (Return for its default button) once it shows.
             focus: true
             // Closes only when the row's details view goes away, or its page does.

@@ -328,7 +328,7 @@ FocusScope {
         objectName: "DeviceDetailSheet"
         parent: Overlay.overlay
         closePolicy: Popup.CloseOnEscape
-        width: Theme.alertWidth + 40
+        preferredWidth: Theme.wideAlertWidth
 
         Presentation.presented: root.service.hasSelectedPairedDevice
         Presentation.onDismissed: root.service.closePairedDevice()

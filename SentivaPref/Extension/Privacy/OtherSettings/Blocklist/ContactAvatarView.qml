@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sentiva
 
 // A contact's avatar: a circle with the contact's initials, blank without a contact.
 Rectangle {
@@ -8,18 +9,18 @@ Rectangle {
     property bool hasContact: false
     property string monogram: ""
 
-    implicitWidth: 20
-    implicitHeight: 20
+    implicitWidth: Theme.avatarSize
+    implicitHeight: Theme.avatarSize
     radius: width / 2
-    color: hasContact ? "#a1a6b0" : "#d7d7dc"
+    color: hasContact ? Theme.avatarFace : Theme.avatarBlank
 
     Label {
         anchors.centerIn: parent
         visible: avatar.monogram !== ""
         text: avatar.monogram
         textFormat: Text.PlainText
-        font.pixelSize: 8
+        font.pixelSize: Theme.avatarFontSize
         font.bold: true
-        color: "white"
+        color: Theme.avatarText
     }
 }

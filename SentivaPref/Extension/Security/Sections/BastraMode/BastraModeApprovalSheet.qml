@@ -15,7 +15,7 @@ Sheet {
     objectName: "BastraModeApprovalSheet"
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(Theme.sheetWidth + 40, (parent ? parent.width : Theme.sheetWidth + 40) - 2 * Theme.pageMargin)
+    preferredWidth: Theme.wideSheetWidth
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 2 * Theme.pageMargin)
     topPadding: Theme.dialogPadding
 

@@ -14,7 +14,7 @@ Sheet {
     objectName: "MultipleExtensionsApprovalSheet"
     parent: Overlay.overlay
     closePolicy: Popup.NoAutoClose
-    width: Theme.alertWidth + 70
+    preferredWidth: Theme.wideAlertWidth
     visible: section.showMultipleApprovalsSheet
     onOpened: section.sheetShown()
 

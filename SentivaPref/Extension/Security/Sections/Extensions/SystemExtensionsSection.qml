@@ -54,7 +54,7 @@ Column {
         objectName: "SystemExtensionsErrorAlert"
         parent: Overlay.overlay
         closePolicy: Popup.CloseOnEscape
-        width: Theme.alertWidth
+        preferredWidth: Theme.alertWidth
         visible: root.manager.isPresentingRefreshError
         onClosed: root.manager.isPresentingRefreshError = false
 
@@ -85,7 +85,7 @@ Column {
         objectName: "SystemExtensionsRestartQuestion"
         parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
-        width: Theme.alertWidth
+        preferredWidth: Theme.alertWidth
         visible: root.manager.shouldPromptForRebootAfterSave
         onClosed: root.manager.shouldPromptForRebootAfterSave = false
 
@@ -124,7 +124,7 @@ Column {
         parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         visible: root.manager.shouldShowProgressSheet
-        width: Theme.alertWidth
+        preferredWidth: Theme.alertWidth
 
         contentItem: Label {
             objectName: "SystemExtensionsProgressLabel"
@@ -143,7 +143,7 @@ Column {
         objectName: "SystemExtensionsDowngradeConfirmation"
         parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
-        width: Theme.alertWidth
+        preferredWidth: Theme.alertWidth
         visible: section.showDowngradeConfirmation
         onClosed: section.keepRunning()
 

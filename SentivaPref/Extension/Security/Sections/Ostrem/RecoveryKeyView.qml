@@ -14,7 +14,6 @@ Sheet {
     objectName: "RecoveryKeyView"
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
-    width: Math.min(Theme.sheetWidth, (parent ? parent.width : Theme.sheetWidth) - 2 * Theme.pageMargin)
 
     onClosed: recoveryKey = ""
 

@@ -250,6 +250,10 @@ private slots:
         QQuickItem* button = view.find(u"detailsButton"_qs);
         QVERIFY(button);
         QCOMPARE(button->property("text").toString(), u"Options…"_qs);
+        // After the row's main part: the switch stands before it.
+        QQuickItem* toggle = view.find(u"Pixo_Toggle"_qs);
+        QVERIFY(toggle);
+        QTRY_VERIFY(toggle->width() > 0 && toggle->mapToScene({toggle->width(), 0}).x() <= button->mapToScene({0, 0}).x());
         QVERIFY(!button->isEnabled());  // off, and not always enabled
         item.set_enabled(true);
         QVERIFY(button->isEnabled());
