@@ -64,7 +64,7 @@ void pref(Context& context, const QStringList& args)
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     if (!ok)
         throw Failure(error);
-    post(platform.distributedCenter(), kProfilesChanged);
+    platform.distributedCenter().post(kProfilesChanged);
 }
 
 void app(Context& context, const QStringList& args)

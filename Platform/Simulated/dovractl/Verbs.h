@@ -69,6 +69,10 @@ void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QSt
 bool parseOnOff(const QString& text);
 // Posts a notification; a post that reaches no other process is a failure.
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
+// Fails, once a verb has run, when a post or an action record it made could not be written: its
+// change is stored, but no other process hears of it. Every verb passes through it (main), so that
+// no verb can forget it.
+void requireAnnounced(Context& context);
 
 // One field of an output line. A text is written through Platform::SafeText::escaped, so that no
 // value can end its line or add a field (a backslash doubled, "\t", "\n", "\r", "\u{1b}"); a list

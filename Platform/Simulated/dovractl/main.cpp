@@ -2,6 +2,7 @@
 
 #include "Verbs.h"
 
+#include "../SimulatedActionLog.h"
 #include "../SimulatedNotificationCenter.h"
 #include "Platform/SafeText.h"
 
@@ -32,6 +33,18 @@ QString noMachine(const QString& dir)
 }
 
 } // namespace
+
+void requireAnnounced(Context& context)
+{
+    if (!context.opened)
+        return;
+    Simulated::SimulatedPlatform& platform = *context.opened;
+    for (Simulated::SimulatedNotificationCenter* center : {&platform.systemCenter(), &platform.distributedCenter()})
+        if (const std::optional<QString> unposted = center->takeUnposted())
+            throw Failure(QStringLiteral("the change was stored, but ") + *unposted);
+    if (const std::optional<QString> unrecorded = platform.actions().takeUnrecorded())
+        throw Failure(QStringLiteral("the change was stored, but ") + *unrecorded);
+}
 
 Simulated::SimulatedPlatform& Context::platform()
 {
@@ -196,8 +209,10 @@ int main(int argc, char** argv)
     }
     const bool known = chosen != nullptr;
     try {
-        if (chosen)
+        if (chosen) {
             chosen->run(context, args);
+            requireAnnounced(context);
+        }
     } catch (const Dovractl::Failure& failure) {
         QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
         // The service's own reason (a file it could not read) goes on the same line.
