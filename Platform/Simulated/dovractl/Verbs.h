@@ -113,6 +113,10 @@ QString text(const QString& value, const QString& what, bool mayBeEmpty = false)
 // The text as a name for the machine's state, refused with the reason unless it is a valid
 // identifier (Platform::SafeText::isValidIdentifier).
 QString checkedName(const QString& text, const QString& what);
+// A preference value from the command line: of the key's kind where the platform knows the key
+// (Simulated::StoredValue::preferenceKind; "on", "yes" or "true" for a Boolean), refused when it
+// is no such value; else as Simulated::parsePreferenceValue reads it.
+QVariant preferenceValue(const QString& domain, const QString& key, const QString& value);
 // The largest file a verb reads from the command line, in bytes.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 // The bytes of a file named on the command line: a regular file of at most kMaxFileBytes.

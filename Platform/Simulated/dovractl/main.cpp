@@ -4,6 +4,7 @@
 
 #include "../SimulatedActionLog.h"
 #include "../SimulatedNotificationCenter.h"
+#include "../StoredValue.h"
 #include "Platform/SafeText.h"
 
 #include <QCoreApplication>
@@ -212,6 +213,10 @@ int main(int argc, char** argv)
         if (chosen) {
             chosen->run(context, args);
             requireAnnounced(context);
+            // A value of another kind than its key holds was read as its default: what the verb
+            // printed or decided on is not what the machine holds.
+            if (const std::optional<QString> wrongKind = Simulated::StoredValue::takeWrongKind())
+                throw Dovractl::Failure(*wrongKind);
         }
     } catch (const Dovractl::Failure& failure) {
         QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
