@@ -1,4 +1,5 @@
 #include "SimulatedAccessibilityAudioDonation.h"
+#include "StoredValue.h"
 
 #include "SimulatedNotificationCenter.h"
 
@@ -25,7 +26,7 @@ SimulatedAccessibilityAudioDonation::~SimulatedAccessibilityAudioDonation() = de
 bool SimulatedAccessibilityAudioDonation::isEnabled() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_file.read().values.value(kAudioDonationKey).toBool();
+    return m_file.read().boolean(kAudioDonationKey).value_or(false);
 }
 
 bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled)
@@ -35,7 +36,7 @@ bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled)
         QMutexLocker lock(&m_mutex);
         bool changed = false;
         const bool written = m_file.updateOrWarn([&](QVariantMap& values) {
-            changed = values.value(kAudioDonationKey).toBool() != enabled;
+            changed = StoredValue::boolean(values.value(kAudioDonationKey), false, m_file.path(), kAudioDonationKey) != enabled;
             values.insert(kAudioDonationKey, enabled);
             return true;
         });

@@ -4,6 +4,8 @@
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
+#include <utility>
+
 namespace Simulated {
 
 void SimulatedActionLog::record(const QString& action)
@@ -14,13 +16,23 @@ void SimulatedActionLog::record(const QString& action)
     {
         QMutexLocker lock(&m_mutex);
         QString error;
-        if (!LineJournal(m_machine.actionsFile()).append(line.toUtf8(), &error))
+        if (!LineJournal(m_machine.actionsFile()).append(line.toUtf8(), &error)) {
             qCWarning(lcSharedLog).noquote() << QStringLiteral("cannot record the action %1: %2")
                                                     .arg(Platform::SafeText::quoted(line), error);
+            if (!m_unrecorded)
+                m_unrecorded = QStringLiteral("the action %1 could not be recorded: %2")
+                                   .arg(Platform::SafeText::quoted(line), error);
+        }
         observer = m_observer;
     }
     if (observer)
         observer(line);
+}
+
+std::optional<QString> SimulatedActionLog::takeUnrecorded()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_unrecorded, std::nullopt);
 }
 
 QStringList SimulatedActionLog::recorded() const

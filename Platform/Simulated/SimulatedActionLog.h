@@ -6,6 +6,8 @@
 
 #include <QMutex>
 
+#include <optional>
+
 namespace Simulated {
 
 // Records platform actions in the machine's actions.log, one line each: control characters and
@@ -17,11 +19,15 @@ public:
     void record(const QString& action) override;
     QStringList recorded() const override;
     void setObserver(std::function<void(const QString&)> observer) override;
+    // The first action since the last call that could not be written: "the action … could not be
+    // recorded: REASON" (none when every action was written).
+    std::optional<QString> takeUnrecorded();
 
 private:
     Machine m_machine;
     mutable QMutex m_mutex;
     std::function<void(const QString&)> m_observer;
+    std::optional<QString> m_unrecorded;
 };
 
 } // namespace Simulated

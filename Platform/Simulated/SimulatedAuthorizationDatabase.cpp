@@ -1,4 +1,5 @@
 #include "SimulatedAuthorizationDatabase.h"
+#include "StoredValue.h"
 
 #include "Platform/SafeText.h"
 
@@ -28,7 +29,7 @@ bool SimulatedAuthorizationDatabase::isShared(const QString& right) const
 {
     const std::optional<QVariantMap> definition = rightDefinition(right);
     const QVariant shared = definition ? definition->value(kSharedKey) : QVariant();
-    return shared.typeId() == QMetaType::Bool && shared.toBool();
+    return StoredValue::boolean(shared, false, m_file.path(), right + QLatin1Char('.') + kSharedKey);
 }
 
 std::optional<QString> SimulatedAuthorizationDatabase::setShared(const QStringList& rights, bool shared)

@@ -1,4 +1,5 @@
 #include "SimulatedCloudAccounts.h"
+#include "StoredValue.h"
 
 #include <QThreadPool>
 #include <QUuid>
@@ -172,7 +173,7 @@ struct SimulatedCloudAccounts::Shared {
         const StateFile::Contents contents = file.read();
         if (contents.error)
             return serverError(AccountAuthenticationController::refused, *contents.error);
-        if (contents.values.value(kOfflineKey).toBool())
+        if (contents.boolean(kOfflineKey).value_or(false))
             return offlineError();
         *state = contents.values;
         return std::nullopt;
@@ -240,7 +241,8 @@ public:
         // Read, changed and written under the file's lock, which the directory shares.
         SetAnswer answer{true, std::nullopt};
         const std::optional<QString> failure = m_shared->file.update([&](QVariantMap& state) {
-            if (state.value(SimulatedCloudAccounts::kOfflineKey).toBool()) {
+            if (StoredValue::boolean(state.value(SimulatedCloudAccounts::kOfflineKey), false, m_shared->file.path(),
+                                     SimulatedCloudAccounts::kOfflineKey)) {
                 answer = {false, offlineError()};
                 return false;
             }
@@ -373,7 +375,8 @@ std::optional<Platform::AuthenticationAccount> SimulatedCloudAccounts::authentic
     if (index < 0)
         return std::nullopt;
     return Platform::AuthenticationAccount{alternateDirectoryID,
-                                           accounts.at(index).toMap().value(kNeedsToVerifyTermsKey).toBool()};
+                                           StoredValue::boolean(accounts.at(index).toMap().value(kNeedsToVerifyTermsKey), false,
+                                                                m_shared->file.path(), kNeedsToVerifyTermsKey)};
 }
 
 qint64 SimulatedCloudAccounts::securityLevel(const Platform::AuthenticationAccount& account) const
@@ -454,7 +457,9 @@ std::optional<bool> SimulatedCloudAccounts::isEnabled(const QString& personID, P
     }
     const QVariantList accounts = accountsOf(stored);
     const qsizetype index = indexOf(accounts, QStringLiteral("personID"), personID, true);
-    return index >= 0 && accounts.at(index).toMap().value(kDataProtectionKey).toBool();
+    return index >= 0
+           && StoredValue::boolean(accounts.at(index).toMap().value(kDataProtectionKey), false, m_shared->file.path(),
+                                   kDataProtectionKey);
 }
 
 std::optional<QString> SimulatedCloudAccounts::setDataProtection(const QString& name, bool enabled)

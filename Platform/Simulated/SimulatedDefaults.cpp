@@ -1,6 +1,7 @@
 #include "SimulatedDefaults.h"
 
 #include "SimulatedDirectoryService.h"
+#include "StoredValue.h"
 
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
@@ -67,16 +68,30 @@ std::optional<QString> SimulatedDefaults::scopeDir(const Scope& scope, QString* 
 
 QVariant SimulatedDefaults::value(const QString& domain, const QString& key) const
 {
+    return valueFound(domain, key).first;
+}
+
+std::pair<QVariant, QString> SimulatedDefaults::valueFound(const QString& domain, const QString& key) const
+{
     QMutexLocker lock(&m_mutex);
-    const QVariantMap forced = domainFile(m_machine.managedDir(), domain).readOrEmpty().toMap();
+    const StoreFile managed = domainFile(m_machine.managedDir(), domain);
+    const QVariantMap forced = managed.readOrEmpty().toMap();
     if (forced.contains(key))
-        return forced.value(key);
+        return {forced.value(key), managed.path()};
     for (const Scope& scope : lookupOrder()) {
-        const QVariantMap stored = domainFile(*scopeDir(scope), domain).readOrEmpty().toMap();
+        const StoreFile file = domainFile(*scopeDir(scope), domain);
+        const QVariantMap stored = file.readOrEmpty().toMap();
         if (const auto found = stored.constFind(key); found != stored.constEnd())
-            return *found;
+            return {*found, file.path()};
     }
     return {};
+}
+
+std::optional<QVariant> SimulatedDefaults::typedValue(const QString& domain, const QString& key,
+                                                      StoredValue::Kind kind) const
+{
+    const auto [found, file] = valueFound(domain, key);
+    return StoredValue::read(found, kind, file, key);
 }
 
 std::optional<QVariant> SimulatedDefaults::lookup(const QString& domain, const QString& key, QString* error) const
@@ -85,14 +100,21 @@ std::optional<QVariant> SimulatedDefaults::lookup(const QString& domain, const Q
     const std::optional<QVariant> forced = domainFile(m_machine.managedDir(), domain).read(error);
     if (!forced)
         return std::nullopt;
+    const auto typed = [&](const QVariant& found, const QString& file) {
+        // A key the platform knows is read as its kind: another kind reads as none (and is kept
+        // as read, for the tool to report).
+        const std::optional<StoredValue::Kind> kind = StoredValue::preferenceKind(domain, key);
+        return kind ? StoredValue::read(found, *kind, file, key).value_or(QVariant()) : found;
+    };
     if (const QVariantMap map = forced->toMap(); map.contains(key))
-        return map.value(key);
+        return typed(map.value(key), domainFile(m_machine.managedDir(), domain).path());
     for (const Scope& scope : lookupOrder()) {
-        const std::optional<QVariant> stored = domainFile(*scopeDir(scope), domain).read(error);
+        const StoreFile file = domainFile(*scopeDir(scope), domain);
+        const std::optional<QVariant> stored = file.read(error);
         if (!stored)
             return std::nullopt;
         if (const QVariantMap map = stored->toMap(); map.contains(key))
-            return map.value(key);
+            return typed(map.value(key), file.path());
     }
     return QVariant();
 }

@@ -3,11 +3,13 @@
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
 #include "StoreFile.h"
+#include "StoredValue.h"
 #include "Platform/Defaults.h"
 
 #include <QMutex>
 
 #include <optional>
+#include <utility>
 
 namespace Simulated {
 
@@ -30,7 +32,11 @@ public:
     // The same questions for the machine's own tools, which say what they could not read: none,
     // with "cannot read <file>: <reason>" in *error, when a file the answer depends on cannot be
     // read (the forced domain, or a scope's domain that comes before the one holding the key).
+    // A key whose kind the platform knows (StoredValue::preferenceKind) reads as none when it
+    // holds another kind.
     std::optional<QVariant> lookup(const QString& domain, const QString& key, QString* error) const;
+    // The ordinary lookup, read as the kind: none when missing, or (logged, StoredValue) of another kind.
+    std::optional<QVariant> typedValue(const QString& domain, const QString& key, StoredValue::Kind kind) const;
     std::optional<QVariant> scopedValue(const QString& domain, const QString& key, const Scope& scope,
                                         QString* error) const;
     std::optional<bool> forced(const QString& domain, const QString& key, QString* error) const;
@@ -51,6 +57,8 @@ public:
     void failNextWrite() { m_failNextWrite = true; }
 
 private:
+    // The value the ordinary lookup finds, and the file it is in.
+    std::pair<QVariant, QString> valueFound(const QString& domain, const QString& key) const;
     static QString fileFor(const QString& dir, const QString& domain);
     static StoreFile domainFile(const QString& dir, const QString& domain);
     bool update(const QString& dir, const QString& domain, const QString& key, const QVariant& value, QString* error);

@@ -1,4 +1,5 @@
 #include "SimulatedDeviceLocatingService.h"
+#include "StoredValue.h"
 
 #include "StateFile.h"
 
@@ -12,8 +13,7 @@ bool SimulatedDeviceLocatingService::isEnabled() const
 {
     QMutexLocker lock(&m_mutex);
     const StateFile::Contents state = StateFile(m_machine.deviceLocatingFile()).read();
-    const QVariant enabled = state.values.value(kEnabledKey);
-    return enabled.typeId() == QMetaType::Bool && enabled.toBool();
+    return state.boolean(kEnabledKey).value_or(false);
 }
 
 bool SimulatedDeviceLocatingService::setEnabled(bool enabled)

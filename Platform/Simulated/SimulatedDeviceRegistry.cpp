@@ -1,4 +1,5 @@
 #include "SimulatedDeviceRegistry.h"
+#include "StoredValue.h"
 
 #include "KredoFrames.h"
 
@@ -180,7 +181,7 @@ Platform::DeviceRegistry::Status SimulatedDeviceRegistry::callScalar(Connection 
         return badArgument;
     const bool reserve = inputs.front() != 0;
     const std::optional<QString> failure = update(kProcessorTraceClass, [&](QVariantMap& values) {
-        if (!values.value(kRegisteredKey).toBool())
+        if (!StoredValue::boolean(values.value(kRegisteredKey), false, fileOf(kProcessorTraceClass).path(), kRegisteredKey))
             return false;
         values.insert(kRequestedKey, reserve ? values.value(kBufferSizeKey, qint64(0)).toLongLong() : qint64(0));
         return true;

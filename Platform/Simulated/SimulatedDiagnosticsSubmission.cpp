@@ -22,12 +22,12 @@ SimulatedDiagnosticsSubmission::SimulatedDiagnosticsSubmission(std::shared_ptr<S
 
 bool SimulatedDiagnosticsSubmission::autoSubmitEnabled() const
 {
-    return m_defaults->value(kDomain, kAutoSubmitKey).toBool();
+    return m_defaults->typedValue(kDomain, kAutoSubmitKey, StoredValue::Kind::Boolean).value_or(QVariant(false)).toBool();
 }
 
 bool SimulatedDiagnosticsSubmission::appDeveloperSubmissionEnabled() const
 {
-    return m_defaults->value(kDomain, kAppDeveloperSubmitKey).toBool();
+    return m_defaults->typedValue(kDomain, kAppDeveloperSubmitKey, StoredValue::Kind::Boolean).value_or(QVariant(false)).toBool();
 }
 
 std::optional<Platform::Error> SimulatedDiagnosticsSubmission::setAutoSubmit(bool enabled,

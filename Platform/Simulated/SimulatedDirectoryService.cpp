@@ -1,4 +1,5 @@
 #include "SimulatedDirectoryService.h"
+#include "StoredValue.h"
 
 #include "SimulatedVolumeRecovery.h"
 
@@ -39,10 +40,44 @@ QString uuidOf(const QVariantMap& entry)
     return value.toString();
 }
 
-Platform::UserRecord recordOf(const QVariantMap& entry)
+// What one user's value is called in a message: "groups of morgan".
+QString userKey(const QVariantMap& entry, const QString& key)
+{
+    return QStringLiteral("%1 of %2").arg(key, entry.value(kName).toString());
+}
+
+// A user's groups, read as a list of texts: any other value (logged) is no group at all.
+QStringList groupsOf(const QVariantMap& entry, const QString& where)
+{
+    const QVariant groups = entry.value(kGroups);
+    if (!groups.isValid())
+        return {};
+    QStringList found;
+    if (groups.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& group : groups.toList()) {
+            if (group.typeId() != QMetaType::QString) {
+                found.clear();
+                break;
+            }
+            found.append(group.toString());
+        }
+        if (found.size() == groups.toList().size())
+            return found;
+    }
+    StoredValue::reportWrongKind(where, userKey(entry, kGroups), QStringLiteral("a list of texts"));
+    return {};
+}
+
+// A user's flag, read as a Boolean: false when missing or (logged) of another kind.
+bool flagOf(const QVariantMap& entry, const QString& key, const QString& where)
+{
+    return StoredValue::boolean(entry.value(key), false, where, userKey(entry, key));
+}
+
+Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where)
 {
     return {entry.value(kName).toString(), entry.value(kFullName).toString(), entry.value(kUID).toUInt(),
-            entry.value(kGroups).toStringList().contains(kAdminGroup), uuidOf(entry)};
+            groupsOf(entry, where).contains(kAdminGroup), uuidOf(entry)};
 }
 
 std::optional<QByteArray> hashPassword(QByteArrayView password)
@@ -118,7 +153,7 @@ QList<Platform::UserRecord> SimulatedDirectoryService::users() const
 {
     QList<Platform::UserRecord> out;
     for (const QVariant& entry : readUsers())
-        out.append(recordOf(entry.toMap()));
+        out.append(recordOf(entry.toMap(), m_store.path()));
     return out;
 }
 
@@ -129,7 +164,7 @@ std::optional<QList<Platform::UserRecord>> SimulatedDirectoryService::listUsers(
         return std::nullopt;
     QList<Platform::UserRecord> out;
     for (const QVariant& entry : value->toMap().value(kUsers).toList())
-        out.append(recordOf(entry.toMap()));
+        out.append(recordOf(entry.toMap(), m_store.path()));
     return out;
 }
 
@@ -137,7 +172,7 @@ std::optional<Platform::UserRecord> SimulatedDirectoryService::user(uint userID,
 {
     for (const QVariant& entry : readUsers()) {
         if (entry.toMap().value(kUID).toUInt() == userID)
-            return recordOf(entry.toMap());
+            return recordOf(entry.toMap(), m_store.path());
     }
     return std::nullopt;
 }
@@ -146,7 +181,7 @@ std::optional<Platform::UserRecord> SimulatedDirectoryService::user(const QStrin
 {
     for (const QVariant& entry : readUsers()) {
         if (entry.toMap().value(kName).toString() == name)
-            return recordOf(entry.toMap());
+            return recordOf(entry.toMap(), m_store.path());
     }
     return std::nullopt;
 }
@@ -207,7 +242,7 @@ QList<Platform::UserRecord> SimulatedDirectoryService::usersWithoutPassword() co
     QList<Platform::UserRecord> out;
     for (const QVariant& entry : readUsers()) {
         if (entry.toMap().value(kPasswordHash).toString().isEmpty())
-            out.append(recordOf(entry.toMap()));
+            out.append(recordOf(entry.toMap(), m_store.path()));
     }
     return out;
 }
@@ -282,16 +317,16 @@ const QString kMaxLength = QStringLiteral("MaxLength");
 const QString kRequiresDigit = QStringLiteral("RequiresDigit");
 const QString kRequiresLetter = QStringLiteral("RequiresLetter");
 
-SimulatedDirectoryService::Account accountOf(const QVariantMap& entry)
+SimulatedDirectoryService::Account accountOf(const QVariantMap& entry, const QString& where)
 {
     SimulatedDirectoryService::Facts facts;
-    facts.secureToken = entry.value(SimulatedDirectoryService::kSecureTokenFlag).toBool();
+    facts.secureToken = flagOf(entry, SimulatedDirectoryService::kSecureTokenFlag, where);
     facts.emptyPassword = entry.value(kPasswordHash).toString().isEmpty();
-    facts.hidden = entry.value(SimulatedDirectoryService::kHiddenFlag).toBool();
-    facts.networkCached = entry.value(SimulatedDirectoryService::kNetworkCachedFlag).toBool();
-    facts.managed = entry.value(SimulatedDirectoryService::kManagedFlag).toBool();
+    facts.hidden = flagOf(entry, SimulatedDirectoryService::kHiddenFlag, where);
+    facts.networkCached = flagOf(entry, SimulatedDirectoryService::kNetworkCachedFlag, where);
+    facts.managed = flagOf(entry, SimulatedDirectoryService::kManagedFlag, where);
     facts.hint = entry.value(kHint).toString();
-    return {recordOf(entry), facts};
+    return {recordOf(entry, where), facts};
 }
 
 // The entry whose short name, or else full name, is the text.
@@ -478,7 +513,7 @@ std::optional<QList<SimulatedDirectoryService::Account>> SimulatedDirectoryServi
         return std::nullopt;
     QList<Account> out;
     for (const QVariant& entry : value->toMap().value(kUsers).toList())
-        out.append(accountOf(entry.toMap()));
+        out.append(accountOf(entry.toMap(), m_store.path()));
     return out;
 }
 
@@ -487,7 +522,7 @@ std::optional<SimulatedDirectoryService::Account> SimulatedDirectoryService::acc
     const std::optional<QVariantMap> entry = entryNamed(readUsers(), shortOrFullName);
     if (!entry)
         return std::nullopt;
-    return accountOf(*entry);
+    return accountOf(*entry, m_store.path());
 }
 
 bool SimulatedDirectoryService::updateUser(const QString& name, const std::function<void(QVariantMap&)>& change,
@@ -545,13 +580,13 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
     const QString shortName = target->value(kName).toString();
     if (authorizerName) {
         const std::optional<QVariantMap> authorizer = entryNamed(users, *authorizerName);
-        if (!authorizer || !accountOf(*authorizer).facts.secureToken || !recordOf(*authorizer).isAdministrator
+        if (!authorizer || !accountOf(*authorizer, m_store.path()).facts.secureToken || !recordOf(*authorizer, m_store.path()).isAdministrator
             || authorizerPassword.isEmpty() || !verifyEntry(*authorizer, authorizerPassword))
             return adminError(Platform::AdministrationLibrary::denied,
                               QStringLiteral("the authorizing user is not a token-holding administrator with that password"));
     } else {
         for (const QVariant& entry : users) {
-            if (entry.toMap().value(kName).toString() != shortName && accountOf(entry.toMap()).facts.secureToken)
+            if (entry.toMap().value(kName).toString() != shortName && accountOf(entry.toMap(), m_store.path()).facts.secureToken)
                 return adminError(Platform::AdministrationLibrary::secureTokenAuthorizationRequired,
                                   QStringLiteral("a secure-token user must authorize"));
         }
@@ -605,8 +640,8 @@ SimulatedDirectoryService::PasswordPolicy SimulatedDirectoryService::passwordPol
     PasswordPolicy out;
     out.minLength = std::max<qint64>(0, policy.value(kMinLength).toLongLong());
     out.maxLength = std::max<qint64>(0, policy.value(kMaxLength).toLongLong());
-    out.requiresDigit = policy.value(kRequiresDigit).toBool();
-    out.requiresLetter = policy.value(kRequiresLetter).toBool();
+    out.requiresDigit = StoredValue::boolean(policy.value(kRequiresDigit), false, m_accounts.path(), kRequiresDigit);
+    out.requiresLetter = StoredValue::boolean(policy.value(kRequiresLetter), false, m_accounts.path(), kRequiresLetter);
     return out;
 }
 

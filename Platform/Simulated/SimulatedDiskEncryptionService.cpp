@@ -1,4 +1,5 @@
 #include "SimulatedDiskEncryptionService.h"
+#include "StoredValue.h"
 
 #include "SimulatedDirectoryService.h"
 #include "SimulatedTrustCircle.h"
@@ -317,7 +318,8 @@ bool SimulatedDiskEncryptionService::convert(bool encrypt, const Platform::DiskE
     QString failure;
     const bool written = updateVolume(
         [&](QVariantMap& values) {
-            alreadyThere = values.value(kEncryptionEnabledKey).toBool() == encrypt;
+            alreadyThere = StoredValue::boolean(values.value(kEncryptionEnabledKey), false, m_volume.path(), kEncryptionEnabledKey)
+                           == encrypt;
             if (alreadyThere)
                 return false;
             values.insert(kEncryptionEnabledKey, encrypt);

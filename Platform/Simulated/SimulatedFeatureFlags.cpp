@@ -1,4 +1,5 @@
 #include "SimulatedFeatureFlags.h"
+#include "StoredValue.h"
 
 #include "Platform/SafeText.h"
 
@@ -12,7 +13,8 @@ SimulatedFeatureFlags::SimulatedFeatureFlags(const Machine& machine)
 
 bool SimulatedFeatureFlags::isEnabled(const QString& domain, const QString& feature) const
 {
-    return m_store.readOrEmpty().toMap().value(domain).toMap().value(feature).toBool();
+    return StoredValue::boolean(m_store.readOrEmpty().toMap().value(domain).toMap().value(feature), false, m_store.path(),
+                                domain + QLatin1Char('.') + feature);
 }
 
 bool SimulatedFeatureFlags::setEnabled(const QString& domain, const QString& feature, bool enabled, QString* error)

@@ -1,4 +1,5 @@
 #include "SimulatedFileProviderService.h"
+#include "StoredValue.h"
 
 #include "StateFile.h"
 #include "Platform/NotificationCenter.h"
@@ -96,8 +97,9 @@ std::optional<Platform::FileProviderService::Domains> SimulatedFileProviderServi
     Domains domains;
     const QVariantMap stored = state.dictionary(kDomainsKey).value_or(QVariantMap());
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        // Entries of another shape are left out, the others still count.
-        if (it.value().typeId() != QMetaType::QString || !Platform::SafeText::isValidIdentifier(it.key()))
+        // Entries of another shape are left out (a name of another kind said), the others still count.
+        if (!Platform::SafeText::isValidIdentifier(it.key())
+            || !StoredValue::read(it.value(), StoredValue::Kind::Text, state.path, it.key()))
             continue;
         domains.insert(it.key(), Platform::FileProviderDomain{it.key(), it.value().toString()});
     }

@@ -1,4 +1,5 @@
 #include "SimulatedHardenedModeManager.h"
+#include "StoredValue.h"
 
 #include "ConsoleUser.h"
 
@@ -43,7 +44,7 @@ struct SimulatedHardenedModeManager::Shared {
             return error(notPermitted, QStringLiteral("Only an administrator can change the hardened mode."));
         std::optional<QString> refusal;
         const std::optional<QString> failure = file.update([&](QVariantMap& values) {
-            if (values.value(kRefuseRequestsKey).toBool()) {
+            if (StoredValue::boolean(values.value(kRefuseRequestsKey), false, file.path(), kRefuseRequestsKey)) {
                 refusal = QStringLiteral("The hardened-mode manager refused the request.");
                 return false;
             }
@@ -126,12 +127,12 @@ std::optional<QStringList> SimulatedHardenedModeManager::describe() const
         return std::nullopt;
     const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     QStringList lines{QStringLiteral("mode: ") + onOff(contents.boolean(kEnabledKey).value_or(false))};
-    const QVariant request = contents.values.value(kRequestKey);
-    if (request.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap fields = request.toMap();
+    if (const std::optional<QVariantMap> fields = contents.dictionary(kRequestKey)) {
+        const auto field = [&](const QString& key) {
+            return StoredValue::boolean(fields->value(key), false, contents.path, kRequestKey + QLatin1Char('.') + key);
+        };
         lines.append(QStringLiteral("request: turn %1%2")
-                         .arg(onOff(fields.value(kEnabledKey).toBool()),
-                              fields.value(kAllDevicesKey).toBool() ? QStringLiteral(" on all devices") : QString()));
+                         .arg(onOff(field(kEnabledKey)), field(kAllDevicesKey) ? QStringLiteral(" on all devices") : QString()));
     }
     if (contents.boolean(kRestartRequestedKey).value_or(false))
         lines.append(QStringLiteral("restart requested"));

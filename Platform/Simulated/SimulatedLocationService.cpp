@@ -1,4 +1,5 @@
 #include "SimulatedLocationService.h"
+#include "StoredValue.h"
 
 #include "StateFile.h"
 
@@ -115,8 +116,7 @@ bool SimulatedLocationService::locationServicesEnabled() const
     const std::optional<QVariantMap> state = load();
     if (!state)
         return false;  // a daemon that cannot read its state gives nobody the location
-    const QVariant enabled = state->value(kEnabledKey);
-    return !enabled.isValid() || enabled.toBool();
+    return StoredValue::boolean(state->value(kEnabledKey), true, m_machine.locationFile(), kEnabledKey);
 }
 
 std::optional<QVariantMap> SimulatedLocationService::clients() const
@@ -136,8 +136,7 @@ std::optional<QVariantMap> SimulatedLocationService::clients() const
 
 bool SimulatedLocationService::isAuthorized(const QVariantMap& client) const
 {
-    const QVariant authorized = client.value(kAuthorizedKey);
-    return authorized.typeId() == QMetaType::Bool && authorized.toBool();
+    return StoredValue::boolean(client.value(kAuthorizedKey), false, m_machine.locationFile(), kAuthorizedKey);
 }
 
 int SimulatedLocationService::primaryEntityClass(const QVariantMap& client) const

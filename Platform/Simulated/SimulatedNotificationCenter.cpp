@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <utility>
+
 namespace Simulated {
 
 SimulatedNotificationCenter::SimulatedNotificationCenter(const QString& journalPath, QObject* parent)
@@ -71,10 +73,19 @@ bool SimulatedNotificationCenter::post(const QString& name, const QVariantMap& u
             qCWarning(lcSharedLog).noquote() << QStringLiteral("cannot post %1: %2").arg(Platform::SafeText::quoted(name), error);
             if (failure)
                 *failure = error;
+            QMutexLocker lock(&m_mutex);
+            if (!m_unposted)
+                m_unposted = QStringLiteral("%1 could not be posted: %2").arg(name, error);
         }
     }
     deliver(name, userInfo);
     return posted;
+}
+
+std::optional<QString> SimulatedNotificationCenter::takeUnposted()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_unposted, std::nullopt);
 }
 
 void SimulatedNotificationCenter::deliver(const QString& name, const QVariantMap& userInfo)

@@ -44,6 +44,11 @@ public:
     // Reads journal lines that arrived since the last read (also done on file changes).
     void pollJournal();
 
+    // The first post since the last call that could not be written to the journal: "NAME could
+    // not be posted: REASON" (none when every post was written). A tool that changed the machine
+    // asks it before saying it is done, so no post it made is lost in silence.
+    std::optional<QString> takeUnposted();
+
 private:
     struct Observer {
         QString name;
@@ -59,6 +64,7 @@ private:
     QMutex m_mutex;
     QHash<Token, Observer> m_observers;
     Token m_nextToken = 1;
+    std::optional<QString> m_unposted;
 };
 
 } // namespace Simulated

@@ -1,4 +1,5 @@
 #include "SimulatedPhotoLibrary.h"
+#include "StoredValue.h"
 
 #include "Platform/ActionLog.h"
 #include "Platform/NotificationCenter.h"
@@ -35,14 +36,12 @@ QList<QVariantMap> SimulatedPhotoLibrary::pickerPresentationLog() const
         contents = m_shared->file.read();
     }
     QList<QVariantMap> entries;
-    const QVariant presentations = contents.values.value(kPresentationsKey);
-    if (presentations.typeId() != QMetaType::QVariantList)
-        return entries;  // none, or not a log
-    const QVariantList list = presentations.toList();
+    const QVariantList list = contents.list(kPresentationsKey).value_or(QVariantList());  // none, or (logged) not a log
     entries.reserve(list.size());
-    for (const QVariant& entry : list) {
-        if (entry.typeId() == QMetaType::QVariantMap)
-            entries.append(entry.toMap());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (const std::optional<QVariant> entry = StoredValue::read(list.at(i), StoredValue::Kind::Dictionary, contents.path,
+                                                                    QStringLiteral("%1[%2]").arg(kPresentationsKey).arg(i)))
+            entries.append(entry->toMap());
     }
     return entries;
 }

@@ -1,4 +1,5 @@
 #include "SimulatedUserAuthentication.h"
+#include "StoredValue.h"
 
 namespace Simulated {
 
@@ -27,8 +28,7 @@ SimulatedUserAuthentication::Flags SimulatedUserAuthentication::flags(const QStr
         entry = m_file.read().dictionary(userName).value_or(QVariantMap());
     }
     const auto flag = [&](Flag which) {
-        const QVariant value = entry.value(keyOf(which));
-        return value.typeId() == QMetaType::Bool && value.toBool();
+        return StoredValue::boolean(entry.value(keyOf(which)), false, m_file.path(), userName + QLatin1Char('.') + keyOf(which));
     };
     return {flag(Flag::tokenAuthentication), flag(Flag::modernTokenAuthentication), flag(Flag::guest)};
 }

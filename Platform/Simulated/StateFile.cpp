@@ -1,6 +1,7 @@
 #include "StateFile.h"
 
 #include "MachineFile.h"
+#include "StoredValue.h"
 
 #include "Platform/PropertyList.h"
 #include "Platform/SafeText.h"
@@ -17,7 +18,7 @@ QVariant StateFile::Contents::valueOfKind(const QString& key, QMetaType kind, co
 {
     const QVariant value = values.value(key);
     if (value.isValid() && value.metaType() != kind) {
-        qCWarning(lcMachineState).noquote() << QStringLiteral("%1: %2 is not %3").arg(path, key, QLatin1String(kindName));
+        StoredValue::reportWrongKind(path, key, QLatin1String(kindName));
         return {};
     }
     return value;
@@ -50,7 +51,7 @@ std::optional<QStringList> StateFile::Contents::texts(const QString& key) const
     QStringList found;
     for (const QVariant& entry : entries) {
         if (entry.metaType() != QMetaType::fromType<QString>()) {
-            qCWarning(lcMachineState).noquote() << QStringLiteral("%1: %2 is not a list of texts").arg(path, key);
+            StoredValue::reportWrongKind(path, key, QStringLiteral("a list of texts"));
             return std::nullopt;
         }
         found.append(entry.toString());

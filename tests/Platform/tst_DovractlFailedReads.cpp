@@ -3,10 +3,14 @@
 
 #include "MachineCopies.h"
 
+#include "Platform/PropertyList.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +117,90 @@ private slots:
         // Nothing of a report that could not be read whole.
         QCOMPARE(out, QString());
         QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+    }
+
+    // A value of another kind than its key holds is not read as if it were one ("yes" is no
+    // Boolean true, a dictionary of groups no list): every verb that prints it fails with one
+    // line naming the file and the key, and prints nothing.
+    void valueOfTheWrongKindFailsTheVerb_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("keyPath");  // a number indexes a list
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("verb");
+        const auto row = [](const QString& file, const QString& keyPath, const QVariant& value, const QString& verb,
+                            const QString& before = {}) {
+            QTest::addRow("%s, %s", qPrintable(verb), qPrintable(keyPath))
+                << (before.isEmpty() ? QStringList() : before.split(u' ')) << file << keyPath.split(u'.') << value
+                << verb.split(u' ');
+        };
+        const QString yes = u"yes"_qs;
+        row(u"volume.plist"_qs, u"EncryptionEnabled"_qs, yes, u"encryption show"_qs);
+        row(u"users.plist"_qs, u"users.0.groups"_qs, QVariantMap{{u"admin"_qs, true}}, u"user list"_qs);
+        row(u"users.plist"_qs, u"users.0.secureToken"_qs, yes, u"user list"_qs);
+        row(u"managed/com.orvane.SubmitDiagInfo.plist"_qs, u"AutoSubmit"_qs, u"off"_qs, u"analytics show"_qs);
+        row(u"defaults/com.orvane.SubmitDiagInfo.plist"_qs, u"AppDeveloperSubmit"_qs, yes, u"analytics show"_qs);
+        row(u"authdb.plist"_qs, u"system.preferences.shared"_qs, yes, u"authdb show"_qs);
+        row(u"fileproviders.plist"_qs, u"Domains.com.orvane.Nimbara.drive"_qs, QVariantList{1}, u"fileprovider list"_qs);
+        row(u"photospicker.plist"_qs, u"Presentations.0.usesOptions"_qs, yes, u"photos picker list"_qs,
+            u"photos picker add com.orvane.Notes"_qs);
+        row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"Registered"_qs, yes, u"trace show"_qs);
+        row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"BufferSize"_qs, u"big"_qs, u"trace show"_qs);
+        row(u"hardenedmode.plist"_qs, u"Enabled"_qs, yes, u"bastra show"_qs);
+        row(u"devices/OrvaneCredentialManager.plist"_qs, u"Registered"_qs, yes, u"credmgr show"_qs);
+        row(u"devices/OrvaneCredentialManager.plist"_qs, u"Status"_qs, u"ok"_qs, u"credmgr show"_qs);
+        row(u"intelligencereport.plist"_qs, u"Eligible"_qs, yes, u"report intelligence show"_qs);
+        row(u"locationrecorder.plist"_qs, u"IntervalDays"_qs, u"180"_qs, u"location recorder show"_qs);
+    }
+
+    void valueOfTheWrongKindFailsTheVerb()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, file);
+        QFETCH(QStringList, keyPath);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, verb);
+        const QString machine = m_copies.copyForThisRow();
+        QString out;
+        QString err;
+        if (!before.isEmpty())
+            QCOMPARE(MachineCopies::dovractl(machine, before, &out, &err), 0);
+        // The key's dotted path is taken whole where a dictionary holds it (keys with dots).
+        const std::function<bool(QVariant&, QStringList)> put = [&](QVariant& at, QStringList rest) {
+            if (rest.isEmpty()) {
+                at = value;
+                return true;
+            }
+            if (at.typeId() == QMetaType::QVariantList) {
+                QVariantList list = at.toList();
+                const qsizetype index = rest.takeFirst().toLongLong();
+                if (index >= list.size() || !put(list[index], rest))
+                    return false;
+                at = list;
+                return true;
+            }
+            QVariantMap map = at.toMap();
+            for (qsizetype taken = rest.size(); taken > 0; --taken) {
+                const QString key = rest.mid(0, taken).join(u'.');
+                if (map.contains(key) || taken == 1) {
+                    if (!put(map[key], rest.mid(taken)))
+                        return false;
+                    at = map;
+                    return true;
+                }
+            }
+            return false;
+        };
+        const QString path = machine + u'/' + file;
+        QVariant root = QFileInfo::exists(path) ? Platform::PropertyList::readFile(path) : QVariant(QVariantMap());
+        QVERIFY(put(root, keyPath));
+        QVERIFY(Platform::PropertyList::writeFile(path, root));
+
+        QVERIFY2(MachineCopies::dovractl(machine, verb, &out, &err) > 0, qPrintable(out + err));
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(path) && err.contains(keyPath.last()), qPrintable(err));
+        QCOMPARE(out, QString());
     }
 
     // A machine directory the caller cannot reach is said as such, with the system's reason,

@@ -95,6 +95,76 @@ private slots:
         QVERIFY(list.contains(u"com.a"_qs));
     }
 
+    // Every verb that changes a service's state posts its change, and a few record an action: when
+    // neither journal nor the action log can be written, each verb keeps its change, says in one
+    // line that it was not announced, and exits 1; a verb that only reads is not troubled.
+    void aChangeThatCannotBeAnnouncedFailsEveryVerb()
+    {
+        TestMachine machine;
+        const QString app = machine.path() + u"/Applications/Tapp.app"_qs;
+        for (const QStringList& setUp : QList<QStringList>{{u"app"_qs, u"install"_qs, u"com.t.app"_qs, u"Tapp"_qs},
+                                                             {u"location"_qs, u"client"_qs, u"add"_qs, u"k1"_qs, u"-"_qs, u"0"_qs,
+                                                              u"--bundle-id"_qs, u"com.t.app"_qs},
+                                                             {u"bookmark"_qs, u"add"_qs, u"com.t.app"_qs, u"/tmp"_qs}})
+            QCOMPARE(machine.dovractl(setUp), 0);
+        for (const QString& file : {u"/notifications/system.journal"_qs, u"/notifications/distributed.journal"_qs,
+                                    u"/actions.log"_qs}) {
+            QFile::remove(machine.path() + file);
+            QVERIFY(QDir().mkpath(machine.path() + file));  // a folder in the file's place
+        }
+        const QString posted = u"could not be posted"_qs;
+        const QString recorded = u"could not be recorded"_qs;
+        const QList<std::pair<QStringList, QString>> verbs{
+            {{u"location"_qs, u"disable"_qs}, posted},
+            {{u"location"_qs, u"enable"_qs}, posted},
+            {{u"location"_qs, u"menubar"_qs, u"on"_qs}, posted},
+            {{u"location"_qs, u"client"_qs, u"add"_qs, u"k2"_qs, u"-"_qs, u"0"_qs, u"--bundle-id"_qs, u"com.t.two"_qs}, posted},
+            {{u"location"_qs, u"client"_qs, u"authorize"_qs, u"k1"_qs, u"on"_qs}, posted},
+            {{u"location"_qs, u"client"_qs, u"remove"_qs, u"k2"_qs}, posted},
+            {{u"user"_qs, u"add"_qs, u"zed"_qs, u"--no-password"_qs}, posted},
+            {{u"user"_qs, u"passwd"_qs, u"zed"_qs, u"a long password"_qs}, posted},
+            {{u"user"_qs, u"token"_qs, u"zed"_qs, u"on"_qs}, posted},
+            {{u"accessories"_qs, u"available"_qs}, posted},
+            {{u"analytics"_qs, u"assistive-voice"_qs, u"on"_qs}, posted},
+            {{u"extension"_qs, u"add"_qs, u"kernel"_qs, u"Dev"_qs, u"com.k.x"_qs}, posted},
+            {{u"block"_qs, u"add"_qs, u"phone"_qs, u"123"_qs}, posted},
+            {{u"block"_qs, u"remove"_qs, u"phone"_qs, u"123"_qs}, posted},
+            {{u"profile"_qs, u"install"_qs, u"rule"_qs}, posted},
+            {{u"profile"_qs, u"remove"_qs, u"rule"_qs}, posted},
+            {{u"assessment"_qs, u"reject"_qs, app}, posted},
+            {{u"assessment"_qs, u"clear"_qs}, posted},
+            {{u"photos"_qs, u"picker"_qs, u"add"_qs, u"com.t.app"_qs}, posted},
+            {{u"photos"_qs, u"picker"_qs, u"clear"_qs}, posted},
+            {{u"encryption"_qs, u"on"_qs}, posted},
+            {{u"encryption"_qs, u"convert"_qs, u"decrypt"_qs}, posted},
+            {{u"encryption"_qs, u"pause"_qs, u"battery"_qs}, posted},
+            {{u"encryption"_qs, u"resume"_qs}, posted},
+            {{u"encryption"_qs, u"finish"_qs}, posted},
+            {{u"encryption"_qs, u"off"_qs}, posted},
+            {{u"encryption"_qs, u"escrow"_qs, u"allowed"_qs}, posted},
+            {{u"encryption"_qs, u"mechanisms"_qs, u"personal"_qs}, posted},
+            {{u"encryption"_qs, u"name"_qs, u"Disk"_qs}, posted},
+            {{u"pref"_qs, u"force"_qs, u"com.t.app"_qs, u"Key"_qs, u"1"_qs}, posted},
+            {{u"app"_qs, u"launch"_qs, u"com.t.app"_qs}, recorded},
+            {{u"bookmark"_qs, u"revoke"_qs, u"com.t.app"_qs}, posted},
+            {{u"bookmark"_qs, u"revoke"_qs, u"com.t.none"_qs}, recorded},  // nothing to post, one action
+        };
+        for (const auto& [args, said] : verbs) {
+            QString err;
+            QVERIFY2(machine.dovractl(args, nullptr, &err) == 1, qPrintable(args.join(u' ')));
+            QVERIFY2(err.contains(u"the change was stored, but"_qs) && err.contains(said) && err.count(u'\n') == 1,
+                     qPrintable(args.join(u' ') + u": "_qs + err));
+        }
+        // The changes stay.
+        QString out;
+        QCOMPARE(machine.dovractl({u"user"_qs, u"list"_qs}, &out), 0);
+        QVERIFY(out.contains(u"zed"_qs));
+        QCOMPARE(machine.dovractl({u"location"_qs, u"client"_qs, u"list"_qs}, &out), 0);
+        QVERIFY(!out.contains(u"k2"_qs));
+        QCOMPARE(machine.dovractl({u"bookmark"_qs, u"list"_qs}, &out), 0);
+        QVERIFY(out.isEmpty());
+    }
+
     // A line the disk takes only in part is taken back: the journal keeps its bytes, and what is
     // read later holds no part of it as a line of its own.
     void aLineThatDoesNotFitIsTakenBack()

@@ -184,9 +184,12 @@ private slots:
         QVERIFY(!Platform::systemOverrides().overrideState(u"com.orvane.text"_qs));
         QCOMPARE(log.messages().filter(u" is not "_qs).size(), 4);
 
+        // The list is not printed without the entry it could not read as its kind.
         QString out;
-        QCOMPARE(machine.dovractl({u"override"_qs, u"list"_qs}, &out), 0);
-        QCOMPARE(out, u"com.orvane.on\ton\n"_qs);  // only well-formed entries, nothing forged
+        QString err;
+        QCOMPARE(machine.dovractl({u"override"_qs, u"list"_qs}, &out, &err), 1);
+        QCOMPARE(out, QString());
+        QVERIFY2(err.contains(u"overrides.plist: com.orvane.text is not a Boolean"_qs) && err.count(u'\n') == 1, qPrintable(err));
         // A well-formed file with a bad value still takes changes of its other values; a change
         // that would put a value of another kind in place of the bad one is refused.
         QVERIFY(machine.platform().systemOverrides().setOverride(u"com.orvane.new"_qs, true));

@@ -265,6 +265,45 @@ private slots:
         QVERIFY(!Platform::privacyDisclosure().linkButtonTitle(both));
     }
 
+    // A profile tool's word for a Boolean key is stored as a Boolean ("off" is off, never a text
+    // read as on); a word that is no Boolean is refused and nothing is stored.
+    void preferenceWordsAreStoredAsTheKeysKind_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("shown");  // empty: refused
+        for (const QString& verb : {u"force"_qs, u"set"_qs}) {
+            const QString forced = verb == u"force" ? u"\tforced"_qs : QString();
+            for (const auto& [word, on] : {std::pair{u"off"_qs, false}, {u"on"_qs, true}, {u"no"_qs, false},
+                                           {u"yes"_qs, true}, {u"false"_qs, false}, {u"true"_qs, true}})
+                QTest::addRow("%s %s", qPrintable(verb), qPrintable(word))
+                    << verb << word << (on ? u"auto-submit\ton"_qs : u"auto-submit\toff"_qs) + forced;
+            for (const QString& word : {u"maybe"_qs, u"0"_qs, u""_qs})
+                QTest::addRow("%s '%s'", qPrintable(verb), qPrintable(word)) << verb << word << QString();
+        }
+    }
+    void preferenceWordsAreStoredAsTheKeysKind()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, word);
+        QFETCH(QString, shown);
+        TestMachine machine;
+        QCOMPARE(machine.dovractl({u"analytics"_qs, u"auto-submit"_qs, word == u"off" || word == u"no" || word == u"false" ? u"on"_qs : u"off"_qs}), 0);
+        QString out;
+        QString err;
+        const int code = machine.dovractl({u"pref"_qs, verb, u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, word}, &out, &err);
+        if (shown.isEmpty()) {
+            QCOMPARE(code, 1);
+            QVERIFY2(err.contains(u"AutoSubmit"_qs) && err.count(u'\n') == 1, qPrintable(err));
+            QVERIFY(!machine.platform().defaults().isForced(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs));
+            return;
+        }
+        QCOMPARE(code, 0);
+        QCOMPARE(machine.dovractl({u"analytics"_qs, u"show"_qs}, &out), 0);
+        QCOMPARE(out.section(u'\n', 0, 0), shown);
+        QCOMPARE(Platform::diagnosticsSubmission().autoSubmitEnabled(), shown.startsWith(u"auto-submit\ton"_qs));
+    }
+
     // dovractl sets what the pane reads and reports it; it refuses bad input with one line.
     void dovractlVerbs()
     {

@@ -5,6 +5,7 @@
 #include "../SimulatedDefaults.h"
 #include "../SimulatedDiagnosticsSubmission.h"
 #include "../SimulatedVoiceAssistantSettings.h"
+#include "../StoredValue.h"
 
 #include <limits>
 
@@ -56,8 +57,9 @@ void show(Simulated::SimulatedPlatform& platform)
     QString cloud = QStringLiteral("none");
     for (const QVariant& value : accounts->value(Accounts::kAccountsKey).toList()) {
         const QVariantMap entry = value.toMap();
-        const bool primary =
-            entry.value(Accounts::kPropertiesKey).toMap().value(QString::fromLatin1(Platform::Account::primaryAccountProperty)).toBool();
+        const QString primaryKey = QString::fromLatin1(Platform::Account::primaryAccountProperty);
+        const bool primary = Simulated::StoredValue::boolean(entry.value(Accounts::kPropertiesKey).toMap().value(primaryKey), false,
+                                                             platform.machine().path(QStringLiteral("accounts.plist")), primaryKey);
         if (entry.value(Accounts::kTypeKey) != QLatin1String(Platform::kAccountTypeNimbra) || !primary)
             continue;
         const QVariant setting = entry.value(Accounts::kConfigurationKey).toMap().value(kNimbraAnalyticsIdentifier);

@@ -4,7 +4,9 @@
 #include "Verbs.h"
 
 #include "../SimulatedDirectoryService.h"
+#include "../SimulatedDefaults.h"
 #include "../StateFile.h"
+#include "../StoredValue.h"
 
 #include "Platform/SafeText.h"
 #include "Platform/Secret.h"
@@ -85,6 +87,19 @@ QString checkedName(const QString& text, const QString& what)
     if (!Platform::SafeText::isValidIdentifier(text, what, &reason))
         throw Failure(reason);
     return text;
+}
+
+QVariant preferenceValue(const QString& domain, const QString& key, const QString& value)
+{
+    const QString checked = text(value, QStringLiteral("VALUE"), true);
+    const std::optional<Simulated::StoredValue::Kind> kind = Simulated::StoredValue::preferenceKind(domain, key);
+    if (!kind)
+        return Simulated::parsePreferenceValue(checked);
+    QString reason;
+    const std::optional<QVariant> typed = Simulated::StoredValue::fromWord(checked, *kind, &reason);
+    if (!typed)
+        throw Failure(QStringLiteral("%1 of %2 holds %3: %4").arg(key, domain, Simulated::StoredValue::kindName(*kind), reason));
+    return *typed;
 }
 
 QByteArray fileArgument(const QString& path)

@@ -56,15 +56,14 @@ void pref(Context& context, const QStringList& args)
     // "-" names the any-application domain.
     const QString domain = args.value(1) == QLatin1String("-") ? Platform::Defaults::kAnyApplication : args.value(1);
     if (args.value(0) == QLatin1String("force") && args.size() == 4)
-        ok = platform.defaults().force(domain, args.at(2),
-                                       Simulated::parsePreferenceValue(text(args.at(3), QStringLiteral("VALUE"), true)), &error);
+        ok = platform.defaults().force(domain, args.at(2), preferenceValue(domain, args.at(2), args.at(3)), &error);
     else if (args.value(0) == QLatin1String("unforce") && args.size() == 3)
         ok = platform.defaults().unforce(domain, args.at(2), &error);
     else
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + usage);
     if (!ok)
         throw Failure(error);
-    post(platform.distributedCenter(), kProfilesChanged);
+    platform.distributedCenter().post(kProfilesChanged);
 }
 
 void app(Context& context, const QStringList& args)

@@ -1,6 +1,7 @@
 #include "Verbs.h"
 
 #include "../SimulatedPhotoLibrary.h"
+#include "../StoredValue.h"
 
 #include <QDateTime>
 
@@ -63,9 +64,14 @@ void list(const Simulated::SimulatedPhotoLibrary& photos)
 {
     using Platform::PhotoLibrary;
     requireReadable(photos.stateFile());
+    using Simulated::StoredValue::Kind;
     for (const QVariantMap& entry : photos.pickerPresentationLog()) {
-        print({shown(entry.value(PhotoLibrary::kPickerClientKey)), shown(entry.value(PhotoLibrary::kPickerDateKey)),
-               shown(entry.value(PhotoLibrary::kPickerUsesOptionsKey))});
+        // A client or an options flag of another kind is reported (and the verb fails).
+        const auto typed = [&](const QString& key, Kind kind) {
+            return shown(Simulated::StoredValue::read(entry.value(key), kind, photos.stateFile(), key).value_or(QVariant()));
+        };
+        print({typed(PhotoLibrary::kPickerClientKey, Kind::Text), shown(entry.value(PhotoLibrary::kPickerDateKey)),
+               typed(PhotoLibrary::kPickerUsesOptionsKey, Kind::Boolean)});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "../SimulatedDefaults.h"
 #include "../SimulatedDirectoryService.h"
+#include "../StoredValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,11 +19,24 @@ const QString kUsage = QStringLiteral(
     "pref get DOMAIN KEY [--user …] [--host …] | pref delete DOMAIN KEY [--user …] [--host …]  (DOMAIN \"-\": any "
     "application)");
 
-// The value as the given type; without one, as parsePreferenceValue reads it.
-QVariant typedValue(const QString& text, const std::optional<QString>& type)
+// The value as the given type; without one, as the key's kind where the platform knows it, else as
+// parsePreferenceValue reads it.
+QVariant typedValue(const QString& domain, const QString& key, const QString& text, const std::optional<QString>& type)
 {
     if (!type)
-        return Simulated::parsePreferenceValue(Dovractl::text(text, QStringLiteral("VALUE"), true));
+        return preferenceValue(domain, key, text);
+    using Kind = Simulated::StoredValue::Kind;
+    if (const std::optional<Kind> kind = Simulated::StoredValue::preferenceKind(domain, key)) {
+        const std::optional<Kind> named = *type == QLatin1String("bool")     ? std::optional(Kind::Boolean)
+                                          : *type == QLatin1String("int")    ? std::optional(Kind::Integer)
+                                          : *type == QLatin1String("real")   ? std::optional(Kind::Real)
+                                          : *type == QLatin1String("string") ? std::optional(Kind::Text)
+                                                                             : std::nullopt;
+        if (named && named != kind)
+            throw Failure(QStringLiteral("%1 of %2 holds %3").arg(key, domain, Simulated::StoredValue::kindName(*kind)));
+        if (named)
+            return preferenceValue(domain, key, text);
+    }
     if (*type == QLatin1String("string"))
         return Dovractl::text(text, QStringLiteral("VALUE"), true);
     if (*type == QLatin1String("bool")) {
@@ -131,7 +145,7 @@ void pref(Context& context, const QStringList& args)
         print({printable(*value)});
         return;
     }
-    const QVariant value = sub == QLatin1String("set") ? typedValue(args.at(3), options.type) : QVariant();
+    const QVariant value = sub == QLatin1String("set") ? typedValue(domain, key, args.at(3), options.type) : QVariant();
     QString error;
     if (!defaults.setScopedValue(domain, key, value, scope.value_or(Platform::Defaults::Scope{}), &error))
         throw Failure(QStringLiteral("cannot write the preferences of %1: %2").arg(domain, error));

@@ -69,6 +69,10 @@ void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QSt
 bool parseOnOff(const QString& text);
 // Posts a notification; a post that reaches no other process is a failure.
 void post(Simulated::SimulatedNotificationCenter& center, const QString& name);
+// Fails, once a verb has run, when a post or an action record it made could not be written: its
+// change is stored, but no other process hears of it. Every verb passes through it (main), so that
+// no verb can forget it.
+void requireAnnounced(Context& context);
 
 // One field of an output line. A text is written through Platform::SafeText::escaped, so that no
 // value can end its line or add a field (a backslash doubled, "\t", "\n", "\r", "\u{1b}"); a list
@@ -109,6 +113,10 @@ QString text(const QString& value, const QString& what, bool mayBeEmpty = false)
 // The text as a name for the machine's state, refused with the reason unless it is a valid
 // identifier (Platform::SafeText::isValidIdentifier).
 QString checkedName(const QString& text, const QString& what);
+// A preference value from the command line: of the key's kind where the platform knows the key
+// (Simulated::StoredValue::preferenceKind; "on", "yes" or "true" for a Boolean), refused when it
+// is no such value; else as Simulated::parsePreferenceValue reads it.
+QVariant preferenceValue(const QString& domain, const QString& key, const QString& value);
 // The largest file a verb reads from the command line, in bytes.
 inline constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 // The bytes of a file named on the command line: a regular file of at most kMaxFileBytes.

@@ -2,7 +2,9 @@
 
 #include "Verbs.h"
 
+#include "../SimulatedActionLog.h"
 #include "../SimulatedNotificationCenter.h"
+#include "../StoredValue.h"
 #include "Platform/SafeText.h"
 
 #include <QCoreApplication>
@@ -32,6 +34,18 @@ QString noMachine(const QString& dir)
 }
 
 } // namespace
+
+void requireAnnounced(Context& context)
+{
+    if (!context.opened)
+        return;
+    Simulated::SimulatedPlatform& platform = *context.opened;
+    for (Simulated::SimulatedNotificationCenter* center : {&platform.systemCenter(), &platform.distributedCenter()})
+        if (const std::optional<QString> unposted = center->takeUnposted())
+            throw Failure(QStringLiteral("the change was stored, but ") + *unposted);
+    if (const std::optional<QString> unrecorded = platform.actions().takeUnrecorded())
+        throw Failure(QStringLiteral("the change was stored, but ") + *unrecorded);
+}
 
 Simulated::SimulatedPlatform& Context::platform()
 {
@@ -196,8 +210,14 @@ int main(int argc, char** argv)
     }
     const bool known = chosen != nullptr;
     try {
-        if (chosen)
+        if (chosen) {
             chosen->run(context, args);
+            requireAnnounced(context);
+            // A value of another kind than its key holds was read as its default: what the verb
+            // printed or decided on is not what the machine holds.
+            if (const std::optional<QString> wrongKind = Simulated::StoredValue::takeWrongKind())
+                throw Dovractl::Failure(*wrongKind);
+        }
     } catch (const Dovractl::Failure& failure) {
         QString reason = Platform::SafeText::oneLine(QString::fromUtf8(failure.what()));
         // The service's own reason (a file it could not read) goes on the same line.

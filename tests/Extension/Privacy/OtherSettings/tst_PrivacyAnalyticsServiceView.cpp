@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using Accounts = Simulated::SimulatedCloudAccounts;
@@ -130,6 +132,35 @@ private slots:
         QVERIFY(usable(u"Improve_Assistive_Voices_Features_Toggle"_qs));
         QVERIFY(!noted(u"Improve_Assistive_Voices_Features_Toggle"_qs));
         QVERIFY(!usable(u"Improve_Velna_Dictation_Toggle"_qs) && noted(u"Improve_Velna_Dictation_Toggle"_qs));
+    }
+
+    // A profile that forces diagnostics off is shown as forcing them off: the word a profile tool
+    // gives is stored as the key's kind. A forced value of another kind (a text) is no Boolean:
+    // the switch shows the default, still locked, and the page's process says so in its log.
+    void diagnosticsForcedOff_data()
+    {
+        QTest::addColumn<bool>("asText");
+        QTest::newRow("forced with dovractl") << false;
+        QTest::newRow("a text in the forced domain") << true;
+    }
+    void diagnosticsForcedOff()
+    {
+        QFETCH(bool, asText);
+        QVERIFY(platform().diagnosticsSubmission().store(Simulated::SimulatedDiagnosticsSubmission::kAutoSubmitKey, true));
+        if (asText)
+            QVERIFY(platform().defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, u"off"_qs));
+        else
+            QCOMPARE(machine->dovractl({u"pref"_qs, u"force"_qs, u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, u"off"_qs}), 0);
+        LogCapture log;
+        QVERIFY(open());
+        QQuickItem* diagnostics = view->find(u"Share_Analytics_Toggle"_qs);
+        QVERIFY(!checked(diagnostics));
+        QVERIFY(!diagnostics->isEnabled());
+        const QStringList lines = log.messages();
+        const bool said = std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+            return line.contains(u"com.orvane.SubmitDiagInfo.plist: AutoSubmit is not a Boolean"_qs);
+        });
+        QCOMPARE(said, asText);
     }
 
     // Unmanaged, the voice switch is usable once read and never shows the note.

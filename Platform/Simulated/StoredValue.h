@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/Simulated/SimulatedExport.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace Simulated::StoredValue {
+
+// The one typed read of a value found in the machine's state (a state file's key, a preference):
+// a value of another kind than its key holds is never converted ("off" is no Boolean true). It
+// reads as the key's default, is logged on the state log ("<file>: <key> is not a Boolean"), and
+// is kept for the machine's own tools: `dovractl` fails a verb that read one (takeWrongKind).
+
+enum class Kind { Boolean, Integer, Real, Text, List, Dictionary };
+
+// "a Boolean", "an integer", …
+SENTIVA_SIMULATED_EXPORT QString kindName(Kind kind);
+// Whether the value is of the kind (a whole number counts as a real as well).
+SENTIVA_SIMULATED_EXPORT bool isOfKind(const QVariant& value, Kind kind);
+
+// The value when it is of the kind; none when there is none, or (logged and kept) when it is of
+// another kind. `where` names the file (or domain) and `key` the key, for the log line.
+SENTIVA_SIMULATED_EXPORT std::optional<QVariant> read(const QVariant& value, Kind kind, const QString& where,
+                                                      const QString& key);
+// The same, as a Boolean, an integer or a text, with the default for a missing or wrong value.
+SENTIVA_SIMULATED_EXPORT bool boolean(const QVariant& value, bool fallback, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT qint64 integer(const QVariant& value, qint64 fallback, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT QString text(const QVariant& value, const QString& fallback, const QString& where,
+                                      const QString& key);
+
+// Logs and keeps a value found of the wrong kind, for reads that check a kind themselves:
+// `expected` is what the key holds ("a Boolean", "a list of texts").
+SENTIVA_SIMULATED_EXPORT void reportWrongKind(const QString& where, const QString& key, const QString& expected);
+// The first value of the wrong kind read by this process since the last call: "<file>: <key> is
+// not a Boolean"; none when every value read was of its kind.
+SENTIVA_SIMULATED_EXPORT std::optional<QString> takeWrongKind();
+
+// The kind a preference key of the platform's own holds; none for a key the platform does not know.
+SENTIVA_SIMULATED_EXPORT std::optional<Kind> preferenceKind(const QString& domain, const QString& key);
+// A command-line word as a value of the kind: "on"/"off", "yes"/"no", "true"/"false" for a
+// Boolean, a whole number for an integer, a finite number for a real, the word for a text. None,
+// with why in *error, for a word that is no such value (lists and dictionaries take no word).
+SENTIVA_SIMULATED_EXPORT std::optional<QVariant> fromWord(const QString& word, Kind kind, QString* error);
+
+} // namespace Simulated::StoredValue
