@@ -90,13 +90,13 @@ private slots:
         // A bundle that is no application: its display-name entry, if it is text.
         const QString plugin = root + u"/Filter.dvplug"_qs;
         QDir().mkpath(plugin + u"/Contents"_qs);
-        QCOMPARE(FSUtil::displayName(plugin), u"Filter.dvplug"_qs);
+        QCOMPARE(FSUtil::displayName(plugin), u"Filter"_qs);
         Platform::PropertyList::writeFile(Simulated::Bundles::infoPlistPath(plugin),
                                           QVariantMap{{Platform::Bundle::kDisplayNameKey, u"Photo Filter"_qs}});
         QCOMPARE(FSUtil::displayName(plugin), u"Photo Filter"_qs);
         Platform::PropertyList::writeFile(Simulated::Bundles::infoPlistPath(plugin),
                                           QVariantMap{{Platform::Bundle::kDisplayNameKey, qint64(7)}});
-        QCOMPARE(FSUtil::displayName(plugin), u"Filter.dvplug"_qs);
+        QCOMPARE(FSUtil::displayName(plugin), u"Filter"_qs);
 
         // A plain tool, and one whose name merely ends in "app".
         QFile tool(root + u"/mytool"_qs);

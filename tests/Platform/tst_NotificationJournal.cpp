@@ -101,7 +101,7 @@ private slots:
     void aChangeThatCannotBeAnnouncedFailsEveryVerb()
     {
         TestMachine machine;
-        const QString app = machine.path() + u"/Applications/Tapp.app"_qs;
+        const QString app = MachineLayout::app(u"Tapp"_qs, machine.path());
         for (const QStringList& setUp : QList<QStringList>{{u"app"_qs, u"install"_qs, u"com.t.app"_qs, u"Tapp"_qs},
                                                              {u"location"_qs, u"client"_qs, u"add"_qs, u"k1"_qs, u"-"_qs, u"0"_qs,
                                                               u"--bundle-id"_qs, u"com.t.app"_qs},

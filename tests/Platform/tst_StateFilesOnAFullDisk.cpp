@@ -141,11 +141,13 @@ private slots:
     {
         QFETCH(qint64, room);
         const QString machine = m_copies.copyForThisRow();
-        const QStringList applications = MachineCopies::entries(machine + u"/Applications"_qs);
+        const QString appsFolder = machine + u'/' + Simulated::Machine::kApplicationsFolder;
+        const QStringList applications = MachineCopies::entries(appsFolder);
+        QVERIFY(!applications.isEmpty());
         QString err;
         QCOMPARE(FullDisk::dovractl(machine, {u"app"_qs, u"install"_qs, u"com.acme.tool"_qs, u"Acme Tool"_qs}, room, &err), 1);
         QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
-        QCOMPARE(MachineCopies::entries(machine + u"/Applications"_qs), applications);
+        QCOMPARE(MachineCopies::entries(appsFolder), applications);
         QString out;
         QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"list"_qs}, &out, &err), 0);
         QVERIFY2(!out.contains(u"com.acme.tool"_qs), qPrintable(out));

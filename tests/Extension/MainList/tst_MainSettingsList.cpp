@@ -376,7 +376,7 @@ private slots:
         QVERIFY(toggle->property("checked").toBool());
         QmlTestView::click(toggle);
         QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
-        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Quit & Reopen"_qs});
+        QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Restart App"_qs});
         QTest::keyClick(f.view.window(), Qt::Key_Return);
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
         QTRY_VERIFY(!f.visible(u"AlertPrimaryButton"_qs));
