@@ -38,6 +38,19 @@ QString accessibleName(QObject* object)
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
+// What a range control (a progress bar, a slider, a spin box) shows: its value, none while it
+// shows no value (an indeterminate bar); undefined for other items.
+QJsonValue valueOf(const QQuickItem* item)
+{
+    const QVariant value = property(item, "value");
+    const int type = value.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::Float && type != QMetaType::Int)
+        return QJsonValue(QJsonValue::Undefined);
+    if (property(item, "indeterminate").toBool())
+        return QJsonValue();
+    return value.toDouble();
+}
+
 // One named node of the tree; a role only where accessibility gives one.
 QJsonObject node(const QString& name, const QJsonValue& role, const QJsonValue& text, const QJsonValue& checked,
                  bool enabled, bool visible, const QJsonArray& children)
@@ -101,9 +114,13 @@ void collect(QQuickItem* item, const PopupNames& popups, QJsonArray& into)
     if (item->isVisible())
         for (QQuickItem* child : item->childItems())
             collect(child, popups, children);
-    into.append(node(name, roleOf(item), text.isValid() ? QJsonValue(text.toString()) : QJsonValue(accessible),
-                     checked.isValid() ? QJsonValue(checked.toBool()) : QJsonValue(), item->isEnabled(), item->isVisible(),
-                     children));
+    QJsonObject named = node(name, roleOf(item), text.isValid() ? QJsonValue(text.toString()) : QJsonValue(accessible),
+                             checked.isValid() ? QJsonValue(checked.toBool()) : QJsonValue(), item->isEnabled(),
+                             item->isVisible(), children);
+    const QJsonValue shown = valueOf(item);
+    if (!shown.isUndefined())
+        named[QStringLiteral("value")] = shown;
+    into.append(named);
 }
 
 // What a widget says: its title, its text, the choice shown. Never what a password field holds.

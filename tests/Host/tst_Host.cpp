@@ -641,6 +641,15 @@ private slots:
         QCOMPARE(enrol.exitCode, 0);
         QCOMPARE(enrol.errors.count(u"Ostrem is already on."_qs), 1);
         QVERIFY(findNamed(enrol.tree, u"OstremSection"_qs).value(u"visible"_qs).toBool());
+
+        // Converting: the dump holds the progress bar's value.
+        QCOMPARE(dovractl(machine, {u"encryption"_qs, u"convert"_qs, u"encrypt"_qs, u"--seconds"_qs, u"3600"_qs}), 0);
+        const Run converting = zemvar(machine, dir.filePath(u"f.json"_qs), reveal);
+        QCOMPARE(converting.exitCode, 0);
+        QCOMPARE(findNamed(converting.tree, u"MigratingStatusText"_qs).value(u"text"_qs).toString(), u"Encrypting…"_qs);
+        const QJsonValue progress = findNamed(converting.tree, u"MigratingStatusBar"_qs).value(u"value"_qs);
+        QVERIFY2(progress.isDouble() && progress.toDouble() >= 0 && progress.toDouble() < 100,
+                 qPrintable(QJsonDocument(findNamed(converting.tree, u"MigratingStatusView"_qs)).toJson()));
     }
 };
 

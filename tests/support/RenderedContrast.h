@@ -1,5 +1,6 @@
 #pragma once
 
+class QColor;
 class QQuickItem;
 
 // How readable a control's title is as drawn: the contrast ratio (1 to 21, as the accessibility
@@ -8,3 +9,8 @@ class QQuickItem;
 // title's box, the ink the colour in it that differs most from the face. 0 when nothing could be
 // read (no window, no title).
 double renderedTitleContrast(QQuickItem* control);
+
+// The colour a text item is drawn in, read from its window's pixels: the colour inside the item's
+// box that differs most from the most common one there (the face behind it). Invalid when
+// nothing could be read.
+QColor renderedInk(QQuickItem* text);

@@ -59,6 +59,8 @@ QtObject {
     // ---- fonts (pixel sizes) ----
     readonly property int bodyFontSize: 13
     readonly property int captionFontSize: 11
+    // Small print beside a setting: a conversion's progress, a warning about the users.
+    readonly property int calloutFontSize: 12
     readonly property int headerFontSize: 13
     readonly property int pageTitleFontSize: 20
     readonly property int barTitleFontSize: 17

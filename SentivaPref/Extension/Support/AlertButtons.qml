@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Sentiva
 
-// The buttons of an alert or a sheet, in the order the pane keeps everywhere: a cancel button to
-// the left of the button it declines, the default button last, on the right; each button as wide
-// as its title needs.
+// The buttons of an alert or a sheet, in the order the pane keeps everywhere, whatever order they
+// are declared or made in: help and reset on the left, then other actions, then the button that
+// declines (Cancel) and last, on the right, the default action. Buttons of one kind keep their
+// declared order; each button is as wide as its title needs.
 DialogButtonBox {
-    buttonLayout: DialogButtonBox.MacLayout
+    id: box
+
     alignment: Qt.AlignRight
     spacing: 8
     leftPadding: Theme.dialogPadding
@@ -14,4 +16,56 @@ DialogButtonBox {
     topPadding: Theme.dialogPadding / 2
     bottomPadding: Theme.dialogPadding
     background: Item {}
+
+    // Left to right, by role; a role not listed goes with the other actions.
+    readonly property var roleOrder: [
+        DialogButtonBox.HelpRole, DialogButtonBox.ResetRole, DialogButtonBox.ActionRole,
+        DialogButtonBox.DestructiveRole, DialogButtonBox.RejectRole, DialogButtonBox.NoRole,
+        DialogButtonBox.ApplyRole, DialogButtonBox.AcceptRole, DialogButtonBox.YesRole
+    ]
+
+    function rank(button) {
+        const at = roleOrder.indexOf(button.DialogButtonBox.buttonRole)
+        return at >= 0 ? at : roleOrder.indexOf(DialogButtonBox.ActionRole)
+    }
+
+    // Places the shown buttons left to right in that order, each as wide as it is.
+    function arrange() {
+        const buttons = []
+        for (let i = 0; i < row.children.length; ++i) {
+            const button = row.children[i]
+            if (watched.indexOf(button) < 0) {
+                watched.push(button)
+                button.implicitWidthChanged.connect(row.rearrange)
+                button.widthChanged.connect(row.rearrange)
+                button.heightChanged.connect(row.rearrange)
+                button.visibleChanged.connect(row.rearrange)
+            }
+            if (button.visible)
+                buttons.push({ item: button, declared: i })
+        }
+        buttons.sort((a, b) => rank(a.item) - rank(b.item) || a.declared - b.declared)
+        let x = 0
+        let height = 0
+        for (const button of buttons) {
+            button.item.x = x
+            x += button.item.width + spacing
+            height = Math.max(height, button.item.height)
+        }
+        row.implicitWidth = Math.max(0, x - spacing)
+        row.implicitHeight = height
+        for (const button of buttons)
+            button.item.y = (height - button.item.height) / 2
+    }
+    property var watched: []
+
+    contentItem: Item {
+        id: row
+        // A button can outlive the box by a moment while its page goes.
+        function rearrange() {
+            if (box)
+                Qt.callLater(box.arrange)
+        }
+        onChildrenChanged: rearrange()
+    }
 }

@@ -130,6 +130,23 @@ void collectSwitches(QQuickItem* item, QList<QQuickItem*>& into)
         collectSwitches(child, into);
 }
 
+// Where the item is drawn from, in the window.
+qreal drawnX(const QQuickItem* item)
+{
+    return item->mapToScene(QPointF(0, 0)).x();
+}
+
+// The button under `item` whose title is `text`.
+QQuickItem* buttonTitled(QQuickItem* item, const QString& text)
+{
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = buttonTitled(child, text))
+            return found;
+    return nullptr;
+}
+
 enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning };
 
 } // namespace
@@ -265,6 +282,45 @@ private slots:
             QTRY_COMPARE(devices->pairedDevices().size(), listed.size() - 1);
             QTRY_COMPARE(f.overlaid(), 0);
         }
+    }
+
+    // Cancel is drawn before the default action, whatever order the buttons are declared or made
+    // in: the Bastra Mode sheet and its confirmation (declared default first), and the open
+    // panel's own buttons; the open panel's buttons keep their roles.
+    void cancelIsDrawnBeforeTheDefaultAction()
+    {
+        PaneFixture f([](Simulated::SimulatedPlatform& p) {
+            QString error;
+            QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+        });
+        const auto before = [&](const QString& left, const QString& right) {
+            QQuickItem* a = f.view.find(left);
+            QQuickItem* b = f.view.find(right);
+            return a && b && a->isVisible() && b->isVisible() && drawnX(a) + a->width() <= drawnX(b);
+        };
+        QVERIFY(f.reveal(u"BastraMode"_qs, u"Bastra_Toggle"_qs));
+        QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOnButton"_qs));
+        QTRY_VERIFY(before(u"BastraModeSheetCancel"_qs, u"BastraModeTurnOnButton"_qs));
+        QVERIFY(f.open(u"BastraModeTurnOnButton"_qs, u"BastraModeTurnOnAndRestart"_qs));
+        QTRY_VERIFY(before(u"BastraModeTurnOnCancel"_qs, u"BastraModeTurnOnAndRestart"_qs));
+        f.click(u"BastraModeTurnOnCancel"_qs);
+        f.click(u"BastraModeSheetCancel"_qs);
+        QTRY_COMPARE(f.overlaid(), 0);
+
+        QVERIFY(f.reveal(u"Privacy_AllFiles"_qs, u"addButton"_qs));
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QVERIFY(f.open(u"addButton"_qs, u"openPanelEntries"_qs));
+        auto* panel = f.view.root()->findChild<QObject*>(u"openPanel"_qs);
+        QVERIFY(panel);
+        auto* footer = panel->property("footer").value<QQuickItem*>();
+        QQuickItem* cancel = buttonTitled(footer, u"Cancel"_qs);
+        QQuickItem* open = buttonTitled(footer, u"Open"_qs);
+        QVERIFY(cancel && open);
+        QTRY_VERIFY(drawnX(cancel) + cancel->width() <= drawnX(open));
+        QVERIFY(!open->isEnabled());  // nothing chosen yet
+        QmlTestView::click(cancel);
+        QTRY_VERIFY(!OpenPanelPresenter::shared().presenting());
+        QTRY_COMPARE(f.overlaid(), 0);
     }
 
     // The System Services reveal while its sheet is up shows the sheet once; the Location

@@ -25,6 +25,8 @@ Item {
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
         standardButtons: Dialog.Open | Dialog.Cancel
+        // The pane's order: Cancel, then Open.
+        footer: AlertButtons {}
 
         // Taken away with its page, the panel is cancelled.
         Presentation.presented: root.shown

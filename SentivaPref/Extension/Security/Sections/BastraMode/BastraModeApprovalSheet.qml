@@ -57,10 +57,8 @@ Sheet {
         }
     }
 
-    // The primary action keeps the sheet open (its alerts follow), so it is an apply button; the
-    // layout that puts an apply button after Cancel keeps Cancel before the default action.
+    // The primary action keeps the sheet open (its alerts follow), so it is an apply button.
     footer: AlertButtons {
-        buttonLayout: DialogButtonBox.WinLayout
         TextButton {
             objectName: "BastraModeSheetCancel"
             //: Dismiss Bastra approval sheet

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Sentiva
 
 // The conversion row: what the conversion between plain and encrypted volume is doing, and its
-// progress, time left or paused reason. `ostrem` is the Ostrem model.
+// progress, time left or paused reason, in the section's small print. `ostrem` is the Ostrem model.
 RowLayout {
     id: root
 
@@ -25,6 +25,8 @@ RowLayout {
         objectName: "MigratingStatusText"
         text: row.statusText
         textFormat: Text.PlainText
+        font.pixelSize: Theme.calloutFontSize
+        color: Theme.textSecondary
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         Layout.alignment: Qt.AlignTop
@@ -54,6 +56,8 @@ RowLayout {
             visible: row.progressCell !== MigratingStatusViewModel.Nothing
             text: row.progressText
             textFormat: Text.PlainText
+            font.pixelSize: Theme.calloutFontSize
+            color: Theme.textSecondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.fillWidth: true

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Sentiva
 
 // The row shown while some users of this computer cannot unlock the encrypted disk, with the
-// button that lets them. `ostrem` is the Ostrem model.
+// button that lets them, in the section's small print. `ostrem` is the Ostrem model.
 RowLayout {
     id: root
 
@@ -21,14 +21,23 @@ RowLayout {
         sourceSize: Qt.size(26, 26)
         Layout.preferredWidth: 13
         Layout.preferredHeight: 13
+        // Centred on the text's first line, however many lines the text takes.
         Layout.alignment: Qt.AlignBaseline
+        baselineOffset: (firstLine.ascent - firstLine.descent + height) / 2
+    }
+    FontMetrics {
+        id: firstLine
+        font: warningText.font
     }
     Label {
+        id: warningText
         objectName: "MultiUsersWarningText"
         //: Label
         //% "Some users are not able to unlock the disk."
         text: qsTrId("Some users are not able to unlock the disk.")
         textFormat: Text.PlainText
+        font.pixelSize: Theme.calloutFontSize
+        color: Theme.textSecondary
         wrapMode: Text.Wrap
         Layout.alignment: Qt.AlignBaseline
         Layout.fillWidth: true

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "PostCounter.h"
 #include "QmlTestView.h"
+#include "RenderedContrast.h"
 #include "TestEngine.h"
 #include "TestMachine.h"
 
@@ -31,6 +32,8 @@
 #include <QDialog>
 #include <QFont>
 #include <QPushButton>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -784,6 +787,71 @@ private slots:
         QTRY_VERIFY(button->isEnabled());
         QVERIFY(!f.ostrem->enableUsersInProgress());
         QCOMPARE(f.prompts().promptsBegun(), promotion ? 2 : 1);
+    }
+
+    // The conversion row and the users warning are the section's small print, on either layout:
+    // drawn in the callout size and the secondary ink; the warning's triangle sits on the first
+    // line of its text, also when the text wraps.
+    void theSmallPrintUnderTheControl_data()
+    {
+        QTest::addColumn<bool>("switchLayout");
+        QTest::newRow("switch") << true;
+        QTest::newRow("button") << false;
+    }
+    void theSmallPrintUnderTheControl()
+    {
+        QFETCH(bool, switchLayout);
+        PageFixture f(switchLayout, [](Simulated::SimulatedPlatform& p) {
+            encrypt(p);
+            QVERIFY(p.diskEncryption().startConversion(Simulated::SimulatedDiskEncryptionService::ConversionKind::encrypt,
+                                                       3600, nullptr));
+        });
+        RecordingEngine engine;
+        FDEUser::LocalUser sam;
+        sam.record.name = u"sam"_qs;
+        engine.table.locked = {std::make_shared<FDEUser>(sam)};
+        f.load();
+        // Narrow enough that the users warning takes two lines.
+        f.view.root()->setWidth(320);
+        QVERIFY(f.settle());
+        f.ostrem->refreshStatus();
+
+        // The shown ones: each layout has its own.
+        const auto shown = [&](const QString& name) -> QQuickItem* {
+            for (QQuickItem* item : f.view.findAll(name))
+                if (item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        QTRY_VERIFY(shown(u"MultiUsersWarningText"_qs) && shown(u"MigratingStatusText"_qs));
+        QTRY_VERIFY(shown(u"MigratingStatusProgressText"_qs));
+        QQmlExpression read(qmlContext(f.view.root()), f.view.root(), u"Theme"_qs);
+        const QObject* theme = read.evaluate().value<QObject*>();
+        QVERIFY(theme);
+        const QColor secondary = theme->property("textSecondary").value<QColor>();
+        const QColor primary = theme->property("textPrimary").value<QColor>();
+        const auto away = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        for (const QString& name : {u"MigratingStatusText"_qs, u"MigratingStatusProgressText"_qs, u"MultiUsersWarningText"_qs}) {
+            QQuickItem* text = shown(name);
+            QCOMPARE(text->property("font").value<QFont>().pixelSize(), theme->property("calloutFontSize").toInt());
+            const QColor ink = renderedInk(text);
+            QVERIFY2(ink.isValid() && away(ink, secondary) < away(ink, primary), qPrintable(name + u' ' + ink.name()));
+        }
+
+        QQuickItem* text = shown(u"MultiUsersWarningText"_qs);
+        QVERIFY(text->property("lineCount").toInt() > 1);
+        QQuickItem* triangle = nullptr;
+        for (QQuickItem* sibling : text->parentItem()->childItems())
+            if (sibling->inherits("QQuickImage"))
+                triangle = sibling;
+        QVERIFY(triangle);
+        const QRectF mark = triangle->mapRectToScene(QRectF(0, 0, triangle->width(), triangle->height()));
+        const qreal lineTop = text->mapToScene(QPointF(0, text->property("topPadding").toReal())).y();
+        const qreal baseline = text->mapToScene(QPointF(0, text->baselineOffset())).y();
+        QVERIFY2(mark.center().y() > lineTop && mark.center().y() < baseline,
+                 qPrintable(u"triangle %1–%2, first line %3–%4"_qs.arg(mark.top()).arg(mark.bottom()).arg(lineTop).arg(baseline)));
     }
 
     // The users warning shows while some users cannot unlock the disk; its button is off while
