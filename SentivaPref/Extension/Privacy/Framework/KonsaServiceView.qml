@@ -93,20 +93,13 @@ Item {
 
     Component {
         id: readOnly
-        ListView {
+        PageList {
             id: list
             objectName: "appList"
-            clip: true
-            leftMargin: Theme.sideMargin(width)
-            rightMargin: Theme.sideMargin(width)
-            topMargin: Theme.pageTopMargin
-            bottomMargin: Theme.pageBottomMargin
             model: root.konsa.appListModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
 
             header: ColumnLayout {
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 spacing: 10
                 WarningView {
                     Layout.fillWidth: true
@@ -123,7 +116,7 @@ Item {
                 id: groupRow
                 required property int index
                 required property QtObject item
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 first: index === 0
                 last: index === list.count - 1
                 ApplicationItemView {
@@ -133,7 +126,7 @@ Item {
             }
 
             footer: ColumnLayout {
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 Item {
                     implicitHeight: 16
                 }

@@ -44,20 +44,12 @@ Item {
         color: Theme.pageBackground
     }
 
-    ListView {
+    PageList {
         id: list
         objectName: "LocationAppList"
         anchors.fill: parent
-        leftMargin: Theme.sideMargin(width)
-        rightMargin: Theme.sideMargin(width)
-        topMargin: Theme.pageTopMargin
-        bottomMargin: Theme.pageBottomMargin
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
         model: root.service.appListModel
 
-        readonly property real rowWidth: width - leftMargin - rightMargin
 
         function scrollToSystemServices() {
             list.forceLayout()
