@@ -177,7 +177,7 @@ Item {
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }
 
-            Rectangle {
+            Card {
                 id: card
                 objectName: "editableList"
                 Layout.fillWidth: true
@@ -189,8 +189,6 @@ Item {
                 Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
                 Layout.leftMargin: Theme.sideMargin(root.width)
                 Layout.rightMargin: Theme.sideMargin(root.width)
-                color: Theme.cardColor
-                radius: Theme.cardRadius
                 clip: true
 
                 ListView {

@@ -62,14 +62,12 @@ Item {
         }
 
         // The section's card, behind the switch, the app rows and the System Services row.
-        Rectangle {
+        Card {
             parent: list.contentItem
             z: -1
             width: list.rowWidth
             y: list.headerItem ? list.headerItem.y : 0
             height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
-            radius: Theme.cardRadius
-            color: Theme.cardColor
         }
 
         header: Item {

@@ -33,7 +33,7 @@ ColumnLayout {
         visible: root.summary !== null
     }
 
-    Rectangle {
+    Card {
         id: card
         objectName: "treeList"
         Layout.fillWidth: true
@@ -41,8 +41,6 @@ ColumnLayout {
         Layout.minimumHeight: 120
         // As tall as its rows, up to the space there is.
         Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
-        color: Theme.cardColor
-        radius: Theme.cardRadius
         clip: true
 
         ListView {

@@ -31,7 +31,7 @@ Item {
         color: Theme.pageBackground
     }
 
-    Rectangle {
+    Card {
         id: card
         objectName: "personList"
         anchors.fill: parent
@@ -39,8 +39,6 @@ Item {
         anchors.rightMargin: Theme.sideMargin(parent.width)
         anchors.topMargin: Theme.pageTopMargin
         anchors.bottomMargin: Theme.pageBottomMargin
-        color: Theme.cardColor
-        radius: Theme.cardRadius
         clip: true
 
         ListView {
