@@ -37,6 +37,12 @@ QtObject {
     readonly property int avatarFontSize: 10
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
+    // The bar under a list that adds and removes its rows, and its buttons.
+    readonly property int accessoryBarHeight: 30
+    readonly property int accessoryBarInset: 4
+    readonly property int accessoryButtonWidth: 28
+    readonly property int accessoryButtonHeight: 24
+    readonly property int accessoryButtonFontSize: 16
     // Between a control's mark (a switch, a radio button) and its title.
     readonly property int controlLabelSpacing: 8
 

@@ -248,51 +248,20 @@ Item {
                 }
 
                 // The accessory bar.
-                Rectangle {
+                AccessoryBar {
                     id: bar
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    height: 30
-                    color: "transparent"
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        color: Theme.separator
-                    }
-                    Row {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        ToolButton {
-                            objectName: "addButton"
-                            //% "Add"
-                            readonly property string label: qsTrId("ADD")
-                            Accessible.name: label
-                            text: "+"
-                            font.pixelSize: 16
-                            implicitWidth: 28
-                            implicitHeight: 24
-                            ToolTip.visible: hovered
-                            ToolTip.text: label
-                            onClicked: root.konsa.add()
-                        }
-                        ToolButton {
-                            objectName: "removeButton"
-                            //% "Remove"
-                            readonly property string label: qsTrId("Remove")
-                            Accessible.name: label
-                            text: "\u2212"
-                            font.pixelSize: 16
-                            implicitWidth: 28
-                            implicitHeight: 24
-                            enabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
-                            ToolTip.visible: hovered
-                            ToolTip.text: label
-                            onClicked: root.konsa.remove()
-                        }
-                    }
+                    addName: "addButton"
+                    //% "Add"
+                    addLabel: qsTrId("ADD")
+                    removeName: "removeButton"
+                    //% "Remove"
+                    removeLabel: qsTrId("Remove")
+                    removeEnabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
+                    onAddClicked: root.konsa.add()
+                    onRemoveClicked: root.konsa.remove()
                 }
 
                 DragBorder {
