@@ -58,6 +58,7 @@ QtObject {
     function dialogWidth(preferred, windowWidth) { return Math.max(0, Math.min(preferred, windowWidth - 2 * pageMargin)) }
     readonly property int buttonRadius: 7
     readonly property int buttonMinimumWidth: 64
+    readonly property int pickerMinimumWidth: 120
     readonly property int buttonHeight: 26
     readonly property int buttonHorizontalPadding: 14
     readonly property int buttonVerticalPadding: 5

@@ -358,6 +358,7 @@ private slots:
             {"switch off", "FormSwitch { }"},
             {"switch on", "FormSwitch { checked: true }"},
             {"picker", "ComboBox { model: [\"Allow\", \"Deny\"] }"},
+            {"pane picker", "FormComboBox { model: [\"Allow\", \"Deny\"] }"},
             {"text field", "TextField { text: \"15\"; implicitWidth: 80 }"},
             {"button", "TextButton { text: \"Options\" }"},
             {"radio", "RadioButton { text: \"Limited Access\"; checked: true }"},

@@ -128,7 +128,7 @@ Item {
     Component {
         id: picker
 
-        ComboBox {
+        FormComboBox {
             id: combo
             objectName: root.item.name + "_Picker"
             Accessible.name: objectName

@@ -52,7 +52,7 @@ Column {
                 Layout.leftMargin: Theme.rowHorizontalPadding
                 Layout.fillWidth: true
             }
-            ComboBox {
+            FormComboBox {
                 id: picker
                 objectName: "AllowedAppSourcesPicker"
                 Accessible.name: objectName
