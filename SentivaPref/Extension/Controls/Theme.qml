@@ -20,6 +20,8 @@ QtObject {
     readonly property int pageIconSize: 56
     // The symbol before a notice under a setting.
     readonly property int noticeMarkSize: 13
+    // The warning mark above an alert's message.
+    readonly property int alertMarkSize: 32
 
     // ---- cards and rows ----
     readonly property int cardRadius: 10

@@ -30,10 +30,8 @@ Card {
         readonly property string template: qsTrId("%@ This setting has been configured by a profile.")
         readonly property int symbolAt: template.indexOf("%@")
         spacing: 0
-        Label {
+        WarningMark {
             visible: parent.symbolAt >= 0
-            text: "\u26A0"
-            color: Theme.warning
             font.pixelSize: Theme.captionFontSize
         }
         Label {

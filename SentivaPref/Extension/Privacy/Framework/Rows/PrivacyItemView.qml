@@ -104,11 +104,9 @@ Item {
             Loader {
                 active: root.item.missing
                 visible: active
-                sourceComponent: Label {
+                sourceComponent: WarningMark {
                     objectName: root.item.name + "_Missing"
                     Accessible.name: objectName
-                    text: "\u26A0"
-                    color: Theme.warning
                 }
             }
             FormSwitch {
