@@ -36,12 +36,10 @@ Column {
         leftPadding: 4
     }
 
-    Rectangle {
+    Card {
         id: cardFace
         width: section.width
         height: card.height > 0 ? card.height + (section.padded ? 2 * Theme.cardPadding : 0) : 0
-        radius: Theme.cardRadius
-        color: Theme.cardColor
 
         Column {
             id: card

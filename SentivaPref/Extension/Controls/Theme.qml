@@ -20,6 +20,8 @@ QtObject {
     readonly property int pageIconSize: 56
     // The symbol before a notice under a setting.
     readonly property int noticeMarkSize: 13
+    // The warning mark above an alert's message.
+    readonly property int alertMarkSize: 32
 
     // ---- cards and rows ----
     readonly property int cardRadius: 10
@@ -37,6 +39,12 @@ QtObject {
     readonly property int avatarFontSize: 10
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
+    // The bar under a list that adds and removes its rows, and its buttons.
+    readonly property int accessoryBarHeight: 30
+    readonly property int accessoryBarInset: 4
+    readonly property int accessoryButtonWidth: 28
+    readonly property int accessoryButtonHeight: 24
+    readonly property int accessoryButtonFontSize: 16
     // Between a control's mark (a switch, a radio button) and its title.
     readonly property int controlLabelSpacing: 8
 
@@ -52,6 +60,7 @@ QtObject {
     function dialogWidth(preferred, windowWidth) { return Math.max(0, Math.min(preferred, windowWidth - 2 * pageMargin)) }
     readonly property int buttonRadius: 7
     readonly property int buttonMinimumWidth: 64
+    readonly property int pickerMinimumWidth: 120
     readonly property int buttonHeight: 26
     readonly property int buttonHorizontalPadding: 14
     readonly property int buttonVerticalPadding: 5

@@ -11,6 +11,8 @@ Button {
 
     // A button that deletes or undoes something: its title in red.
     property bool destructive: false
+    // A button the page urges: its face filled (red for a destructive one), its title light.
+    property bool prominent: false
 
     // Room between the title and the frame, however long the title.
     leftPadding: Theme.buttonHorizontalPadding
@@ -26,15 +28,22 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        color: !control.enabled ? Theme.textDisabled : (control.destructive ? Theme.destructive : Theme.textPrimary)
+        color: !control.enabled ? Theme.textDisabled
+               : control.prominent ? Theme.buttonFace
+               : (control.destructive ? Theme.destructive : Theme.textPrimary)
     }
     background: Rectangle {
         implicitWidth: Theme.buttonMinimumWidth
         implicitHeight: Theme.buttonHeight
         radius: Theme.buttonRadius
         visible: !control.flat
-        color: !control.enabled ? Theme.buttonFaceDisabled : (control.down ? Theme.buttonFacePressed : Theme.buttonFace)
-        border.color: !control.enabled ? Theme.borderDisabled : (control.highlighted ? Theme.accent : Theme.buttonBorder)
+        color: !control.enabled ? Theme.buttonFaceDisabled
+               : control.prominent ? (control.destructive ? Theme.destructive : Theme.accent)
+               : (control.down ? Theme.buttonFacePressed : Theme.buttonFace)
+        opacity: control.prominent && control.down ? 0.8 : 1.0
+        border.color: !control.enabled ? Theme.borderDisabled
+                      : control.prominent ? "transparent"
+                      : (control.highlighted ? Theme.accent : Theme.buttonBorder)
         border.width: control.highlighted ? 2 : 1
     }
 }

@@ -292,6 +292,62 @@ private slots:
     }
 
 
+    // A list page's card follows the window's width as every card does: at 800 px and on a wide
+    // window it keeps the same margin on either side, read from the drawn window. A page that
+    // takes its margins once, from its first width, draws the card off centre.
+    void listCardsFollowTheWindowWidth_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QSize>("size");
+        for (const char* key : {"LocationServices", "Pasteboard", "Camera"}) {
+            QTest::newRow(QByteArray(key) + " at 800x600") << u"Privacy_"_qs + QString::fromLatin1(key) << QSize(800, 600);
+            QTest::newRow(QByteArray(key) + " wide") << u"Privacy_"_qs + QString::fromLatin1(key) << QSize(1400, 800);
+        }
+    }
+    void listCardsFollowTheWindowWidth()
+    {
+        QFETCH(QString, key);
+        QFETCH(QSize, size);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        const QSize before = f.view.window()->size();
+        f.view.window()->resize(size);
+        f.view.root()->setSize(QSizeF(size));
+        const auto restore = qScopeGuard([&] {
+            f.view.window()->resize(before);
+            f.view.root()->setSize(QSizeF(before));
+        });
+        QVERIFY(f.reveal(key, true));
+
+        const qreal margin = f.sideMargin();
+        const qreal radius = f.metric("cardRadius");
+        QList<QQuickItem*> surfaces;
+        collectSurfaces(f.currentPage(), &surfaces);
+        const qreal pageTop = f.stack()->mapToScene({0, 0}).y();
+        QQuickItem* first = nullptr;
+        for (QQuickItem* surface : std::as_const(surfaces)) {
+            const qreal y = surface->mapToScene({0, 0}).y();
+            if (surface->property("color").value<QColor>().alpha() > 0 && y >= pageTop
+                && y + surface->height() < size.height() && (!first || y < first->mapToScene({0, 0}).y()))
+                first = surface;
+        }
+        QVERIFY2(first, "no card on screen");
+
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const qreal y = first->mapToScene({0, 0}).y() + radius + 1;
+        const QColor card = f.colour("cardColor");
+        const QColor background = f.colour("pageBackground");
+        const qreal right = size.width() - margin;
+        const QList<std::pair<qreal, QColor>> expected = {
+            {margin - 3, background}, {margin + 3, card}, {right - 3, card}, {right + 3, background}};
+        for (const auto& [x, colour] : expected) {
+            const QColor drawn(image.pixel(int(x * ratio), int(y * ratio)));
+            QVERIFY2(near(drawn, colour), qPrintable(u"%1 at (%2, %3) where %4 belongs (margin %5)"_qs.arg(drawn.name())
+                                                         .arg(x).arg(y).arg(colour.name()).arg(margin)));
+        }
+    }
+
     // Each kind of control, drawn with the pane's colours on a card of a page and in a sheet,
     // enabled beside the same control disabled: the two differ in a part a person sees.
     void controlsLookDisabledWhenTheyTakeNoInput_data()
@@ -302,6 +358,7 @@ private slots:
             {"switch off", "FormSwitch { }"},
             {"switch on", "FormSwitch { checked: true }"},
             {"picker", "ComboBox { model: [\"Allow\", \"Deny\"] }"},
+            {"pane picker", "FormComboBox { model: [\"Allow\", \"Deny\"] }"},
             {"text field", "TextField { text: \"15\"; implicitWidth: 80 }"},
             {"button", "TextButton { text: \"Options\" }"},
             {"radio", "RadioButton { text: \"Limited Access\"; checked: true }"},

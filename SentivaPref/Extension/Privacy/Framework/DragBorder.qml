@@ -13,11 +13,10 @@ Item {
     opacity: outlineOpacity
     enabled: false  // lets the pointer through
 
-    Rectangle {
+    Card {
         anchors.fill: parent
         color: "transparent"
         border.color: root.color
         border.width: root.lineWidth
-        radius: Theme.cardRadius
     }
 }

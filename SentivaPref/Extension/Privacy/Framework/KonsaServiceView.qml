@@ -93,20 +93,13 @@ Item {
 
     Component {
         id: readOnly
-        ListView {
+        PageList {
             id: list
             objectName: "appList"
-            clip: true
-            leftMargin: Theme.sideMargin(width)
-            rightMargin: Theme.sideMargin(width)
-            topMargin: Theme.pageTopMargin
-            bottomMargin: Theme.pageBottomMargin
             model: root.konsa.appListModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
 
             header: ColumnLayout {
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 spacing: 10
                 WarningView {
                     Layout.fillWidth: true
@@ -123,7 +116,7 @@ Item {
                 id: groupRow
                 required property int index
                 required property QtObject item
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 first: index === 0
                 last: index === list.count - 1
                 ApplicationItemView {
@@ -133,7 +126,7 @@ Item {
             }
 
             footer: ColumnLayout {
-                width: list.width - list.leftMargin - list.rightMargin
+                width: list.rowWidth
                 Item {
                     implicitHeight: 16
                 }
@@ -184,7 +177,7 @@ Item {
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }
 
-            Rectangle {
+            Card {
                 id: card
                 objectName: "editableList"
                 Layout.fillWidth: true
@@ -196,8 +189,6 @@ Item {
                 Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
                 Layout.leftMargin: Theme.sideMargin(root.width)
                 Layout.rightMargin: Theme.sideMargin(root.width)
-                color: Theme.cardColor
-                radius: Theme.cardRadius
                 clip: true
 
                 ListView {
@@ -257,51 +248,20 @@ Item {
                 }
 
                 // The accessory bar.
-                Rectangle {
+                AccessoryBar {
                     id: bar
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    height: 30
-                    color: "transparent"
-                    Rectangle {
-                        width: parent.width
-                        height: 1
-                        color: Theme.separator
-                    }
-                    Row {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        ToolButton {
-                            objectName: "addButton"
-                            //% "Add"
-                            readonly property string label: qsTrId("ADD")
-                            Accessible.name: label
-                            text: "+"
-                            font.pixelSize: 16
-                            implicitWidth: 28
-                            implicitHeight: 24
-                            ToolTip.visible: hovered
-                            ToolTip.text: label
-                            onClicked: root.konsa.add()
-                        }
-                        ToolButton {
-                            objectName: "removeButton"
-                            //% "Remove"
-                            readonly property string label: qsTrId("Remove")
-                            Accessible.name: label
-                            text: "\u2212"
-                            font.pixelSize: 16
-                            implicitWidth: 28
-                            implicitHeight: 24
-                            enabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
-                            ToolTip.visible: hovered
-                            ToolTip.text: label
-                            onClicked: root.konsa.remove()
-                        }
-                    }
+                    addName: "addButton"
+                    //% "Add"
+                    addLabel: qsTrId("ADD")
+                    removeName: "removeButton"
+                    //% "Remove"
+                    removeLabel: qsTrId("Remove")
+                    removeEnabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
+                    onAddClicked: root.konsa.add()
+                    onRemoveClicked: root.konsa.remove()
                 }
 
                 DragBorder {

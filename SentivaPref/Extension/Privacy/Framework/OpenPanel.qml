@@ -47,9 +47,7 @@ Item {
                 open.enabled = Qt.binding(() => list.chosen.length > 0)
         }
 
-        contentItem: Rectangle {
-            color: Theme.cardColor
-            radius: Theme.cardRadius
+        contentItem: Card {
 
             ListView {
                 id: list

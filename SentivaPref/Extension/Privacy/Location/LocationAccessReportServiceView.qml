@@ -60,7 +60,7 @@ Item {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                     }
-                    ComboBox {
+                    FormComboBox {
                         objectName: "LocationAccessReportPicker"
                         Accessible.name: objectName
                         model: root.report.stateTitles

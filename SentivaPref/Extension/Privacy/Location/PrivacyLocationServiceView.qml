@@ -44,20 +44,12 @@ Item {
         color: Theme.pageBackground
     }
 
-    ListView {
+    PageList {
         id: list
         objectName: "LocationAppList"
         anchors.fill: parent
-        leftMargin: Theme.sideMargin(width)
-        rightMargin: Theme.sideMargin(width)
-        topMargin: Theme.pageTopMargin
-        bottomMargin: Theme.pageBottomMargin
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
         model: root.service.appListModel
 
-        readonly property real rowWidth: width - leftMargin - rightMargin
 
         function scrollToSystemServices() {
             list.forceLayout()
@@ -70,14 +62,12 @@ Item {
         }
 
         // The section's card, behind the switch, the app rows and the System Services row.
-        Rectangle {
+        Card {
             parent: list.contentItem
             z: -1
             width: list.rowWidth
             y: list.headerItem ? list.headerItem.y : 0
             height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight - y : 0
-            radius: Theme.cardRadius
-            color: Theme.cardColor
         }
 
         header: Item {

@@ -52,9 +52,7 @@ Sheet {
             Layout.fillWidth: true
         }
 
-        Rectangle {
-            color: Theme.cardColor
-            radius: Theme.cardRadius
+        Card {
             Layout.fillWidth: true
             Layout.preferredHeight: rows.height + 8
 

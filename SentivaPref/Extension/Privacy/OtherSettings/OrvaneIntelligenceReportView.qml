@@ -57,7 +57,7 @@ Item {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                     }
-                    ComboBox {
+                    FormComboBox {
                         objectName: "OrvaneIntelligenceReportPicker"
                         Accessible.name: objectName
                         model: page.durationLabels

@@ -6,7 +6,7 @@ import Sentiva
 // The five data-sharing switches with their footnotes and profile notes, and the about button.
 // Reads the service's values and assigns its switch values; a value the service did not store
 // goes back on the switch. `service` is the PrivacyAnalyticsService.
-Rectangle {
+Card {
     id: root
 
     required property QtObject service
@@ -14,8 +14,6 @@ Rectangle {
     objectName: "PrivacyAnalyticsSection"
     implicitWidth: 480
     implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
-    radius: Theme.cardRadius
-    color: Theme.cardColor
 
     Component.onCompleted: service.pageAppeared()
 
@@ -32,10 +30,8 @@ Rectangle {
         readonly property string template: qsTrId("%@ This setting has been configured by a profile.")
         readonly property int symbolAt: template.indexOf("%@")
         spacing: 0
-        Label {
+        WarningMark {
             visible: parent.symbolAt >= 0
-            text: "\u26A0"
-            color: Theme.warning
             font.pixelSize: Theme.captionFontSize
         }
         Label {

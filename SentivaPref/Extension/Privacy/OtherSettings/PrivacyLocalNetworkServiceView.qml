@@ -34,21 +34,13 @@ Item {
         color: root.secondaryText
     }
 
-    ListView {
+    PageList {
         id: list
         objectName: "LocalNetworkAppList"
         visible: !root.isEmpty
         anchors.fill: parent
-        leftMargin: Theme.sideMargin(width)
-        rightMargin: Theme.sideMargin(width)
-        topMargin: Theme.pageTopMargin
-        bottomMargin: Theme.pageBottomMargin
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
         model: root.service.appListModel
 
-        readonly property real rowWidth: width - leftMargin - rightMargin
 
         header: Label {
             objectName: "LocalNetworkSummary"

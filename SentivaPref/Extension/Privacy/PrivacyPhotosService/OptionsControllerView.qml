@@ -172,7 +172,7 @@ FocusScope {
                         text: qsTrId("Format")
                         textFormat: Text.PlainText
                     }
-                    ComboBox {
+                    FormComboBox {
                         id: format
                         objectName: "exportFormat"
                         Accessible.name: objectName

@@ -30,9 +30,8 @@ Item {
 
         contentItem: ColumnLayout {
             spacing: 10
-            Label {
-                text: "\u26A0\uFE0F"
-                font.pixelSize: 32
+            WarningMark {
+                font.pixelSize: Theme.alertMarkSize
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {

@@ -33,7 +33,7 @@ ColumnLayout {
         visible: root.summary !== null
     }
 
-    Rectangle {
+    Card {
         id: card
         objectName: "treeList"
         Layout.fillWidth: true
@@ -41,8 +41,6 @@ ColumnLayout {
         Layout.minimumHeight: 120
         // As tall as its rows, up to the space there is.
         Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
-        color: Theme.cardColor
-        radius: Theme.cardRadius
         clip: true
 
         ListView {
@@ -141,37 +139,19 @@ ColumnLayout {
         }
 
         // The accessory bar.
-        Rectangle {
+        AccessoryBar {
             id: bar
             visible: root.wantsAccessoryBar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 1
-            height: 30
-            color: "transparent"
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Theme.separator
-            }
-            ToolButton {
-                objectName: "removeButton"
-                //% "Remove"
-                readonly property string label: qsTrId("Remove")
-                Accessible.name: label
-                anchors.left: parent.left
-                anchors.leftMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                text: "\u2212"
-                font.pixelSize: 16
-                implicitWidth: 28
-                implicitHeight: 24
-                enabled: !rowsModel.removeDisabled
-                ToolTip.visible: hovered
-                ToolTip.text: label
-                onClicked: rowsModel.removeSelected()
-            }
+            addVisible: false
+            removeName: "removeButton"
+            //% "Remove"
+            removeLabel: qsTrId("Remove")
+            removeEnabled: !rowsModel.removeDisabled
+            onRemoveClicked: rowsModel.removeSelected()
         }
     }
 

@@ -41,17 +41,11 @@ Item {
 
     Component {
         id: list
-        ListView {
+        PageList {
             id: appList
             objectName: "appList"
-            clip: true
-            leftMargin: Theme.sideMargin(width)
-            rightMargin: Theme.sideMargin(width)
-            topMargin: Theme.pageTopMargin
-            bottomMargin: Theme.pageBottomMargin
             spacing: 0
             model: root.service.appListModel
-            readonly property real rowWidth: width - leftMargin - rightMargin
             header: LinkText {
                 objectName: "summary"
                 width: appList.rowWidth

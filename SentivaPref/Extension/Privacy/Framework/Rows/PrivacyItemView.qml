@@ -104,11 +104,9 @@ Item {
             Loader {
                 active: root.item.missing
                 visible: active
-                sourceComponent: Label {
+                sourceComponent: WarningMark {
                     objectName: root.item.name + "_Missing"
                     Accessible.name: objectName
-                    text: "\u26A0"
-                    color: Theme.warning
                 }
             }
             FormSwitch {
@@ -128,7 +126,7 @@ Item {
     Component {
         id: picker
 
-        ComboBox {
+        FormComboBox {
             id: combo
             objectName: root.item.name + "_Picker"
             Accessible.name: objectName

@@ -35,12 +35,10 @@ FocusScope {
         }
     }
 
-    component Card: Rectangle {
+    component RowsCard: Card {
         default property alias rows: cardColumn.data
         Layout.fillWidth: true
         implicitHeight: cardColumn.implicitHeight
-        radius: Theme.cardRadius
-        color: Theme.cardColor
         ColumnLayout {
             id: cardColumn
             width: parent.width
@@ -86,7 +84,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.bottomMargin: Theme.sectionInnerSpacing - 2
             }
-            Card {
+            RowsCard {
                 ListView {
                     id: pairedList
                     objectName: "PairedDevicesList"
@@ -142,7 +140,7 @@ FocusScope {
                                         anchors.centerIn: parent
                                         width: 16
                                         height: 16
-                                        radius: 8
+                                        radius: width / 2
                                         color: "transparent"
                                         border.color: infoButton.down ? Theme.accent : root.secondaryText
                                         border.width: 1.2
@@ -192,7 +190,7 @@ FocusScope {
                 implicitHeight: 18
             }
         }
-        Card {
+        RowsCard {
             Label {
                 objectName: "SearchingLabel"
                 visible: root.service.pairableDevicesModel.count === 0
@@ -361,7 +359,7 @@ FocusScope {
 
         contentItem: ColumnLayout {
             spacing: 12
-            Card {
+            RowsCard {
                 DetailRow {
                     //: Label for device name value.
                     //% "Name"
@@ -370,7 +368,7 @@ FocusScope {
                     valueName: "DeviceDetailName"
                 }
             }
-            Card {
+            RowsCard {
                 DetailRow {
                     //: Label for device model value.
                     //% "Device Model"

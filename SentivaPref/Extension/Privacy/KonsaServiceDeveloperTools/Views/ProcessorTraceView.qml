@@ -7,7 +7,7 @@ import Sentiva
 // next start, its note, the row that offers a restart while the requested buffer is not the one
 // in effect, and the restart alert (Return confirms, Escape cancels). `traceState` is the
 // developer-tools service's ProcessorTraceState.
-Rectangle {
+Card {
     id: root
 
     required property ProcessorTraceState traceState
@@ -16,8 +16,6 @@ Rectangle {
     objectName: "ProcessorTraceView"
     implicitWidth: 480
     implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
-    radius: Theme.cardRadius
-    color: Theme.cardColor
 
     ProcessorTraceViewState {
         id: sectionState

@@ -31,7 +31,7 @@ Item {
         color: Theme.pageBackground
     }
 
-    Rectangle {
+    Card {
         id: card
         objectName: "personList"
         anchors.fill: parent
@@ -39,8 +39,6 @@ Item {
         anchors.rightMargin: Theme.sideMargin(parent.width)
         anchors.topMargin: Theme.pageTopMargin
         anchors.bottomMargin: Theme.pageBottomMargin
-        color: Theme.cardColor
-        radius: Theme.cardRadius
         clip: true
 
         ListView {
@@ -125,49 +123,18 @@ Item {
         }
 
         // The accessory bar.
-        Rectangle {
+        AccessoryBar {
             id: bar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: 30
-            color: "transparent"
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: Theme.separator
-            }
-            Row {
-                anchors.left: parent.left
-                anchors.leftMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                ToolButton {
-                    objectName: "blocklist-add-button"
-                    //% "Add"
-                    readonly property string label: qsTrId("Add")
-                    Accessible.name: label
-                    text: "+"
-                    font.pixelSize: 16
-                    implicitWidth: 28
-                    implicitHeight: 24
-                    ToolTip.visible: hovered
-                    ToolTip.text: label
-                    onClicked: rowsModel.add()
-                }
-                ToolButton {
-                    objectName: "blocklist-remove-button"
-                    readonly property string label: qsTrId("Remove")
-                    Accessible.name: label
-                    text: "\u2212"
-                    font.pixelSize: 16
-                    implicitWidth: 28
-                    implicitHeight: 24
-                    ToolTip.visible: hovered
-                    ToolTip.text: label
-                    onClicked: rowsModel.remove()
-                }
-            }
+            addName: "blocklist-add-button"
+            //% "Add"
+            addLabel: qsTrId("Add")
+            removeName: "blocklist-remove-button"
+            removeLabel: qsTrId("Remove")
+            onAddClicked: rowsModel.add()
+            onRemoveClicked: rowsModel.remove()
         }
     }
 }

@@ -77,9 +77,7 @@ Sheet {
     contentItem: ColumnLayout {
         spacing: 0
 
-        Rectangle {
-            color: Theme.cardColor
-            radius: Theme.cardRadius
+        Card {
             Layout.fillWidth: true
             implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
 

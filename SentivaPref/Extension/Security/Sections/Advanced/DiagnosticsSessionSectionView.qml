@@ -16,12 +16,10 @@ Item {
     implicitWidth: 480
     implicitHeight: visible ? card.implicitHeight : 0
 
-    Rectangle {
+    Card {
         id: card
         width: root.width
         implicitHeight: content.implicitHeight + 2 * Theme.cardPadding
-        radius: Theme.cardRadius
-        color: Theme.cardColor
 
         ColumnLayout {
             id: content

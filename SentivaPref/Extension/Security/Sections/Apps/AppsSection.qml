@@ -52,7 +52,7 @@ Column {
                 Layout.leftMargin: Theme.rowHorizontalPadding
                 Layout.fillWidth: true
             }
-            ComboBox {
+            FormComboBox {
                 id: picker
                 objectName: "AllowedAppSourcesPicker"
                 Accessible.name: objectName
@@ -123,22 +123,8 @@ Column {
                 objectName: "LastDeniedAppAllowButton"
                 Accessible.name: objectName
                 text: section.allowButtonTitle
-                contentItem: Label {
-                    text: allowButton.text
-                    textFormat: Text.PlainText
-                    color: section.allowButtonProminent ? Theme.buttonFace : Theme.destructive
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 100
-                    implicitHeight: 28
-                    radius: Theme.buttonRadius
-                    color: section.allowButtonProminent ? Theme.destructive
-                                                        : (allowButton.down ? Theme.buttonFacePressed : Theme.buttonFace)
-                    opacity: section.allowButtonProminent && allowButton.down ? 0.8 : 1.0
-                    border.color: section.allowButtonProminent ? "transparent" : Theme.buttonBorder
-                }
+                destructive: true
+                prominent: section.allowButtonProminent
                 onClicked: section.allowLastDeniedApp()
                 Layout.rightMargin: Theme.rowHorizontalPadding
             }

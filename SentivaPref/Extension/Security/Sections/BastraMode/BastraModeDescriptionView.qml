@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Sentiva
 
 // What Bastra Mode restricts: seven labels, each a title over its text.
-Rectangle {
+Card {
     id: root
 
     // Whether the section draws its card (the approval sheet hides it).
@@ -13,7 +13,6 @@ Rectangle {
     objectName: "BastraModeDescriptionView"
     implicitWidth: 480
     implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
-    radius: Theme.cardRadius
     color: showsBackground ? Theme.cardColor : "transparent"
 
     component Restriction: ColumnLayout {

@@ -16,11 +16,9 @@ FormPage {
     // The start-up: the administrator check decides whether the button may be used.
     Component.onCompleted: model.checkAdministrator()
 
-    Rectangle {
+    Card {
         objectName: "BastraModeRow"
         implicitHeight: row.implicitHeight + 2 * Theme.cardPadding
-        radius: Theme.cardRadius
-        color: Theme.cardColor
         Layout.fillWidth: true
 
         RowLayout {

@@ -30,9 +30,7 @@ Sheet {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Rectangle {
-            radius: Theme.cardRadius
-            color: Theme.cardColor
+        Card {
             // Rows of one height: the list shows up to seven and scrolls past them.
             implicitHeight: Math.min(rows.count, 7) * Theme.rowHeight
             Layout.fillWidth: true

@@ -45,9 +45,7 @@ Sheet {
                 Layout.fillWidth: true
             }
         }
-        Rectangle {
-            radius: Theme.cardRadius
-            color: Theme.cardColor
+        Card {
             implicitHeight: keyText.implicitHeight + 2 * Theme.cardPadding
             Layout.fillWidth: true
 

@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Sentiva
+
+// The bar under a list that adds and removes its rows: a separator above "+" and "−" at its
+// leading edge, each with its label as tooltip and accessible name. A list that adds nothing
+// hides "+" (`addVisible`). The buttons' objectNames and labels are given where the bar is used.
+Item {
+    id: bar
+
+    property bool addVisible: true
+    property bool removeEnabled: true
+    property string addName: ""
+    property string removeName: ""
+    property string addLabel: ""
+    property string removeLabel: ""
+    signal addClicked()
+    signal removeClicked()
+
+    height: Theme.accessoryBarHeight
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.separator
+    }
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: Theme.accessoryBarInset
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        BarButton {
+            objectName: bar.addName
+            visible: bar.addVisible
+            label: bar.addLabel
+            text: "+"
+            onClicked: bar.addClicked()
+        }
+        BarButton {
+            objectName: bar.removeName
+            label: bar.removeLabel
+            text: "\u2212"
+            enabled: bar.removeEnabled
+            onClicked: bar.removeClicked()
+        }
+    }
+
+    component BarButton: ToolButton {
+        property string label
+        Accessible.name: label
+        font.pixelSize: Theme.accessoryButtonFontSize
+        implicitWidth: Theme.accessoryButtonWidth
+        implicitHeight: Theme.accessoryButtonHeight
+        ToolTip.visible: hovered
+        ToolTip.text: label
+    }
+}
