@@ -121,7 +121,11 @@ int main(int argc, char** argv)
     // The machine: seeded with the demo content the first time.
     const QString machineDir = QDir(parser.value(machineOption)).absolutePath();
     const Simulated::Machine machine(machineDir);
-    if (!machine.exists()) {
+    if (const std::optional<QString> unreachable = machine.exists() ? std::nullopt : machine.unreachable()) {
+        // A folder that cannot be looked into is not an empty one: nothing is seeded there.
+        std::fprintf(stderr, "zemvar: %s\n", Platform::SafeText::oneLine(*unreachable).toUtf8().constData());
+        return 1;
+    } else if (!machine.exists()) {
         QString error;
         if (!Simulated::DemoMachine::seed(machine, {}, &error)) {
             std::fprintf(stderr, "zemvar: %s\n", error.toUtf8().constData());

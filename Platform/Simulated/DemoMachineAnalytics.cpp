@@ -18,9 +18,10 @@ bool seedAnalytics(SimulatedPlatform& platform, QString* error)
     if (!diagnostics.store(Diagnostics::kAutoSubmitKey, true, error)
         || !diagnostics.store(Diagnostics::kAppDeveloperSubmitKey, false, error))
         return false;
-    if (!platform.voiceAssistantSettings().storeStatus(Platform::VoiceAssistantSettingsConnection::optedIn)
-        || !platform.audioDonation().setEnabled(false)) {
-        *error = QStringLiteral("cannot write the data-sharing settings");
+    QString reason;
+    if (!platform.voiceAssistantSettings().storeStatus(Platform::VoiceAssistantSettingsConnection::optedIn, &reason)
+        || !platform.audioDonation().setEnabled(false, &reason)) {
+        *error = QStringLiteral("cannot write the data-sharing settings: ") + reason;
         return false;
     }
     if (std::optional<QString> failure = platform.diagnosticsSession().setState(

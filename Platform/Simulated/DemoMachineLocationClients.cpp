@@ -18,18 +18,25 @@ namespace {
 using L = Platform::LocationService;
 
 // A plug-in bundle inside an app's Contents/PlugIns, with its executable.
-bool createPlugIn(const QString& appPath, const QString& name, const QString& identifier, QString* executable)
+// False with the reason in *error.
+bool createPlugIn(const QString& appPath, const QString& name, const QString& identifier, QString* executable,
+                  QString* error)
 {
     const QString bundle = appPath + QStringLiteral("/Contents/PlugIns/") + name + QStringLiteral(".dvplug");
     *executable = bundle + QStringLiteral("/Contents/Bin/") + name;
-    if (!QDir().mkpath(bundle + QStringLiteral("/Contents/Bin"))
-        || !Platform::PropertyList::writeFile(Bundles::infoPlistPath(bundle),
-                                              QVariantMap{{Platform::Bundle::kIdentifierKey, identifier},
-                                               {Platform::Bundle::kNameKey, name},
-                                               {Platform::Bundle::kExecutableKey, name},
-                                               {Platform::Bundle::kKindKey, QStringLiteral("plug-in")}}))
+    if (!MachineFile::makeFolders(bundle + QStringLiteral("/Contents/Bin"), error))
         return false;
-    return Bundles::writeBundleFile(*executable, "#!/bin/sh\n# simulated plug-in\nexit 0\n", QFile::ExeOwner);
+    QString reason;
+    if (!Platform::PropertyList::writeFile(Bundles::infoPlistPath(bundle),
+                                           QVariantMap{{Platform::Bundle::kIdentifierKey, identifier},
+                                                       {Platform::Bundle::kNameKey, name},
+                                                       {Platform::Bundle::kExecutableKey, name},
+                                                       {Platform::Bundle::kKindKey, QStringLiteral("plug-in")}},
+                                           &reason)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(Bundles::infoPlistPath(bundle), reason);
+        return false;
+    }
+    return Bundles::writeBundleFile(*executable, "#!/bin/sh\n# simulated plug-in\nexit 0\n", QFile::ExeOwner, error);
 }
 
 } // namespace
@@ -47,9 +54,10 @@ bool seedLocationClients(SimulatedPlatform& platform, QString* error)
     };
 
     QString plugIn;
+    QString step;
     if (!createPlugIn(app("com.tunebox.player"), QStringLiteral("TuneboxWeather"), QStringLiteral("com.tunebox.player.weather"),
-                      &plugIn)) {
-        *error = QStringLiteral("cannot create the demo plug-in");
+                      &plugIn, &step)) {
+        *error = QStringLiteral("cannot create the demo plug-in: ") + step;
         return false;
     }
 

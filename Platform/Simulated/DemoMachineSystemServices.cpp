@@ -59,10 +59,15 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
 </ui>
 )";
 
-bool createBundle(const QString& path, const QVariantMap& info)
+bool createBundle(const QString& path, const QVariantMap& info, QString* error)
 {
-    return QDir().mkpath(Platform::Bundle::materialsPath(path))
-           && Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info);
+    if (!MachineFile::makeFolders(Platform::Bundle::materialsPath(path), error))
+        return false;
+    QString reason;
+    if (Platform::PropertyList::writeFile(Bundles::infoPlistPath(path), info, &reason))
+        return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(Bundles::infoPlistPath(path), reason);
+    return false;
 }
 
 } // namespace
@@ -104,22 +109,22 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
                          {Platform::Bundle::kKindKey, QStringLiteral("bundle")}};
         if (component.displayName)
             info.insert(Platform::Bundle::kDisplayNameKey, QString::fromUtf8(component.displayName));
-        if (!createBundle(at(component.path), info)) {
-            *error = QStringLiteral("cannot create %1").arg(at(component.path));
+        if (!createBundle(at(component.path), info, error))
             return false;
-        }
     }
 
     const QString telephonyDaemon = at("Components/Pellum.dvlib/Contents/Bin/pellumd");
     const QString settings = at("PreferenceBundles/MeridexSettingsDovraOS.bundle");
-    if (!Bundles::writeBundleFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner)
+    QString step;
+    if (!Bundles::writeBundleFile(telephonyDaemon, "#!/bin/sh\n# simulated telephony daemon\nexit 0\n", QFileDevice::ExeOwner,
+                                  &step)
         || !Bundles::createApplication(at("Apps/Zemvar.app"), QStringLiteral("com.orvane.zemvar"),
-                                       QStringLiteral("Zemvar"))
+                                       QStringLiteral("Zemvar"), &step)
         || !createBundle(settings, {{Platform::Bundle::kIdentifierKey, QStringLiteral("com.orvane.MeridexSettings")},
-                                    {Platform::Bundle::kKindKey, QStringLiteral("bundle")}})
+                                    {Platform::Bundle::kKindKey, QStringLiteral("bundle")}}, &step)
         || !Bundles::writeBundleFile(Platform::Bundle::materialPath(settings, QStringLiteral("Main.ui")),
-                                     kSignificantLocationsForm)) {
-        *error = QStringLiteral("cannot lay out the system Library folder");
+                                     kSignificantLocationsForm, {}, &step)) {
+        *error = QStringLiteral("cannot lay out the system Library folder: ") + step;
         return false;
     }
 
@@ -172,8 +177,9 @@ bool seedSystemServices(SimulatedPlatform& platform, QString* error)
 
     if (!platform.deviceFacts().setFact(SimulatedTelephonyCapabilities::kSupportsPellumCallingFact, true, error))
         return false;
-    if (!platform.deviceLocating().setEnabled(true)) {
-        *error = QStringLiteral("cannot write the device's state");
+    QString reason;
+    if (!platform.deviceLocating().setEnabled(true, &reason)) {
+        *error = QStringLiteral("cannot write the device's state: ") + reason;
         return false;
     }
     return true;

@@ -33,8 +33,8 @@ bool openForAppending(const QString& path, QFile* file, QString* error, bool mak
 {
     QString reason = MachineFile::leavesMachine(path);
     // A post to a machine that has no journal folder yet makes it, as a state file's write does.
-    if (makeFolder && reason.isEmpty() && !QFileInfo::exists(QFileInfo(path).path()) && !QDir().mkpath(QFileInfo(path).path()))
-        reason = QStringLiteral("its folder cannot be made");
+    if (makeFolder && reason.isEmpty())
+        reason = MachineFile::makeFolderOf(path);
     const int fd = reason.isEmpty() ? Platform::SafeFile::openRegularForAppending(path, 0600, &reason) : -1;
     if (fd < 0)
         return fail(error, QStringLiteral("cannot open %1: %2").arg(path, reason));

@@ -1,5 +1,6 @@
 #include "Machine.h"
 
+#include "MachineFile.h"
 #include "StoreFile.h"
 
 #include "Platform/PropertyList.h"
@@ -15,26 +16,20 @@ namespace {
 
 const QString kVersionKey = QStringLiteral("version");
 
-// Makes the folder and the missing folders above it; false with the folder that could not be
-// made and the system's reason.
-bool makePath(const QString& path, QString* error)
-{
-    const QString parent = QFileInfo(path).path();
-    if (parent != path && !QFileInfo::exists(parent) && !makePath(parent, error))
-        return false;
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
-        return true;
-    if (error)
-        *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
-}
-
 } // namespace
 
 bool Machine::exists() const
 {
     const QFileInfo marker(markerFile());
     return marker.exists() || marker.isSymLink();
+}
+
+std::optional<QString> Machine::unreachable() const
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(markerFile()).constData(), &info) == 0 || errno == ENOENT)
+        return std::nullopt;
+    return QStringLiteral("cannot read %1: %2").arg(m_root, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 std::optional<QString> Machine::formatProblem() const
@@ -62,7 +57,7 @@ std::optional<QString> Machine::formatProblem() const
 bool Machine::create(QString* error) const
 {
     for (const QString& sub : {defaultsDir(), managedDir(), applicationsDir(), notificationsDir()}) {
-        if (!makePath(sub, error))
+        if (!MachineFile::makeFolders(sub, error))
             return false;
     }
     // The machine holds password hashes and the consent records: its owner's alone.

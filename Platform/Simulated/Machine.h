@@ -45,6 +45,9 @@ public:
 
     // Whether anything is at the marker's place: the directory is taken for a machine.
     bool exists() const;
+    // When there is no machine to be seen: why its folder cannot be looked into (it exists, but
+    // cannot be searched), or none when there simply is none.
+    std::optional<QString> unreachable() const;
     // Why the machine cannot be opened, in one line naming the marker: it cannot be read (a
     // folder, empty, damaged, a link), holds no version, or is of another format than kVersion.
     // None for a machine this simulation opens.

@@ -88,13 +88,32 @@ bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::
     QString reason = leavesMachine(path);
     if (reason.isEmpty() && bytes.size() > maxBytes)
         reason = QStringLiteral("it would hold %1 bytes, more than the %2 a file may hold").arg(bytes.size()).arg(maxBytes);
-    if (reason.isEmpty() && !QDir().mkpath(QFileInfo(path).absolutePath()))
-        reason = QStringLiteral("its folder cannot be made");
+    if (reason.isEmpty())
+        reason = makeFolderOf(path);
     if (reason.isEmpty() && Platform::SafeFile::write(path, bytes, access, &reason))
         return true;
     if (error)
         *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
     return false;
+}
+
+bool makeFolders(const QString& path, QString* error)
+{
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !QFileInfo::exists(parent) && !makeFolders(parent, error))
+        return false;
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+QString makeFolderOf(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    QString error;
+    return makeFolders(folder, &error) ? QString() : error;
 }
 
 bool remove(const QString& path, QString* error)
@@ -123,8 +142,8 @@ FileLock::FileLock(const QString& file) : m_file(file), m_lock(file + QStringLit
 std::optional<QString> FileLock::acquire()
 {
     QString reason = MachineFile::leavesMachine(m_file);
-    if (reason.isEmpty() && !QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        reason = QStringLiteral("its folder cannot be made");
+    if (reason.isEmpty())
+        reason = MachineFile::makeFolderOf(m_file);
     errno = 0;
     if (reason.isEmpty() && !m_lock.tryLock(kWaitMs)) {
         const int code = errno;  // of the lock file's creation or writing

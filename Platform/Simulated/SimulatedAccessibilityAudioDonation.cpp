@@ -29,7 +29,7 @@ bool SimulatedAccessibilityAudioDonation::isEnabled() const
     return m_file.read().boolean(kAudioDonationKey).value_or(false);
 }
 
-bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled)
+bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled, QString* error)
 {
     bool announce = false;
     {
@@ -39,7 +39,7 @@ bool SimulatedAccessibilityAudioDonation::setEnabled(bool enabled)
             changed = StoredValue::boolean(values.value(kAudioDonationKey), false, m_file.path(), kAudioDonationKey) != enabled;
             values.insert(kAudioDonationKey, enabled);
             return true;
-        });
+        }, error);
         if (!written)
             return false;
         ++m_writes;

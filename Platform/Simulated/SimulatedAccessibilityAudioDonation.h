@@ -26,7 +26,9 @@ public:
     ~SimulatedAccessibilityAudioDonation() override;
 
     bool isEnabled() const override;
-    bool setEnabled(bool enabled) override;
+    bool setEnabled(bool enabled) override { return setEnabled(enabled, nullptr); }
+    // The same, with why it could not be stored.
+    bool setEnabled(bool enabled, QString* error);
     const QString& stateFile() const { return m_file.path(); }
 
     // Test controls: writes of an unchanged value announce it too; how many writes were stored.

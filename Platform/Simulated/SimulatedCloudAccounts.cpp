@@ -84,6 +84,44 @@ qsizetype indexOf(const QVariantList& accounts, const QString& key, const QStrin
     return -1;
 }
 
+// What a stored value is, for a line saying an entry is not what the file should hold.
+QString kindOfValue(const QVariant& value)
+{
+    using StoredValue::Kind;
+    for (const Kind kind : {Kind::Dictionary, Kind::List, Kind::Text, Kind::Boolean, Kind::Integer, Kind::Real}) {
+        if (StoredValue::isOfKind(value, kind))
+            return StoredValue::kindName(kind);
+    }
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("data");
+    if (value.typeId() == QMetaType::QDateTime)
+        return QStringLiteral("a date");
+    return QStringLiteral("another kind of value");
+}
+
+// The first account that cannot be looked up by name (an entry that is no dictionary, or a name
+// that is no text), said with what it is; none when every entry can be.
+std::optional<QString> unnamedAccount(const QVariantList& accounts)
+{
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const QVariant& entry = accounts.at(i);
+        if (!StoredValue::isOfKind(entry, StoredValue::Kind::Dictionary))
+            return QStringLiteral("account %1 of %2 is %3, not a dictionary")
+                .arg(i + 1)
+                .arg(SimulatedCloudAccounts::kAccountsKey, kindOfValue(entry));
+        const QVariant name = entry.toMap().value(SimulatedCloudAccounts::kNameKey);
+        if (!name.isValid())
+            return QStringLiteral("account %1 of %2 has no %3").arg(i + 1).arg(SimulatedCloudAccounts::kAccountsKey,
+                                                                            SimulatedCloudAccounts::kNameKey);
+        if (!StoredValue::isOfKind(name, StoredValue::Kind::Text))
+            return QStringLiteral("the %1 of account %2 of %3 is %4, not a text")
+                .arg(SimulatedCloudAccounts::kNameKey)
+                .arg(i + 1)
+                .arg(SimulatedCloudAccounts::kAccountsKey, kindOfValue(name));
+    }
+    return std::nullopt;
+}
+
 qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& alternateDirectoryID)
 {
     return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
@@ -555,6 +593,9 @@ std::optional<QString> SimulatedCloudAccounts::updateAccount(const QString& name
         const qsizetype index = indexOf(accounts, kNameKey, name, false);
         if (index < 0) {
             refusal = QStringLiteral("no account named %1").arg(name);
+            // It may be the one stored as another kind: say which, in the file named.
+            if (const std::optional<QString> unnamed = unnamedAccount(accounts))
+                refusal = QStringLiteral("no account named %1 in %2: %3").arg(name, m_shared->file.path(), *unnamed);
             return false;
         }
         change(accounts, index);

@@ -16,13 +16,13 @@ bool SimulatedDeviceLocatingService::isEnabled() const
     return state.boolean(kEnabledKey).value_or(false);
 }
 
-bool SimulatedDeviceLocatingService::setEnabled(bool enabled)
+bool SimulatedDeviceLocatingService::setEnabled(bool enabled, QString* error)
 {
     QMutexLocker lock(&m_mutex);
     return StateFile(m_machine.deviceLocatingFile()).updateOrWarn([enabled](QVariantMap& state) {
         state.insert(kEnabledKey, enabled);
         return true;
-    });
+    }, error);
 }
 
 } // namespace Simulated

@@ -15,8 +15,8 @@ public:
     explicit SimulatedDeviceLocatingService(Machine machine) : m_machine(std::move(machine)) {}
 
     bool isEnabled() const override;
-    // The owner's switch. False when the state cannot be read or written.
-    bool setEnabled(bool enabled);
+    // The owner's switch. False, with the reason, when the state cannot be read or written.
+    bool setEnabled(bool enabled, QString* error = nullptr);
 
 private:
     Machine m_machine;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/statvfs.h>
+
 #include "KonsaSql.h"
 #include "MachineFile.h"
 #include "Platform/NotificationCenter.h"
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 namespace Simulated {
 
@@ -99,9 +102,15 @@ bool SimulatedKonsaService::open()
         sqlite3_close(db);
         return false;
     };
-    const QByteArray path = QFile::encodeName(file);
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
-        != SQLITE_OK)
+    // On a file system mounted read-only nothing can change the file, nor can its journal be
+    // made: it is opened for reading as it stands, and every write fails saying the database is
+    // read-only.
+    struct statvfs volume;
+    const bool readOnly = ::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &volume) == 0
+                          && (volume.f_flag & ST_RDONLY);
+    const QByteArray path = readOnly ? QUrl::fromLocalFile(file).toEncoded() + "?immutable=1" : QFile::encodeName(file);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(path.constData(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_busy_timeout(db, 5000);
     char* message = nullptr;
@@ -124,7 +133,7 @@ bool SimulatedKonsaService::open()
         }
         statements.append(s);
     }
-    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+    if (!readOnly && !exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
         for (sqlite3_stmt* prepared : std::as_const(statements))
             sqlite3_finalize(prepared);
         return false;

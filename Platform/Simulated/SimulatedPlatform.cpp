@@ -172,6 +172,7 @@ void SimulatedPlatform::releaseHeldCalls()
     m_konsa->releaseHeldRead();
     m_fileProvider->controls().releaseAll();
     m_location->releaseStateReads();
+    m_windowServer->releaseHeldWrite();
 }
 
 Platform::Services SimulatedPlatform::services() const

@@ -109,13 +109,13 @@ std::optional<QVariantMap> SimulatedVoiceAssistantSettings::state() const
     return contents.values;
 }
 
-bool SimulatedVoiceAssistantSettings::storeStatus(int status)
+bool SimulatedVoiceAssistantSettings::storeStatus(int status, QString* error)
 {
     QMutexLocker lock(&m_shared->mutex);
     return m_shared->file.updateOrWarn([status](QVariantMap& values) {
         values.insert(kStatusKey, qint64(status));
         return true;
-    });
+    }, error);
 }
 
 void SimulatedVoiceAssistantSettings::failNextRequest()

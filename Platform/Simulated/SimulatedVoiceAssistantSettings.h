@@ -26,9 +26,9 @@ public:
     std::shared_ptr<Platform::VoiceAssistantSettingsConnection> makeConnection() override;
 
     // What the assistant's own tools do: the stored state, and storing a status (none when the
-    // state cannot be read; false when it cannot be stored).
+    // state cannot be read; false, with the reason, when it cannot be stored).
     std::optional<QVariantMap> state() const;
-    bool storeStatus(int status);
+    bool storeStatus(int status, QString* error = nullptr);
 
     // Test controls: the next request fails; how many statuses connections stored.
     void failNextRequest();

@@ -35,10 +35,19 @@ bool SimulatedWindowServer::setSuppressPrivacyIndicatorOnExternalDisplays(bool s
 {
     {
         QMutexLocker lock(&m_mutex);
+        if (std::exchange(m_holdNext, false)) {
+            m_waiting = true;
+            while (m_holding)
+                m_released.wait(&m_mutex);
+            m_waiting = false;
+        }
         if (std::exchange(m_ignoreNextWrite, false))
             return true;
     }
-    return setSuppressed(suppress);
+    const bool stored = setSuppressed(suppress);
+    QMutexLocker lock(&m_mutex);
+    ++m_stored;
+    return stored;
 }
 
 bool SimulatedWindowServer::setSuppressionAllowed(bool allowed, QString* error)
@@ -65,6 +74,33 @@ void SimulatedWindowServer::ignoreNextWrite()
 {
     QMutexLocker lock(&m_mutex);
     m_ignoreNextWrite = true;
+}
+
+void SimulatedWindowServer::holdNextWrite()
+{
+    QMutexLocker lock(&m_mutex);
+    m_holdNext = true;
+    m_holding = true;
+}
+
+void SimulatedWindowServer::releaseHeldWrite()
+{
+    QMutexLocker lock(&m_mutex);
+    m_holdNext = false;
+    m_holding = false;
+    m_released.wakeAll();
+}
+
+bool SimulatedWindowServer::heldWriteWaiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
+}
+
+int SimulatedWindowServer::writesStored() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stored;
 }
 
 } // namespace Simulated

@@ -6,6 +6,7 @@
 #include "StateFile.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 
 namespace Simulated {
 
@@ -31,6 +32,13 @@ public:
     // ---- test controls ------------------------------------------------------------------
     // The next write answers that it was taken, and changes nothing.
     void ignoreNextWrite();
+    // The next write waits, on the thread that made it, until released (or the platform goes);
+    // later writes pass. heldWriteWaiting(): whether it waits now; writesStored(): how many
+    // writes have been made since the server was made.
+    void holdNextWrite();
+    void releaseHeldWrite();
+    bool heldWriteWaiting() const;
+    int writesStored() const;
 
 private:
     StateFile::Contents read() const;
@@ -39,6 +47,11 @@ private:
     StateFile m_file;
     mutable QMutex m_mutex;
     bool m_ignoreNextWrite = false;
+    QWaitCondition m_released;
+    bool m_holdNext = false;
+    bool m_holding = false;
+    bool m_waiting = false;
+    int m_stored = 0;
 };
 
 } // namespace Simulated

@@ -123,11 +123,14 @@ std::optional<QString> StateFile::update(const std::function<bool(QVariantMap& v
     return write(contents.values);
 }
 
-bool StateFile::updateOrWarn(const std::function<bool(QVariantMap& values)>& change) const
+bool StateFile::updateOrWarn(const std::function<bool(QVariantMap& values)>& change, QString* error) const
 {
     const std::optional<QString> failure = update(change);
-    if (failure)
+    if (failure) {
         qCWarning(lcMachineState).noquote() << *failure;
+        if (error)
+            *error = *failure;
+    }
     return !failure;
 }
 

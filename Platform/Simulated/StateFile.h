@@ -59,8 +59,9 @@ public:
     // that store what they are given, as another process may (test controls).
     std::optional<QString> update(const std::function<bool(QVariantMap& values)>& change,
                                   StoreFile::Kinds kinds = StoreFile::Kinds::Kept) const;
-    // The same for callers that only need to know whether it worked: the failure is logged.
-    bool updateOrWarn(const std::function<bool(QVariantMap& values)>& change) const;
+    // The same for callers that only need to know whether it worked: the failure is logged (and
+    // handed back in `error` when one is given).
+    bool updateOrWarn(const std::function<bool(QVariantMap& values)>& change, QString* error = nullptr) const;
     // Replaces the whole state, without reading it: only for a file that only its caller writes.
     std::optional<QString> write(const QVariantMap& values) const;
 

@@ -7,13 +7,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -176,6 +180,50 @@ private slots:
         QCOMPARE(zemvar->exitCode(), 1);
         const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
         QVERIFY2(lines.size() == 1 && lines.first().contains(said), qPrintable(err));
+        QCOMPARE(QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+
+    // A folder the host cannot look into is neither taken for a new machine nor seeded: one
+    // line says it cannot be read, and why.
+    void aMachineItCannotSearchIsNotSeeded_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("seeded machine") << true;
+        QTest::newRow("empty folder") << false;
+    }
+    void aMachineItCannotSearchIsNotSeeded()
+    {
+        QFETCH(bool, seeded);
+        QStringList command{QStringLiteral(ZEMVAR_PATH)};
+        // Every folder is open to the superuser: run as nobody.
+        if (::geteuid() == 0) {
+            if (QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty())
+                QSKIP("running as the superuser without setpriv");
+            command = QStringList{u"setpriv"_qs, u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs} + command;
+        }
+        QTemporaryDir base;
+        QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadOther | QFile::ExeOther));
+        const QString machine = base.filePath(u"machine"_qs);
+        if (seeded)
+            QVERIFY(QDir().rename(seededMachine(u"unsearchable"_qs), machine));
+        else
+            QVERIFY(QDir().mkdir(machine));
+        const QStringList before = QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QVERIFY(QFile::setPermissions(machine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                   | QFile::WriteOther));
+        QProcess zemvar;
+        zemvar.setProcessEnvironment(headless());
+        zemvar.start(command.first(), command.mid(1) + QStringList{u"--machine"_qs, machine, u"--quit-after-load"_qs});
+        QVERIFY(zemvar.waitForFinished(240000));
+        const QString err = QString::fromUtf8(zemvar.readAllStandardError());
+        QVERIFY(QFile::setPermissions(machine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(zemvar.exitCode(), 1);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^zemvar: "_qs));
+        QVERIFY2(lines.size() == 1
+                     && lines.first() == u"zemvar: cannot read "_qs + machine + u": "_qs
+                                             + QString::fromLocal8Bit(std::strerror(EACCES)),
+                 qPrintable(err));
         QCOMPARE(QDir(machine).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 

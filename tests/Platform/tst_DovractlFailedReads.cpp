@@ -249,6 +249,101 @@ private slots:
         QVERIFY2(err.contains(machine) && err.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(err));
         QVERIFY(QFile::setPermissions(machine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || !locked);
     }
+
+    // An account stored as another kind than the file holds is not taken for a missing one: the
+    // verb that looks it up by name fails saying which entry it is and what kind it is.
+    void accountOfAnotherKindIsSaid_data()
+    {
+        QTest::addColumn<QVariant>("entry");
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("entry a text") << QVariant(u"nimbus"_qs) << QStringList{u"account"_qs, u"remove"_qs, u"nimbus"_qs}
+                                      << u"account %1 of Accounts is a text, not a dictionary"_qs;
+        QTest::newRow("name a number") << QVariant(QVariantMap{{u"Name"_qs, 42}})
+                                       << QStringList{u"account"_qs, u"terms"_qs, u"42"_qs, u"on"_qs}
+                                       << u"the Name of account %1 of Accounts is an integer, not a text"_qs;
+        QTest::newRow("no name") << QVariant(QVariantMap{{u"Type"_qs, u"mail"_qs}})
+                                 << QStringList{u"account"_qs, u"device"_qs, u"clear"_qs, u"nimbus"_qs}
+                                 << u"account %1 of Accounts has no Name"_qs;
+    }
+    void accountOfAnotherKindIsSaid()
+    {
+        QFETCH(QVariant, entry);
+        QFETCH(QStringList, verb);
+        QFETCH(QString, said);
+        const QString machine = m_copies.copyForThisRow();
+        QString out;
+        QString err;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"account"_qs, u"add"_qs, u"kept"_qs}, &out, &err), 0);
+        const QString path = machine + u"/accounts.plist"_qs;
+        QVariantMap root = Platform::PropertyList::readFile(path).toMap();
+        QVariantList accounts = root.value(u"Accounts"_qs).toList();
+        accounts.append(entry);
+        root.insert(u"Accounts"_qs, accounts);
+        QVERIFY(Platform::PropertyList::writeFile(path, root));
+        const auto before = MachineCopies::machineSnapshot(machine);
+
+        QCOMPARE(MachineCopies::dovractl(machine, verb, &out, &err), 1);
+        QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.contains(path) && err.trimmed().endsWith(said.arg(accounts.size())), qPrintable(err));
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+        // The accounts that can be named still are.
+        QCOMPARE(MachineCopies::dovractl(machine, {u"account"_qs, u"terms"_qs, u"kept"_qs, u"on"_qs}, &out, &err), 0);
+    }
+
+    // On a file system mounted read-only the consent records still read; a change fails with one
+    // line naming the database, and the file stays as it was.
+    void consentRecordsOnAReadOnlyFileSystem_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("list") << QStringList{u"konsa"_qs, u"list"_qs} << 0;
+        QTest::newRow("list a service") << QStringList{u"konsa"_qs, u"list"_qs, u"kKonsaServiceCamera"_qs} << 0;
+        QTest::newRow("set") << QStringList{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.pixo.viewer"_qs, u"full"_qs}
+                             << 1;
+    }
+    void consentRecordsOnAReadOnlyFileSystem()
+    {
+        QFETCH(QStringList, verb);
+        QFETCH(int, exitCode);
+        // A private mount of the machine's folder, remounted read-only, for the one command.
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(u"unshare"_qs).isEmpty())
+            QSKIP("no private read-only mount without the superuser and unshare");
+        const QString machine = m_copies.copyForThisRow();
+        QString out;
+        QString err;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"konsa"_qs, u"list"_qs}, &out, &err), 0);
+        const QString listed = out;
+        QVERIFY(!listed.isEmpty());
+        const auto before = MachineCopies::machineSnapshot(machine);
+        const auto run = [&](const QStringList& args) {
+            QProcess process;
+            process.start(u"unshare"_qs, QStringList{u"--mount"_qs, u"sh"_qs, u"-c"_qs,
+                                                     u"mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\""_qs,
+                                                     u"sh"_qs, machine, QStringLiteral(DOVRACTL_PATH), u"--machine"_qs, machine}
+                                             + args);
+            if (!process.waitForFinished(60000))
+                return -1;
+            out = QString::fromUtf8(process.readAllStandardOutput());
+            err = QString::fromUtf8(process.readAllStandardError());
+            return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        };
+        if (run({u"user"_qs, u"list"_qs}) != 0 && err.contains(u"mount"_qs))
+            QSKIP("no read-only mount here");
+
+        QCOMPARE(run(verb), exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+            if (verb.size() == 2)
+                QCOMPARE(out, listed);
+            else
+                QVERIFY2(out.contains(u"kKonsaServiceCamera"_qs) || out.isEmpty(), qPrintable(out));
+        } else {
+            QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
+            QVERIFY2(err.contains(machine + u"/konsa.db"_qs) && err.contains(u"read"_qs), qPrintable(err));
+        }
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDovractlFailedReads)

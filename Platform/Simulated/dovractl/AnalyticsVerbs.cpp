@@ -86,13 +86,15 @@ void analytics(Context& context, const QStringList& args)
         if (!platform.diagnosticsSubmission().store(key, parseOnOff(args.at(1)), &error))
             throw Failure(QStringLiteral("cannot write the diagnostics-submission preferences: ") + error);
     } else if (sub == QLatin1String("assistive-voice") && args.size() == 2) {
-        if (!platform.audioDonation().setEnabled(parseOnOff(args.at(1))))
-            throw Failure(QStringLiteral("cannot write the accessibility settings"));
+        QString error;
+        if (!platform.audioDonation().setEnabled(parseOnOff(args.at(1)), &error))
+            throw Failure(QStringLiteral("cannot write the accessibility settings: ") + error);
     } else if (sub == QLatin1String("voice-status") && args.size() == 2) {
         const int status = int(integer(args.at(1), std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                                        QStringLiteral("N")));
-        if (!platform.voiceAssistantSettings().storeStatus(status))
-            throw Failure(QStringLiteral("cannot write the voice assistant's settings"));
+        QString error;
+        if (!platform.voiceAssistantSettings().storeStatus(status, &error))
+            throw Failure(QStringLiteral("cannot write the voice assistant's settings: ") + error);
     } else if (sub == QLatin1String("show") && args.size() == 1) {
         show(platform);
     } else {

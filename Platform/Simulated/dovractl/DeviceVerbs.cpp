@@ -30,8 +30,9 @@ void deviceLocating(Context& context, const QStringList& args)
 {
     const QString usage = QStringLiteral("devicelocating on|off");
     expectArgs(args, 1, 1, usage);
-    if (!context.platform().deviceLocating().setEnabled(parseOnOff(args.at(0))))
-        throw Failure(QStringLiteral("cannot write the device-locating state"));
+    QString error;
+    if (!context.platform().deviceLocating().setEnabled(parseOnOff(args.at(0)), &error))
+        throw Failure(QStringLiteral("cannot write the device-locating state: ") + error);
 }
 
 } // namespace

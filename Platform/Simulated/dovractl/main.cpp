@@ -26,10 +26,8 @@ namespace {
 // Why there is no machine at the directory: none there, or one that cannot be reached.
 QString noMachine(const QString& dir)
 {
-    const QString marker = Simulated::Machine(dir).markerFile();
-    struct stat info;
-    if (::stat(QFile::encodeName(marker).constData(), &info) != 0 && errno != ENOENT)
-        return QStringLiteral("cannot read %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+    if (const std::optional<QString> problem = Simulated::Machine(dir).unreachable())
+        return *problem;
     return QStringLiteral("no machine at %1 (create one with seed)").arg(dir);
 }
 

@@ -32,8 +32,10 @@
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Support/AlertManager.h"
 #include "Support/Localization.h"
+#include "Support/PendingLoads.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
 
@@ -357,6 +359,54 @@ private slots:
         QCOMPARE(toggle->property("checked").toBool(), shownAfter);
         QCOMPARE(indicator->state(), !Platform::windowServer().suppressPrivacyIndicatorOnExternalDisplays());
         disconnect(following);
+        host.unregisterHost();
+    }
+
+    // Two quick changes of the switch, the first still being written when the second is made:
+    // the second is written after it, so the last choice is the one stored and shown.
+    void privacyIndicatorQuickChanges()
+    {
+        install(u"com.indicated.app"_qs, u"Indicated"_qs);
+        grant(kKonsaServiceCamera, u"com.indicated.app"_qs);
+        auto& windowServer = platform().windowServer();
+        QVERIFY(windowServer.setSuppressionAllowed(true));
+        QVERIFY(windowServer.setSuppressed(false));
+
+        QmlTestView view;
+        QVERIFY(view.load(kServiceView, with(service(u"CAMERA"_qs))));
+        QQuickItem* toggle = nullptr;
+        QTRY_VERIFY((toggle = view.find(u"Privacy Indicators_Toggle"_qs)) && toggle->isVisible());
+        auto* indicator = view.find(u"PrivacyIndicatorToggle"_qs)->findChild<PrivacyIndicator*>();
+        QTRY_VERIFY(indicator->loaded());
+        AuthenticationWindowHost host(view.window());
+        host.registerHost();
+        auto& prompts = platform().prompts();
+        // Both changes' writes pending: the pane's loads name it once, with their count.
+        const auto bothInFlight = [] {
+            return PendingLoads::shared().pending().contains(u"Privacy Indicators setting (2)"_qs);
+        };
+
+        windowServer.holdNextWrite();
+        const auto releasing = qScopeGuard([&] { windowServer.releaseHeldWrite(); });
+        const int stored = windowServer.writesStored();
+        prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QmlTestView::click(toggle);  // off: held in the window server
+        QTRY_VERIFY(windowServer.heldWriteWaiting());
+        QVERIFY(!toggle->property("checked").toBool());
+        const int asked = prompts.promptsBegun();
+        QmlTestView::click(toggle);  // on again, while the first is being written
+        QVERIFY(toggle->property("checked").toBool());
+        if (prompts.promptsBegun() > asked)
+            prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+        // The second change is handed over (or, written beside the first, already stored).
+        QTRY_VERIFY(bothInFlight() || windowServer.writesStored() > stored);
+        windowServer.releaseHeldWrite();
+        QTRY_COMPARE(windowServer.writesStored(), stored + 2);
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        settle();
+        QCOMPARE(Platform::windowServer().suppressPrivacyIndicatorOnExternalDisplays(), false);
+        QCOMPARE(indicator->state(), true);
+        QVERIFY(toggle->property("checked").toBool());
         host.unregisterHost();
     }
 
