@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Sentiva
 
 // The pane's one look: the metrics, fonts and colours every page, section, row, switch, sheet and
 // alert is drawn with. Nothing else in the pane names a margin, a radius or a colour of its own.
@@ -59,6 +60,8 @@ QtObject {
     // on either side.
     function dialogWidth(preferred, windowWidth) { return Math.max(0, Math.min(preferred, windowWidth - 2 * pageMargin)) }
     readonly property int buttonRadius: 7
+    // The frame around a link that has the keyboard's focus.
+    readonly property int focusRingRadius: 3
     readonly property int buttonMinimumWidth: 64
     readonly property int pickerMinimumWidth: 120
     readonly property int buttonHeight: 26
@@ -92,6 +95,8 @@ QtObject {
     readonly property color textTertiary: "#a29c8f"
     readonly property color accent: "#1d6f62"
     readonly property color link: "#1d6f62"
+    // The frame around a link or a control that has the keyboard's focus.
+    readonly property color focusRing: "#1d6f62"
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
     // An off switch stands out from the card (3:1 and more), and its knob from the track.
@@ -147,4 +152,8 @@ QtObject {
         off.mid = borderDisabled
         off.link = textDisabled
     }
+
+    // Markdown texts colour their links from the application's palette, read as they read their
+    // text: it has the pane's link colour before the first text of the pane is read.
+    Component.onCompleted: LinkHandler.useLinkColour(link)
 }

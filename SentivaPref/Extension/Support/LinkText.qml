@@ -2,18 +2,61 @@ import QtQuick
 import QtQuick.Templates as T
 import Sentiva
 
-// A text of the pane's catalogue, which may hold Markdown links. Its links go to the nearest
-// LinkHandler target: on the main list and on every page of its navigation stack, the list's
-// link handler.
+// The pane's one link. Either a text of the catalogue holding Markdown links, which go to the
+// nearest LinkHandler target (on the main list and on every page of its navigation stack, the
+// list's link handler), or, with `wholeLink`, a plain text that is a link as a whole (a "Learn
+// more…") and says `activated`. Drawn in the pane's link colour, it takes the keyboard's focus
+// on Tab and follows its link on Space or Return.
 T.Label {
     id: label
-    textFormat: Text.MarkdownText
-    color: palette.windowText
+
+    // The whole text is one link: plain text in the link colour, `activated` when followed.
+    property bool wholeLink: false
+    signal activated()
+
+    // The first link of a Markdown text: the one the keyboard follows.
+    readonly property string firstLink: {
+        if (wholeLink)
+            return ""
+        const found = /\]\(([^)\s]+)\)/.exec(text)
+        return found ? found[1] : ""
+    }
+
+    function follow() {
+        if (wholeLink)
+            activated()
+        else if (firstLink !== "")
+            LinkHandler.open(firstLink)
+    }
+
+    textFormat: wholeLink ? Text.PlainText : Text.MarkdownText
+    color: wholeLink ? Theme.link : palette.windowText
     wrapMode: Text.Wrap
     linkColor: Theme.link
+    activeFocusOnTab: wholeLink || firstLink !== ""
+    Accessible.role: wholeLink ? Accessible.Link : Accessible.StaticText
     onLinkActivated: link => LinkHandler.open(link)
 
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            label.follow()
+            event.accepted = true
+        }
+    }
+
+    background: Rectangle {
+        visible: label.activeFocus
+        color: "transparent"
+        border.color: Theme.focusRing
+        border.width: 1
+        radius: Theme.focusRingRadius
+    }
+
+    TapHandler {
+        enabled: label.wholeLink
+        onTapped: label.activated()
+    }
     HoverHandler {
-        cursorShape: label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: label.wholeLink || label.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 }

@@ -3,7 +3,8 @@
 // and from the rendered window; an open sheet has the pane's frame. A page that draws a card of
 // its own again (another radius, colour or margin) fails here. The controls, drawn in the pane,
 // look different when they take no input, and a switch stands out from its card in every state;
-// every sheet keeps inside a narrow window.
+// every sheet keeps inside a narrow window. Links have the pane's colour and the keyboard, lists
+// one row look and empty lists one wording.
 
 #include "QmlTestView.h"
 #include "TestMachine.h"
@@ -14,7 +15,11 @@
 #include "Support/AlertManager.h"
 #include "Support/PendingLoads.h"
 
+#include "Platform/Platform.h"
+#include "Platform/ActionLog.h"
+
 #include <QImage>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -496,6 +501,151 @@ private slots:
                 best = std::max(best, contrast(QColor(drawn.pixel(x, y)), face));
         }
         QVERIFY2(best >= 4.5, qPrintable(u"initials at %1:1 on %2"_qs.arg(best).arg(face.name())));
+    }
+
+    // A Markdown link on the main list is drawn in the pane's link colour, never the default blue.
+    void linksDrawInThePaneLinkColour()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        QQuickItem* link = f.view.find(u"SecurityHelpLink"_qs);
+        QVERIFY(link && shownOnScreen(link));
+        // Scrolled into view, as a person scrolls to the foot of the list.
+        for (QQuickItem* item = link->parentItem(); item; item = item->parentItem()) {
+            if (item->inherits("QQuickFlickable")) {
+                const qreal bottom = item->property("contentHeight").toReal() - item->height();
+                item->setProperty("contentY", std::max<qreal>(0, bottom));
+            }
+        }
+        const QImage image = grab(f.view.window());
+        const QImage drawn = region(image, link, f.view.window()->effectiveDevicePixelRatio());
+        QVERIFY(!drawn.isNull());
+        const QColor expected = f.colour("link");
+        int inLinkColour = 0;
+        int blue = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor p(drawn.pixel(x, y));
+                if (std::abs(p.red() - expected.red()) + std::abs(p.green() - expected.green())
+                        + std::abs(p.blue() - expected.blue()) <= 40)
+                    ++inLinkColour;
+                if (p.blue() > p.red() + 100 && p.blue() > p.green() + 100)
+                    ++blue;
+            }
+        }
+        QVERIFY2(inLinkColour >= 20 && blue == 0,
+                 qPrintable(u"%1 pixels in the link colour, %2 blue"_qs.arg(inLinkColour).arg(blue)));
+    }
+
+    // The Bastra Mode page's "Learn more…" is reached with Tab and followed with Space.
+    void bastraModeLinkFollowsTheKeyboard()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"BastraMode"_qs, true));
+        QQuickItem* link = f.view.find(u"BastraModeLearnMore"_qs);
+        QVERIFY(link && shownOnScreen(link));
+        QQuickWindow* window = f.view.window();
+        window->requestActivate();
+        for (int presses = 0; presses < 40 && !link->hasActiveFocus(); ++presses)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY2(link->hasActiveFocus(), "Tab never reaches the link");
+        const qsizetype before = Platform::actions().recorded().size();
+        QTest::keyClick(window, Qt::Key_Space);
+        const QStringList after = Platform::actions().recorded().mid(before);
+        QVERIFY2(after.join(u'\n').contains(u"http"_qs), qPrintable(after.join(u'\n')));
+    }
+
+    // With nothing selected a list's "−" is drawn faded, unlike the usable "+" beside it: it
+    // looks as it works, in a list and in a tree.
+    void disabledRemoveButtonLooksDisabled_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("addName");
+        QTest::addColumn<QString>("removeName");
+        QTest::newRow("apps") << u"Privacy_Accessibility"_qs << u"addButton"_qs << u"removeButton"_qs;
+        QTest::newRow("files tree") << u"Privacy_FilesAndFolders"_qs << QString() << u"removeButton"_qs;
+    }
+    void disabledRemoveButtonLooksDisabled()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, addName);
+        QFETCH(QString, removeName);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(key, true));
+        QQuickItem* add = nullptr;
+        QQuickItem* remove = nullptr;
+        QTRY_VERIFY((remove = f.view.find(removeName)) && shownOnScreen(remove));
+        QVERIFY(!remove->isEnabled());
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        // The contrast of a button's glyph against the face around it.
+        const auto inkContrast = [&](const QQuickItem* button) {
+            const QImage drawn = region(image, button, ratio);
+            const QColor face(drawn.pixel(1, 1));
+            double best = 1.0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    best = std::max(best, contrast(QColor(drawn.pixel(x, y)), face));
+            }
+            return best;
+        };
+        const double locked = inkContrast(remove);
+        // Faded: well under the 4.5:1 of a usable title.
+        QVERIFY2(locked < 3.0, qPrintable(u"\u2212 at %1:1"_qs.arg(locked)));
+        if (!addName.isEmpty()) {
+            QVERIFY((add = f.view.find(addName)) && add->isEnabled());
+            const double usable = inkContrast(add);
+            QVERIFY2(usable >= 4.5, qPrintable(u"+ at %1:1"_qs.arg(usable)));
+        }
+    }
+
+    // The System Services sheet's rows are drawn as every list's rows: one card, a line between
+    // two rows.
+    void systemServicesRowsHaveTheListLook()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Privacy_LocationServices"_qs, true));
+        QQuickItem* details = nullptr;
+        QTRY_VERIFY((details = f.view.find(u"SystemServicesDetailsButton"_qs)) && details->isEnabled()
+                    && shownOnScreen(details));
+        QmlTestView::click(details);
+        const auto close = qScopeGuard([&] {
+            if (QQuickItem* done = f.view.find(u"SystemServicesDone"_qs))
+                QmlTestView::click(done);
+        });
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY((list = f.view.find(u"SystemServicesList"_qs)) && list->property("count").toInt() >= 2);
+        auto* rows = list->property("contentItem").value<QQuickItem*>();
+                QList<QQuickItem*> delegates;
+        for (QQuickItem* child : rows->childItems()) {
+            if (child->property("item").isValid())
+                delegates.append(child);
+        }
+        std::sort(delegates.begin(), delegates.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<QQuickItem*> popups = shownPopups(f.view.window());
+            return !popups.isEmpty() && popups.first()->opacity() == 1.0 && popups.first()->scale() == 1.0;
+        }));
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QColor line = f.colour("separator");
+        // Halfway along the top edge of the second row: the line between the first two.
+        const QPointF at = delegates.at(1)->mapToScene({delegates.at(1)->width() / 2, 0.5});
+        const QColor drawn(image.pixel(int(at.x() * ratio), int(at.y() * ratio)));
+        QVERIFY2(near(drawn, line), qPrintable(u"%1 between two rows where %2 belongs"_qs.arg(drawn.name(), line.name())));
+        for (QQuickItem* row : std::as_const(delegates))
+            QVERIFY2(QString::fromLatin1(row->metaObject()->className()).startsWith(u"CardRow"_qs), qPrintable(describe(row)));
+    }
+
+    // An empty list says so in the pane's one wording.
+    void emptyListsShareOneWording()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Privacy_Sarvine"_qs, true));
+        QQuickItem* empty = nullptr;
+        QTRY_VERIFY((empty = f.view.find(u"emptyAppList"_qs)) && shownOnScreen(empty));
+        const QString text = empty->property("text").toString();
+        QVERIFY2(QRegularExpression(u"^No app has asked to .+ yet\\.$"_qs).match(text).hasMatch(), qPrintable(text));
     }
 
     // In a window 480 px wide every sheet stands inside the window with a page margin to spare,

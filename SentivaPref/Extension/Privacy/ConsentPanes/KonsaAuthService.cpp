@@ -23,13 +23,13 @@ namespace {
 [[maybe_unused]] const char* const kCalendarsQuitAllow = QT_TRID_NOOP("CALENDARS_QUIT_ALLOW_TITLE");
 //% "“%1” can keep using your calendars until it quits"
 [[maybe_unused]] const char* const kCalendarsQuitRevoke = QT_TRID_NOOP("CALENDARS_QUIT_REVOKE_TITLE");
-//% "Choose whether the applications below may read what you copy, or must ask first."
+//% "Choose whether the apps below may read what you copy, or must ask first."
 [[maybe_unused]] const char* const kPasteboardSummary = QT_TRID_NOOP("PASTEBOARD_ACCESS_SUMMARY");
 //% "No app has asked to paste what other apps copied yet."
 [[maybe_unused]] const char* const kPasteboardEmpty = QT_TRID_NOOP("PASTEBOARD_ACCESS_EMPTY_APP_LIST");
-//% "“%1” can paste from other applications after it quits"
+//% "“%1” can paste from other apps after it quits"
 [[maybe_unused]] const char* const kPasteboardQuitAllow = QT_TRID_NOOP("PASTEBOARD_ACCESS_QUIT_ALLOW_TITLE");
-//% "“%1” can keep pasting from other applications until it quits"
+//% "“%1” can keep pasting from other apps until it quits"
 [[maybe_unused]] const char* const kPasteboardQuitRevoke = QT_TRID_NOOP("PASTEBOARD_ACCESS_QUIT_REVOKE_TITLE");
 
 } // namespace

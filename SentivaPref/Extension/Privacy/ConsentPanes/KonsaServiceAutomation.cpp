@@ -29,9 +29,9 @@ namespace {
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("AUTOMATION_SUMMARY");
 //% "No app has asked to control other apps yet."
 [[maybe_unused]] const char* const kEmptyKey = QT_TRID_NOOP("AUTOMATION_EMPTY_APP_LIST");
-//% "“%1” can control other applications after it quits"
+//% "“%1” can control other apps after it quits"
 [[maybe_unused]] const char* const kQuitAllowKey = QT_TRID_NOOP("AUTOMATION_QUIT_ALLOW_TITLE");
-//% "“%1” can keep controlling other applications until it quits"
+//% "“%1” can keep controlling other apps until it quits"
 [[maybe_unused]] const char* const kQuitRevokeKey = QT_TRID_NOOP("AUTOMATION_QUIT_REVOKE_TITLE");
 
 // What the tree needs from outside the GUI thread: where each controlled app is, and the names

@@ -13,7 +13,7 @@ const char* const kOptionsKey = QT_TRID_NOOP("OPTIONS…");
 // The options sheet's texts.
 //% "Calendar access of “%1”"
 [[maybe_unused]] const char* const kSheetTitleKey = QT_TRID_NOOP("%1 CALENDARS_OPTIONS_VIEW");
-//% "Choose whether the application may read and change your calendars, or only add events to them."
+//% "Choose whether the app may read and change your calendars, or only add events to them."
 [[maybe_unused]] const char* const kSheetDescriptionKey = QT_TRID_NOOP("CALENDARS_OPTIONS_VIEW_DESC");
 
 std::optional<QString> optionsButtonTitle(const Platform::KonsaRecordPtr& record)

@@ -28,7 +28,7 @@ namespace {
 // Texts of the generic consent services' pages.
 //% "The apps switched on below may read every file on this computer: mail, messages, backups, and the files other apps keep for themselves."
 [[maybe_unused]] const char* const kFullDiskAccessSummary = QT_TRID_NOOP("FULL_DISK_ACCESS_SUMMARY");
-//% "No applications have requested access to all files."
+//% "No app has asked to use all files yet."
 [[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
 //% "Full Disk Access"
 [[maybe_unused]] const char* const kFullDiskAccessHeader = QT_TRID_NOOP("FULL_DISK_ACCESS_HEADER");
@@ -38,7 +38,7 @@ namespace {
 [[maybe_unused]] const char* const kFullDiskAccessQuitRevoke = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_REVOKE_TITLE");
 //% "The apps switched on below may use your media and music library."
 [[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
-//% "No applications have requested access to your media and music library."
+//% "No app has asked to use your media and music library yet."
 [[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
 //% "“%1” can use your media library after it quits"
 [[maybe_unused]] const char* const kMediaLibraryQuitAllow = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_ALLOW_TITLE");
@@ -46,7 +46,7 @@ namespace {
 [[maybe_unused]] const char* const kMediaLibraryQuitRevoke = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_REVOKE_TITLE");
 //% "The apps switched on below may use Sarvine."
 [[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
-//% "No applications have requested access to Sarvine."
+//% "No app has asked to use Sarvine yet."
 [[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
 //% "“%1” can use Sarvine after it quits"
 [[maybe_unused]] const char* const kSarvineQuitAllow = QT_TRID_NOOP("SARVINE_QUIT_ALLOW_TITLE");
@@ -54,7 +54,7 @@ namespace {
 [[maybe_unused]] const char* const kSarvineQuitRevoke = QT_TRID_NOOP("SARVINE_QUIT_REVOKE_TITLE");
 //% "The apps switched on below may control this computer from another one."
 [[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
-//% "No applications have requested to control this computer remotely."
+//% "No app has asked to control this computer remotely yet."
 [[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");
 //% "Remote Desktop"
 [[maybe_unused]] const char* const kRemoteDesktopHeader = QT_TRID_NOOP("REMOTE_DESKTOP_HEADER");

@@ -201,7 +201,7 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
 
-                    delegate: Rectangle {
+                    delegate: CardRow {
                         id: rowBox
                         required property int index
                         required property QtObject item
@@ -209,21 +209,20 @@ Item {
                         readonly property bool selectable: !item.isManaged
                         objectName: item.name + "_Row"
                         width: list.width
-                        implicitHeight: rowView.implicitHeight + 10
-                        color: selected ? Theme.rowSelected : (index % 2 === 1 ? Theme.rowAlternate : "transparent")
+                        first: index === 0
+                        color: selected ? Theme.rowSelected : Theme.cardColor
 
                         // Behind the row's controls: a click on the row itself selects it.
                         MouseArea {
-                            anchors.fill: parent
+                            width: parent.width
+                            height: rowView.implicitHeight
                             enabled: rowBox.selectable
                             onClicked: (mouse) => root.konsa.selectRow(rowBox.index, mouse.modifiers)
                         }
                         ApplicationItemView {
                             id: rowView
                             item: rowBox.item
-                            x: 8
-                            y: 5
-                            width: parent.width - 16
+                            width: parent.width
                         }
                     }
                 }

@@ -189,7 +189,7 @@ AlertDescription removalFailedAlert(const QString& path)
     alert.id = QStringLiteral("REMOVE_APP_FAILED ") + path;
     //% "“%1” could not be removed"
     alert.localizedTitle = fillPlaceholders(qtTrId("REMOVE_APP_FAILED_TITLE %@"), {name});
-    //% "The system did not accept the change, so the application keeps its access. Try again, or ask the administrator of this computer."
+    //% "The system did not accept the change, so the app keeps its access. Try again, or ask the administrator of this computer."
     alert.message = QStringLiteral(QT_TRID_NOOP("REMOVE_APP_FAILED_MESSAGE"));
     //% "OK"
     alert.primaryButtonTitle = QStringLiteral(QT_TRID_NOOP("OK"));

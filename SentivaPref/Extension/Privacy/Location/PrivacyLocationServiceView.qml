@@ -223,19 +223,14 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    TextButton {
+                    LinkText {
                         objectName: "LocationDisclosureLink"
                         Accessible.name: objectName
-                        flat: true
+                        wholeLink: true
                         // The platform's own words, shown as they are.
-                        contentItem: Label {
-                            objectName: "LocationDisclosureLinkTitle"
-                            text: root.service.disclosureButtonTitle
-                            textFormat: Text.PlainText
-                            color: Theme.link
-                            font.pixelSize: Theme.captionFontSize + 1
-                        }
-                        onClicked: root.service.presentDisclosure(root.Window.window)
+                        text: root.service.disclosureButtonTitle
+                        font.pixelSize: Theme.captionFontSize + 1
+                        onActivated: root.service.presentDisclosure(root.Window.window)
                     }
                 }
             }

@@ -59,17 +59,25 @@ Sheet {
             ListView {
                 id: rows
                 objectName: "SystemServicesList"
-                x: Theme.rowHorizontalPadding - 6
                 y: 4
-                width: parent.width - 2 * x
+                width: parent.width
                 height: Math.min(contentHeight, 440)
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 model: root.service.serviceListModel
                 // The row's required `item` is the model's item role.
-                delegate: PrivacyItemView {
+                delegate: CardRow {
+                    id: serviceRow
+                    required property int index
+                    required property QtObject item
                     width: ListView.view.width
+                    first: index === 0
+                    verticalPadding: 0
+                    PrivacyItemView {
+                        item: serviceRow.item
+                        width: parent.width
+                    }
                 }
             }
         }

@@ -18,11 +18,11 @@ const char* const kOptionsKey = QT_TRID_NOOP("OPTIONS…");
 // The options sheet's texts.
 //% "Photos access of “%1”"
 [[maybe_unused]] const char* const kSheetTitleKey = QT_TRID_NOOP("%1 PHOTOS_OPTIONS_VIEW");
-//% "Choose whether the application may use your whole photo library, or only the items you select."
+//% "Choose whether the app may use your whole photo library, or only the items you select."
 [[maybe_unused]] const char* const kSheetDescriptionKey = QT_TRID_NOOP("PHOTOS_OPTIONS_VIEW_DESC");
 //% "Reset"
 [[maybe_unused]] const char* const kResetKey = QT_TRID_NOOP("RESET");
-//% "Reset forgets the items you selected for the application; it asks you again the next time it needs photos."
+//% "Reset forgets the items you selected for the app; it asks you again the next time it needs photos."
 [[maybe_unused]] const char* const kResetNoteKey = QT_TRID_NOOP("RESET_NOTE");
 
 bool newerFormat(const Platform::KonsaRecordPtr& record)

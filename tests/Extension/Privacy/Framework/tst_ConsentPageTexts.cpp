@@ -18,6 +18,7 @@
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Support/Localization.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
 
@@ -87,6 +88,15 @@ private slots:
                 missing << key;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_qs)));
+        // One wording for a kind of text: an empty list says no app has asked, and the pages
+        // speak of apps, never of applications.
+        static const QRegularExpression emptyList(u"^No app has asked to .+ yet\\.$"_qs);
+        for (const QString& key : std::as_const(keys)) {
+            const QString text = catalogue.translate(nullptr, key.toUtf8().constData());
+            if (key.endsWith(u"_EMPTY_APP_LIST"_qs))
+                QVERIFY2(emptyList.match(text).hasMatch(), qPrintable(key + u": "_qs + text));
+            QVERIFY2(!text.contains(u"application"_qs, Qt::CaseInsensitive), qPrintable(key + u": "_qs + text));
+        }
     }
 
     // Texts whose keys are the sentences themselves: the camera's plug-in warning and the

@@ -108,7 +108,7 @@ private slots:
         QVERIFY(view.load(u"Extension/Privacy/Framework/KonsaServiceView.qml"_qs, with(media.get())));
         QTRY_VERIFY(view.find(u"emptyAppList"_qs));
         QCOMPARE(view.find(u"emptyAppList"_qs)->property("text").toString(),
-                 u"No applications have requested access to your media and music library."_qs);
+                 u"No app has asked to use your media and music library yet."_qs);
         QVERIFY(!view.find(u"summary"_qs));
         QVERIFY(!view.find(u"appList"_qs));
 

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(f.find(u"SystemServicesDetailsButton"_qs)->isEnabled());
         QVERIFY(!f.shown(u"SystemServices_Recent"_qs));
         QVERIFY(f.shown(u"LocationRecentlyAccessedNote"_qs));
-        QTRY_COMPARE(f.find(u"LocationDisclosureLinkTitle"_qs)->property("text").toString(),
+        QTRY_COMPARE(f.find(u"LocationDisclosureLink"_qs)->property("text").toString(),
                      u"About Location Services & Privacy…"_qs);
         QVERIFY(f.service->isAppStatusRegistered());
         QVERIFY(!f.service->systemService()->disabled());

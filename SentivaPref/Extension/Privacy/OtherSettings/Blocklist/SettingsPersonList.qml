@@ -51,7 +51,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            delegate: Rectangle {
+            delegate: CardRow {
                 id: entryRow
                 required property int index
                 required property string title
@@ -67,13 +67,15 @@ Item {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: identifier
                 width: list.width
-                implicitHeight: rowContent.implicitHeight
-                color: selected ? Theme.rowSelected : (index % 2 === 1 ? Theme.rowAlternate : "transparent")
+                first: index === 0
+                verticalPadding: 0
+                color: selected ? Theme.rowSelected : Theme.cardColor
 
                 SettingsRow {
                     id: rowContent
-                    x: Theme.rowHorizontalPadding
-                    width: parent.width - 2 * Theme.rowHorizontalPadding
+                    // At the card's row padding, in line with the unknown callers' row below.
+                    x: Theme.rowHorizontalPadding - parent.x
+                    width: entryRow.width - 2 * Theme.rowHorizontalPadding
                     title: entryRow.title
                     ContactAvatarView {
                         hasContact: entryRow.hasContact

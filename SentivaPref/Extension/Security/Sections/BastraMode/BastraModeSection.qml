@@ -59,22 +59,16 @@ FormPage {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Label {
+                LinkText {
                     objectName: "BastraModeLearnMore"
-                    Accessible.role: Accessible.Link
                     Accessible.name: objectName
+                    wholeLink: true
                     //: Link for more info about Bastra Mode
                     //% "Learn more…"
                     text: qsTrId("Learn more…")
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.captionFontSize
-                    color: Theme.link
                     Layout.topMargin: 2
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: root.model.openLearnMore()
-                    }
+                    onActivated: root.model.openLearnMore()
                 }
             }
             TextButton {
