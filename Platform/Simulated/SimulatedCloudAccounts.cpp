@@ -1,11 +1,12 @@
 #include "SimulatedCloudAccounts.h"
+
+#include "CloudAccountEntries.h"
+#include "CloudAccountServer.h"
 #include "StoredValue.h"
 
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <vector>
 
 namespace Simulated {
 
@@ -30,10 +31,10 @@ const QString SimulatedCloudAccounts::kDeviceListKey = QStringLiteral("DeviceLis
 const QString SimulatedCloudAccounts::kDataclassesKey = QStringLiteral("Dataclasses");
 const QString SimulatedCloudAccounts::kDataProtectionKey = QStringLiteral("DataProtection");
 
-namespace {
-
-using Platform::AccountAuthenticationController;
+using namespace CloudAccountEntries;
 using Platform::AccountAuthenticationError;
+
+namespace {
 
 // The account types this store knows.
 const QStringList& knownAccountTypes()
@@ -41,306 +42,6 @@ const QStringList& knownAccountTypes()
     static const QStringList types{QString::fromLatin1(Platform::kAccountTypeNimbra)};
     return types;
 }
-
-AccountAuthenticationError serverError(int code, const QString& message)
-{
-    return {{QString::fromLatin1(AccountAuthenticationController::errorDomain), code, message}, std::nullopt};
-}
-
-AccountAuthenticationError offlineError()
-{
-    AccountAuthenticationError error = serverError(AccountAuthenticationController::unreachable,
-                                                   QStringLiteral("The account server could not be reached."));
-    error.underlying = Platform::Error{QString::fromLatin1(Platform::kURLLoadingErrorDomain),
-                                       Platform::kURLErrorNotConnectedToInternet,
-                                       QStringLiteral("This computer has no network connection.")};
-    return error;
-}
-
-Platform::Account toAccount(const QVariantMap& entry)
-{
-    Platform::Account account;
-    account.identifier = entry.value(SimulatedCloudAccounts::kIdentifierKey).toString();
-    account.accountTypeIdentifier = entry.value(SimulatedCloudAccounts::kTypeKey).toString();
-    account.username = entry.value(SimulatedCloudAccounts::kNameKey).toString();
-    account.properties = entry.value(SimulatedCloudAccounts::kPropertiesKey).toMap();
-    return account;
-}
-
-QVariantList accountsOf(const QVariantMap& state)
-{
-    return state.value(SimulatedCloudAccounts::kAccountsKey).toList();
-}
-
-qsizetype indexOf(const QVariantList& accounts, const QString& key, const QString& value, bool inProperties)
-{
-    for (qsizetype i = 0; i < accounts.size(); ++i) {
-        const QVariantMap entry = accounts.at(i).toMap();
-        const QVariantMap holder = inProperties ? entry.value(SimulatedCloudAccounts::kPropertiesKey).toMap() : entry;
-        const QVariant found = holder.value(key);
-        if (found.typeId() == QMetaType::QString && found.toString() == value)
-            return i;
-    }
-    return -1;
-}
-
-// What a stored value is, for a line saying an entry is not what the file should hold.
-QString kindOfValue(const QVariant& value)
-{
-    using StoredValue::Kind;
-    for (const Kind kind : {Kind::Dictionary, Kind::List, Kind::Text, Kind::Boolean, Kind::Integer, Kind::Real}) {
-        if (StoredValue::isOfKind(value, kind))
-            return StoredValue::kindName(kind);
-    }
-    if (value.typeId() == QMetaType::QByteArray)
-        return QStringLiteral("data");
-    if (value.typeId() == QMetaType::QDateTime)
-        return QStringLiteral("a date");
-    return QStringLiteral("another kind of value");
-}
-
-// The first account that cannot be looked up by name (an entry that is no dictionary, or a name
-// that is no text), said with what it is; none when every entry can be.
-std::optional<QString> unnamedAccount(const QVariantList& accounts)
-{
-    for (qsizetype i = 0; i < accounts.size(); ++i) {
-        const QVariant& entry = accounts.at(i);
-        if (!StoredValue::isOfKind(entry, StoredValue::Kind::Dictionary))
-            return QStringLiteral("account %1 of %2 is %3, not a dictionary")
-                .arg(i + 1)
-                .arg(SimulatedCloudAccounts::kAccountsKey, kindOfValue(entry));
-        const QVariant name = entry.toMap().value(SimulatedCloudAccounts::kNameKey);
-        if (!name.isValid())
-            return QStringLiteral("account %1 of %2 has no %3").arg(i + 1).arg(SimulatedCloudAccounts::kAccountsKey,
-                                                                            SimulatedCloudAccounts::kNameKey);
-        if (!StoredValue::isOfKind(name, StoredValue::Kind::Text))
-            return QStringLiteral("the %1 of account %2 of %3 is %4, not a text")
-                .arg(SimulatedCloudAccounts::kNameKey)
-                .arg(i + 1)
-                .arg(SimulatedCloudAccounts::kAccountsKey, kindOfValue(name));
-    }
-    return std::nullopt;
-}
-
-qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& alternateDirectoryID)
-{
-    return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
-}
-
-void putConfigurationValue(QVariantMap& entry, const QString& identifier, const QVariant& value)
-{
-    QVariantMap configuration = entry.value(SimulatedCloudAccounts::kConfigurationKey).toMap();
-    configuration.insert(identifier, value);
-    entry.insert(SimulatedCloudAccounts::kConfigurationKey, configuration);
-}
-
-// The server's account for a directory identifier: its index, or the server's refusal when it
-// has none (or no identifier was given).
-struct ServerAccount {
-    qsizetype index = -1;
-    std::optional<AccountAuthenticationError> refusal;
-};
-ServerAccount serverAccount(const QVariantList& accounts, const std::optional<QString>& alternateDirectoryID)
-{
-    const qsizetype index = alternateDirectoryID ? indexOfDirectoryID(accounts, *alternateDirectoryID) : -1;
-    if (index < 0)
-        return {index, serverError(AccountAuthenticationController::noAccount, QStringLiteral("No account has that identifier."))};
-    return {index, std::nullopt};
-}
-
-const QStringList& deviceListAnswerNames()
-{
-    static const QStringList names{QStringLiteral("answer"), QStringLiteral("error"), QStringLiteral("never"),
-                                   QStringLiteral("no-controller")};
-    return names;
-}
-
-SimulatedCloudAccounts::DeviceListAnswer deviceListAnswer(const QVariantMap& state)
-{
-    const qsizetype index = deviceListAnswerNames().indexOf(state.value(SimulatedCloudAccounts::kDeviceListKey).toString());
-    return index < 0 ? SimulatedCloudAccounts::DeviceListAnswer::answer : SimulatedCloudAccounts::DeviceListAnswer(index);
-}
-
-Platform::AccountDevice toDevice(const QVariantMap& entry)
-{
-    const auto text = [&](const QString& key) -> std::optional<QString> {
-        const QVariant value = entry.value(key);
-        return value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
-    };
-    const QVariant updated = entry.value(SimulatedCloudAccounts::kLastUpdatedKey);
-    return {text(SimulatedCloudAccounts::kSerialNumberKey),
-            updated.typeId() == QMetaType::QDateTime ? std::optional(updated.toDateTime()) : std::nullopt,
-            text(SimulatedCloudAccounts::kOSNameKey), text(SimulatedCloudAccounts::kOSVersionKey)};
-}
-
-QVariantMap fromDevice(const Platform::AccountDevice& device)
-{
-    QVariantMap entry;
-    if (device.serialNumber)
-        entry.insert(SimulatedCloudAccounts::kSerialNumberKey, *device.serialNumber);
-    if (device.operatingSystemName)
-        entry.insert(SimulatedCloudAccounts::kOSNameKey, *device.operatingSystemName);
-    if (device.operatingSystemVersion)
-        entry.insert(SimulatedCloudAccounts::kOSVersionKey, *device.operatingSystemVersion);
-    if (device.lastUpdated)
-        entry.insert(SimulatedCloudAccounts::kLastUpdatedKey, device.lastUpdated->toUTC());
-    return entry;
-}
-
-} // namespace
-
-struct SimulatedCloudAccounts::Shared {
-    explicit Shared(QString path) : file(std::move(path)) {}
-
-    StateFile file;
-    mutable QMutex mutex;
-    std::optional<AccountAuthenticationError> failUserInformation;
-    std::optional<AccountAuthenticationError> failConfigurationRead;
-    std::optional<AccountAuthenticationError> failConfigurationWrite;
-    bool nothingForUserInformation = false;
-    bool nothingForAuthenticationAccount = false;
-    // Device-list requests the server leaves unanswered (kept, as a server would keep them open).
-    std::vector<AccountAuthenticationController::DeviceListCallback> unanswered;
-
-    // The state for a call of the account server, or the error it answers. Call with the lock.
-    std::optional<AccountAuthenticationError> serverState(std::optional<AccountAuthenticationError>& injected,
-                                                          QVariantMap* state) const
-    {
-        if (injected)
-            return std::exchange(injected, std::nullopt);
-        const StateFile::Contents contents = file.read();
-        if (contents.error)
-            return serverError(AccountAuthenticationController::refused, *contents.error);
-        if (contents.boolean(kOfflineKey).value_or(false))
-            return offlineError();
-        *state = contents.values;
-        return std::nullopt;
-    }
-};
-
-namespace {
-
-class Controller final : public AccountAuthenticationController {
-public:
-    explicit Controller(std::shared_ptr<SimulatedCloudAccounts::Shared> shared) : m_shared(std::move(shared)) {}
-
-    UserInformationAnswer userInformation(const QString& alternateDirectoryID) override
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        QVariantMap state;
-        if (auto error = m_shared->serverState(m_shared->failUserInformation, &state))
-            return {std::nullopt, error};
-        if (std::exchange(m_shared->nothingForUserInformation, false))
-            return {};
-        const QVariantList accounts = accountsOf(state);
-        const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
-        if (account.refusal)
-            return {std::nullopt, account.refusal};
-        const QVariantMap information =
-            accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kUserInformationKey).toMap();
-        Platform::AccountUserInformation answer;
-        const auto flag = [&](const QString& key) -> std::optional<bool> {
-            const QVariant value = information.value(key);
-            return value.typeId() == QMetaType::Bool ? std::optional(value.toBool()) : std::nullopt;
-        };
-        answer.isUnderage = flag(SimulatedCloudAccounts::kUnderageKey);
-        answer.isLegacyStudent = flag(SimulatedCloudAccounts::kLegacyStudentKey);
-        answer.securityLevel = information.value(SimulatedCloudAccounts::kSecurityLevelKey).toLongLong();
-        return {answer, std::nullopt};
-    }
-
-    ConfigurationAnswer configurationValues(const QStringList& identifiers,
-                                            const std::optional<QString>& alternateDirectoryID) override
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        QVariantMap state;
-        if (auto error = m_shared->serverState(m_shared->failConfigurationRead, &state))
-            return {std::nullopt, error};
-        const QVariantList accounts = accountsOf(state);
-        const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
-        if (account.refusal)
-            return {std::nullopt, account.refusal};
-        const QVariantMap configuration =
-            accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kConfigurationKey).toMap();
-        QVariantMap values;
-        for (const QString& identifier : identifiers) {
-            if (configuration.contains(identifier))
-                values.insert(identifier, configuration.value(identifier));
-        }
-        return {values, std::nullopt};
-    }
-
-    SetAnswer setConfigurationValue(const QString& value, const QString& identifier,
-                                    const std::optional<QString>& alternateDirectoryID) override
-    {
-        QMutexLocker lock(&m_shared->mutex);
-        if (auto injected = std::exchange(m_shared->failConfigurationWrite, std::nullopt))
-            return {false, injected};
-        // Read, changed and written under the file's lock, which the directory shares.
-        SetAnswer answer{true, std::nullopt};
-        const std::optional<QString> failure = m_shared->file.update([&](QVariantMap& state) {
-            if (StoredValue::boolean(state.value(SimulatedCloudAccounts::kOfflineKey), false, m_shared->file.path(),
-                                     SimulatedCloudAccounts::kOfflineKey)) {
-                answer = {false, offlineError()};
-                return false;
-            }
-            QVariantList accounts = accountsOf(state);
-            const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
-            if (account.refusal) {
-                answer = {false, account.refusal};
-                return false;
-            }
-            QVariantMap entry = accounts.at(account.index).toMap();
-            putConfigurationValue(entry, identifier, value);
-            accounts[account.index] = entry;
-            state.insert(SimulatedCloudAccounts::kAccountsKey, accounts);
-            return true;
-        });
-        if (failure)
-            return {false, serverError(refused, *failure)};
-        return answer;
-    }
-
-    void fetchDeviceList(const Platform::DeviceListRequestContext& context, DeviceListCallback callback) override
-    {
-        (void)QtConcurrent::run([shared = m_shared, id = context.alternateDirectoryID, callback = std::move(callback)] {
-            QMutexLocker lock(&shared->mutex);
-            std::optional<AccountAuthenticationError> none;
-            QVariantMap state;
-            if (auto error = shared->serverState(none, &state)) {
-                lock.unlock();
-                callback(std::nullopt, error);
-                return;
-            }
-            switch (deviceListAnswer(state)) {
-            case SimulatedCloudAccounts::DeviceListAnswer::never:
-                shared->unanswered.push_back(callback);
-                return;
-            case SimulatedCloudAccounts::DeviceListAnswer::error:
-                lock.unlock();
-                callback(std::nullopt, serverError(refused, QStringLiteral("The server refused the device list.")));
-                return;
-            case SimulatedCloudAccounts::DeviceListAnswer::answer:
-            case SimulatedCloudAccounts::DeviceListAnswer::noController:
-                break;
-            }
-            const QVariantList accounts = accountsOf(state);
-            const ServerAccount account = serverAccount(accounts, id);
-            lock.unlock();
-            if (account.refusal) {
-                callback(std::nullopt, account.refusal);
-                return;
-            }
-            QList<Platform::AccountDevice> devices;
-            for (const QVariant& entry : accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kDevicesKey).toList())
-                devices.append(toDevice(entry.toMap()));
-            callback(devices, std::nullopt);
-        });
-    }
-
-private:
-    std::shared_ptr<SimulatedCloudAccounts::Shared> m_shared;
-};
 
 } // namespace
 
@@ -394,7 +95,7 @@ std::shared_ptr<Platform::AccountAuthenticationController> SimulatedCloudAccount
 {
     if (const std::optional<QVariantMap> stored = state(); stored && deviceListAnswer(*stored) == DeviceListAnswer::noController)
         return nullptr;
-    return std::make_shared<Controller>(m_shared);
+    return CloudAccountServer::makeController(m_shared);
 }
 
 std::optional<Platform::AuthenticationAccount> SimulatedCloudAccounts::authenticationAccount(
@@ -446,9 +147,7 @@ void SimulatedCloudAccounts::authenticate(const Platform::AuthenticationContext&
                                                     : indexOf(accounts, QStringLiteral("accountID"), accountID, true);
         lock.unlock();
         if (index < 0) {
-            callback(std::nullopt, serverError(AccountAuthenticationController::noAccount,
-                                               QStringLiteral("No account has that identifier."))
-                                       .error);
+            callback(std::nullopt, CloudAccountServer::noAccountError().error);
             return;
         }
         const qint64 level =

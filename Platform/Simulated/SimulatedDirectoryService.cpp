@@ -1,106 +1,41 @@
 #include "SimulatedDirectoryService.h"
-#include "StoredValue.h"
 
+#include "PasswordHashes.h"
+#include "SimulatedLocalNode.h"
 #include "SimulatedVolumeRecovery.h"
+#include "StoredValue.h"
+#include "UserEntries.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
-#include "Platform/Secret.h"
 
 #include <QRegularExpression>
 #include <QUuid>
-
-#include <sodium.h>
 
 #include <algorithm>
 
 namespace Simulated {
 
+using namespace UserEntries;
+
 namespace {
 
-const QString kUsers = QStringLiteral("users");
-const QString kName = QStringLiteral("name");
-const QString kFullName = QStringLiteral("fullName");
-const QString kUID = QStringLiteral("uid");
-const QString kGroups = QStringLiteral("groups");
-const QString kPasswordHash = QStringLiteral("passwordHash");
-const QString kUUID = QStringLiteral("uuid");
-const QString kAdminGroup = QStringLiteral("admin");
 constexpr uint kFirstUserID = 3001;
 
-// A stored UUID in its standard form, else empty: the directory hands out nothing else.
-QString uuidOf(const QVariantMap& entry)
-{
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
-    const QVariant value = entry.value(kUUID);
-    if (value.typeId() != QMetaType::QString || !form.match(value.toString()).hasMatch())
-        return QString();
-    return value.toString();
-}
+const QString kGuestEnabled = QStringLiteral("GuestEnabled");
+const QString kGuestConfigured = QStringLiteral("GuestConfigured");
+const QString kPolicy = QStringLiteral("PasswordPolicy");
+const QString kMinLength = QStringLiteral("MinLength");
+const QString kMaxLength = QStringLiteral("MaxLength");
+const QString kRequiresDigit = QStringLiteral("RequiresDigit");
+const QString kRequiresLetter = QStringLiteral("RequiresLetter");
+const QString kEncryptionPolicyUsers = QStringLiteral("EncryptionPolicyUsers");
+const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable");
 
-// What one user's value is called in a message: "groups of morgan".
-QString userKey(const QVariantMap& entry, const QString& key)
+Platform::Error adminError(int code, const QString& message)
 {
-    return QStringLiteral("%1 of %2").arg(key, entry.value(kName).toString());
-}
-
-// A user's groups, read as a list of texts: any other value (logged) is no group at all.
-QStringList groupsOf(const QVariantMap& entry, const QString& where)
-{
-    const QVariant groups = entry.value(kGroups);
-    if (!groups.isValid())
-        return {};
-    QStringList found;
-    if (groups.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& group : groups.toList()) {
-            if (group.typeId() != QMetaType::QString) {
-                found.clear();
-                break;
-            }
-            found.append(group.toString());
-        }
-        if (found.size() == groups.toList().size())
-            return found;
-    }
-    StoredValue::reportWrongKind(where, userKey(entry, kGroups), QStringLiteral("a list of texts"));
-    return {};
-}
-
-// A user's flag, read as a Boolean: false when missing or (logged) of another kind.
-bool flagOf(const QVariantMap& entry, const QString& key, const QString& where)
-{
-    return StoredValue::boolean(entry.value(key), false, where, userKey(entry, key));
-}
-
-Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where)
-{
-    return {entry.value(kName).toString(), entry.value(kFullName).toString(), entry.value(kUID).toUInt(),
-            groupsOf(entry, where).contains(kAdminGroup), uuidOf(entry)};
-}
-
-std::optional<QByteArray> hashPassword(QByteArrayView password)
-{
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, password.data(), static_cast<unsigned long long>(password.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        != 0)
-        return std::nullopt;
-    return QByteArray(hash);
-}
-
-// The hash of a password a user sets; none, with the reason, for an empty one.
-std::optional<QByteArray> hashNewPassword(QByteArrayView password, QString* error)
-{
-    if (password.isEmpty()) {
-        *error = QStringLiteral("a password cannot be empty");
-        return std::nullopt;
-    }
-    std::optional<QByteArray> hash = hashPassword(password);
-    if (!hash)
-        *error = QStringLiteral("cannot hash the password");
-    return hash;
+    return {QString::fromLatin1(Platform::AdministrationLibrary::errorDomain), code, message};
 }
 
 } // namespace
@@ -118,8 +53,7 @@ SimulatedDirectoryService::SimulatedDirectoryService(const Machine& machine,
     , m_volumeRecovery(std::move(recovery))
 {
     Q_ASSERT(m_volumeRecovery);
-    if (sodium_init() < 0)
-        qFatal("libsodium cannot be initialised");
+    PasswordHashes::initialise();
 }
 
 QVariantList SimulatedDirectoryService::readUsers() const
@@ -192,28 +126,9 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
         const QVariantMap user = entry.toMap();
         if (user.value(kName).toString() != name)
             continue;
-        const QByteArray hash = user.value(kPasswordHash).toString().toLatin1();
-        if (hash.isEmpty() || password.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
-            return false;
-        const char* bytes = password.isNull() ? "" : password.data();
-        return crypto_pwhash_str_verify(hash.constData(), bytes, static_cast<unsigned long long>(password.size())) == 0;
+        return PasswordHashes::matches(user.value(kPasswordHash).toString().toLatin1(), password);
     }
     return false;
-}
-
-// A user without a password is matched by the empty password only. The empty password never
-// matches a stored hash (none is ever made of it), so it is answered without the hash's
-// deliberately slow check: the disk-encryption users table asks it of every user.
-bool SimulatedDirectoryService::verifyEntry(const QVariantMap& entry, QByteArrayView password) const
-{
-    const QByteArray hash = entry.value(kPasswordHash).toString().toLatin1();
-    if (hash.isEmpty() || password.isEmpty())
-        return hash.isEmpty() && password.isEmpty();
-    if (hash.size() >= crypto_pwhash_STRBYTES)
-        return false;
-    // An empty view may carry no buffer at all; the hash check takes a pointer in every case.
-    const char* bytes = password.isNull() ? "" : password.data();
-    return crypto_pwhash_str_verify(hash.constData(), bytes, static_cast<unsigned long long>(password.size())) == 0;
 }
 
 bool SimulatedDirectoryService::isValidUserName(const QString& name)
@@ -225,7 +140,7 @@ bool SimulatedDirectoryService::isValidUserName(const QString& name)
 bool SimulatedDirectoryService::addUser(const QString& name, const QString& fullName, QByteArrayView password,
                                         bool administrator, QString* error)
 {
-    const std::optional<QByteArray> hash = hashNewPassword(password, error);
+    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, error);
     if (!hash)
         return false;
     return addUserWithHash(name, fullName, *hash, administrator, error);
@@ -283,224 +198,18 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
 
 bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
 {
-    const std::optional<QByteArray> hash = hashNewPassword(password, error);
+    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, error);
     if (!hash)
         return false;
-    return updateUsers(
-        [&](QVariantList& users, QString* reason) {
-            for (QVariant& entry : users) {
-                QVariantMap user = entry.toMap();
-                if (user.value(kName).toString() != name)
-                    continue;
-                user.insert(kPasswordHash, QString::fromLatin1(*hash));
-                entry = user;
-                return true;
-            }
-            *reason = QStringLiteral("no user named %1").arg(name);
-            return false;
-        },
-        error);
+    return updateUser(name, [&](QVariantMap& user) { user.insert(kPasswordHash, QString::fromLatin1(*hash)); }, error);
 }
-
-} // namespace Simulated
-
-namespace Simulated {
-
-namespace {
-
-const QString kHint = QStringLiteral("hint");
-const QString kGuestEnabled = QStringLiteral("GuestEnabled");
-const QString kGuestConfigured = QStringLiteral("GuestConfigured");
-const QString kPolicy = QStringLiteral("PasswordPolicy");
-const QString kMinLength = QStringLiteral("MinLength");
-const QString kMaxLength = QStringLiteral("MaxLength");
-const QString kRequiresDigit = QStringLiteral("RequiresDigit");
-const QString kRequiresLetter = QStringLiteral("RequiresLetter");
-
-SimulatedDirectoryService::Account accountOf(const QVariantMap& entry, const QString& where)
-{
-    SimulatedDirectoryService::Facts facts;
-    facts.secureToken = flagOf(entry, SimulatedDirectoryService::kSecureTokenFlag, where);
-    facts.emptyPassword = entry.value(kPasswordHash).toString().isEmpty();
-    facts.hidden = flagOf(entry, SimulatedDirectoryService::kHiddenFlag, where);
-    facts.networkCached = flagOf(entry, SimulatedDirectoryService::kNetworkCachedFlag, where);
-    facts.managed = flagOf(entry, SimulatedDirectoryService::kManagedFlag, where);
-    facts.hint = entry.value(kHint).toString();
-    return {recordOf(entry, where), facts};
-}
-
-// The entry whose short name, or else full name, is the text.
-std::optional<QVariantMap> entryNamed(const QVariantList& users, const QString& shortOrFullName)
-{
-    for (const QVariant& entry : users) {
-        if (entry.toMap().value(kName).toString() == shortOrFullName)
-            return entry.toMap();
-    }
-    for (const QVariant& entry : users) {
-        if (entry.toMap().value(kFullName).toString() == shortOrFullName)
-            return entry.toMap();
-    }
-    return std::nullopt;
-}
-
-Platform::Error adminError(int code, const QString& message)
-{
-    return {QString::fromLatin1(Platform::AdministrationLibrary::errorDomain), code, message};
-}
-
-Platform::Error nodeError(int code, const QString& message)
-{
-    return {QString::fromLatin1(Platform::DirectoryNode::errorDomain), code, message};
-}
-
-// The local node: authenticating checks the password; its one custom function gives a secure
-// token on the authenticated token holder's authority.
-class SimulatedLocalNode final : public Platform::DirectoryNode {
-public:
-    explicit SimulatedLocalNode(SimulatedDirectoryService& directory) : m_directory(directory) {}
-    ~SimulatedLocalNode() override { Platform::wipe(m_password); }
-
-    std::optional<Platform::Error> authenticate(const QString& recordName, const QString& password) override
-    {
-        const auto account = m_directory.account(recordName);
-        if (!account)
-            return nodeError(recordNotFound, QStringLiteral("no user is named %1").arg(recordName));
-        QByteArray bytes = password.toUtf8();
-        const bool verified = !bytes.isEmpty() && m_directory.verifyPassword(account->record.name, bytes);
-        Platform::wipe(bytes);
-        if (!verified)
-            return nodeError(authenticationFailed, QStringLiteral("the name or password is wrong"));
-        Platform::wipe(m_password);
-        m_name = account->record.name;
-        m_password = password;
-        return std::nullopt;
-    }
-
-    std::optional<Platform::Error> customCall(const QString& function, const QVariantMap& payload) override
-    {
-        if (function == kSecureTokenRemoveRecovery)
-            return removeRecovery(payload);
-        if (function != kSecureTokenSupport || payload.value(QStringLiteral("Enabled")).toLongLong() != 1
-            || payload.value(QStringLiteral("Recordname")).typeId() != QMetaType::QString
-            || payload.value(QStringLiteral("Password")).typeId() != QMetaType::QString)
-            return nodeError(badFunction, QStringLiteral("the node has no such function"));
-        if (m_name.isEmpty())
-            return nodeError(notAuthorized, QStringLiteral("the node is not authenticated"));
-        QByteArray password = payload.value(QStringLiteral("Password")).toString().toUtf8();
-        QByteArray authorizer = m_password.toUtf8();
-        std::optional<Platform::Error> error = m_directory.giveSecureToken(
-            payload.value(QStringLiteral("Recordname")).toString(), password, m_name, authorizer);
-        Platform::wipe(password);
-        Platform::wipe(authorizer);
-        if (error)
-            return nodeError(error->code == Platform::AdministrationLibrary::noSuchUser ? int(recordNotFound)
-                             : error->code == Platform::AdministrationLibrary::accountStoreUnavailable
-                                 ? int(functionFailed)
-                                 : int(notAuthorized),
-                             error->message);
-        return std::nullopt;
-    }
-
-    int recoveryTypeMask() override
-    {
-        return m_directory.isInstitutionalRecoveryAvailable() ? int(institutionalRecoveryAvailable) : 0;
-    }
-
-    std::optional<QString> createPersonalRecoveryKey(Platform::Error* error) override
-    {
-        if (std::optional<Platform::Error> refused = checkTokenHolder()) {
-            if (error)
-                *error = *refused;
-            return std::nullopt;
-        }
-        // The volume's personal recovery user, and its key, are this new one.
-        QString key = SimulatedVolumeRecovery::newKeyText();
-        QString reason;
-        if (!m_directory.volumeRecovery().setKey(Platform::RecoveryMechanism::personal, key, &reason)) {
-            Platform::wipe(key);
-            if (error)
-                *error = nodeError(functionFailed, reason);
-            return std::nullopt;
-        }
-        return key;
-    }
-
-    std::optional<Platform::Error> setUpInstitutionalRecovery() override
-    {
-        if (std::optional<Platform::Error> refused = checkTokenHolder())
-            return refused;
-        if (!m_directory.isInstitutionalRecoveryAvailable())
-            return nodeError(functionFailed, QStringLiteral("no institutional recovery key is installed"));
-        return addRecoveryUser(Platform::RecoveryUser::Kind::institutional);
-    }
-
-    std::optional<Platform::Error> setUpCloudRecovery(const QString& identity) override
-    {
-        if (std::optional<Platform::Error> refused = checkTokenHolder())
-            return refused;
-        if (identity.isEmpty())
-            return nodeError(badFunction, QStringLiteral("no identity was given"));
-        QString reason;
-        if (!m_directory.volumeRecovery().addRecoveryUser(Platform::RecoveryUser::Kind::cloud, identity, &reason))
-            return nodeError(functionFailed, reason);
-        return std::nullopt;
-    }
-
-private:
-    std::optional<Platform::Error> checkTokenHolder() const
-    {
-        if (m_name.isEmpty())
-            return nodeError(notAuthorized, QStringLiteral("the node is not authenticated"));
-        const auto account = m_directory.account(m_name);
-        if (!account || !account->facts.secureToken)
-            return nodeError(notAuthorized, QStringLiteral("%1 cannot unlock the disk").arg(m_name));
-        return std::nullopt;
-    }
-
-    std::optional<Platform::Error> addRecoveryUser(Platform::RecoveryUser::Kind kind)
-    {
-        QString reason;
-        if (!m_directory.addRecoveryUser(kind, &reason))
-            return nodeError(functionFailed, reason);
-        return std::nullopt;
-    }
-
-    std::optional<Platform::Error> removeRecovery(const QVariantMap& payload)
-    {
-        const QString uuid = payload.value(QStringLiteral("UUID")).toString();
-        const QVariant external = payload.value(QStringLiteral("External UUID"));
-        const auto user = std::find_if(Platform::kRecoveryUsers.begin(), Platform::kRecoveryUsers.end(),
-                                       [&](const Platform::RecoveryUser& candidate) {
-                                           return uuid == QLatin1String(candidate.uuid)
-                                               && (candidate.externalUUID
-                                                       ? external.toString() == QLatin1String(candidate.externalUUID)
-                                                       : !external.isValid());
-                                       });
-        if (user == Platform::kRecoveryUsers.end())
-            return nodeError(badFunction, QStringLiteral("the payload names no recovery user"));
-        if (std::optional<Platform::Error> refused = checkTokenHolder())
-            return refused;
-        if (m_directory.takeFailNextRecoveryRemoval(user->kind))
-            return nodeError(functionFailed, QStringLiteral("the recovery user could not be removed"));
-        QString reason;
-        if (!m_directory.removeRecoveryUser(user->kind, &reason))
-            return nodeError(functionFailed, reason);
-        return std::nullopt;
-    }
-
-    SimulatedDirectoryService& m_directory;
-    QString m_name;
-    QString m_password;
-};
-
-} // namespace
 
 std::shared_ptr<Platform::DirectoryNode> SimulatedDirectoryService::openLocalNode(Platform::Error* error)
 {
     QString reason;
     if (!m_store.read(&reason)) {
         if (error)
-            *error = nodeError(Platform::DirectoryNode::functionFailed, reason);
+            *error = SimulatedLocalNode::nodeError(Platform::DirectoryNode::functionFailed, reason);
         return nullptr;
     }
     return std::make_shared<SimulatedLocalNode>(*this);
@@ -575,13 +284,13 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
     const std::optional<QVariantMap> target = entryNamed(users, name);
     if (!target)
         return adminError(Platform::AdministrationLibrary::noSuchUser, QStringLiteral("no user is named %1").arg(name));
-    if (!verifyEntry(*target, password))
+    if (!passwordMatches(*target, password))
         return adminError(Platform::AdministrationLibrary::denied, QStringLiteral("the user's password is wrong"));
     const QString shortName = target->value(kName).toString();
     if (authorizerName) {
         const std::optional<QVariantMap> authorizer = entryNamed(users, *authorizerName);
         if (!authorizer || !accountOf(*authorizer, m_store.path()).facts.secureToken || !recordOf(*authorizer, m_store.path()).isAdministrator
-            || authorizerPassword.isEmpty() || !verifyEntry(*authorizer, authorizerPassword))
+            || authorizerPassword.isEmpty() || !passwordMatches(*authorizer, authorizerPassword))
             return adminError(Platform::AdministrationLibrary::denied,
                               QStringLiteral("the authorizing user is not a token-holding administrator with that password"));
     } else {
@@ -602,7 +311,7 @@ bool SimulatedDirectoryService::verifyPasswordOfUUID(const QString& uuid, QByteA
         return false;
     for (const QVariant& entry : readUsers()) {
         if (uuidOf(entry.toMap()) == uuid)
-            return verifyEntry(entry.toMap(), password);
+            return passwordMatches(entry.toMap(), password);
     }
     return false;
 }
@@ -613,7 +322,7 @@ int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayVie
     const std::optional<QVariantMap> entry = entryNamed(readUsers(), name);
     if (!entry)
         return Admin::passwordRecordNotFound;
-    if (!verifyEntry(*entry, oldPassword))
+    if (!passwordMatches(*entry, oldPassword))
         return Admin::oldPasswordWrong;
     const PasswordPolicy policy = passwordPolicy();
     const QString text = QString::fromUtf8(newPassword);
@@ -697,13 +406,6 @@ bool SimulatedDirectoryService::configureGuest(bool enabled, QString* error)
     }),
                      error);
 }
-
-namespace {
-
-const QString kEncryptionPolicyUsers = QStringLiteral("EncryptionPolicyUsers");
-const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable");
-
-} // namespace
 
 QStringList SimulatedDirectoryService::encryptionPolicyUsers() const
 {

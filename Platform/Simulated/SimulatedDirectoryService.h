@@ -140,7 +140,6 @@ private:
                          QString* error);
     bool updateUsers(const std::function<bool(QVariantList& users, QString* error)>& change, QString* error);
 
-    bool verifyEntry(const QVariantMap& entry, QByteArrayView password) const;
     bool updateUser(const QString& name, const std::function<void(QVariantMap& user)>& change, QString* error);
 
     StoreFile m_store;
