@@ -2,18 +2,32 @@
 
 #include "Support/AppIconProvider.h"
 #include "Support/Localization.h"
+#include "Support/PendingLoads.h"
 #include "Privacy/Framework/ServiceIconProvider.h"
 #include "Security/Sections/Advanced/DiagnosticsModeIconProvider.h"
+
+#include "Platform/Look/PendingLoad.h"
 
 #include <QFontDatabase>
 #include <QQmlEngine>
 #include <QThreadPool>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <memory>
+
+#ifdef SENTIVA_STATIC_PANE
+Q_IMPORT_QML_PLUGIN(Dovra_LookPlugin)
+#endif
 
 namespace Sentiva {
 
 void preparePaneEngine(QQmlEngine* engine)
 {
     loadCatalogue();
+    // A view's PendingLoad (a page's list, a row's icon) is a load of the pane's.
+    PendingLoad::setTracker([](const QString& what) -> PendingLoad::Token {
+        return std::make_shared<PendingLoads::Token>(PendingLoads::shared().begin(what));
+    });
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine->imageProvider(QStringLiteral("appicon")))
         engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // The platform's accessory-security settings page, over the simulated machine's state.
 FormPage {

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // The platform's search report of the cloud account, over the simulated machine's state.
 FormPage {

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // The platform's sensitive-content warning settings, over the simulated machine's state.
 FormPage {

@@ -1,6 +1,6 @@
 #include "AlertManager.h"
 
-#include "Localization.h"
+#include "Support/Localization.h"
 
 #include <QCoreApplication>
 #include <QThread>

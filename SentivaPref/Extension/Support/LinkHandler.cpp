@@ -3,8 +3,6 @@
 #include "Platform/Platform.h"
 #include "Platform/Workspace.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 
@@ -26,17 +24,4 @@ void LinkHandler::open(const QString& link) const
         }
     }
     Platform::workspace().openUrl(link);
-}
-
-void LinkHandler::useLinkColour(const QColor& colour) const
-{
-    QPalette palette = QGuiApplication::palette();
-    if (palette.color(QPalette::Active, QPalette::Link) == colour
-        && palette.color(QPalette::Inactive, QPalette::Link) == colour)
-        return;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Link, colour);
-        palette.setColor(group, QPalette::LinkVisited, colour);
-    }
-    QGuiApplication::setPalette(palette);
 }

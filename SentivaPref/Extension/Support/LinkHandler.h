@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,10 +26,6 @@ public:
 
     // Hands the link to the nearest target at or above the item this is attached to.
     Q_INVOKABLE void open(const QString& link) const;
-
-    // Markdown texts take their links' colour from the application's palette as they read their
-    // text: the pane's theme gives it its link colour before any of its texts is read.
-    Q_INVOKABLE void useLinkColour(const QColor& colour) const;
 
 signals:
     void targetChanged();

@@ -1,6 +1,6 @@
 #include "SecurityLog.h"
 
-#include "Logging.h"
+#include "Support/Logging.h"
 
 SecurityLog& SecurityLog::shared()
 {

@@ -1,6 +1,6 @@
 #include "TimeRemainingFormatter.h"
 
-#include "LocalizedFormat.h"
+#include "Support/LocalizedFormat.h"
 
 #include <array>
 #include <cmath>

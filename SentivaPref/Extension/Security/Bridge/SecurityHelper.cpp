@@ -4,13 +4,17 @@
 #include "Support/Logging.h"
 #include "Support/SerialQueue.h"
 
+#include "DiskEncryption/ZVFSController.h"
+
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/AssessmentService.h"
 #include "Platform/Clock.h"
+#include "Platform/Defaults.h"
 #include "Platform/DiagnosticMessages.h"
 #include "Platform/ExecutionPolicyService.h"
 #include "Platform/FileBookmarks.h"
 #include "Platform/Platform.h"
+#include "Platform/PowerSources.h"
 #include "Platform/Workspace.h"
 
 #include <QPromise>
@@ -24,6 +28,8 @@
 namespace {
 
 using Platform::AssessmentService;
+
+const QString kManagedDomain = QStringLiteral("com.orvane.Pelmar");
 
 // One Boolean answer of the assessment; a failed call is logged and counts as false.
 bool assessmentAnswer(const QString& operation)
@@ -227,4 +233,31 @@ QCoro::Task<> SecurityHelper::setSource(AllowedAppSources source, QPointer<QWind
         {{QStringLiteral("com.orvane.message.result"), QStringLiteral("noop")},
          {QStringLiteral("com.orvane.message.signature"), allow ? QStringLiteral("choseAnywhere") : QStringLiteral("choseCancel")}});
     completion(written);
+}
+
+// ---- disk encryption -----------------------------------------------------------------------
+
+bool SecurityHelper::isOstremManagedWithEncryptingState(bool encrypting)
+{
+    const QString key = encrypting ? QStringLiteral("dontAllowFDEDisable") : QStringLiteral("dontAllowFDEEnable");
+    const QVariant value = Platform::defaults().value(kManagedDomain, key);
+    return value.typeId() == QMetaType::Bool && value.toBool() && Platform::defaults().isForced(kManagedDomain, key);
+}
+
+bool SecurityHelper::isAutomaticLoginEnabled()
+{
+    return Platform::administration().automaticLoginUser().has_value();
+}
+
+bool SecurityHelper::isCurrentPowerSourcePluggedIn()
+{
+    const std::optional<QString> type = Platform::powerSources().providingPowerSourceType();
+    if (!type)
+        return !Platform::administration().hasBattery();
+    return *type == Platform::PowerSources::kACPower;
+}
+
+QString SecurityHelper::timeStampForOstrem()
+{
+    return ZVFSController::timeStamp();
 }

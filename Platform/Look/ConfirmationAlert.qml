@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // A confirmation over the page: a title, a message, Cancel and a default button that Return
 // presses. It follows `presented`; either button closes it, and `dismissed` follows (after

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The pane's switch: a track in the accent colour when on, the same on every page, with its
 // title (if it has one) after it. Its objectName and accessible name are given where it is used.

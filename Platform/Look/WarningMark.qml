@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The warning mark: a triangle in the warning colour, beside a text or above an alert's message.
 Label {

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // The pane's one look: the metrics, fonts and colours every page, section, row, switch, sheet and
 // alert is drawn with. Nothing else in the pane names a margin, a radius or a colour of its own.
@@ -155,5 +155,5 @@ QtObject {
 
     // Markdown texts colour their links from the application's palette, read as they read their
     // text: it has the pane's link colour before the first text of the pane is read.
-    Component.onCompleted: LinkHandler.useLinkColour(link)
+    Component.onCompleted: ApplicationPalette.useLinkColour(link)
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // A page that is one list: its rows in the page's column, the page margin from the window's edge
 // and centred on a wide window, scrolling under the bar. `rowWidth` is the column's width.

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // A card: the rounded face in the card colour that a page's rows, texts and lists stand on.
 // Content is declared as children and placed by the one who uses it.

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // An icon drawn off the GUI thread. The pane has not loaded while it is still being drawn.
 Image {

@@ -1,5 +1,5 @@
 import QtQuick
-import Sentiva
+import Dovra.Look
 
 // A row of a card that a list draws row by row (a virtualised list over a page): its share of
 // the card, rounded above the first row and below the last, with a separator above every row

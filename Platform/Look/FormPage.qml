@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sentiva
+import Dovra.Look
 
 // A page of the pane: an optional icon and title, then its sections, in one column that keeps
 // the page margin from the window's edge and scrolls when it is taller than the window.

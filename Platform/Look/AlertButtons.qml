@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The buttons of an alert or a sheet, in the order the pane keeps everywhere, whatever order they
 // are declared or made in: help and reset on the left, then other actions, then the button that

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The pane's picker: a face and frame like the pane's buttons, flat and faded when it takes no
 // input, its text in the body font. Its objectName and accessible name are given where it is used.

@@ -3,7 +3,7 @@
 
 #include "QmlTestView.h"
 
-#include "Support/PendingLoad.h"
+#include "Platform/Look/PendingLoad.h"
 #include "Support/PendingLoads.h"
 
 #include <QQmlComponent>

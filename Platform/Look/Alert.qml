@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // An alert over the page: a title, a message (or content of its own in `contentItem`) and its
 // buttons (`footer: AlertButtons { … }`), in the pane's one sheet frame, the body in line with

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import Sentiva
+import Dovra.Look
 
 // A section of a page: an optional header above a rounded card holding the rows, and under it an
 // optional footnote. Rows are declared as children; they are stacked in the card. Content that is

@@ -1,5 +1,20 @@
 #include "PendingLoad.h"
 
+namespace {
+
+PendingLoad::Tracker& installedTracker()
+{
+    static PendingLoad::Tracker installed;
+    return installed;
+}
+
+} // namespace
+
+void PendingLoad::setTracker(Tracker tracker)
+{
+    installedTracker() = std::move(tracker);
+}
+
 void PendingLoad::setWhat(const QString& what)
 {
     if (m_what == what)
@@ -31,6 +46,6 @@ void PendingLoad::update()
         return;
     if (!m_active)
         m_token.reset();
-    else if (!m_token.isActive())
-        m_token = PendingLoads::shared().begin(m_what);
+    else if (!m_token && installedTracker())
+        m_token = installedTracker()(m_what);
 }

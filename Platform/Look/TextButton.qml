@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // A push button whose title is drawn as it stands: an "&" in a catalogue text or an app's name
 // is an ampersand, never a keyboard mnemonic, and markup is never rendered. Every button of the

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import Sentiva
+import Dovra.Look
 
 // One row of a card: icon, title (with an optional subtitle under it), then a trailing control
 // (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a

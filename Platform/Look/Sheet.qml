@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The frame of every sheet and alert of the pane: a modal panel over the page with the pane's
 // face, corners and padding, its title (if any) in line with its body. Buttons go in `footer`

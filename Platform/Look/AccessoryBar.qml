@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Sentiva
+import Dovra.Look
 
 // The bar under a list that adds and removes its rows: a separator above "+" and "−" at its
 // leading edge, each with its label as tooltip and accessible name. A list that adds nothing

@@ -1,0 +1,157 @@
+# Checks that the layers use only what lies beneath them: a target links, a source file includes
+# and a QML file imports nothing of a layer above its own (nor beside it).
+#
+#   cmake -DSOURCE_DIR=<repository> -DLINKS=<file written by the build> -P CheckLayers.cmake
+#
+# LINKS sets LINKS_<target> to each layer target's link libraries; the build writes it when it is
+# configured. Exits with an error naming every use that crosses a layer.
+
+cmake_minimum_required(VERSION 3.25)
+
+# The layers, lowest first, each with the layers it may use.
+set(LAYERS platform platform_simulated look sentiva_support kredolib sentiva_engine sentiva SentivaExtension zemvar)
+set(USES_platform)
+set(USES_platform_simulated platform)
+set(USES_look)
+set(USES_sentiva_support platform)
+set(USES_kredolib platform)
+set(USES_sentiva_engine platform sentiva_support)
+set(USES_sentiva platform look sentiva_support kredolib sentiva_engine)
+set(USES_SentivaExtension ${USES_sentiva} sentiva)
+set(USES_zemvar platform platform_simulated)
+# The platform's own pages are drawn with the look (they are QML: the pane's engine loads them).
+set(QML_USES_platform_simulated look)
+
+# Where each layer's files are, most specific folder first.
+set(FOLDERS Platform/Simulated Platform/Look Platform SentivaPref/Support SentivaPref/DiskEncryption
+  SentivaPref/Extension OrvaneCredentialManager_ClientLibs Host)
+set(LAYER_Platform/Simulated platform_simulated)
+set(LAYER_Platform/Look look)
+set(LAYER_Platform platform)
+set(LAYER_SentivaPref/Support sentiva_support)
+set(LAYER_SentivaPref/DiskEncryption sentiva_engine)
+set(LAYER_SentivaPref/Extension sentiva)
+set(LAYER_OrvaneCredentialManager_ClientLibs kredolib)
+set(LAYER_Host zemvar)
+# The roots includes are spelled from, besides the including file's folder.
+set(INCLUDE_ROOTS . SentivaPref SentivaPref/Extension OrvaneCredentialManager_ClientLibs)
+# The QML modules, by URI.
+set(MODULE_Sentiva sentiva)
+set(MODULE_Dovra.Look look)
+# Targets that belong to a layer under another name (a static build's QML plugins).
+set(ALIAS_sentivaplugin sentiva)
+set(ALIAS_lookplugin look)
+
+set(PROBLEMS)
+
+function(layer_of_path path out)
+  foreach(folder ${FOLDERS})
+    if(path MATCHES "^${folder}/")
+      set(${out} ${LAYER_${folder}} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(layer_of_target name out)
+  if(DEFINED ALIAS_${name})
+    set(name ${ALIAS_${name}})
+  endif()
+  if(name IN_LIST LAYERS)
+    set(${out} ${name} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# ---- what each target links ----------------------------------------------------------------
+include(${LINKS})
+foreach(layer ${LAYERS})
+  if(NOT DEFINED LINKS_${layer})
+    continue()
+  endif()
+  foreach(library ${LINKS_${layer}})
+    layer_of_target("${library}" used)
+    if(used AND NOT used STREQUAL layer AND NOT used IN_LIST USES_${layer})
+      list(APPEND PROBLEMS "target ${layer} links ${library} (layer ${used})")
+    endif()
+  endforeach()
+endforeach()
+
+# ---- what each source file includes and each QML file imports ------------------------------
+set(SOURCES)
+foreach(folder ${FOLDERS})
+  file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
+    ${SOURCE_DIR}/${folder}/*.qml)
+  list(APPEND SOURCES ${found})
+endforeach()
+list(REMOVE_DUPLICATES SOURCES)
+# Every folder that holds sources: a bare include may come from any of them.
+set(SOURCE_FOLDERS)
+foreach(source ${SOURCES})
+  get_filename_component(folder ${source} DIRECTORY)
+  list(APPEND SOURCE_FOLDERS ${folder})
+endforeach()
+list(REMOVE_DUPLICATES SOURCE_FOLDERS)
+
+foreach(source ${SOURCES})
+  layer_of_path(${source} layer)
+  set(allowed ${layer} ${USES_${layer}})
+  get_filename_component(folder ${source} DIRECTORY)
+  if(source MATCHES "\\.qml$")
+    list(APPEND allowed ${QML_USES_${layer}})
+    file(STRINGS ${SOURCE_DIR}/${source} imports REGEX "^[ \t]*import[ \t]+[A-Za-z]")
+    foreach(line ${imports})
+      string(REGEX REPLACE "^[ \t]*import[ \t]+([A-Za-z0-9_.]+).*" "\\1" uri "${line}")
+      if(DEFINED MODULE_${uri})
+        set(used ${MODULE_${uri}})
+        if(NOT used IN_LIST allowed)
+          list(APPEND PROBLEMS "${source} (layer ${layer}) imports ${uri} (layer ${used})")
+        endif()
+      endif()
+    endforeach()
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
+    # Every file the include may name; it is in order when one of them is the layer's own or
+    # beneath it (the compiler finds no other when the layer's include path is right).
+    set(candidates)
+    foreach(root ${folder} ${INCLUDE_ROOTS})
+      if(EXISTS ${SOURCE_DIR}/${root}/${included})
+        file(RELATIVE_PATH path ${SOURCE_DIR} ${SOURCE_DIR}/${root}/${included})
+        list(APPEND candidates ${path})
+      endif()
+    endforeach()
+    if(NOT included MATCHES "/")
+      foreach(other ${SOURCE_FOLDERS})
+        if(EXISTS ${SOURCE_DIR}/${other}/${included})
+          list(APPEND candidates ${other}/${included})
+        endif()
+      endforeach()
+    endif()
+    set(ok TRUE)
+    set(used)
+    foreach(candidate ${candidates})
+      layer_of_path(${candidate} candidate_layer)
+      if(NOT candidate_layer OR candidate_layer IN_LIST allowed)
+        set(ok TRUE)
+        break()
+      endif()
+      set(ok FALSE)
+      set(used "${used} ${candidate} (layer ${candidate_layer})")
+    endforeach()
+    if(NOT ok)
+      list(APPEND PROBLEMS "${source} (layer ${layer}) includes \"${included}\":${used}")
+    endif()
+  endforeach()
+endforeach()
+
+if(PROBLEMS)
+  list(JOIN PROBLEMS "\n  " text)
+  message(FATAL_ERROR "A layer uses one above it:\n  ${text}")
+endif()
+list(LENGTH SOURCES count)
+message(STATUS "Layers in order: ${count} files and their targets' links checked")
