@@ -10,4 +10,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd build-tests
-ctest --output-on-failure -j "$(nproc)"
+# Most cases spend much of their time waiting on processes and timers: twice as many programs
+# as cores keep the cores busy, on a quiet machine as on a busy one.
+ctest --output-on-failure -j "$((2 * $(nproc)))"

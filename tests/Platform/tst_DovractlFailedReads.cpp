@@ -2,6 +2,7 @@
 // a damaged file fails with one line naming the file and changes nothing.
 
 #include "MachineCopies.h"
+#include "TestShards.h"
 
 #include "Platform/PropertyList.h"
 
@@ -346,5 +347,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDovractlFailedReads)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestDovractlFailedReads)
 #include "tst_DovractlFailedReads.moc"

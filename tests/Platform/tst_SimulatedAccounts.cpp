@@ -1,5 +1,6 @@
 #include "MachineLayout.h"
 #include "TestMachine.h"
+#include "TestShards.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/AnalyticsEvents.h"
@@ -334,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimulatedAccounts)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestSimulatedAccounts)
 #include "tst_SimulatedAccounts.moc"

@@ -185,9 +185,10 @@ void QmlTestView::click(QQuickItem* item)
 
 void QmlTestView::clickAt(QQuickItem* item, QPointF point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    // A person clicks what the window drew: a layout still to be polished has not placed the
-    // item where it will be drawn.
+    // A person clicks what the window drew: work posted for the next turn (a deferred arrangement
+    // of buttons, say) and a layout still to be polished come before the window draws again.
     QQuickWindow* window = item->window();
+    QCoreApplication::sendPostedEvents();
     if (window->isVisible())
         QQuickTest::qWaitForPolish(window);
     QTest::mouseClick(window, button, modifiers, item->mapToScene(point).toPoint());

@@ -3,6 +3,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "TestShards.h"
 #include "RenderedContrast.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
@@ -469,5 +470,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainSettingsList)
+SENTIVA_SHARDED_TEST_MAIN(TestMainSettingsList)
 #include "tst_MainSettingsList.moc"

@@ -3,6 +3,7 @@
 // A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
 
 #include "QmlTestView.h"
+#include "TestShards.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
@@ -377,5 +378,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageSheets)
+SENTIVA_SHARDED_TEST_MAIN(TestPageSheets)
 #include "tst_PageSheets.moc"

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "PostCounter.h"
 #include "QmlTestView.h"
+#include "TestShards.h"
 #include "RenderedContrast.h"
 #include "TestEngine.h"
 #include "TestMachine.h"
@@ -885,5 +886,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOstremSection)
+SENTIVA_SHARDED_TEST_MAIN(TestOstremSection)
 #include "tst_OstremSection.moc"
