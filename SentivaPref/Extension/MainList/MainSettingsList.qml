@@ -29,7 +29,7 @@ T.Page {
 
     // ---- the bar: back button and the title of the page on top ----
     header: Rectangle {
-        implicitHeight: 52
+        implicitHeight: Theme.barHeight
         color: Theme.pageBackground
         Rectangle {
             anchors.bottom: parent.bottom
@@ -39,9 +39,9 @@ T.Page {
         }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 16
-            spacing: 6
+            anchors.leftMargin: Theme.barLeftInset
+            anchors.rightMargin: Theme.barRightInset
+            spacing: Theme.controlSpacing
             // Read and made when a page is pushed: the list alone has nothing to go back to.
             Loader {
                 id: backButton
@@ -65,7 +65,7 @@ T.Page {
                 color: Theme.textPrimary
                 elide: Text.ElideRight
                 Layout.fillWidth: true
-                Layout.leftMargin: stack.depth > 1 ? 0 : 8
+                Layout.leftMargin: stack.depth > 1 ? 0 : Theme.barTitleInset
             }
         }
     }
@@ -173,14 +173,14 @@ T.Page {
                 padded: true
                 Column {
                     width: parent.width
-                    spacing: 8
+                    spacing: Theme.itemSpacing
                     AsyncIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 48
-                        height: 48
+                        width: Theme.heroIconSize
+                        height: Theme.heroIconSize
                         source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
-                        sourceSize.width: 96
-                        sourceSize.height: 96
+                        sourceSize.width: 2 * Theme.heroIconSize
+                        sourceSize.height: 2 * Theme.heroIconSize
                     }
                     T.Label {
                         objectName: "PrivacyPlacardTitle"

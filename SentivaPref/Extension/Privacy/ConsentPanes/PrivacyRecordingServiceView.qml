@@ -13,8 +13,8 @@ Item {
 
     required property QtObject model
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     Rectangle {
         anchors.fill: parent

@@ -19,10 +19,10 @@ Item {
                                           : konsa.supportsAddDeleteAction ? "editable" : "readOnly"
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
+    implicitWidth: Theme.viewImplicitWidth
     // An editable list is as tall as its content where another page embeds it; a page of its own
     // fills the window whatever this says.
-    implicitHeight: layoutState === "editable" ? content.implicitHeight : 480
+    implicitHeight: layoutState === "editable" ? content.implicitHeight : Theme.viewImplicitHeight
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
@@ -84,7 +84,7 @@ Item {
             SecondaryText {
                 objectName: "emptyAppList"
                 anchors.centerIn: parent
-                width: Math.min(300, parent.width - 40)
+                width: Math.min(Theme.emptyTextMaximumWidth, parent.width - 2 * Theme.emptyTextInset)
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId(root.konsa.nameLocKey + "_EMPTY_APP_LIST")
             }
@@ -100,7 +100,7 @@ Item {
 
             header: ColumnLayout {
                 width: list.rowWidth
-                spacing: 10
+                spacing: Theme.contentSpacing
                 WarningView {
                     Layout.fillWidth: true
                 }
@@ -128,7 +128,7 @@ Item {
             footer: ColumnLayout {
                 width: list.rowWidth
                 Item {
-                    implicitHeight: 16
+                    implicitHeight: Theme.listFooterSpace
                 }
                 TrailingView {
                     Layout.fillWidth: true
@@ -164,13 +164,13 @@ Item {
                 font.bold: true
                 font.pixelSize: Theme.headerFontSize
                 color: Theme.textPrimary
-                leftPadding: 4
+                leftPadding: Theme.headerInset
                 wrapMode: Text.Wrap
             }
             SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
-                leftPadding: 4
-                rightPadding: 4
+                leftPadding: Theme.headerInset
+                rightPadding: Theme.headerInset
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.sideMargin(root.width)
                 Layout.rightMargin: Theme.sideMargin(root.width)
@@ -183,10 +183,10 @@ Item {
                 Layout.fillWidth: true
                 // As tall as its rows and the bar (up to 240 in a section); on a page of its own it
                 // fills the page.
-                readonly property real rowsHeight: Math.max(list.contentHeight, 60) + bar.height + 2
+                readonly property real rowsHeight: Math.max(list.contentHeight, Theme.emptyListHeight) + bar.height + 2 * Theme.hairline
                 Layout.fillHeight: !page.section
-                Layout.preferredHeight: page.section ? Math.min(240, rowsHeight) : rowsHeight
-                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
+                Layout.preferredHeight: page.section ? Math.min(Theme.embeddedListMaximumHeight, rowsHeight) : rowsHeight
+                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(Theme.listMinimumHeight, rowsHeight)
                 Layout.leftMargin: Theme.sideMargin(root.width)
                 Layout.rightMargin: Theme.sideMargin(root.width)
                 clip: true
@@ -231,15 +231,15 @@ Item {
                     objectName: "loadingIndicator"
                     visible: root.appCount === 0 && !root.konsa.didLoad
                     running: visible
-                    width: 28
-                    height: 28
+                    width: Theme.busyIndicatorSize
+                    height: Theme.busyIndicatorSize
                     anchors.centerIn: list
                 }
                 SecondaryText {
                     objectName: "noItems"
                     visible: root.appCount === 0 && root.konsa.didLoad
                     anchors.centerIn: list
-                    width: list.width - 24
+                    width: list.width - 2 * Theme.listTextInset
                     horizontalAlignment: Text.AlignHCenter
                     //: No app listed
                     //% "No Items"

@@ -18,10 +18,10 @@ Sheet {
     onClosed: recoveryKey = ""
 
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: Theme.settingSpacing
 
         ColumnLayout {
-            spacing: 4
+            spacing: Theme.smallSpacing
             Layout.fillWidth: true
             Label {
                 objectName: "RecoveryKeyViewTitle"
