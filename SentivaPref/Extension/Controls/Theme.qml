@@ -136,10 +136,13 @@ QtObject {
     readonly property int deviceRowHeight: 48
     readonly property int infoButtonSize: 28
     readonly property int infoMarkSize: 16
+    readonly property real infoMarkBorderWidth: 1.2
     readonly property int pairingStatusHeight: 40
     // The file chooser's rows and its height at most.
     readonly property int openPanelRowHeight: 34
     readonly property int openPanelMaximumHeight: 420
+    // The outline of a list while something is dragged over it.
+    readonly property int dropOutlineWidth: 2
     // The system services sheet's list at most.
     readonly property int systemServicesListMaximumHeight: 440
 
@@ -187,6 +190,8 @@ QtObject {
     // The pairing code's digits, each in a cell of its own.
     readonly property int codeFontSize: 22
     readonly property int codeLetterSpacing: 12
+    // The recovery key's characters, a little apart to read them out.
+    readonly property real recoveryKeyLetterSpacing: 1.8
 
     // ---- colours: DovraOS's own, warm paper and slate with a pine accent ----
     readonly property color pageBackground: "#ebe9e3"

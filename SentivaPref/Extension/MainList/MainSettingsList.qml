@@ -99,15 +99,15 @@ T.Page {
     }
 
     // ---- the grouped form ----
-    Flickable {
+    FormPage {
         id: form
         objectName: "MainSettingsForm"
-        contentWidth: width
-        contentHeight: content.height + Theme.pageTopMargin + Theme.pageBottomMargin
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {
-            onPressedChanged: if (pressed) form.pendingIdentity = ""  // the user scrolls
+        Connections {
+            target: form.ScrollBar.vertical
+            function onPressedChanged() {
+                if (form.ScrollBar.vertical.pressed)
+                    form.pendingIdentity = ""  // the user scrolls
+            }
         }
 
         // A scroll target waits until the sections have their final places: until the form has
@@ -144,11 +144,11 @@ T.Page {
         function applyScroll() {
             const identity = pendingIdentity
             pendingIdentity = ""
-            layOut(content)
+            layOut(form.contentItem)
             const target = findIdentity(content, identity)
             if (!target)
                 return
-            const y = target.mapToItem(content, 0, 0).y + content.y - Theme.pageTopMargin / 2
+            const y = target.mapToItem(form.contentItem, 0, 0).y - Theme.pageTopMargin / 2
             contentY = Math.max(0, Math.min(y, contentHeight - height))
         }
         onHeightChanged: applyWhenReady()
@@ -161,9 +161,8 @@ T.Page {
         Column {
             id: content
             objectName: "MainSettingsContent"
-            width: Math.min(form.width - 2 * Theme.pageMargin, Theme.maxContentWidth)
-            x: (form.width - width) / 2
-            y: Theme.pageTopMargin
+            width: parent ? parent.width : 0
+            Layout.fillWidth: true
             spacing: Theme.sectionSpacing
 
             // ---- privacy, flag on: placard and three sections ----

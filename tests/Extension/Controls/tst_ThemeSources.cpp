@@ -16,13 +16,14 @@
 namespace {
 
 // Whether a line of QML sets a size (a margin, a spacing, a padding, a radius, a font's or an
-// element's size) from a number of its own. 0 and 1 (a hairline) may stand, and so may a factor
-// or a divisor of another value ("2 * Theme.rowIconSize", "height / 2").
+// element's size, an offset, a line's width) from a number of its own. 0 and 1 (a hairline) may
+// stand, and so may a factor or a divisor of another value ("2 * Theme.rowIconSize", "height / 2").
 bool setsASizeOfItsOwn(const QString& code)
 {
     static const QRegularExpression property(
         u"^\\s*(?:[A-Za-z]+\\.)*(?:[A-Za-z]*[mM]argins?|[sS]pacing|[A-Za-z]*[pP]adding|radius|pixelSize|pointSize"
-        "|letterSpacing|(?:implicit|preferred|minimum|maximum)?(?:Width|Height)|width|height|sourceSize|[A-Za-z]*Inset)"
+        "|letterSpacing|(?:implicit|preferred|minimum|maximum)?(?:Width|Height)|width|height|sourceSize|[A-Za-z]*Inset|x|y"
+        "|lineWidth)"
         "\\s*:(.*)$"_qs);
     static const QRegularExpression number(u"(?<![\\w.])(\\d+(?:\\.\\d+)?)(?![\\w.])"_qs);
     const QRegularExpressionMatch setting = property.match(code);
@@ -31,7 +32,8 @@ bool setsASizeOfItsOwn(const QString& code)
     const QString value = setting.captured(1);
     for (auto it = number.globalMatch(value); it.hasNext();) {
         const QRegularExpressionMatch found = it.next();
-        if (found.captured(1).toDouble() < 2)
+        const double number = found.captured(1).toDouble();
+        if (number == 0 || number == 1)
             continue;
         const QString before = value.left(found.capturedStart(1)).trimmed();
         const QString after = value.mid(found.capturedEnd(1)).trimmed();
@@ -102,6 +104,8 @@ private slots:
         QTest::newRow("literal in an expression") << u"implicitHeight: Math.max(30, layout.implicitHeight + 10)"_qs << true;
         QTest::newRow("in a ternary") << u"topPadding: title !== \"\" ? 4 : Theme.dialogPadding"_qs << true;
         QTest::newRow("icon size") << u"sourceSize: Qt.size(22, 22)"_qs << true;
+        QTest::newRow("offset") << u"x: Theme.rowHorizontalPadding - 6"_qs << true;
+        QTest::newRow("a line a little wider") << u"border.width: 1.2"_qs << true;
         QTest::newRow("from Theme") << u"spacing: Theme.rowSpacing"_qs << false;
         QTest::newRow("hairline") << u"height: 1"_qs << false;
         QTest::newRow("none") << u"spacing: 0"_qs << false;

@@ -268,7 +268,7 @@ Item {
                     anchors.fill: parent
                     visible: root.konsa.showDragOutline
                     color: Theme.accent
-                    lineWidth: 2
+                    lineWidth: Theme.dropOutlineWidth
                     outlineOpacity: 0.5
                 }
 

@@ -33,7 +33,7 @@ Item {
             ApplicationItemView {
                 id: appView
                 item: root.row.application
-                y: 5
+                y: Theme.treeRowVerticalPadding
                 width: parent.width
             }
         }

@@ -143,7 +143,7 @@ FocusScope {
                                         radius: width / 2
                                         color: "transparent"
                                         border.color: infoButton.down ? Theme.accent : root.secondaryText
-                                        border.width: 1.2
+                                        border.width: Theme.infoMarkBorderWidth
                                         Label {
                                             anchors.centerIn: parent
                                             text: "i"

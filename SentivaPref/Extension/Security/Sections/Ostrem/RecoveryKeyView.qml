@@ -63,7 +63,7 @@ Sheet {
                 horizontalAlignment: TextEdit.AlignHCenter
                 color: Theme.textPrimary
                 font.bold: true
-                font.letterSpacing: 1.8
+                font.letterSpacing: Theme.recoveryKeyLetterSpacing
             }
         }
     }
