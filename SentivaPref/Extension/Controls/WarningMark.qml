@@ -1,11 +1,21 @@
 import QtQuick
-import QtQuick.Controls
 import Sentiva
 
-// The warning mark: a triangle in the warning colour, beside a text or above an alert's message.
-Label {
-    text: "\u26A0"
-    textFormat: Text.PlainText
-    color: Theme.warning
-    font.pixelSize: Theme.bodyFontSize
+// The warning mark: the pane's warning triangle, in its own colours, beside a text (a notice, a
+// row's mark) or above an alert's message.
+Item {
+    id: mark
+
+    // The mark's side, by default that of a mark beside small print.
+    property int size: Theme.noticeMarkSize
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        anchors.fill: parent
+        source: "image://serviceicon/named/warning.triangle"
+        sourceSize: Qt.size(2 * mark.size, 2 * mark.size)
+        fillMode: Image.PreserveAspectFit
+    }
 }

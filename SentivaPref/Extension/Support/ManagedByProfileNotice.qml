@@ -17,12 +17,8 @@ RowLayout {
 
     spacing: Theme.noticeMarkSpacing
 
-    Image {
+    WarningMark {
         objectName: "noticeMark"
-        source: "image://serviceicon/named/warning.triangle"
-        sourceSize: Qt.size(2 * Theme.noticeMarkSize, 2 * Theme.noticeMarkSize)
-        Layout.preferredWidth: Theme.noticeMarkSize
-        Layout.preferredHeight: Theme.noticeMarkSize
         // Centred on the text's first line, however many lines the text takes.
         Layout.alignment: Qt.AlignTop
         Layout.topMargin: Math.max(0, (firstLine.height - height) / 2)

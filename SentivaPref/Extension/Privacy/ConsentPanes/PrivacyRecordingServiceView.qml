@@ -21,32 +21,21 @@ Item {
         color: Theme.pageBackground
     }
 
-    Flickable {
+    FormPage {
         id: form
         anchors.fill: parent
-        clip: true
-        contentHeight: sections.implicitHeight + Theme.pageTopMargin + Theme.pageBottomMargin
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
-            id: sections
-            y: Theme.pageTopMargin
-            width: form.width
-            spacing: Theme.sectionSpacing
-
-            KonsaServiceView {
-                objectName: "SCREEN_CAPTURE_Section"
-                model: root.model.screenCaptureService
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-            }
-            KonsaServiceView {
-                objectName: "AUDIO_CAPTURE_Section"
-                model: root.model.audioCaptureService
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-            }
+        KonsaServiceView {
+            objectName: "SCREEN_CAPTURE_Section"
+            model: root.model.screenCaptureService
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        KonsaServiceView {
+            objectName: "AUDIO_CAPTURE_Section"
+            model: root.model.audioCaptureService
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
         }
     }
 }

@@ -139,26 +139,27 @@ Item {
 
     Component {
         id: editable
-        ColumnLayout {
+        FormPage {
             id: page
-            spacing: Theme.sectionInnerSpacing
 
             readonly property bool section: root.konsa.usesSectionLayout
 
-            Item {
-                implicitHeight: page.section ? 0 : Theme.pageTopMargin - Theme.sectionInnerSpacing
+            // A section stands in the column of the page that holds it; a page of its own fills
+            // the window, its list taking the room the texts leave.
+            embedded: section
+            fillsHeight: !section
+            spacing: Theme.sectionInnerSpacing
+
+            Item {  // a section keeps the room of one spacing above its header
+                visible: page.section
             }
             WarningView {
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
             }
             Label {
                 objectName: "sectionHeader"
                 visible: page.section
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
                 textFormat: Text.PlainText
                 font.bold: true
@@ -172,8 +173,6 @@ Item {
                 leftPadding: Theme.headerInset
                 rightPadding: Theme.headerInset
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }
 
@@ -187,8 +186,6 @@ Item {
                 Layout.fillHeight: !page.section
                 Layout.preferredHeight: page.section ? Math.min(Theme.embeddedListMaximumHeight, rowsHeight) : rowsHeight
                 Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(Theme.listMinimumHeight, rowsHeight)
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
                 clip: true
 
                 ListView {
@@ -296,11 +293,9 @@ Item {
 
             TrailingView {
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
             }
-            Item {
-                implicitHeight: page.section ? 0 : Theme.pageBottomMargin - Theme.sectionInnerSpacing
+            Item {  // and below its list
+                visible: page.section
             }
 
             OpenPanel {

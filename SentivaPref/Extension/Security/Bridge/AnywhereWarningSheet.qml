@@ -31,7 +31,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: Theme.contentSpacing
             WarningMark {
-                font.pixelSize: Theme.alertMarkSize
+                size: Theme.alertMarkSize
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {

@@ -16,11 +16,7 @@ RowLayout {
     visible: shown
     spacing: Theme.controlSpacing
 
-    Image {
-        source: "image://serviceicon/named/warning.triangle"
-        sourceSize: Qt.size(2 * Theme.noticeMarkSize, 2 * Theme.noticeMarkSize)
-        Layout.preferredWidth: Theme.noticeMarkSize
-        Layout.preferredHeight: Theme.noticeMarkSize
+    WarningMark {
         // Centred on the text's first line, however many lines the text takes.
         Layout.alignment: Qt.AlignBaseline
         baselineOffset: (firstLine.ascent - firstLine.descent + height) / 2
