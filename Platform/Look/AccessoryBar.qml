@@ -28,7 +28,7 @@ Item {
         anchors.left: parent.left
         anchors.leftMargin: Theme.accessoryBarInset
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 2
+        spacing: Theme.textSpacing
         BarButton {
             objectName: bar.addName
             visible: bar.addVisible

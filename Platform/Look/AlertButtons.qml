@@ -10,7 +10,7 @@ DialogButtonBox {
     id: box
 
     alignment: Qt.AlignRight
-    spacing: 8
+    spacing: Theme.buttonSpacing
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding
     topPadding: Theme.dialogPadding / 2

@@ -36,7 +36,7 @@ Item {
     }
     Item {
         id: holder
-        x: Theme.rowHorizontalPadding - 6
+        x: Theme.rowHorizontalPadding - Theme.appRowPadding
         y: row.verticalPadding
         width: parent.width - 2 * x
         height: parent.height - 2 * row.verticalPadding

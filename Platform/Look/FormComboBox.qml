@@ -18,6 +18,6 @@ ComboBox {
                                 : (control.down ? Theme.buttonFacePressed : Theme.buttonFace)
         border.color: control.enabled ? (control.visualFocus ? Theme.accent : Theme.buttonBorder)
                                       : Theme.borderDisabled
-        border.width: control.visualFocus ? 2 : 1
+        border.width: control.visualFocus ? Theme.focusBorderWidth : 1
     }
 }

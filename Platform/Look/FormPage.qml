@@ -15,18 +15,31 @@ Flickable {
     property string titleName: ""
     default property alias sections: column.data
     property alias spacing: column.spacing
+    // A page whose column fills the window's height instead of scrolling as a whole: a section
+    // with Layout.fillHeight (a list that scrolls itself) takes the room the others leave.
+    property bool fillsHeight: false
+    // A page that another page holds as one of its sections: the holder keeps the margins and
+    // scrolls; this one is as wide as it is given and as tall as its content.
+    property bool embedded: false
 
+    readonly property real topRoom: embedded ? 0 : Theme.pageTopMargin
+    readonly property real bottomRoom: embedded ? 0 : Theme.pageBottomMargin
+
+    // A page that does not scroll asks for the height of its content.
+    implicitHeight: embedded || fillsHeight ? column.implicitHeight + topRoom + bottomRoom : 0
+    interactive: !embedded && !fillsHeight
     contentWidth: width
-    contentHeight: column.implicitHeight + Theme.pageTopMargin + Theme.pageBottomMargin
+    contentHeight: fillsHeight ? height : column.implicitHeight + topRoom + bottomRoom
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
     ColumnLayout {
         id: column
-        width: Math.min(page.width - 2 * Theme.pageMargin, Theme.maxContentWidth)
+        width: page.embedded ? page.width : Math.min(page.width - 2 * Theme.pageMargin, Theme.maxContentWidth)
+        height: page.fillsHeight ? page.height - page.topRoom - page.bottomRoom : implicitHeight
         x: (page.width - width) / 2
-        y: Theme.pageTopMargin
+        y: page.topRoom
         spacing: Theme.sectionSpacing
 
         Image {

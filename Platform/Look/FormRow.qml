@@ -32,7 +32,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: objectName
-    implicitWidth: 320
+    implicitWidth: Theme.rowImplicitWidth
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)
     hoverEnabled: showsChevron
@@ -77,7 +77,7 @@ T.AbstractButton {
         }
 
         ColumnLayout {
-            spacing: 2
+            spacing: Theme.textSpacing
             Layout.fillWidth: true
             Layout.leftMargin: row.hasIcon ? 0 : Theme.rowHorizontalPadding
             Layout.alignment: Qt.AlignVCenter
@@ -127,7 +127,7 @@ T.AbstractButton {
         T.Label {
             visible: row.showsChevron
             text: "\u203A"
-            font.pixelSize: 20
+            font.pixelSize: Theme.chevronFontSize
             color: Theme.textTertiary
             Layout.rightMargin: Theme.rowHorizontalPadding
             Layout.alignment: Qt.AlignVCenter

@@ -33,7 +33,7 @@ Column {
         font.pixelSize: Theme.headerFontSize
         font.bold: true
         color: Theme.textPrimary
-        leftPadding: 4
+        leftPadding: Theme.headerInset
     }
 
     Card {
@@ -59,7 +59,7 @@ Column {
         wrapMode: Text.Wrap
         font.pixelSize: Theme.captionFontSize
         color: Theme.textSecondary
-        leftPadding: 4
-        rightPadding: 4
+        leftPadding: Theme.headerInset
+        rightPadding: Theme.headerInset
     }
 }

@@ -25,9 +25,9 @@ Switch {
         border.color: control.checked ? Theme.switchDisabledOnOutline : Theme.switchDisabledOutline
 
         Rectangle {
-            x: control.checked ? parent.width - width - 2 : 2
-            y: 2
-            width: parent.height - 4
+            x: control.checked ? parent.width - width - Theme.switchKnobInset : Theme.switchKnobInset
+            y: Theme.switchKnobInset
+            width: parent.height - 2 * Theme.switchKnobInset
             height: width
             radius: width / 2
             color: control.enabled ? Theme.switchKnob : parent.border.color

@@ -26,7 +26,7 @@ Dialog {
     }
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding
-    topPadding: title !== "" ? 4 : Theme.dialogPadding
+    topPadding: title !== "" ? Theme.sheetContentTopPadding : Theme.dialogPadding
     bottomPadding: Theme.dialogPadding / 2
     font.pixelSize: Theme.bodyFontSize
 
@@ -52,6 +52,6 @@ Dialog {
         leftPadding: Theme.dialogPadding
         rightPadding: Theme.dialogPadding
         topPadding: Theme.dialogPadding
-        bottomPadding: 8
+        bottomPadding: Theme.sheetTitleBottomPadding
     }
 }

@@ -44,6 +44,6 @@ Button {
         border.color: !control.enabled ? Theme.borderDisabled
                       : control.prominent ? "transparent"
                       : (control.highlighted ? Theme.accent : Theme.buttonBorder)
-        border.width: control.highlighted ? 2 : 1
+        border.width: control.highlighted ? Theme.focusBorderWidth : 1
     }
 }

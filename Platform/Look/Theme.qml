@@ -19,12 +19,15 @@ QtObject {
     // Between a section's header, its card and its footnote.
     readonly property int sectionInnerSpacing: 6
     readonly property int pageIconSize: 56
-    // The symbol before a notice under a setting.
+    // The symbol before a notice under a setting, and the room between it and the words.
     readonly property int noticeMarkSize: 13
+    readonly property int noticeMarkSpacing: 4
     // The warning mark above an alert's message.
     readonly property int alertMarkSize: 32
 
     // ---- cards and rows ----
+    // A separator, a card's edge.
+    readonly property int hairline: 1
     readonly property int cardRadius: 10
     // The room inside a card around content that is not a row (a text, a list's bar).
     readonly property int cardPadding: 14
@@ -48,6 +51,100 @@ QtObject {
     readonly property int accessoryButtonFontSize: 16
     // Between a control's mark (a switch, a radio button) and its title.
     readonly property int controlLabelSpacing: 8
+    // A row as wide as it asks where nothing sets its width.
+    readonly property int rowImplicitWidth: 320
+    // The chevron at the end of a row that opens a page.
+    readonly property int chevronFontSize: 20
+    // The words of a section's header and footnote stand this far in from the card's edge.
+    readonly property int headerInset: 4
+    // The room between a switch's knob and its track.
+    readonly property int switchKnobInset: 2
+
+    // ---- the room between things that are not sections or rows ----
+    // Between a title and the lines under it.
+    readonly property int textSpacing: 2
+    // Between closely related lines: the options of a group, a key and its words.
+    readonly property int smallSpacing: 4
+    // Between a control and what goes with it: a field and its unit, a switch and its marks.
+    readonly property int controlSpacing: 6
+    // Between items side by side: an icon and its name, the buttons of a bar.
+    readonly property int itemSpacing: 8
+    // Between the blocks of a sheet, or of what stands above a list: a warning, a text, a card.
+    readonly property int contentSpacing: 10
+    // Between a setting's words and its control, or a section's icon and its words.
+    readonly property int settingSpacing: 12
+
+    // ---- the bar over the pages ----
+    readonly property int barHeight: 52
+    readonly property int barLeftInset: 12
+    readonly property int barRightInset: 16
+    // The title's room from the bar's edge while there is no back button before it.
+    readonly property int barTitleInset: 8
+    readonly property int backButtonFontSize: 24
+
+    // ---- icons ----
+    // The large icon at the head of the privacy list.
+    readonly property int heroIconSize: 48
+    // The icon beside a security section's title, and the size it is drawn at.
+    readonly property int sectionIconSize: 40
+    readonly property int sectionIconSourceSize: 64
+    // An app's icon in the rows of a consent list.
+    readonly property int appIconSize: 28
+    // A device's icon in the devices lists.
+    readonly property int deviceIconSize: 32
+    // The leading mark of a blocked contact's row.
+    readonly property int leadingMarkSize: 20
+    readonly property int busyIndicatorSize: 28
+    readonly property int smallBusyIndicatorSize: 18
+
+    // ---- lists ----
+    // A page's view as large as it asks where nothing sets its size (a view alone in a window).
+    readonly property int viewImplicitWidth: 560
+    readonly property int viewImplicitHeight: 480
+    readonly property int shortViewImplicitHeight: 360
+    readonly property int tallViewImplicitHeight: 600
+    // A section drawn as one card, as wide as it asks where nothing sets its width.
+    readonly property int sectionImplicitWidth: 480
+    // The words that stand for an empty list: never wider than this, and clear of its edges.
+    readonly property int emptyTextMaximumWidth: 300
+    readonly property int emptyTextInset: 20
+    readonly property int listTextInset: 12
+    // An app's row in a consent list: at least this tall, with this room around its parts.
+    readonly property int appRowMinimumHeight: 36
+    readonly property int appRowPadding: 6
+    readonly property int appRowVerticalPadding: 4
+    // A consent list: as tall as an empty list when it has no rows, at least as tall as a few
+    // rows on a page of its own, at most as tall as several where a page embeds it.
+    readonly property int emptyListHeight: 60
+    readonly property int listMinimumHeight: 160
+    readonly property int embeddedListMaximumHeight: 240
+    // The room under a consent list's last row.
+    readonly property int listFooterSpace: 16
+    // A tree of apps and what they may control.
+    readonly property int treeMinimumHeight: 120
+    readonly property int treeRowMinimumHeight: 30
+    readonly property int treeRowHorizontalPadding: 9
+    readonly property int treeRowVerticalPadding: 5
+    readonly property int disclosureSize: 22
+    readonly property int disclosureFontSize: 18
+    readonly property int disclosureInset: 4
+    // Where a tree's rows start: a top row after its disclosure, a child row under its parent's name.
+    readonly property int treeTopRowIndent: 26
+    readonly property int treeChildRowIndent: 62
+    readonly property int treeRowEndInset: 8
+    // A device's row, its information button and the button's mark.
+    readonly property int deviceRowHeight: 48
+    readonly property int infoButtonSize: 28
+    readonly property int infoMarkSize: 16
+    readonly property real infoMarkBorderWidth: 1.2
+    readonly property int pairingStatusHeight: 40
+    // The file chooser's rows and its height at most.
+    readonly property int openPanelRowHeight: 34
+    readonly property int openPanelMaximumHeight: 420
+    // The outline of a list while something is dragged over it.
+    readonly property int dropOutlineWidth: 2
+    // The system services sheet's list at most.
+    readonly property int systemServicesListMaximumHeight: 440
 
     // ---- alerts and sheets ----
     readonly property int dialogPadding: 16
@@ -67,6 +164,17 @@ QtObject {
     readonly property int buttonHeight: 26
     readonly property int buttonHorizontalPadding: 14
     readonly property int buttonVerticalPadding: 5
+    // Between the buttons at the foot of a sheet or an alert.
+    readonly property int buttonSpacing: 8
+    // The frame of a control with the keyboard's focus, or of the default button.
+    readonly property int focusBorderWidth: 2
+    // Under a sheet's title, and above its content when it has a title.
+    readonly property int sheetTitleBottomPadding: 8
+    readonly property int sheetContentTopPadding: 4
+    // The room above and below the buttons of a sheet that lays them out itself.
+    readonly property int sheetFooterPadding: 12
+    // The minutes of a setting, as a short field.
+    readonly property int minutesFieldWidth: 80
 
     // ---- fonts (pixel sizes) ----
     readonly property int bodyFontSize: 13
@@ -77,9 +185,13 @@ QtObject {
     readonly property int pageTitleFontSize: 20
     readonly property int barTitleFontSize: 17
     readonly property int dialogTitleFontSize: 14
+    // The name of what a sheet is about, large over its explanation.
+    readonly property int sheetHeadlineFontSize: 22
     // The pairing code's digits, each in a cell of its own.
     readonly property int codeFontSize: 22
     readonly property int codeLetterSpacing: 12
+    // The recovery key's characters, a little apart to read them out.
+    readonly property real recoveryKeyLetterSpacing: 1.8
 
     // ---- colours: DovraOS's own, warm paper and slate with a pine accent ----
     readonly property color pageBackground: "#ebe9e3"
@@ -97,6 +209,7 @@ QtObject {
     readonly property color link: "#1d6f62"
     // The frame around a link or a control that has the keyboard's focus.
     readonly property color focusRing: "#1d6f62"
+    // Also the colour of a problem's words in the Widgets sheets (Platform/SheetLook.h).
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
     // An off switch stands out from the card (3:1 and more), and its knob from the track.

@@ -1,6 +1,7 @@
 #include "SimulatedPasswordDialog.h"
 
 #include "Platform/Secret.h"
+#include "Platform/SheetLook.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -48,7 +49,7 @@ SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& t
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("problemLabel"));
-    m_problem->setStyleSheet(QStringLiteral("color: #b3261e"));
+    m_problem->setPalette(Platform::SheetLook::problemPalette(m_problem->palette()));
     m_problem->hide();
     layout->addWidget(m_problem);
 

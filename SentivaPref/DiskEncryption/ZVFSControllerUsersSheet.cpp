@@ -15,6 +15,7 @@
 #include "Support/Logging.h"
 
 #include "Platform/Secret.h"
+#include "Platform/SheetLook.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -254,6 +255,8 @@ bool ZVFSController::loadUserPasswordWindow()
     //% "Password"
     m_userPasswordTextField->setPlaceholderText(qtTrId("Password"));
     if (m_userPasswordIncorrectPasswordText) {
+        m_userPasswordIncorrectPasswordText->setPalette(
+            Platform::SheetLook::problemPalette(m_userPasswordIncorrectPasswordText->palette()));
         //% "The password you entered is incorrect."
         m_userPasswordIncorrectPasswordText->setText(qtTrId("The password you entered is incorrect."));
     }

@@ -3,33 +3,34 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sentiva
 
-// The notice under a setting that a configuration profile forces: its own text unless given
-// one, with an optional symbol before it ("warning.triangle").
+// A notice under a setting: the warning symbol, then the catalogue's words. By default the words
+// say that a configuration profile forces the setting; a page gives its own for another notice.
+// The catalogue writes such a text as the symbol's place ("%@" or "%1") or a space, then the words:
+// the symbol stands there, the words follow it at the layout's spacing.
 RowLayout {
     id: root
 
-    //: Shown under a setting forced by a configuration profile
+    //: MDM profile managed. Parameter is symbol image.
     //% " This setting has been configured by a profile."
     property string text: qsTrId("MANAGED_BY_PROFILE_NOTICE")
-    // A named symbol of the pane's icons, or none.
-    property string symbol: ""
     property int fontPixelSize: Theme.captionFontSize
 
-    spacing: 4
+    spacing: Theme.noticeMarkSpacing
 
-    Image {
-        visible: root.symbol.length > 0
-        source: root.symbol.length > 0 ? "image://serviceicon/named/" + root.symbol : ""
-        sourceSize: Qt.size(2 * Theme.noticeMarkSize, 2 * Theme.noticeMarkSize)
-        Layout.preferredWidth: Theme.noticeMarkSize
-        Layout.preferredHeight: Theme.noticeMarkSize
+    WarningMark {
+        objectName: "noticeMark"
+        // Centred on the text's first line, however many lines the text takes.
         Layout.alignment: Qt.AlignTop
+        Layout.topMargin: Math.max(0, (firstLine.height - height) / 2)
+    }
+    FontMetrics {
+        id: firstLine
+        font: words.font
     }
     Label {
+        id: words
         objectName: "managedNoticeText"
-        // The catalogue's wording starts with a space, to follow a symbol; the layout's spacing
-        // does that here.
-        text: root.text.trim()
+        text: root.text.replace(/^\s*(%@|%1)?\s*/, "")
         textFormat: Text.PlainText
         font.pixelSize: root.fontPixelSize
         color: Theme.textSecondary

@@ -117,7 +117,7 @@ Column {
     // ---- footer: the Advanced… button, then the help link ----
     RowLayout {
         width: parent ? parent.width : 0
-        spacing: 12
+        spacing: Theme.settingSpacing
         Item {
             Layout.fillWidth: true
         }
@@ -133,7 +133,7 @@ Column {
             objectName: "SecurityHelpLink"
             //% "Learn more about security settings…"
             text: "[" + qsTrId("SECURITY_HELP_LINK") + "](" + root.list.securityHelpUrl + ")"
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutFontSize
         }
     }
 }

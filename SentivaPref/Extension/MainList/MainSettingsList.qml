@@ -29,7 +29,7 @@ T.Page {
 
     // ---- the bar: back button and the title of the page on top ----
     header: Rectangle {
-        implicitHeight: 52
+        implicitHeight: Theme.barHeight
         color: Theme.pageBackground
         Rectangle {
             anchors.bottom: parent.bottom
@@ -39,9 +39,9 @@ T.Page {
         }
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 16
-            spacing: 6
+            anchors.leftMargin: Theme.barLeftInset
+            anchors.rightMargin: Theme.barRightInset
+            spacing: Theme.controlSpacing
             // Read and made when a page is pushed: the list alone has nothing to go back to.
             Loader {
                 id: backButton
@@ -65,7 +65,7 @@ T.Page {
                 color: Theme.textPrimary
                 elide: Text.ElideRight
                 Layout.fillWidth: true
-                Layout.leftMargin: stack.depth > 1 ? 0 : 8
+                Layout.leftMargin: stack.depth > 1 ? 0 : Theme.barTitleInset
             }
         }
     }
@@ -99,15 +99,15 @@ T.Page {
     }
 
     // ---- the grouped form ----
-    Flickable {
+    FormPage {
         id: form
         objectName: "MainSettingsForm"
-        contentWidth: width
-        contentHeight: content.height + Theme.pageTopMargin + Theme.pageBottomMargin
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-        ScrollBar.vertical: ScrollBar {
-            onPressedChanged: if (pressed) form.pendingIdentity = ""  // the user scrolls
+        Connections {
+            target: form.ScrollBar.vertical
+            function onPressedChanged() {
+                if (form.ScrollBar.vertical.pressed)
+                    form.pendingIdentity = ""  // the user scrolls
+            }
         }
 
         // A scroll target waits until the sections have their final places: until the form has
@@ -144,11 +144,11 @@ T.Page {
         function applyScroll() {
             const identity = pendingIdentity
             pendingIdentity = ""
-            layOut(content)
+            layOut(form.contentItem)
             const target = findIdentity(content, identity)
             if (!target)
                 return
-            const y = target.mapToItem(content, 0, 0).y + content.y - Theme.pageTopMargin / 2
+            const y = target.mapToItem(form.contentItem, 0, 0).y - Theme.pageTopMargin / 2
             contentY = Math.max(0, Math.min(y, contentHeight - height))
         }
         onHeightChanged: applyWhenReady()
@@ -161,9 +161,8 @@ T.Page {
         Column {
             id: content
             objectName: "MainSettingsContent"
-            width: Math.min(form.width - 2 * Theme.pageMargin, Theme.maxContentWidth)
-            x: (form.width - width) / 2
-            y: Theme.pageTopMargin
+            width: parent ? parent.width : 0
+            Layout.fillWidth: true
             spacing: Theme.sectionSpacing
 
             // ---- privacy, flag on: placard and three sections ----
@@ -173,14 +172,14 @@ T.Page {
                 padded: true
                 Column {
                     width: parent.width
-                    spacing: 8
+                    spacing: Theme.itemSpacing
                     AsyncIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 48
-                        height: 48
+                        width: Theme.heroIconSize
+                        height: Theme.heroIconSize
                         source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
-                        sourceSize.width: 96
-                        sourceSize.height: 96
+                        sourceSize.width: 2 * Theme.heroIconSize
+                        sourceSize.height: 2 * Theme.heroIconSize
                     }
                     T.Label {
                         objectName: "PrivacyPlacardTitle"

@@ -13,7 +13,7 @@ Column {
 
     objectName: "SecuritySection"
     width: parent ? parent.width : 0
-    spacing: 12
+    spacing: Theme.settingSpacing
 
     // Re-reads the last blocked item while the section lives.
     ClockTimer {

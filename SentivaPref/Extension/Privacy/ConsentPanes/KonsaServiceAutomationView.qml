@@ -14,8 +14,8 @@ Item {
     readonly property string layoutState: !service.appListIsReady ? "loading"
                                           : service.content.length === 0 ? "empty" : "tree"
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     Component.onCompleted: service.loadAppListIfNotLoaded()
 
@@ -41,7 +41,7 @@ Item {
             Label {
                 objectName: "emptyAppList"
                 anchors.centerIn: parent
-                width: Math.min(300, parent.width - 40)
+                width: Math.min(Theme.emptyTextMaximumWidth, parent.width - 2 * Theme.emptyTextInset)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: Theme.textSecondary

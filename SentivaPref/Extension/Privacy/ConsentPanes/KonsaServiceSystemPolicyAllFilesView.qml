@@ -13,8 +13,8 @@ Item {
     required property QtObject model
     readonly property QtObject service: model
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     PendingLoad {
         what: root.service.name + " page"

@@ -20,7 +20,7 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 8
+        spacing: Theme.itemSpacing
 
         Label {
             objectName: "calendarOptionsTitle"

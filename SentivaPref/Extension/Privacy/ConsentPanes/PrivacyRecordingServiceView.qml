@@ -13,40 +13,29 @@ Item {
 
     required property QtObject model
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackground
     }
 
-    Flickable {
+    FormPage {
         id: form
         anchors.fill: parent
-        clip: true
-        contentHeight: sections.implicitHeight + Theme.pageTopMargin + Theme.pageBottomMargin
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
-            id: sections
-            y: Theme.pageTopMargin
-            width: form.width
-            spacing: Theme.sectionSpacing
-
-            KonsaServiceView {
-                objectName: "SCREEN_CAPTURE_Section"
-                model: root.model.screenCaptureService
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-            }
-            KonsaServiceView {
-                objectName: "AUDIO_CAPTURE_Section"
-                model: root.model.audioCaptureService
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-            }
+        KonsaServiceView {
+            objectName: "SCREEN_CAPTURE_Section"
+            model: root.model.screenCaptureService
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        KonsaServiceView {
+            objectName: "AUDIO_CAPTURE_Section"
+            model: root.model.audioCaptureService
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
         }
     }
 }

@@ -19,10 +19,10 @@ Item {
                                           : konsa.supportsAddDeleteAction ? "editable" : "readOnly"
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
+    implicitWidth: Theme.viewImplicitWidth
     // An editable list is as tall as its content where another page embeds it; a page of its own
     // fills the window whatever this says.
-    implicitHeight: layoutState === "editable" ? content.implicitHeight : 480
+    implicitHeight: layoutState === "editable" ? content.implicitHeight : Theme.viewImplicitHeight
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
@@ -84,7 +84,7 @@ Item {
             SecondaryText {
                 objectName: "emptyAppList"
                 anchors.centerIn: parent
-                width: Math.min(300, parent.width - 40)
+                width: Math.min(Theme.emptyTextMaximumWidth, parent.width - 2 * Theme.emptyTextInset)
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTrId(root.konsa.nameLocKey + "_EMPTY_APP_LIST")
             }
@@ -100,7 +100,7 @@ Item {
 
             header: ColumnLayout {
                 width: list.rowWidth
-                spacing: 10
+                spacing: Theme.contentSpacing
                 WarningView {
                     Layout.fillWidth: true
                 }
@@ -128,7 +128,7 @@ Item {
             footer: ColumnLayout {
                 width: list.rowWidth
                 Item {
-                    implicitHeight: 16
+                    implicitHeight: Theme.listFooterSpace
                 }
                 TrailingView {
                     Layout.fillWidth: true
@@ -139,41 +139,40 @@ Item {
 
     Component {
         id: editable
-        ColumnLayout {
+        FormPage {
             id: page
-            spacing: Theme.sectionInnerSpacing
 
             readonly property bool section: root.konsa.usesSectionLayout
 
-            Item {
-                implicitHeight: page.section ? 0 : Theme.pageTopMargin - Theme.sectionInnerSpacing
+            // A section stands in the column of the page that holds it; a page of its own fills
+            // the window, its list taking the room the texts leave.
+            embedded: section
+            fillsHeight: !section
+            spacing: Theme.sectionInnerSpacing
+
+            Item {  // a section keeps the room of one spacing above its header
+                visible: page.section
             }
             WarningView {
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
             }
             Label {
                 objectName: "sectionHeader"
                 visible: page.section
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_HEADER")
                 textFormat: Text.PlainText
                 font.bold: true
                 font.pixelSize: Theme.headerFontSize
                 color: Theme.textPrimary
-                leftPadding: 4
+                leftPadding: Theme.headerInset
                 wrapMode: Text.Wrap
             }
             SummaryText {
                 objectName: page.section ? "sectionSummary" : "summary"
-                leftPadding: 4
-                rightPadding: 4
+                leftPadding: Theme.headerInset
+                rightPadding: Theme.headerInset
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }
 
@@ -183,12 +182,10 @@ Item {
                 Layout.fillWidth: true
                 // As tall as its rows and the bar (up to 240 in a section); on a page of its own it
                 // fills the page.
-                readonly property real rowsHeight: Math.max(list.contentHeight, 60) + bar.height + 2
+                readonly property real rowsHeight: Math.max(list.contentHeight, Theme.emptyListHeight) + bar.height + 2 * Theme.hairline
                 Layout.fillHeight: !page.section
-                Layout.preferredHeight: page.section ? Math.min(240, rowsHeight) : rowsHeight
-                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(160, rowsHeight)
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
+                Layout.preferredHeight: page.section ? Math.min(Theme.embeddedListMaximumHeight, rowsHeight) : rowsHeight
+                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(Theme.listMinimumHeight, rowsHeight)
                 clip: true
 
                 ListView {
@@ -231,15 +228,15 @@ Item {
                     objectName: "loadingIndicator"
                     visible: root.appCount === 0 && !root.konsa.didLoad
                     running: visible
-                    width: 28
-                    height: 28
+                    width: Theme.busyIndicatorSize
+                    height: Theme.busyIndicatorSize
                     anchors.centerIn: list
                 }
                 SecondaryText {
                     objectName: "noItems"
                     visible: root.appCount === 0 && root.konsa.didLoad
                     anchors.centerIn: list
-                    width: list.width - 24
+                    width: list.width - 2 * Theme.listTextInset
                     horizontalAlignment: Text.AlignHCenter
                     //: No app listed
                     //% "No Items"
@@ -268,7 +265,7 @@ Item {
                     anchors.fill: parent
                     visible: root.konsa.showDragOutline
                     color: Theme.accent
-                    lineWidth: 2
+                    lineWidth: Theme.dropOutlineWidth
                     outlineOpacity: 0.5
                 }
 
@@ -296,11 +293,9 @@ Item {
 
             TrailingView {
                 Layout.fillWidth: true
-                Layout.leftMargin: Theme.sideMargin(root.width)
-                Layout.rightMargin: Theme.sideMargin(root.width)
             }
-            Item {
-                implicitHeight: page.section ? 0 : Theme.pageBottomMargin - Theme.sectionInnerSpacing
+            Item {  // and below its list
+                visible: page.section
             }
 
             OpenPanel {

@@ -21,7 +21,7 @@ Item {
         id: dialog
         objectName: "openPanel"
         parent: Overlay.overlay
-        height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : 420, 420)
+        height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : Theme.openPanelMaximumHeight, Theme.openPanelMaximumHeight)
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
         standardButtons: Dialog.Open | Dialog.Cancel
@@ -84,19 +84,19 @@ Item {
                     required property var modelData
                     objectName: modelData.name + "_Entry"
                     width: list.width
-                    height: 34
+                    height: Theme.openPanelRowHeight
                     color: list.chosen.indexOf(index) >= 0
                            ? Theme.rowSelected : "transparent"
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        spacing: 8
+                        anchors.leftMargin: Theme.itemSpacing
+                        anchors.rightMargin: Theme.itemSpacing
+                        spacing: Theme.itemSpacing
                         AsyncIcon {
                             source: entry.modelData.icon
-                            sourceSize: Qt.size(22, 22)
-                            Layout.preferredWidth: 22
-                            Layout.preferredHeight: 22
+                            sourceSize: Qt.size(Theme.rowIconSize, Theme.rowIconSize)
+                            Layout.preferredWidth: Theme.rowIconSize
+                            Layout.preferredHeight: Theme.rowIconSize
                         }
                         Label {
                             text: entry.modelData.name

@@ -17,8 +17,8 @@ Item {
     readonly property QtObject report: service.viewModel
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
-    implicitHeight: 360
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.shortViewImplicitHeight
 
     // The recorder's state, read again whenever the page is made.
     Component.onCompleted: root.report.appear()
@@ -52,7 +52,7 @@ Item {
                 spacing: Theme.rowSpacing
 
                 RowLayout {
-                    spacing: 12
+                    spacing: Theme.settingSpacing
                     Layout.fillWidth: true
                     Label {
                         //: Primary Text, Control Label

@@ -16,8 +16,8 @@ Item {
     readonly property QtObject systemService: service.systemService
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     // The page appears once it stands in a window (the sheet a reveal opens needs one).
     property bool appeared: false
@@ -72,18 +72,18 @@ Item {
 
         header: Item {
             width: list.rowWidth
-            implicitHeight: master.implicitHeight + 20
+            implicitHeight: master.implicitHeight + 2 * Theme.contentSpacing
 
             RowLayout {
                 id: master
                 anchors.fill: parent
-                anchors.margins: 10
+                anchors.margins: Theme.contentSpacing
                 anchors.leftMargin: Theme.rowHorizontalPadding
                 anchors.rightMargin: Theme.rowHorizontalPadding
-                spacing: 12
+                spacing: Theme.settingSpacing
 
                 ColumnLayout {
-                    spacing: 2
+                    spacing: Theme.textSpacing
                     Layout.fillWidth: true
                     Label {
                         objectName: "LocationServicesTitle"
@@ -121,16 +121,16 @@ Item {
             id: appRow
             required property QtObject item
             width: list.rowWidth
-            implicitHeight: rowView.implicitHeight + 8
+            implicitHeight: rowView.implicitHeight + 2 * Theme.appRowVerticalPadding
 
             Separator {}
             ApplicationItemView {
                 id: rowView
                 item: appRow.item
                 enabled: root.service.isServiceEnabled
-                x: Theme.rowHorizontalPadding - 6
-                y: 4
-                width: parent.width - 16
+                x: Theme.rowHorizontalPadding - Theme.appRowPadding
+                y: Theme.appRowVerticalPadding
+                width: parent.width - 2 * (Theme.rowHorizontalPadding - Theme.appRowPadding)
             }
         }
 
@@ -144,13 +144,13 @@ Item {
                 objectName: root.service.systemServiceRowID
                 Accessible.name: objectName
                 width: parent.width
-                implicitHeight: systemServicesLayout.implicitHeight + 16
+                implicitHeight: systemServicesLayout.implicitHeight + 2 * Theme.itemSpacing
 
                 Separator {}
                 RowLayout {
                     id: systemServicesLayout
                     anchors.fill: parent
-                    anchors.margins: 8
+                    anchors.margins: Theme.itemSpacing
                     anchors.leftMargin: Theme.rowHorizontalPadding
                     anchors.rightMargin: Theme.rowHorizontalPadding
                     spacing: Theme.rowSpacing
@@ -191,15 +191,15 @@ Item {
 
             Item {
                 width: 1
-                height: 10
+                height: Theme.contentSpacing
             }
 
             ColumnLayout {
                 width: parent.width
-                spacing: 4
+                spacing: Theme.smallSpacing
 
                 RowLayout {
-                    spacing: 4
+                    spacing: Theme.smallSpacing
                     Layout.fillWidth: true
                     Label {
                         text: "\u27A4"

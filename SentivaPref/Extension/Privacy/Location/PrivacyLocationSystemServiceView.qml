@@ -40,7 +40,7 @@ Sheet {
     }
 
     contentItem: ColumnLayout {
-        spacing: 10
+        spacing: Theme.contentSpacing
 
         Label {
             objectName: "SystemServicesHeader"
@@ -54,14 +54,14 @@ Sheet {
 
         Card {
             Layout.fillWidth: true
-            Layout.preferredHeight: rows.height + 8
+            Layout.preferredHeight: rows.height + 2 * Theme.smallSpacing
 
             ListView {
                 id: rows
                 objectName: "SystemServicesList"
-                y: 4
+                y: Theme.smallSpacing
                 width: parent.width
-                height: Math.min(contentHeight, 440)
+                height: Math.min(contentHeight, Theme.systemServicesListMaximumHeight)
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds

@@ -16,8 +16,8 @@ Item {
     readonly property alias page: page
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
-    implicitHeight: 360
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.shortViewImplicitHeight
 
     OrvaneIntelligenceReportViewModel {
         id: page
@@ -49,7 +49,7 @@ Item {
                 spacing: Theme.rowSpacing
 
                 RowLayout {
-                    spacing: 12
+                    spacing: Theme.settingSpacing
                     Layout.fillWidth: true
                     Label {
                         //% "Keep Report For"
@@ -75,18 +75,12 @@ Item {
                     implicitHeight: 1
                     color: Theme.separator
                 }
-                Label {
+                ManagedByProfileNotice {
                     objectName: "OrvaneIntelligenceReportProfileNote"
                     visible: !page.isAllowed
-                    readonly property string symbol: "<img src=\"image://serviceicon/named/warning.triangle\" width=\"13\" height=\"13\">"
                     //: MDM profile managed. Parameter is symbol image.
                     //% "%1 This setting cannot be changed because of an installed profile."
-                    text: qsTrId("ORVANE_INTELLIGENCE_REPORT_PROFILE_NOTE").replace(/&/g, "&amp;").replace(/</g, "&lt;")
-                          .replace(/>/g, "&gt;").arg(symbol) + "<br>"
-                    textFormat: Text.StyledText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.captionFontSize
-                    color: root.secondaryText
+                    text: qsTrId("ORVANE_INTELLIGENCE_REPORT_PROFILE_NOTE")
                     Layout.fillWidth: true
                 }
                 Label {

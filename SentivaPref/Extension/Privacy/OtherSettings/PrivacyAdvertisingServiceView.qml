@@ -85,10 +85,10 @@ FormPage {
         Card {
             RowLayout {
                 visible: root.service.isPersonalizedAdsSwitchShown
-                spacing: 12
+                spacing: Theme.settingSpacing
                 Layout.fillWidth: true
                 ColumnLayout {
-                    spacing: 2
+                    spacing: Theme.textSpacing
                     Layout.fillWidth: true
                     Label {
                         //: Title text for personalized ads
@@ -119,7 +119,7 @@ FormPage {
             ColumnLayout {
                 objectName: "PersonalizedAdsLabel"
                 visible: !root.service.isPersonalizedAdsSwitchShown
-                spacing: 2
+                spacing: Theme.textSpacing
                 Layout.fillWidth: true
                 Label {
                     text: qsTrId("PERSONALIZED_ADS")

@@ -12,7 +12,7 @@ Card {
     required property QtObject service
 
     objectName: "PrivacyAnalyticsSection"
-    implicitWidth: 480
+    implicitWidth: Theme.sectionImplicitWidth
     implicitHeight: rows.implicitHeight + 2 * Theme.cardPadding
 
     Component.onCompleted: service.pageAppeared()
@@ -21,27 +21,6 @@ Card {
         implicitHeight: 1
         color: Theme.separator
         Layout.fillWidth: true
-    }
-
-    // The note under a setting that a configuration profile fixes: a warning symbol, then words.
-    component ProfileNote: RowLayout {
-        //: MDM profile managed. Parameter is symbol image.
-        //% "%@ This setting has been configured by a profile."
-        readonly property string template: qsTrId("%@ This setting has been configured by a profile.")
-        readonly property int symbolAt: template.indexOf("%@")
-        spacing: 0
-        WarningMark {
-            visible: parent.symbolAt >= 0
-            font.pixelSize: Theme.captionFontSize
-        }
-        Label {
-            text: parent.symbolAt >= 0 ? parent.template.slice(parent.symbolAt + 2) : parent.template
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.captionFontSize
-            color: Theme.textSecondary
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
     }
 
     // One setting: title, footnote and profile note beside its switch.
@@ -55,11 +34,11 @@ Card {
         property bool showsProfileNote: false
         signal toggledTo(bool checked)
 
-        spacing: 12
+        spacing: Theme.settingSpacing
         Layout.fillWidth: true
 
         ColumnLayout {
-            spacing: 2
+            spacing: Theme.textSpacing
             Layout.fillWidth: true
             Label {
                 text: toggle.title
@@ -76,8 +55,11 @@ Card {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            ProfileNote {
+            ManagedByProfileNotice {
                 objectName: toggle.identifier + "_ProfileNote"
+                //: MDM profile managed. Parameter is symbol image.
+                //% "%@ This setting has been configured by a profile."
+                text: qsTrId("%@ This setting has been configured by a profile.")
                 visible: toggle.showsProfileNote
                 Layout.fillWidth: true
             }

@@ -14,8 +14,8 @@ Item {
     readonly property bool isEmpty: service.appListModel.count === 0
     readonly property color secondaryText: Theme.textSecondary
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     Rectangle {  // the settings window's page background
         anchors.fill: parent
@@ -26,7 +26,7 @@ Item {
         objectName: "LocalNetworkEmptyText"
         visible: root.isEmpty
         anchors.centerIn: parent
-        width: Math.min(300, root.width - 40)
+        width: Math.min(Theme.emptyTextMaximumWidth, root.width - 2 * Theme.emptyTextInset)
         text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
@@ -45,8 +45,8 @@ Item {
         header: Label {
             objectName: "LocalNetworkSummary"
             width: list.rowWidth
-            leftPadding: 4
-            rightPadding: 4
+            leftPadding: Theme.headerInset
+            rightPadding: Theme.headerInset
             bottomPadding: Theme.sectionInnerSpacing
             text: qsTrId(root.service.nameLocKey + "_SUMMARY")
             textFormat: Text.PlainText

@@ -24,19 +24,19 @@ FocusScope {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 8
+        spacing: Theme.itemSpacing
 
         // ---- access ----
         ColumnLayout {
             objectName: "accessSection"
             visible: root.item.enabled
-            spacing: 6
+            spacing: Theme.controlSpacing
             Layout.fillWidth: true
 
             ColumnLayout {
                 objectName: "accessLevels"
                 visible: root.item.showImvaraOptions
-                spacing: 4
+                spacing: Theme.smallSpacing
                 Layout.fillWidth: true
 
                 Label {
@@ -55,7 +55,7 @@ FocusScope {
                     textFormat: Text.PlainText
                     color: Theme.textSecondary
                     wrapMode: Text.Wrap
-                    bottomPadding: 4
+                    bottomPadding: Theme.smallSpacing
                     Layout.fillWidth: true
                 }
                 RadioButton {
@@ -71,7 +71,7 @@ FocusScope {
                     }
                 }
                 RowLayout {
-                    spacing: 8
+                    spacing: Theme.itemSpacing
                     RadioButton {
                         objectName: "photosLevel_1"
                         Accessible.name: objectName
@@ -104,7 +104,7 @@ FocusScope {
             ColumnLayout {
                 objectName: "libraryAccessNote"
                 visible: !root.item.showImvaraOptions
-                spacing: 2
+                spacing: Theme.textSpacing
                 Layout.fillWidth: true
                 Label {
                     //% "Photo Library Access"
@@ -126,7 +126,7 @@ FocusScope {
         ColumnLayout {
             objectName: "pickerSection"
             visible: root.item.hasPicker && !root.fullAccess
-            spacing: 6
+            spacing: Theme.controlSpacing
             Layout.fillWidth: true
 
             Label {
@@ -146,7 +146,7 @@ FocusScope {
             ColumnLayout {
                 objectName: "pickerOptions"
                 visible: root.item.showPickerOptions
-                spacing: 4
+                spacing: Theme.smallSpacing
                 Layout.fillWidth: true
 
                 FormSwitch {
@@ -166,7 +166,7 @@ FocusScope {
                     onToggled: root.item.pickerIncludesCaptions = checked
                 }
                 RowLayout {
-                    spacing: 8
+                    spacing: Theme.itemSpacing
                     Label {
                         //% "Format"
                         text: qsTrId("Format")

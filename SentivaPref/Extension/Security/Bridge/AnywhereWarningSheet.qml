@@ -29,9 +29,9 @@ Item {
         onRejected: root.presenter.cancel()
 
         contentItem: ColumnLayout {
-            spacing: 10
+            spacing: Theme.contentSpacing
             WarningMark {
-                font.pixelSize: Theme.alertMarkSize
+                size: Theme.alertMarkSize
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
@@ -52,7 +52,7 @@ Item {
                 text: qsTrId("Allowing apps from anywhere will make your Dovra less secure because this increases the risk of malware from unknown developers. You can keep your Dovra more secure by only allowing apps from developers you trust.")
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutFontSize
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }

@@ -253,10 +253,13 @@ private slots:
         QQuickItem* warning = view.find(u"cameraPluginWarning"_qs);
         QCOMPARE(warning && warning->isVisible(), shown);
         if (shown) {
-            const QString text = warning->property("text").toString();
-            QVERIFY(text.startsWith(u"<img src=\"image://serviceicon/named/warning.triangle\""_qs));
-            QVERIFY(text.endsWith(u"> When using your camera with an unsupported plugin, the camera privacy indicator "
-                                  "will not be displayed in the menu bar."_qs));
+            // The pane's notice: the warning symbol, then the words as plain text.
+            const auto* mark = warning->findChild<QQuickItem*>(u"noticeMark"_qs);
+            const auto* words = warning->findChild<QQuickItem*>(u"managedNoticeText"_qs);
+            QVERIFY(mark && words && mark->isVisible());
+            QCOMPARE(words->property("text").toString(),
+                     u"When using your camera with an unsupported plugin, the camera privacy indicator will not be "
+                     "displayed in the menu bar."_qs);
         }
 
         // Read once: turning the override off later changes nothing in this pane.

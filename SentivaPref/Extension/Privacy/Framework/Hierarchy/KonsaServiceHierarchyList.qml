@@ -18,7 +18,7 @@ ColumnLayout {
     readonly property alias rows: rowsModel
     readonly property color secondaryText: Theme.textSecondary
 
-    spacing: 10
+    spacing: Theme.contentSpacing
 
     KonsaServiceHierarchyListModel {
         id: rowsModel
@@ -38,9 +38,10 @@ ColumnLayout {
         objectName: "treeList"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumHeight: 120
-        // As tall as its rows, up to the space there is.
-        Layout.maximumHeight: Math.max(120, list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2)
+        Layout.minimumHeight: Theme.treeMinimumHeight
+        // As tall as its rows and the card's edges, up to the space there is.
+        Layout.maximumHeight: Math.max(Theme.treeMinimumHeight,
+                                       list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2 * Theme.hairline)
         clip: true
 
         ListView {
@@ -90,14 +91,14 @@ ColumnLayout {
                     Accessible.name: rowBox.label + "_Disclosure"
                     visible: rowBox.depth === 0
                     enabled: rowBox.hasChildren
-                    x: 4
+                    x: Theme.disclosureInset
                     anchors.verticalCenter: parent.verticalCenter
-                    implicitWidth: 22
-                    implicitHeight: 22
+                    implicitWidth: Theme.disclosureSize
+                    implicitHeight: Theme.disclosureSize
                     flat: true
                     contentItem: Label {
                         text: "\u203A"  // a chevron, turned down while open
-                        font.pixelSize: 18
+                        font.pixelSize: Theme.disclosureFontSize
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.textSecondary
@@ -110,8 +111,8 @@ ColumnLayout {
                 RowDescriptionView {
                     id: rowView
                     row: rowBox.row
-                    x: rowBox.depth === 0 ? 26 : 62
-                    width: parent.width - x - 8
+                    x: rowBox.depth === 0 ? Theme.treeTopRowIndent : Theme.treeChildRowIndent
+                    width: parent.width - x - Theme.treeRowEndInset
                 }
             }
         }
@@ -121,15 +122,15 @@ ColumnLayout {
             objectName: "loadingIndicator"
             visible: rowsModel.count === 0 && !root.service.appListIsReady
             running: visible
-            width: 28
-            height: 28
+            width: Theme.busyIndicatorSize
+            height: Theme.busyIndicatorSize
             anchors.centerIn: list
         }
         Label {
             objectName: "noItems"
             visible: rowsModel.count === 0 && root.service.appListIsReady
             anchors.centerIn: list
-            width: list.width - 24
+            width: list.width - 2 * Theme.listTextInset
             horizontalAlignment: Text.AlignHCenter
             color: root.secondaryText
             //: No app listed

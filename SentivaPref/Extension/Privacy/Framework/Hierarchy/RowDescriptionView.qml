@@ -29,11 +29,11 @@ Item {
         id: appRow
         Item {
             implicitWidth: appView.implicitWidth
-            implicitHeight: appView.implicitHeight + 10
+            implicitHeight: appView.implicitHeight + 2 * Theme.treeRowVerticalPadding
             ApplicationItemView {
                 id: appView
                 item: root.row.application
-                y: 5
+                y: Theme.treeRowVerticalPadding
                 width: parent.width
             }
         }
@@ -42,14 +42,14 @@ Item {
     Component {
         id: lockedRow
         Item {
-            implicitWidth: lockedName.implicitWidth + 18
-            implicitHeight: lockedName.implicitHeight + 10
+            implicitWidth: lockedName.implicitWidth + 2 * Theme.treeRowHorizontalPadding
+            implicitHeight: lockedName.implicitHeight + 2 * Theme.treeRowVerticalPadding
             Label {
                 id: lockedName
                 objectName: root.entry.name + "_Title"
-                x: 9
-                y: 5
-                width: parent.width - 18
+                x: Theme.treeRowHorizontalPadding
+                y: Theme.treeRowVerticalPadding
+                width: parent.width - 2 * Theme.treeRowHorizontalPadding
                 text: qsTrId(root.entry.name)
                 textFormat: Text.PlainText
                 color: root.secondaryText
@@ -61,14 +61,14 @@ Item {
     Component {
         id: switchRow
         Item {
-            implicitWidth: layout.implicitWidth + 18
-            implicitHeight: Math.max(30, layout.implicitHeight + 10)
+            implicitWidth: layout.implicitWidth + 2 * Theme.treeRowHorizontalPadding
+            implicitHeight: Math.max(Theme.treeRowMinimumHeight, layout.implicitHeight + 2 * Theme.treeRowVerticalPadding)
             RowLayout {
                 id: layout
-                x: 9
-                width: parent.width - 18
+                x: Theme.treeRowHorizontalPadding
+                width: parent.width - 2 * Theme.treeRowHorizontalPadding
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: Theme.itemSpacing
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1

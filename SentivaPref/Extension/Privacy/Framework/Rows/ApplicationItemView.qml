@@ -30,18 +30,18 @@ Item {
     Component {
         id: header
         Item {
-            implicitWidth: headerLayout.implicitWidth + 12
-            implicitHeight: Math.max(36, headerLayout.implicitHeight + 8)
+            implicitWidth: headerLayout.implicitWidth + 2 * Theme.appRowPadding
+            implicitHeight: Math.max(Theme.appRowMinimumHeight, headerLayout.implicitHeight + 2 * Theme.appRowVerticalPadding)
             RowLayout {
                 id: headerLayout
                 anchors.fill: parent
-                anchors.margins: 6
-                spacing: 8
+                anchors.margins: Theme.appRowPadding
+                spacing: Theme.itemSpacing
                 AsyncIcon {
                     source: root.item.image
-                    sourceSize: Qt.size(28, 28)
-                    Layout.preferredWidth: 28
-                    Layout.preferredHeight: 28
+                    sourceSize: Qt.size(Theme.appIconSize, Theme.appIconSize)
+                    Layout.preferredWidth: Theme.appIconSize
+                    Layout.preferredHeight: Theme.appIconSize
                 }
                 Label {
                     text: root.item.name

@@ -29,7 +29,7 @@ Item {
             Label {
                 objectName: "emptyAppList"
                 anchors.centerIn: parent
-                width: Math.min(300, parent.width)
+                width: Math.min(Theme.emptyTextMaximumWidth, parent.width)
                 text: qsTrId(root.service.nameLocKey + "_EMPTY_APP_LIST")
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
@@ -49,8 +49,8 @@ Item {
             header: LinkText {
                 objectName: "summary"
                 width: appList.rowWidth
-                leftPadding: 4
-                rightPadding: 4
+                leftPadding: Theme.headerInset
+                rightPadding: Theme.headerInset
                 bottomPadding: Theme.sectionInnerSpacing
                 text: qsTrId(root.service.nameLocKey + "_SUMMARY")
                 color: Theme.textSecondary

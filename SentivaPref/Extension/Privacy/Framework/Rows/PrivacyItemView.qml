@@ -13,12 +13,12 @@ Item {
     required property QtObject item  // a PrivacyItem
 
     implicitWidth: layout.implicitWidth + 2 * layout.anchors.margins
-    implicitHeight: Math.max(36, layout.implicitHeight + 8)
+    implicitHeight: Math.max(Theme.appRowMinimumHeight, layout.implicitHeight + 2 * Theme.appRowVerticalPadding)
 
     RowLayout {
         id: layout
         anchors.fill: parent
-        anchors.margins: 6
+        anchors.margins: Theme.appRowPadding
         spacing: Theme.rowSpacing
 
         AsyncIcon {
@@ -89,7 +89,7 @@ Item {
         id: toggle
 
         RowLayout {
-            spacing: 6
+            spacing: Theme.controlSpacing
 
             Loader {
                 active: root.item.recentlyAccessed

@@ -13,8 +13,8 @@ FocusScope {
     readonly property color secondaryText: Theme.textSecondary
 
     objectName: "DevicesView"
-    implicitWidth: 560
-    implicitHeight: column.implicitHeight + 20
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: column.implicitHeight + 2 * Theme.contentSpacing
 
     Component.onCompleted: service.loadDevicesForView()
     Component.onDestruction: service.cancelDevicesLoad()
@@ -22,13 +22,13 @@ FocusScope {
     // A device's icon: its model's type, or the unknown-device symbol, in a 32-point square.
     component DeviceIcon: Item {
         required property string typeIdentifier
-        implicitWidth: 32
-        implicitHeight: 32
+        implicitWidth: Theme.deviceIconSize
+        implicitHeight: Theme.deviceIconSize
         AsyncIcon {
             anchors.centerIn: parent
-            width: 32
-            height: 32
-            sourceSize: Qt.size(64, 64)
+            width: Theme.deviceIconSize
+            height: Theme.deviceIconSize
+            sourceSize: Qt.size(2 * Theme.deviceIconSize, 2 * Theme.deviceIconSize)
             source: parent.typeIdentifier !== ""
                     ? "image://serviceicon/type/" + encodeURIComponent(parent.typeIdentifier)
                     : "image://serviceicon/named/unknown.device"
@@ -57,7 +57,7 @@ FocusScope {
         ColumnLayout {
             objectName: "PairedDevicesSection"
             visible: root.service.pairedDevicesModel.count > 0
-            spacing: 2
+            spacing: Theme.textSpacing
             Layout.fillWidth: true
             Label {
                 objectName: "PairedDevicesTitle"
@@ -68,7 +68,7 @@ FocusScope {
                 font.bold: true
                 font.pixelSize: Theme.headerFontSize
                 color: Theme.textPrimary
-                leftPadding: 4
+                leftPadding: Theme.headerInset
                 Layout.fillWidth: true
             }
             Label {
@@ -80,9 +80,9 @@ FocusScope {
                 color: root.secondaryText
                 font.pixelSize: Theme.captionFontSize
                 wrapMode: Text.Wrap
-                leftPadding: 4
+                leftPadding: Theme.headerInset
                 Layout.fillWidth: true
-                Layout.bottomMargin: Theme.sectionInnerSpacing - 2
+                Layout.bottomMargin: Theme.sectionInnerSpacing - Theme.textSpacing
             }
             RowsCard {
                 ListView {
@@ -100,12 +100,12 @@ FocusScope {
                         required property string typeIdentifier
                         objectName: name + "_PairedRow"
                         width: pairedList.width
-                        implicitHeight: 48
+                        implicitHeight: Theme.deviceRowHeight
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: Theme.rowHorizontalPadding
                             anchors.rightMargin: Theme.rowHorizontalPadding
-                            spacing: 10
+                            spacing: Theme.rowSpacing
                             DeviceIcon {
                                 typeIdentifier: pairedRow.typeIdentifier
                             }
@@ -133,17 +133,17 @@ FocusScope {
                                 id: infoButton
                                 objectName: pairedRow.name + "_Info"
                                 Accessible.name: objectName
-                                implicitWidth: 28
-                                implicitHeight: 28
+                                implicitWidth: Theme.infoButtonSize
+                                implicitHeight: Theme.infoButtonSize
                                 contentItem: Item {
                                     Rectangle {
                                         anchors.centerIn: parent
-                                        width: 16
-                                        height: 16
+                                        width: Theme.infoMarkSize
+                                        height: Theme.infoMarkSize
                                         radius: width / 2
                                         color: "transparent"
                                         border.color: infoButton.down ? Theme.accent : root.secondaryText
-                                        border.width: 1.2
+                                        border.width: Theme.infoMarkBorderWidth
                                         Label {
                                             anchors.centerIn: parent
                                             text: "i"
@@ -178,7 +178,7 @@ FocusScope {
                 font.bold: true
                 font.pixelSize: Theme.headerFontSize
                 color: Theme.textPrimary
-                leftPadding: 4
+                leftPadding: Theme.headerInset
             }
             Item {
                 Layout.fillWidth: true
@@ -186,8 +186,8 @@ FocusScope {
             BusyIndicator {
                 objectName: "PairableDevicesProgress"
                 running: true
-                implicitWidth: 18
-                implicitHeight: 18
+                implicitWidth: Theme.smallBusyIndicatorSize
+                implicitHeight: Theme.smallBusyIndicatorSize
             }
         }
         RowsCard {
@@ -201,7 +201,7 @@ FocusScope {
                 color: root.secondaryText
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
-                Layout.preferredHeight: 40
+                Layout.preferredHeight: Theme.pairingStatusHeight
                 verticalAlignment: Text.AlignVCenter
             }
             ListView {
@@ -219,7 +219,7 @@ FocusScope {
                     required property string typeIdentifier
                     objectName: name + "_PairableRow"
                     width: pairableList.width
-                    implicitHeight: 48
+                    implicitHeight: Theme.deviceRowHeight
 
                     HoverHandler {
                         onHoveredChanged: {
@@ -233,7 +233,7 @@ FocusScope {
                         anchors.fill: parent
                         anchors.leftMargin: Theme.rowHorizontalPadding
                         anchors.rightMargin: Theme.rowHorizontalPadding
-                        spacing: 10
+                        spacing: Theme.rowSpacing
                         DeviceIcon {
                             typeIdentifier: pairableRow.typeIdentifier
                         }
@@ -285,7 +285,7 @@ FocusScope {
         onDismissed: root.service.isPairing = false
 
         contentItem: ColumnLayout {
-            spacing: 14
+            spacing: Theme.cardPadding
             Label {
                 objectName: "CodePromptMessage"
                 //% "Enter the verification code displayed on “%@”."
@@ -342,8 +342,8 @@ FocusScope {
             Layout.fillWidth: true
             Layout.leftMargin: Theme.rowHorizontalPadding
             Layout.rightMargin: Theme.rowHorizontalPadding
-            Layout.topMargin: 10
-            Layout.bottomMargin: 10
+            Layout.topMargin: Theme.contentSpacing
+            Layout.bottomMargin: Theme.contentSpacing
             Label {
                 id: labelText
                 textFormat: Text.PlainText
@@ -358,7 +358,7 @@ FocusScope {
         }
 
         contentItem: ColumnLayout {
-            spacing: 12
+            spacing: Theme.settingSpacing
             RowsCard {
                 DetailRow {
                     //: Label for device name value.

@@ -12,8 +12,8 @@ ScrollView {
 
     required property QtObject model
 
-    implicitWidth: 560
-    implicitHeight: 600
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.tallViewImplicitHeight
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 

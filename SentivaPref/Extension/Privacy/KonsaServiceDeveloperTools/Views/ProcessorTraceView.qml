@@ -14,7 +14,7 @@ Card {
     readonly property ProcessorTraceViewState viewState: sectionState
 
     objectName: "ProcessorTraceView"
-    implicitWidth: 480
+    implicitWidth: Theme.sectionImplicitWidth
     implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
 
     ProcessorTraceViewState {
@@ -30,11 +30,11 @@ Card {
         spacing: Theme.rowSpacing
 
         RowLayout {
-            spacing: 12
+            spacing: Theme.settingSpacing
             Layout.fillWidth: true
 
             ColumnLayout {
-                spacing: 2
+                spacing: Theme.textSpacing
                 Layout.fillWidth: true
                 Label {
                     objectName: "ProcessorTraceTitle"
@@ -71,7 +71,7 @@ Card {
         RowLayout {
             objectName: "ProcessorTraceRestartRow"
             visible: sectionState.showsRestartRow
-            spacing: 12
+            spacing: Theme.settingSpacing
             Layout.fillWidth: true
 
             Label {

@@ -10,8 +10,8 @@ Item {
     required property BlocklistViewModel model
     property QtObject navigator: null
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     SettingsPersonList {
         anchors.fill: parent

@@ -17,8 +17,8 @@ Item {
 
     readonly property SettingsPersonListModel rows: rowsModel
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     SettingsPersonListModel {
         id: rowsModel
@@ -107,7 +107,7 @@ Item {
                     SettingsRow {
                         id: subListLabel
                         x: Theme.rowHorizontalPadding
-                        width: parent.width - 2 * Theme.rowHorizontalPadding - 16
+                        width: parent.width - 2 * Theme.rowHorizontalPadding - Theme.listFooterSpace
                         title: subListRow.text
                         ContactAvatarView {}
                     }
@@ -116,7 +116,7 @@ Item {
                         anchors.rightMargin: Theme.rowHorizontalPadding
                         anchors.verticalCenter: parent.verticalCenter
                         text: "\u203A"
-                        font.pixelSize: 20
+                        font.pixelSize: Theme.chevronFontSize
                         color: Theme.textTertiary
                     }
                 }

@@ -9,8 +9,8 @@ Item {
 
     required property SettingsPersonListViewModel model
 
-    implicitWidth: 560
-    implicitHeight: 480
+    implicitWidth: Theme.viewImplicitWidth
+    implicitHeight: Theme.viewImplicitHeight
 
     SettingsPersonList {
         anchors.fill: parent

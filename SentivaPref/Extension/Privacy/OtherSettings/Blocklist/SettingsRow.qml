@@ -14,14 +14,14 @@ Column {
 
     Item {
         width: 1
-        height: (Theme.rowHeight - 20) / 2
+        height: (Theme.rowHeight - Theme.leadingMarkSize) / 2
     }
     Row {
-        spacing: 8
+        spacing: Theme.itemSpacing
         Item {
             id: leading
-            width: 20
-            height: 20
+            width: Theme.leadingMarkSize
+            height: Theme.leadingMarkSize
             anchors.verticalCenter: parent.verticalCenter
         }
         Column {
@@ -32,7 +32,7 @@ Column {
                 font.pixelSize: Theme.bodyFontSize
                 color: Theme.textPrimary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, row.width - 28)
+                width: Math.min(implicitWidth, row.width - Theme.leadingMarkSize - Theme.itemSpacing)
             }
             Label {
                 visible: row.subtitle.length > 0
@@ -41,12 +41,12 @@ Column {
                 font.pixelSize: Theme.captionFontSize
                 color: Theme.textSecondary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, row.width - 28)
+                width: Math.min(implicitWidth, row.width - Theme.leadingMarkSize - Theme.itemSpacing)
             }
         }
     }
     Item {
         width: 1
-        height: (Theme.rowHeight - 20) / 2
+        height: (Theme.rowHeight - Theme.leadingMarkSize) / 2
     }
 }

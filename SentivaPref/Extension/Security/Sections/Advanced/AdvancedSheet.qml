@@ -63,7 +63,7 @@ Sheet {
     // One row of the form: the label, then the control.
     component SettingRow: RowLayout {
         property alias label: labelItem.text
-        spacing: 12
+        spacing: Theme.settingSpacing
         Layout.fillWidth: true
         Label {
             id: labelItem
@@ -168,12 +168,12 @@ Sheet {
                     HoverTip {
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         RowLayout {
-                            spacing: 6
+                            spacing: Theme.controlSpacing
                             TextField {
                                 id: minutesField
                                 objectName: "AutoLogoutMinutes"
                                 enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
-                                implicitWidth: 80
+                                implicitWidth: Theme.minutesFieldWidth
                                 horizontalAlignment: TextInput.AlignRight
                                 validator: DoubleValidator {
                                     bottom: 5.0

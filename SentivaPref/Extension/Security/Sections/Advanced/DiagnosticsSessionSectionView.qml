@@ -13,7 +13,7 @@ Item {
 
     objectName: "DiagnosticsSessionSection"
     visible: session.isDiagnosticsSectionVisible
-    implicitWidth: 480
+    implicitWidth: Theme.sectionImplicitWidth
     implicitHeight: visible ? card.implicitHeight : 0
 
     Card {
@@ -26,7 +26,7 @@ Item {
             x: Theme.cardPadding
             y: Theme.cardPadding
             width: parent.width - 2 * Theme.cardPadding
-            spacing: 4
+            spacing: Theme.smallSpacing
 
             RowLayout {
                 Layout.fillWidth: true
@@ -70,13 +70,13 @@ Item {
 
         // The title beside the diagnostics mode's icon.
         header: RowLayout {
-            spacing: 10
+            spacing: Theme.rowSpacing
             Image {
                 visible: root.session.diagnosticsModeIconUrl !== ""
                 source: root.session.diagnosticsModeIconUrl
-                sourceSize: Qt.size(64, 64)
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                sourceSize: Qt.size(Theme.sectionIconSourceSize, Theme.sectionIconSourceSize)
+                Layout.preferredWidth: Theme.sectionIconSize
+                Layout.preferredHeight: Theme.sectionIconSize
                 Layout.leftMargin: Theme.dialogPadding
                 Layout.topMargin: Theme.dialogPadding
             }
@@ -88,8 +88,8 @@ Item {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.dialogPadding
-                Layout.bottomMargin: 8
-                Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : 16
+                Layout.bottomMargin: Theme.itemSpacing
+                Layout.leftMargin: root.session.diagnosticsModeIconUrl !== "" ? 0 : Theme.dialogPadding
                 Layout.rightMargin: Theme.dialogPadding
             }
         }

@@ -79,20 +79,19 @@ Column {
                 Layout.rightMargin: Theme.rowHorizontalPadding
             }
         }
-        Label {
+        ManagedByProfileNotice {
             objectName: "AllowedAppSourcesProfileNote"
             visible: root.tarvik.isAllowedAppSourceImposed
-            width: parent ? parent.width : 0
-            leftPadding: Theme.rowHorizontalPadding
-            rightPadding: Theme.rowHorizontalPadding
-            bottomPadding: Theme.cardPadding
+            x: Theme.rowHorizontalPadding
+            width: parent ? parent.width - 2 * x : 0
             //: Under the allowed app sources picker while a profile forces it; %@ is a warning symbol
             //% "%@ This setting has been configured by a profile."
-            text: qsTrId("%@ This setting has been configured by a profile.").replace("%@", () => "\u26A0\uFE0F")
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.pixelSize: Theme.captionFontSize
-            color: Theme.textSecondary
+            text: qsTrId("%@ This setting has been configured by a profile.")
+        }
+        Item {  // the card's room under the note
+            visible: root.tarvik.isAllowedAppSourceImposed
+            width: 1
+            height: Theme.cardPadding
         }
     }
 
@@ -105,7 +104,7 @@ Column {
 
         RowLayout {
             width: parent ? parent.width : 0
-            spacing: 10
+            spacing: Theme.rowSpacing
             Label {
                 objectName: "LastDeniedAppText"
                 text: section.lastDeniedAppText
@@ -143,7 +142,7 @@ Column {
 
         RowLayout {
             width: parent ? parent.width : 0
-            spacing: 10
+            spacing: Theme.rowSpacing
             Label {
                 objectName: "TolmeroProfilesNote"
                 //: Shown while profiles that allow more apps are installed

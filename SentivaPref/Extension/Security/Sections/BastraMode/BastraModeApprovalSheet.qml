@@ -28,7 +28,7 @@ Sheet {
         ColumnLayout {
             id: content
             width: parent.width
-            spacing: 10
+            spacing: Theme.contentSpacing
 
             Label {
                 objectName: "BastraModeSheetTitle"
@@ -36,7 +36,7 @@ Sheet {
                 //% "Bastra Mode"
                 text: qsTrId("Bastra Mode")
                 textFormat: Text.PlainText
-                font.pixelSize: 22
+                font.pixelSize: Theme.sheetHeadlineFontSize
                 font.bold: true
                 Layout.alignment: Qt.AlignHCenter
             }

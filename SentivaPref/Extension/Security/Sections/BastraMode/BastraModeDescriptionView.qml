@@ -11,14 +11,14 @@ Card {
     property bool showsBackground: true
 
     objectName: "BastraModeDescriptionView"
-    implicitWidth: 480
+    implicitWidth: Theme.sectionImplicitWidth
     implicitHeight: column.implicitHeight + 2 * Theme.cardPadding
     color: showsBackground ? Theme.cardColor : "transparent"
 
     component Restriction: ColumnLayout {
         property string title
         property string text
-        spacing: 2
+        spacing: Theme.textSpacing
         Layout.fillWidth: true
         Label {
             text: parent.title

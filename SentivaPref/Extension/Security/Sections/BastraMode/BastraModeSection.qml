@@ -26,13 +26,13 @@ FormPage {
             x: Theme.cardPadding
             y: Theme.cardPadding
             width: parent.width - 2 * Theme.cardPadding
-            spacing: 12
+            spacing: Theme.settingSpacing
 
             Image {
                 source: "image://serviceicon/type/com.orvane.graphic-icon.privacy"
-                sourceSize: Qt.size(64, 64)
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                sourceSize: Qt.size(Theme.sectionIconSourceSize, Theme.sectionIconSourceSize)
+                Layout.preferredWidth: Theme.sectionIconSize
+                Layout.preferredHeight: Theme.sectionIconSize
                 Layout.alignment: Qt.AlignTop
             }
             ColumnLayout {
@@ -67,7 +67,7 @@ FormPage {
                     //% "Learn more…"
                     text: qsTrId("Learn more…")
                     font.pixelSize: Theme.captionFontSize
-                    Layout.topMargin: 2
+                    Layout.topMargin: Theme.textSpacing
                     onActivated: root.model.openLearnMore()
                 }
             }

@@ -10,6 +10,8 @@ Sheet {
     id: sheet
 
     required property QtObject section  // a SystemExtensionsSectionModel
+    // The rows the list shows at most before it scrolls.
+    readonly property int rowsShown: 7
 
     objectName: "MultipleExtensionsApprovalSheet"
     parent: Overlay.overlay
@@ -19,7 +21,7 @@ Sheet {
     onOpened: section.sheetShown()
 
     contentItem: ColumnLayout {
-        spacing: 10
+        spacing: Theme.contentSpacing
 
         Label {
             objectName: "MultipleExtensionsApprovalSheetHeader"
@@ -31,8 +33,8 @@ Sheet {
             Layout.fillWidth: true
         }
         Card {
-            // Rows of one height: the list shows up to seven and scrolls past them.
-            implicitHeight: Math.min(rows.count, 7) * Theme.rowHeight
+            // Rows of one height: the list shows up to `rowsShown` and scrolls past them.
+            implicitHeight: Math.min(rows.count, sheet.rowsShown) * Theme.rowHeight
             Layout.fillWidth: true
 
             ListView {
@@ -90,14 +92,14 @@ Sheet {
 
     // A row of its own, not a button box: the buttons alone decide when the sheet closes.
     footer: Item {
-        implicitHeight: buttons.implicitHeight + 24
+        implicitHeight: buttons.implicitHeight + 2 * Theme.sheetFooterPadding
 
         RowLayout {
             id: buttons
             anchors.right: parent.right
             anchors.rightMargin: Theme.dialogPadding
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: Theme.buttonSpacing
 
             TextButton {
                 objectName: "MultipleExtensionsCancel"

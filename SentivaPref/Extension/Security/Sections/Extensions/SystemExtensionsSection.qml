@@ -24,7 +24,7 @@ Column {
 
         RowLayout {
             width: parent ? parent.width : 0
-            spacing: 10
+            spacing: Theme.rowSpacing
             Label {
                 objectName: "SystemExtensionsText"
                 text: section.text

@@ -14,7 +14,7 @@ RowLayout {
 
     objectName: "MigratingStatusView"
     visible: shown
-    spacing: 12
+    spacing: Theme.settingSpacing
 
     MigratingStatusViewModel {
         id: row
@@ -36,7 +36,7 @@ RowLayout {
     }
     ColumnLayout {
         objectName: "MigratingStatusProgress"
-        spacing: 2
+        spacing: Theme.textSpacing
         Layout.alignment: Qt.AlignTop
         Layout.fillWidth: true
         Layout.preferredWidth: 1

@@ -14,13 +14,9 @@ RowLayout {
 
     objectName: "MultiUsersWarning"
     visible: shown
-    spacing: 6
+    spacing: Theme.controlSpacing
 
-    Image {
-        source: "image://serviceicon/named/warning.triangle"
-        sourceSize: Qt.size(26, 26)
-        Layout.preferredWidth: 13
-        Layout.preferredHeight: 13
+    WarningMark {
         // Centred on the text's first line, however many lines the text takes.
         Layout.alignment: Qt.AlignBaseline
         baselineOffset: (firstLine.ascent - firstLine.descent + height) / 2

@@ -40,18 +40,18 @@ FormPage {
         objectName: "OstremStatusSection"
 
         RowLayout {
-            spacing: 12
+            spacing: Theme.settingSpacing
             Layout.fillWidth: true
 
             Image {
                 source: "image://serviceicon/named/Ostrem"
-                sourceSize: Qt.size(64, 64)
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                sourceSize: Qt.size(Theme.sectionIconSourceSize, Theme.sectionIconSourceSize)
+                Layout.preferredWidth: Theme.sectionIconSize
+                Layout.preferredHeight: Theme.sectionIconSize
                 Layout.alignment: Qt.AlignTop
             }
             ColumnLayout {
-                spacing: 2
+                spacing: Theme.textSpacing
                 Layout.fillWidth: true
 
                 Label {
@@ -83,7 +83,6 @@ FormPage {
                 ManagedByProfileNotice {
                     objectName: "OstremAutomaticLoginNotice"
                     visible: page.showsAutomaticLoginNotice
-                    symbol: "warning.triangle"
                     //: Label
                     //% "Ostrem can’t be turned on because automatic login is enabled."
                     text: qsTrId("Ostrem can’t be turned on because automatic login is enabled.")
@@ -95,8 +94,8 @@ FormPage {
                 objectName: "OstremSettingUp"
                 visible: root.model.isSettingUpVolmar
                 running: visible
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
+                Layout.preferredWidth: Theme.switchHeight
+                Layout.preferredHeight: Theme.switchHeight
                 Layout.alignment: Qt.AlignVCenter
             }
             // A disabled control takes no hover: its tooltip sits on this wrapper, whose text
@@ -154,12 +153,12 @@ FormPage {
         // The button layout: the warning column, then the conversion row and the users warning.
         ColumnLayout {
             visible: !page.switchLayout
-            spacing: 6
+            spacing: Theme.controlSpacing
             Layout.fillWidth: true
 
             ColumnLayout {
                 objectName: "OstremWarningColumn"
-                spacing: 6
+                spacing: Theme.controlSpacing
                 Layout.fillWidth: true
 
                 Label {
@@ -209,7 +208,7 @@ FormPage {
         visible: page.showsRecoveryKeySection
 
         ColumnLayout {
-            spacing: 2
+            spacing: Theme.textSpacing
             Layout.fillWidth: true
             Label {
                 objectName: "OstremPasswordResetTitle"

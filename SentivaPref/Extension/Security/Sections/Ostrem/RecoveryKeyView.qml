@@ -18,10 +18,10 @@ Sheet {
     onClosed: recoveryKey = ""
 
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: Theme.settingSpacing
 
         ColumnLayout {
-            spacing: 4
+            spacing: Theme.smallSpacing
             Layout.fillWidth: true
             Label {
                 objectName: "RecoveryKeyViewTitle"
@@ -63,7 +63,7 @@ Sheet {
                 horizontalAlignment: TextEdit.AlignHCenter
                 color: Theme.textPrimary
                 font.bold: true
-                font.letterSpacing: 1.8
+                font.letterSpacing: Theme.recoveryKeyLetterSpacing
             }
         }
     }

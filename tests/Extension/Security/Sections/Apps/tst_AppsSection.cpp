@@ -128,8 +128,16 @@ private slots:
         QCOMPARE(f.pickerText(), text);
         QCOMPARE(f.item(u"AllowedAppSourcesPicker"_qs)->isEnabled(), forced.isEmpty());
         QCOMPARE(f.shown(u"AllowedAppSourcesProfileNote"_qs), !forced.isEmpty());
-        if (!forced.isEmpty())
-            QCOMPARE(f.text(u"AllowedAppSourcesProfileNote"_qs), u"\u26A0\uFE0F This setting has been configured by a profile."_qs);
+        if (!forced.isEmpty()) {
+            // The pane's notice: the warning symbol, then the catalogue's words, with no emoji
+            // and no space of their own before them.
+            QQuickItem* note = f.item(u"AllowedAppSourcesProfileNote"_qs);
+            const auto* mark = note->findChild<QQuickItem*>(u"noticeMark"_qs);
+            const auto* words = note->findChild<QQuickItem*>(u"managedNoticeText"_qs);
+            QVERIFY(mark && words);
+            QVERIFY(mark->isVisible() && mark->width() > 0);
+            QCOMPARE(words->property("text").toString(), u"This setting has been configured by a profile."_qs);
+        }
     }
 
     void blockedItem_data()

@@ -844,8 +844,13 @@ private slots:
         QQuickItem* text = shown(u"MultiUsersWarningText"_qs);
         QVERIFY(text->property("lineCount").toInt() > 1);
         QQuickItem* triangle = nullptr;
+        // The pane's warning mark: an image, or an item drawn by one.
+        const auto isMark = [](const QQuickItem* item) {
+            return item->inherits("QQuickImage")
+                   || (!item->childItems().isEmpty() && item->childItems().front()->inherits("QQuickImage"));
+        };
         for (QQuickItem* sibling : text->parentItem()->childItems())
-            if (sibling->inherits("QQuickImage"))
+            if (isMark(sibling))
                 triangle = sibling;
         QVERIFY(triangle);
         const QRectF mark = triangle->mapRectToScene(QRectF(0, 0, triangle->width(), triangle->height()));
