@@ -73,12 +73,19 @@ private slots:
         QVERIFY(forbidden.isValid());
         QStringList found;
         int views = 0;
-        QDirIterator it(u":/qt/qml/Sentiva"_qs, {u"*.qml"_qs}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(u"/Controls/Theme.qml"_qs))
+        // The pane's module and the look's module beneath it.
+        QStringList paths;
+        for (const QString& module : {u":/qt/qml/Sentiva"_qs, u":/qt/qml/Dovra/Look"_qs}) {
+            QDirIterator it(module, {u"*.qml"_qs}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+        }
+        QVERIFY2(paths.contains(u":/qt/qml/Dovra/Look/Theme.qml"_qs), "the look is not among the resources");
+        for (const QString& path : std::as_const(paths)) {
+            if (path == u":/qt/qml/Dovra/Look/Theme.qml"_qs)
                 continue;  // the look itself
-            if (!sharedComponentsToo && path.contains(u"/Controls/"_qs))
+            const bool shared = path.startsWith(u":/qt/qml/Dovra/Look/"_qs) || path.contains(u"/Controls/"_qs);
+            if (!sharedComponentsToo && shared)
                 continue;
             ++views;
             QFile file(path);
