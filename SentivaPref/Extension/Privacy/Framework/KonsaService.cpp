@@ -229,7 +229,58 @@ void KonsaService::loadAppListIfNeeded(const RecordMap& previous, const RecordMa
     const auto before = previous.constFind(m_konsaID);
     if (before != previous.cend() && *before == *now)
         return;
+    // Until a page wants them, records that give rows only note that the rows are due; the main
+    // list counts from the records themselves.
+    if (!m_rowsWanted && hasAppRecord(*now)) {
+        setRowsDue();
+        return;
+    }
+    m_rowsDue = false;
     rebuildAppList(*now);
+}
+
+bool KonsaService::hasAppRecord(const QList<KonsaRecord>& records)
+{
+    return std::any_of(records.cbegin(), records.cend(),
+                       [](const KonsaRecord& record) { return record.identifierType == KonsaIdentifierType::path; });
+}
+
+void KonsaService::setRowsDue()
+{
+    const bool wasEmpty = isAppListEmpty();
+    m_rowsDue = true;
+    setAppListIsReady(true);
+    if (wasEmpty != isAppListEmpty())
+        emit appListEmptinessChanged();
+}
+
+bool KonsaService::isAppListEmpty() const
+{
+    // Rows not made yet are one per app of the records.
+    return m_rowsDue ? !hasAppRecord(m_deliveredRecords.value(m_konsaID)) : madeRows().isEmpty();
+}
+
+void KonsaService::rowsWanted() const
+{
+    if (!m_rowsWanted)
+        const_cast<KonsaService*>(this)->wantRows(true);
+}
+
+void KonsaService::wantRows(bool now)
+{
+    if (m_rowsWanted)
+        return;
+    m_rowsWanted = true;
+    if (!std::exchange(m_rowsDue, false))
+        return;
+    if (!now)
+        setAppListIsReady(false);  // the page shows them loading until they are made
+    makeRows(now);
+}
+
+void KonsaService::makeRows(bool now)
+{
+    rebuildAppList(m_deliveredRecords.value(m_konsaID), now);
 }
 
 KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, const QHash<QString, QString>& known,
@@ -258,20 +309,22 @@ KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, 
     return listing;
 }
 
-QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
+QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records, bool now)
 {
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaService> self(this);
-    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
+    // Rows made at once leave nothing pending.
+    const PendingLoads::Token loading =
+        now ? PendingLoads::Token() : PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
     // Shown apps keep their names. Which apps are listed, the names of those not shown yet, what
     // the rows' augmentation needs to know of them, and their order are worked out off the GUI
     // thread unless every app is shown already.
     QHash<QString, ApplicationItem*> shown;
-    shown.reserve(appList().size());
+    shown.reserve(madeRows().size());
     QHash<QString, QString> known;
-    known.reserve(appList().size());
-    for (ApplicationItem* row : appList()) {
+    known.reserve(madeRows().size());
+    for (ApplicationItem* row : madeRows()) {
         shown.insert(row->path(), row);
         known.insert(row->path(), row->name());
     }
@@ -280,7 +333,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         return record.identifierType != KonsaIdentifierType::path || known.contains(record.identifier);
     });
     Listing listing;
-    if (allShown && !readFacts) {
+    if ((allShown && !readFacts) || now) {
         listing = listApps(records, known, readFacts);
     } else {
         // Awaited as a named future: a temporary with a destructor inside an awaited expression is
@@ -290,7 +343,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
         shown.clear();  // the shown rows may have changed meanwhile
-        for (ApplicationItem* row : appList())
+        for (ApplicationItem* row : madeRows())
             shown.insert(row->path(), row);
     }
     m_buildFacts = std::move(listing.facts);
@@ -345,7 +398,7 @@ ApplicationItem* KonsaService::makeAppItem(const KonsaRecord& record, const QStr
 void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QList<KonsaRecord> records,
                                   QHash<QString, qsizetype> recordAt)
 {
-    const QList<ApplicationItem*> old = appList();
+    const QList<ApplicationItem*> old = madeRows();
     setAppList(rows);
     setAppListIsReady(true);
     m_rowRecordList = std::move(records);
@@ -456,7 +509,7 @@ QCoro::Task<> KonsaService::forget(QString path)
 bool KonsaService::canRemoveSelection() const
 {
     for (const QString& id : m_selection) {
-        for (const ApplicationItem* row : appList()) {
+        for (const ApplicationItem* row : madeRows()) {
             if (row->path() != id)
                 continue;
             if (row->onRemove())
@@ -475,7 +528,7 @@ void KonsaService::remove()
         if (!self)
             return;
         const QSet<QString> selection = self->m_selection;
-        const QList<ApplicationItem*> rows = self->appList();
+        const QList<ApplicationItem*> rows = self->madeRows();
         for (const QString& id : selection) {
             for (const ApplicationItem* row : rows) {
                 if (row->path() != id)
@@ -653,6 +706,7 @@ void KonsaService::setShowDragOutline(bool show)
 
 void KonsaService::loadAppListIfNotLoaded()
 {
+    wantRows(false);
     if (!didLoad())
         loadAppList();
 }
