@@ -187,23 +187,42 @@ namespace {
 
 using MutableRecord = std::shared_ptr<Platform::KonsaAuthorizationRecord>;
 
+// The texts of one query's rows: an app's identifier or path that many of its records name is
+// held once, by all of them.
+class SharedTexts {
+public:
+    QString text(sqlite3_stmt* s, int column)
+    {
+        // Looked up in place; copied only the first time it is seen.
+        const QByteArray utf8 = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                                                        sqlite3_column_bytes(s, column));
+        auto found = m_texts.constFind(utf8);
+        if (found == m_texts.cend())
+            found = m_texts.insert(QByteArray(utf8.constData(), utf8.size()), QString::fromUtf8(utf8));
+        return *found;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
 // One row of a record SELECT (service, subject, subject type, value, managed, standard-user
 // flag, version, indirect object, its type or -1, attributed path) as a platform record. The
 // attributed path of a bundle subject is worked out by resolveAttributedPaths().
-MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service)
+MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service, SharedTexts& texts)
 {
     auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
     record->service = service;
-    record->subject = Platform::KonsaIdentity{columnText(s, 1), sqlite3_column_int(s, 2)};
+    record->subject = Platform::KonsaIdentity{texts.text(s, 1), sqlite3_column_int(s, 2)};
     record->authorizationValue = record->authorizationRight = sqlite3_column_int(s, 3);
     record->nonModifiable = sqlite3_column_int(s, 4) != 0;
     record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
     record->version = sqlite3_column_int(s, 6);
     if (sqlite3_column_int(s, 8) >= 0)
-        record->indirectObject = Platform::KonsaIdentity{columnText(s, 7), sqlite3_column_int(s, 8)};
+        record->indirectObject = Platform::KonsaIdentity{texts.text(s, 7), sqlite3_column_int(s, 8)};
     record->hasSubjectAttributedEntity = sqlite3_column_type(s, 9) != SQLITE_NULL;
     if (record->hasSubjectAttributedEntity)
-        record->subjectAttributedEntityPath = columnText(s, 9);
+        record->subjectAttributedEntityPath = texts.text(s, 9);
     return record;
 }
 
@@ -255,6 +274,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
                 bindText(s, 1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact)));
             }
             QHash<QByteArray, QString> serviceNames;  // one shared string per service
+            SharedTexts texts;
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 // Looked up in place; copied only the first time a service is seen.
@@ -263,7 +283,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
                 auto name = serviceNames.find(service);
                 if (name == serviceNames.end())
                     name = serviceNames.insert(QByteArray(service.constData(), service.size()), QString::fromUtf8(service));
-                records.append(recordFromRow(s, *name));
+                records.append(recordFromRow(s, *name, texts));
             }
             if (rc != SQLITE_DONE)
                 error = QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -330,9 +350,10 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         if (!open())
             return fail(m_lastError);
         sqlite3_stmt* s = statement(SelectAll);
+        SharedTexts texts;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            all.append(recordFromRow(s, columnText(s, 0)));
+            all.append(recordFromRow(s, texts.text(s, 0), texts));
         const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)

@@ -1,12 +1,16 @@
 // The main list on a machine with many apps: making the pane and loading its counts leave the
-// apps' bundles to background threads, and the counts are those of the records.
+// apps' bundles to background threads, the counts are those of the records, and a service's rows
+// are made once its page opens.
 
 #include "QmlTestView.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
 #include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/Framework/AppListModel.h"
+#include "Privacy/Framework/Hierarchy/RowDescription.h"
 #include "Privacy/Framework/PrivacyService.h"
+#include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "SentivaModel.h"
 #include "Support/PendingLoads.h"
@@ -54,6 +58,22 @@ private slots:
         // The seed grants the camera to every app but each fifth; a fourth of the apps are
         // recorded by path, the others by bundle identifier.
         QCOMPARE(provider->serviceWithID(u"CAMERA"_qs)->labeledContent(), std::optional<QString>(u"240"_qs));
+
+        // The counts come from the records alone: no service has made a row or a tree item for
+        // its apps before its page opens.
+        const auto madeRows = [provider] {
+            qsizetype rows = 0;
+            for (const PrivacyService* service : provider->services())
+                rows += service->findChildren<ApplicationItem*>().size() + service->findChildren<RowDescription*>().size();
+            return rows;
+        };
+        QCOMPARE(madeRows(), 0);
+        // Opening the camera's page makes the camera's rows, and only those.
+        auto* camera = provider->serviceWithID(u"CAMERA"_qs);
+        QmlTestView::click(view.find(u"Camera_Navigator"_qs));
+        QTRY_COMPARE_WITH_TIMEOUT(camera->appListModel()->count(), kApps, 60000);
+        QVERIFY(camera->appListIsReady());
+        QCOMPARE(madeRows(), camera->findChildren<ApplicationItem*>().size());
         view.root()->setVisible(false);
     }
 };

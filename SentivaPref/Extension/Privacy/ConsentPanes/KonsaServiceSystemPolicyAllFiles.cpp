@@ -114,7 +114,7 @@ void KonsaServiceSystemPolicyAllFiles::domainsReported(const std::optional<Platf
     m_awaitedMonitoring = 0;
     // Records that came before the first report are built now; grants towards a domain that
     // appeared or went show as they are now.
-    if (m_records && (first || changed || awaited))
+    if (m_records && (first || changed || awaited) && rowsAreWanted())
         buildOrAwaitDomains(monitoring);
 }
 
@@ -146,8 +146,17 @@ void KonsaServiceSystemPolicyAllFiles::loadAppListIfNeeded(const RecordMap&, con
 {
     m_records = current;
     m_recordsMonitoring = m_monitorings;
+    if (!rowsAreWanted()) {
+        setRowsDue();  // built when the page opens
+        return;
+    }
+    makeRows(false);
+}
+
+void KonsaServiceSystemPolicyAllFiles::makeRows(bool)
+{
     // Built once the domains are known, so that their grants are not taken for unknown ones.
-    if (m_domainsReported && m_awaitedMonitoring == 0)
+    if (m_records && m_domainsReported && m_awaitedMonitoring == 0)
         buildOrAwaitDomains(m_monitorings);
 }
 
@@ -204,6 +213,8 @@ void KonsaServiceSystemPolicyAllFiles::publishTree(const QList<App>& tree)
 
 QCoro::Task<> KonsaServiceSystemPolicyAllFiles::reloadRevocableBookmarks()
 {
+    if (!rowsAreWanted())
+        co_return;  // the tree, once built, reads them
     const quint64 read = ++m_bookmarkReads;
     QPointer<KonsaServiceSystemPolicyAllFiles> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("bookmarks of ") + name());
@@ -293,6 +304,7 @@ void KonsaServiceSystemPolicyAllFiles::removeRow(const std::optional<QString>& i
 
 ServiceContentView KonsaServiceSystemPolicyAllFiles::contentView()
 {
-    // No load of its own: the tree comes with the records.
+    // No load of its own: the tree comes with the records, built from now on.
+    wantRows(false);
     return {Sentiva::viewUrl(QStringLiteral("Extension/Privacy/ConsentPanes/KonsaServiceSystemPolicyAllFilesView.qml")), this};
 }

@@ -24,6 +24,8 @@ public:
     ~KonsaServiceSystemPolicyAllFiles() override;
 
     void loadAppListIfNeeded(const RecordMap& previous, const RecordMap& current) override;
+    // The tree is built for the page once it opens, or once someone reads it.
+    void makeRows(bool now) override;
     ServiceContentView contentView() override;
     // Remove is disabled without a row, for the full-disk row (locked) and for a row a profile
     // forces.

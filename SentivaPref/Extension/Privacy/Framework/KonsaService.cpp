@@ -10,93 +10,16 @@
 #include "OpenPanelPresenter.h"
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
-#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDir>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-
-namespace {
-
-// Texts of the generic consent services' pages.
-//% "The apps switched on below may read every file on this computer: mail, messages, backups, and the files other apps keep for themselves."
-[[maybe_unused]] const char* const kFullDiskAccessSummary = QT_TRID_NOOP("FULL_DISK_ACCESS_SUMMARY");
-//% "No app has asked to use all files yet."
-[[maybe_unused]] const char* const kFullDiskAccessEmpty = QT_TRID_NOOP("FULL_DISK_ACCESS_EMPTY_APP_LIST");
-//% "Full Disk Access"
-[[maybe_unused]] const char* const kFullDiskAccessHeader = QT_TRID_NOOP("FULL_DISK_ACCESS_HEADER");
-//% "“%1” can access all files after it quits"
-[[maybe_unused]] const char* const kFullDiskAccessQuitAllow = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_ALLOW_TITLE");
-//% "“%1” can keep accessing all files until it quits"
-[[maybe_unused]] const char* const kFullDiskAccessQuitRevoke = QT_TRID_NOOP("FULL_DISK_ACCESS_QUIT_REVOKE_TITLE");
-//% "The apps switched on below may use your media and music library."
-[[maybe_unused]] const char* const kMediaLibrarySummary = QT_TRID_NOOP("MEDIA_LIBRARY_SUMMARY");
-//% "No app has asked to use your media and music library yet."
-[[maybe_unused]] const char* const kMediaLibraryEmpty = QT_TRID_NOOP("MEDIA_LIBRARY_EMPTY_APP_LIST");
-//% "“%1” can use your media library after it quits"
-[[maybe_unused]] const char* const kMediaLibraryQuitAllow = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_ALLOW_TITLE");
-//% "“%1” can keep using your media library until it quits"
-[[maybe_unused]] const char* const kMediaLibraryQuitRevoke = QT_TRID_NOOP("MEDIA_LIBRARY_QUIT_REVOKE_TITLE");
-//% "The apps switched on below may use Sarvine."
-[[maybe_unused]] const char* const kSarvineSummary = QT_TRID_NOOP("SARVINE_SUMMARY");
-//% "No app has asked to use Sarvine yet."
-[[maybe_unused]] const char* const kSarvineEmpty = QT_TRID_NOOP("SARVINE_EMPTY_APP_LIST");
-//% "“%1” can use Sarvine after it quits"
-[[maybe_unused]] const char* const kSarvineQuitAllow = QT_TRID_NOOP("SARVINE_QUIT_ALLOW_TITLE");
-//% "“%1” can keep using Sarvine until it quits"
-[[maybe_unused]] const char* const kSarvineQuitRevoke = QT_TRID_NOOP("SARVINE_QUIT_REVOKE_TITLE");
-//% "The apps switched on below may control this computer from another one."
-[[maybe_unused]] const char* const kRemoteDesktopSummary = QT_TRID_NOOP("REMOTE_DESKTOP_SUMMARY");
-//% "No app has asked to control this computer remotely yet."
-[[maybe_unused]] const char* const kRemoteDesktopEmpty = QT_TRID_NOOP("REMOTE_DESKTOP_EMPTY_APP_LIST");
-//% "Remote Desktop"
-[[maybe_unused]] const char* const kRemoteDesktopHeader = QT_TRID_NOOP("REMOTE_DESKTOP_HEADER");
-//% "“%1” can control this computer remotely after it quits"
-[[maybe_unused]] const char* const kRemoteDesktopQuitAllow = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_ALLOW_TITLE");
-//% "“%1” can keep controlling this computer remotely until it quits"
-[[maybe_unused]] const char* const kRemoteDesktopQuitRevoke = QT_TRID_NOOP("REMOTE_DESKTOP_QUIT_REVOKE_TITLE");
-
-std::optional<QString> stringValue(const QVariantMap& entry, const QString& key)
-{
-    const QVariant value = entry.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-// A number read as a Boolean (zero is false); any other type counts as absent.
-bool boolValue(const QVariantMap& entry, const QString& key, bool fallback)
-{
-    const QVariant value = entry.value(key);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong() != 0;
-    case QMetaType::Double:
-        return value.toDouble() != 0.0;
-    default:
-        return fallback;
-    }
-}
-
-QString describe(const QVariantMap& entry)
-{
-    QString text;
-    QDebug(&text).nospace().noquote() << entry;
-    return Platform::SafeText::escaped(text);  // the bundle's file may hold anything
-}
-
-} // namespace
 
 KonsaService::KonsaService(const QString& konsaID, const QString& nameLocKey, const IconSource& icon,
                            bool promptToQuitRunningApps, bool hiddenWhenEmpty, std::optional<QStringList> elementKey,
@@ -143,39 +66,6 @@ KonsaService::~KonsaService()
     disconnect(m_cancellable);
     disconnect(m_readingWatch);
     m_cancellable = {};
-}
-
-KonsaService* KonsaService::fromEntry(const QVariantMap& entry)
-{
-    const auto konsaID = stringValue(entry, QStringLiteral("konsa"));
-    if (!konsaID) {
-        qCCritical(lcSharedLog).noquote() << "missing 'konsa' key " + describe(entry);
-        return nullptr;
-    }
-    const auto nameLocKey = stringValue(entry, QStringLiteral("serviceName"));
-    if (!nameLocKey) {
-        qCCritical(lcSharedLog).noquote() << "missing 'serviceName' key " + describe(entry);
-        return nullptr;
-    }
-    const auto revealKey = stringValue(entry, QStringLiteral("revealElementKeyName"));
-    if (!revealKey) {
-        qCCritical(lcSharedLog).noquote() << "missing 'revealElementKeyName' key " + describe(entry);
-        return nullptr;
-    }
-
-    IconSource icon;
-    if (const auto bundleID = stringValue(entry, QStringLiteral("serviceIcon-by-bundleid")))
-        icon = IconSource::bundleID(*bundleID);
-    else if (const auto shared = stringValue(entry, QStringLiteral("serviceIcon-shared")))
-        icon = IconSource::utType(*shared);
-    else if (const auto named = stringValue(entry, QStringLiteral("serviceIcon")))
-        icon = IconSource::named(*named);
-
-    return new KonsaService(*konsaID, *nameLocKey, icon, boolValue(entry, QStringLiteral("promptToQuitRunningApps"), true),
-                            boolValue(entry, QStringLiteral("hideWhenEmpty"), false), QStringList{*revealKey}, {},
-                            boolValue(entry, QStringLiteral("requiresAdmin"), false),
-                            boolValue(entry, QStringLiteral("supportsAddDeleteAction"), false),
-                            boolValue(entry, QStringLiteral("usesSectionLayout"), false));
 }
 
 // ---- the record subscription ---------------------------------------------------------------
@@ -229,7 +119,58 @@ void KonsaService::loadAppListIfNeeded(const RecordMap& previous, const RecordMa
     const auto before = previous.constFind(m_konsaID);
     if (before != previous.cend() && *before == *now)
         return;
+    // Until a page wants them, records that give rows only note that the rows are due; the main
+    // list counts from the records themselves.
+    if (!m_rowsWanted && hasAppRecord(*now)) {
+        setRowsDue();
+        return;
+    }
+    m_rowsDue = false;
     rebuildAppList(*now);
+}
+
+bool KonsaService::hasAppRecord(const QList<KonsaRecord>& records)
+{
+    return std::any_of(records.cbegin(), records.cend(),
+                       [](const KonsaRecord& record) { return record.identifierType == KonsaIdentifierType::path; });
+}
+
+void KonsaService::setRowsDue()
+{
+    const bool wasEmpty = isAppListEmpty();
+    m_rowsDue = true;
+    setAppListIsReady(true);
+    if (wasEmpty != isAppListEmpty())
+        emit appListEmptinessChanged();
+}
+
+bool KonsaService::isAppListEmpty() const
+{
+    // Rows not made yet are one per app of the records.
+    return m_rowsDue ? !hasAppRecord(m_deliveredRecords.value(m_konsaID)) : madeRows().isEmpty();
+}
+
+void KonsaService::rowsWanted() const
+{
+    if (!m_rowsWanted)
+        const_cast<KonsaService*>(this)->wantRows(true);
+}
+
+void KonsaService::wantRows(bool now)
+{
+    if (m_rowsWanted)
+        return;
+    m_rowsWanted = true;
+    if (!std::exchange(m_rowsDue, false))
+        return;
+    if (!now)
+        setAppListIsReady(false);  // the page shows them loading until they are made
+    makeRows(now);
+}
+
+void KonsaService::makeRows(bool now)
+{
+    rebuildAppList(m_deliveredRecords.value(m_konsaID), now);
 }
 
 KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, const QHash<QString, QString>& known,
@@ -258,20 +199,22 @@ KonsaService::Listing KonsaService::listApps(const QList<KonsaRecord>& records, 
     return listing;
 }
 
-QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
+QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records, bool now)
 {
     const quint64 generation = ++m_buildGeneration;
     QPointer<KonsaService> self(this);
-    const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
+    // Rows made at once leave nothing pending.
+    const PendingLoads::Token loading =
+        now ? PendingLoads::Token() : PendingLoads::shared().begin(QStringLiteral("app list of ") + name());
 
     // Shown apps keep their names. Which apps are listed, the names of those not shown yet, what
     // the rows' augmentation needs to know of them, and their order are worked out off the GUI
     // thread unless every app is shown already.
     QHash<QString, ApplicationItem*> shown;
-    shown.reserve(appList().size());
+    shown.reserve(madeRows().size());
     QHash<QString, QString> known;
-    known.reserve(appList().size());
-    for (ApplicationItem* row : appList()) {
+    known.reserve(madeRows().size());
+    for (ApplicationItem* row : madeRows()) {
         shown.insert(row->path(), row);
         known.insert(row->path(), row->name());
     }
@@ -280,7 +223,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         return record.identifierType != KonsaIdentifierType::path || known.contains(record.identifier);
     });
     Listing listing;
-    if (allShown && !readFacts) {
+    if ((allShown && !readFacts) || now) {
         listing = listApps(records, known, readFacts);
     } else {
         // Awaited as a named future: a temporary with a destructor inside an awaited expression is
@@ -290,7 +233,7 @@ QCoro::Task<> KonsaService::rebuildAppList(QList<KonsaRecord> records)
         if (!self || generation != m_buildGeneration)
             co_return;  // gone, or a newer list is being built
         shown.clear();  // the shown rows may have changed meanwhile
-        for (ApplicationItem* row : appList())
+        for (ApplicationItem* row : madeRows())
             shown.insert(row->path(), row);
     }
     m_buildFacts = std::move(listing.facts);
@@ -345,7 +288,7 @@ ApplicationItem* KonsaService::makeAppItem(const KonsaRecord& record, const QStr
 void KonsaService::publishAppList(const QList<ApplicationItem*>& rows, QList<KonsaRecord> records,
                                   QHash<QString, qsizetype> recordAt)
 {
-    const QList<ApplicationItem*> old = appList();
+    const QList<ApplicationItem*> old = madeRows();
     setAppList(rows);
     setAppListIsReady(true);
     m_rowRecordList = std::move(records);
@@ -456,7 +399,7 @@ QCoro::Task<> KonsaService::forget(QString path)
 bool KonsaService::canRemoveSelection() const
 {
     for (const QString& id : m_selection) {
-        for (const ApplicationItem* row : appList()) {
+        for (const ApplicationItem* row : madeRows()) {
             if (row->path() != id)
                 continue;
             if (row->onRemove())
@@ -475,7 +418,7 @@ void KonsaService::remove()
         if (!self)
             return;
         const QSet<QString> selection = self->m_selection;
-        const QList<ApplicationItem*> rows = self->appList();
+        const QList<ApplicationItem*> rows = self->madeRows();
         for (const QString& id : selection) {
             for (const ApplicationItem* row : rows) {
                 if (row->path() != id)
@@ -653,6 +596,7 @@ void KonsaService::setShowDragOutline(bool show)
 
 void KonsaService::loadAppListIfNotLoaded()
 {
+    wantRows(false);
     if (!didLoad())
         loadAppList();
 }

@@ -98,8 +98,8 @@ public:
     Q_INVOKABLE void dropUrls(const QList<QUrl>& urls);
 
     ServiceContentView contentView() override;
-    bool isAppListEmpty() const override { return appList().isEmpty(); }
-    // The page's start: loads once when nothing was delivered yet.
+    bool isAppListEmpty() const override;
+    // The page's start: its rows are wanted from now on, and made off the GUI thread.
     Q_INVOKABLE void loadAppListIfNotLoaded();
 
 signals:
@@ -108,6 +108,18 @@ signals:
     void showDragOutlineChanged();
 
 protected:
+    // Rows are made for a page that shows them: until the page opens or someone reads the rows, a
+    // change of the records only notes that the rows are due. Reading them makes them at once.
+    void rowsWanted() const override;
+    bool rowsAreWanted() const { return m_rowsWanted; }
+    // The delivered records give rows that were not made yet: the list is ready to be made, and
+    // shows as loading again once its page asks for it.
+    void setRowsDue();
+    // Makes the rows the delivered records give: at once, or with the slow part off the GUI
+    // thread. A service with rows of its own makes those.
+    virtual void makeRows(bool now);
+    // Starts making the rows unless they are wanted already.
+    void wantRows(bool now);
     // The receiver of the record subscription: the previous and the current map.
     void recordsSink(const RecordMap& previous, const RecordMap& current);
     // A row for one path record, with its switch action and (when rows can be removed) its
@@ -144,7 +156,9 @@ private:
     // Safe off the GUI thread: `known` gives the names of apps already shown.
     static Listing listApps(const QList<KonsaRecord>& records, const QHash<QString, QString>& known,
                             const RowFactsReader& readFacts);
-    QCoro::Task<> rebuildAppList(QList<KonsaRecord> records);
+    QCoro::Task<> rebuildAppList(QList<KonsaRecord> records, bool now = false);
+    // Whether the records give a row: one of an application path.
+    static bool hasAppRecord(const QList<KonsaRecord>& records);
     void publishAppList(const QList<ApplicationItem*>& rows, QList<KonsaRecord> records, QHash<QString, qsizetype> recordAt);
     void installSwitchAction(ApplicationItem* row);
     QCoro::Task<> applyToggle(QString konsaID, bool enabled, QString path, ToggleDone done);
@@ -170,6 +184,8 @@ private:
     // Held from a change of the record map until it was delivered.
     PendingLoads::Token m_recordsLoading;
     RecordMap m_deliveredRecords;
+    bool m_rowsWanted = false;
+    bool m_rowsDue = false;  // delivered records whose rows were not made
     // The records the shown rows were built from, and where each app's record sits among them:
     // a row whose record did not change is kept.
     QList<KonsaRecord> m_rowRecordList;

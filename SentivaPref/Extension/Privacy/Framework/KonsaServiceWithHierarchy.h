@@ -19,7 +19,12 @@ class KonsaServiceWithHierarchy : public KonsaService {
 public:
     using KonsaService::KonsaService;
 
-    const QList<RowDescription*>& content() const { return m_content; }
+    // The tree; asking for it makes it when it is due (see rowsWanted()).
+    const QList<RowDescription*>& content() const
+    {
+        rowsWanted();
+        return m_content;
+    }
 
     // Asked with the selected row's id whenever the tree list draws its Remove button; true
     // disables it. The base never disables it.

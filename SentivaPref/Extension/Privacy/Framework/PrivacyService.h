@@ -88,7 +88,12 @@ public:
     void setLabeledContent(const std::optional<QString>& text);
     const std::optional<QString>& subtitledContent() const { return m_subtitledContent; }
     void setSubtitledContent(const std::optional<QString>& text);
-    const QList<ApplicationItem*>& appList() const { return m_appList; }
+    // The rows; a service that makes them only once they are wanted makes them now.
+    const QList<ApplicationItem*>& appList() const
+    {
+        rowsWanted();
+        return m_appList;
+    }
     void setAppList(const QList<ApplicationItem*>& list);
     AppListModel* appListModel() const { return m_appListModel; }
 
@@ -100,6 +105,11 @@ public:
     virtual bool isAppListEmpty() const { return false; }
 
 protected:
+    // Someone reads the rows. A service that makes its rows only for a page that shows them
+    // makes them now; the base has them all the time.
+    virtual void rowsWanted() const {}
+    // The rows as they are, made or not.
+    const QList<ApplicationItem*>& madeRows() const { return m_appList; }
     // Rows that left the list: deleted a while later, once the views have let go of their
     // delegates too.
     void retireRows(const QList<ApplicationItem*>& rows);
@@ -114,6 +124,8 @@ signals:
     void labeledContentChanged();
     void subtitledContentChanged();
     void appListChanged();
+    // isAppListEmpty() may have changed while no row was made.
+    void appListEmptinessChanged();
 
 private:
     QStringList elementKeyList() const { return m_elementKey.value_or(QStringList()); }

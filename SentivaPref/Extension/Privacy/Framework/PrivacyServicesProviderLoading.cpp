@@ -298,6 +298,10 @@ void PrivacyServicesProvider::watchHiddenWhenEmpty(PrivacyService* service)
         if (service->didLoad())
             checkLater();
     }));
+    connections.append(connect(service, &PrivacyService::appListEmptinessChanged, this, [service, checkLater] {
+        if (service->didLoad())
+            checkLater();
+    }));
     m_sinkMap.insert(id, connections);
 
     // The current value is delivered too.
