@@ -79,6 +79,24 @@ struct Pane {
         }, 30000);
     }
 
+    // A card of the pane's face, WIDTH×HEIGHT at (40, 40) over the list, holding the QML `inside`;
+    // null, with the reason logged, when it cannot be made.
+    std::unique_ptr<QQuickItem> cardHolding(int width, int height, const QByteArray& inside)
+    {
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nimport Sentiva\nRectangle { z: 100; x: 40; y: 40; width: "
+                              + QByteArray::number(width) + "; height: " + QByteArray::number(height)
+                              + "; color: Theme.cardColor; " + inside + " }",
+                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
+        std::unique_ptr<QQuickItem> card(qobject_cast<QQuickItem*>(component.create(qmlContext(view.root()))));
+        if (!card) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        card->setParentItem(view.root());
+        return card;
+    }
+
     qreal metric(const char* name) const { return theme->property(name).toReal(); }
     QColor colour(const char* name) const { return theme->property(name).value<QColor>(); }
     qreal sideMargin() const
@@ -443,15 +461,9 @@ private slots:
         Pane& f = *pane;
         QVERIFY(f.reveal(u"Security"_qs, false));
 
-        QQmlComponent component(f.view.engine());
-        component.setData("import QtQuick\nimport Sentiva\n"
-                          "Rectangle { z: 100; x: 40; y: 40; width: 120; height: 60; color: Theme.cardColor; "
-                          "FormSwitch { objectName: \"galleryswitch\"; x: 30; y: 20 } }",
-                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
-        std::unique_ptr<QObject> made(component.create(qmlContext(f.view.root())));
-        QVERIFY2(made, qPrintable(component.errorString()));
-        auto* card = qobject_cast<QQuickItem*>(made.get());
-        card->setParentItem(f.view.root());
+        const std::unique_ptr<QQuickItem> card =
+            f.cardHolding(120, 60, "FormSwitch { objectName: \"galleryswitch\"; x: 30; y: 20 }");
+        QVERIFY(card);
         auto* control = f.view.find(u"galleryswitch"_qs);
         control->setProperty("checked", checked);
         control->setEnabled(enabled);
@@ -480,14 +492,9 @@ private slots:
     {
         Pane& f = *pane;
         QVERIFY(f.reveal(u"Security"_qs, false));
-        QQmlComponent component(f.view.engine());
-        component.setData("import QtQuick\nimport Sentiva\n"
-                          "Rectangle { z: 100; x: 40; y: 40; width: 80; height: 60; color: Theme.cardColor; "
-                          "ContactAvatarView { objectName: \"galleryavatar\"; x: 20; y: 20; hasContact: true; monogram: \"MW\" } }",
-                          QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
-        std::unique_ptr<QObject> made(component.create(qmlContext(f.view.root())));
-        QVERIFY2(made, qPrintable(component.errorString()));
-        qobject_cast<QQuickItem*>(made.get())->setParentItem(f.view.root());
+        const std::unique_ptr<QQuickItem> card = f.cardHolding(
+            80, 60, "ContactAvatarView { objectName: \"galleryavatar\"; x: 20; y: 20; hasContact: true; monogram: \"MW\" }");
+        QVERIFY(card);
         QQuickItem* avatar = f.view.find(u"galleryavatar"_qs);
         QVERIFY(avatar);
 
