@@ -229,6 +229,9 @@ bool seedContent(const Machine& machine, const SeedOptions& options, QString* er
     if (!platform.deviceFacts().setFact(QStringLiteral("RegionCode"), QStringLiteral("US"), error)
         || !seedFlags(platform.featureFlags(), options.content == Content::Demo, error))
         return false;
+    if (options.passwordHashCost != PasswordHashes::Cost::Interactive
+        && !platform.directory().setPasswordHashCost(options.passwordHashCost, error))
+        return false;
 
     switch (options.content) {
     case Content::Empty:

@@ -2,6 +2,7 @@
 
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
+#include "PasswordHashes.h"
 
 #include <QString>
 
@@ -14,6 +15,8 @@ enum class Content { Demo, Empty, Large };
 struct SeedOptions {
     Content content = Content::Demo;
     int largeAppCount = 0;  // with Content::Large
+    // What the machine hashes passwords with, its demo users' among them.
+    PasswordHashes::Cost passwordHashCost = PasswordHashes::Cost::Interactive;
 };
 
 // The built-in demo machine's applications: bundle identifier and name.

@@ -8,11 +8,13 @@ namespace Simulated::PasswordHashes {
 
 namespace {
 
-std::optional<QByteArray> hash(QByteArrayView password)
+std::optional<QByteArray> hash(QByteArrayView password, Cost cost)
 {
+    const bool least = cost == Cost::Least;
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, password.data(), static_cast<unsigned long long>(password.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+                          least ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          least ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         return std::nullopt;
     return QByteArray(hash);
@@ -26,13 +28,13 @@ void initialise()
         qFatal("libsodium cannot be initialised");
 }
 
-std::optional<QByteArray> hashNew(QByteArrayView password, QString* error)
+std::optional<QByteArray> hashNew(QByteArrayView password, Cost cost, QString* error)
 {
     if (password.isEmpty()) {
         *error = QStringLiteral("a password cannot be empty");
         return std::nullopt;
     }
-    std::optional<QByteArray> made = hash(password);
+    std::optional<QByteArray> made = hash(password, cost);
     if (!made)
         *error = QStringLiteral("cannot hash the password");
     return made;

@@ -1,6 +1,5 @@
 #include "SimulatedDirectoryService.h"
 
-#include "PasswordHashes.h"
 #include "SimulatedLocalNode.h"
 #include "SimulatedVolumeRecovery.h"
 #include "StoredValue.h"
@@ -30,6 +29,9 @@ const QString kMinLength = QStringLiteral("MinLength");
 const QString kMaxLength = QStringLiteral("MaxLength");
 const QString kRequiresDigit = QStringLiteral("RequiresDigit");
 const QString kRequiresLetter = QStringLiteral("RequiresLetter");
+const QString kPasswordHashCost = QStringLiteral("PasswordHashCost");
+const QString kLeastCost = QStringLiteral("least");
+const QString kInteractiveCost = QStringLiteral("interactive");
 const QString kEncryptionPolicyUsers = QStringLiteral("EncryptionPolicyUsers");
 const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable");
 
@@ -140,7 +142,7 @@ bool SimulatedDirectoryService::isValidUserName(const QString& name)
 bool SimulatedDirectoryService::addUser(const QString& name, const QString& fullName, QByteArrayView password,
                                         bool administrator, QString* error)
 {
-    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, error);
+    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, passwordHashCost(), error);
     if (!hash)
         return false;
     return addUserWithHash(name, fullName, *hash, administrator, error);
@@ -198,7 +200,7 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
 
 bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
 {
-    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, error);
+    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, passwordHashCost(), error);
     if (!hash)
         return false;
     return updateUser(name, [&](QVariantMap& user) { user.insert(kPasswordHash, QString::fromLatin1(*hash)); }, error);
@@ -370,6 +372,22 @@ bool SimulatedDirectoryService::setPasswordPolicy(const PasswordPolicy& policy, 
                                            {kMaxLength, policy.maxLength},
                                            {kRequiresDigit, policy.requiresDigit},
                                            {kRequiresLetter, policy.requiresLetter}});
+        return true;
+    }),
+                     error);
+}
+
+PasswordHashes::Cost SimulatedDirectoryService::passwordHashCost() const
+{
+    return m_accounts.read().text(kPasswordHashCost) == kLeastCost ? PasswordHashes::Cost::Least
+                                                                     : PasswordHashes::Cost::Interactive;
+}
+
+bool SimulatedDirectoryService::setPasswordHashCost(PasswordHashes::Cost cost, QString* error)
+{
+    QMutexLocker lock(&m_writeMutex);
+    return succeeded(m_accounts.update([&](QVariantMap& values) {
+        values.insert(kPasswordHashCost, cost == PasswordHashes::Cost::Least ? kLeastCost : kInteractiveCost);
         return true;
     }),
                      error);

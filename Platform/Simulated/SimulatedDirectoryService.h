@@ -2,6 +2,7 @@
 
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Machine.h"
+#include "PasswordHashes.h"
 #include "StateFile.h"
 #include "StoreFile.h"
 #include "Platform/DirectoryService.h"
@@ -22,7 +23,8 @@ class SimulatedVolumeRecovery;
 // The machine's local users in users.plist: { users: [ { name, fullName, uid, groups, passwordHash, uuid,
 // secureToken, hidden, networkCached, managed, hint } ] } (the flags are false and the hint empty
 // when missing), and the account settings in accounts.plist: { GuestEnabled, GuestConfigured, PasswordPolicy:
-// { MinLength, MaxLength, RequiresDigit, RequiresLetter } } (no policy: any non-empty password).
+// { MinLength, MaxLength, RequiresDigit, RequiresLetter }, PasswordHashCost: "interactive" | "least" }
+// (no policy: any non-empty password; no cost: interactive).
 // Passwords are stored only as argon2id hashes; a new user gets a random UUID. Administrators are
 // the members of "admin". A file that cannot be read has no users for the queries (the failure is
 // logged) and refuses changes. Every change of the users is announced with
@@ -102,6 +104,9 @@ public:
     PasswordPolicy passwordPolicy() const;
     // Refuses a negative length and a minimum above the maximum.
     bool setPasswordPolicy(const PasswordPolicy& policy, QString* error);
+    // What the passwords set from now on are hashed with; those already stored keep theirs.
+    PasswordHashes::Cost passwordHashCost() const;
+    bool setPasswordHashCost(PasswordHashes::Cost cost, QString* error);
     // The guest account, enabled or not now ("GuestEnabled"), and the guest user's configuration
     // ("GuestConfigured"; without it, what "GuestEnabled" says). Enabling the account leaves the
     // configuration; configuring sets both, as the administrator's own tools do.

@@ -82,6 +82,35 @@ private slots:
         QVERIFY(directory.verifyPassword(u"ada"_qs, "new horse"));
     }
 
+    // New passwords take the machine's hash cost; a hash made at the other cost still verifies.
+    void hashCostIsTheMachines_data()
+    {
+        QTest::addColumn<Simulated::PasswordHashes::Cost>("cost");
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::newRow("interactive") << Simulated::PasswordHashes::Cost::Interactive << QByteArray("$m=65536,t=2,");
+        QTest::newRow("least") << Simulated::PasswordHashes::Cost::Least << QByteArray("$m=8,t=1,");
+    }
+    void hashCostIsTheMachines()
+    {
+        QFETCH(Simulated::PasswordHashes::Cost, cost);
+        QFETCH(QByteArray, parameters);
+        TestMachine machine;
+        auto& directory = machine.platform().directory();
+        QString error;
+        QVERIFY2(directory.addUser(u"ada"_qs, QString(), "old horse", true, &error), qPrintable(error));
+        QVERIFY2(directory.setPasswordHashCost(cost, &error), qPrintable(error));
+        QCOMPARE(directory.passwordHashCost(), cost);
+        QVERIFY2(directory.addUser(u"stan"_qs, QString(), "new horse", false, &error), qPrintable(error));
+
+        QFile file(machine.platform().machine().usersFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QCOMPARE(stored.count(parameters), cost == Simulated::PasswordHashes::Cost::Least ? 2 : 1);
+        QVERIFY(directory.verifyPassword(u"ada"_qs, "old horse"));
+        QVERIFY(directory.verifyPassword(u"stan"_qs, "new horse"));
+        QVERIFY(!directory.verifyPassword(u"stan"_qs, "old horse"));
+    }
+
     void dovractlUserVerbs()
     {
         TestMachine machine;

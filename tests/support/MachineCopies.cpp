@@ -12,7 +12,9 @@
 
 bool MachineCopies::seed(QString* error)
 {
-    return Simulated::DemoMachine::seed(Simulated::Machine(templatePath()), {}, error);
+    Simulated::DemoMachine::SeedOptions options;
+    options.passwordHashCost = Simulated::PasswordHashes::Cost::Least;
+    return Simulated::DemoMachine::seed(Simulated::Machine(templatePath()), options, error);
 }
 
 QString MachineCopies::copy(const QString& name) const

@@ -12,6 +12,8 @@ TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCo
     Simulated::DemoMachine::SeedOptions options;
     options.content = content;
     options.largeAppCount = largeAppCount;
+    // A test signs in again and again: its machine's hashes take the least work.
+    options.passwordHashCost = Simulated::PasswordHashes::Cost::Least;
     if (!Simulated::DemoMachine::seed(Simulated::Machine(path()), options, &error))
         qFatal("cannot seed a test machine: %s", qPrintable(error));
     m_platform = std::make_unique<Simulated::SimulatedPlatform>(path(), Simulated::SimulatedPlatform::Options{true});
