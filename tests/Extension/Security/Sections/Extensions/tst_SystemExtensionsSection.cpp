@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QQuickItem>
 #include <QTest>
 #include <QThreadPool>
@@ -119,12 +120,16 @@ struct SectionFixture {
     }
     // The next prompt is answered by the administrator.
     void answerAsAdministrator() { machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword); }
+    // What `dovractl extension list` prints. The pane goes on meanwhile, as it does while a
+    // person's command runs: a wait that asks again and again does not hold the save up.
     QString list()
     {
-        QString out;
-        if (machine.dovractl({u"extension"_qs, u"list"_qs}, &out) != 0)
+        QProcess process;
+        process.start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, machine.path(), u"extension"_qs, u"list"_qs});
+        if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout)
+            || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             return u"(dovractl failed)"_qs;
-        return out;
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
     // The switches of the sheet's rows, in order.
     QList<QQuickItem*> switches() const { return view.findAll(u"ExtensionToggleSwitch"_qs); }
