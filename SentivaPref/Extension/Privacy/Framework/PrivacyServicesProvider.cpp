@@ -23,6 +23,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 const QString PrivacyServicesProvider::kLocationMenuPrefsChanged = QStringLiteral("com.orvane.locationmenu.prefschanged");
 const QString PrivacyServicesProvider::kLocationServicesStateChanged =
     QStringLiteral("com.orvane.SentivaPref.LocationServicesStateChanged");
@@ -56,7 +58,7 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
             m_deferredTask();
     });
     Platform::systemCenter().addObserver(PrivacyService::kKonsaAccessChanged, this,
-                                         [this](const QString&, const QVariantMap&) { reloadKonsaRecords(); });
+                                         [this](const QString&, const QVariantMap&) { konsaRecordsChanged(); });
     Platform::systemCenter().addObserver(kLocationMenuPrefsChanged, this,
                                          [this](const QString&, const QVariantMap&) { reloadLocationCounts(); });
 }
@@ -128,14 +130,29 @@ QCoro::Task<> PrivacyServicesProvider::refreshCounts()
     co_return;
 }
 
+void PrivacyServicesProvider::konsaRecordsChanged()
+{
+    if (m_readingRecords) {
+        m_changedWhileReading = true;
+        return;
+    }
+    reloadKonsaRecords();
+}
+
 QCoro::Task<> PrivacyServicesProvider::reloadKonsaRecords()
 {
     QPointer<PrivacyServicesProvider> self(this);
     const PendingLoads::Token loading = PendingLoads::shared().begin(QStringLiteral("consent records"));
     const QStringList ids = queriedServiceIDs();
+    m_changedWhileReading = false;  // this read sees them
     co_await loadAuthorizationStates(ids);
     if (!self)
         co_return;
+    // The records changed while they were read: what was read may be stale, the next read is not.
+    if (std::exchange(self->m_changedWhileReading, false)) {
+        self->reloadKonsaRecords();
+        co_return;
+    }
 
     // The rows' counts, worked out off the GUI thread from the records as filed now; a count
     // started later wins.

@@ -154,6 +154,9 @@ private:
     PrivacyService* locationAccessReportObject() const;
 
     QCoro::Task<> reloadKonsaRecords();
+    // A change of the consent database. Changes come in bursts (a tool granting many apps): those
+    // that arrive while the records are read are taken up by one more read once it ends.
+    void konsaRecordsChanged();
     QCoro::Task<> reloadLocationCounts();
     QCoro::Task<> reloadService(QString id, PrivacyService* service);
     PrivacyService* makeService(const QVariantMap& entry);
@@ -218,6 +221,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_recordQueryStop;
     QMetaObject::Connection m_quitWatch;
     bool m_readingRecords = false;
+    bool m_changedWhileReading = false;
     void stopRecordQuery();
     void setReadingRecords(bool reading);
 };

@@ -328,6 +328,28 @@ private slots:
         }
     }
 
+    // A burst of consent changes, as a tool granting many apps makes: the pane reads the records
+    // once more after the read under way, not once per change, and ends with every grant.
+    void burstOfChangesIsReadOnceMore()
+    {
+        constexpr int kChanges = 40;
+        TestMachine machine;
+        auto counting = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
+        std::atomic_int queries = 0;
+        counting->onQuery = [&queries] { ++queries; };
+        const auto restore = relayKonsa(machine, counting);
+        PrivacyServicesProvider pane;
+        QTRY_VERIFY(pane.didLoadKonsaServices() && !pane.readingRecords());
+        queries = 0;
+
+        for (int i = 0; i < kChanges; ++i)
+            QCOMPARE(machine.platform().konsa().put(Record::make(kKonsaServiceCamera, {u"/Apps/a%1.app"_qs.arg(i), Platform::kKonsaIdentityPath},
+                                                                 Platform::kKonsaAuthorizationFull)),
+                     SimulatedKonsaService::WriteResult::Done);
+        QTRY_VERIFY(pane.konsaIDToAppRecords().value(kKonsaServiceCamera).size() == kChanges && !pane.readingRecords());
+        QVERIFY2(queries <= 3, qPrintable(u"%1 reads for %2 changes"_qs.arg(queries.load()).arg(kChanges)));
+    }
+
     // A record filed by hand while a query files its own: the query's record of that app merges
     // into it, and every app still has one record.
     void recordFiledByHandDuringAQuery()
