@@ -1,6 +1,7 @@
 // The host stand-in, run as a person or a check would run it.
 
 #include "ScriptMessages.h"
+#include "TestMachine.h"
 #include "TestShards.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <csignal>
 
 namespace {
+
+using Content = Simulated::DemoMachine::Content;
 
 QJsonObject findNamed(const QJsonObject& node, const QString& name)
 {
@@ -121,7 +124,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Empty));
         QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Snapper"_qs, u"Snapper"_qs}), 0);
         QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Meetly"_qs, u"Meetly"_qs}), 0);
         QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.example.Snapper"_qs, u"full"_qs}), 0);
@@ -143,7 +146,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         QCOMPARE(dovractl(machine, {u"encryption"_qs, u"off"_qs}), 0);
 
         const QString shot = dir.filePath(u"s.png"_qs);
@@ -188,7 +191,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Empty));
         for (const QString& name : {u"Snapper"_qs, u"Meetly"_qs, u"Scribe"_qs})
             QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example."_qs + name, name}), 0);
         QCOMPARE(dovractl(machine, {u"fileprovider"_qs, u"add"_qs, u"com.example.drive"_qs, u"Example Drive"_qs}), 0);
@@ -239,7 +242,7 @@ private slots:
         auto onOff = [](bool on) { return on ? u"on"_qs : u"off"_qs; };
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Empty));
         QCOMPARE(dovractl(machine, {u"app"_qs, u"install"_qs, u"com.example.Meetly"_qs, u"Meetly"_qs}), 0);
         for (const QString& service : {u"kKonsaServiceCamera"_qs, u"kKonsaServiceMicrophone"_qs})
             QCOMPARE(dovractl(machine, {u"konsa"_qs, u"set"_qs, service, u"com.example.Meetly"_qs, u"full"_qs}), 0);
@@ -263,7 +266,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--empty"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Empty));
         for (const QStringList& change : QList<QStringList>{
                  {u"analytics"_qs, u"auto-submit"_qs, u"on"_qs},
                  {u"analytics"_qs, u"voice-status"_qs, u"1"_qs},
@@ -298,7 +301,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--large"_qs, u"800"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Large, 800));
         const Run run = zemvar(machine, dir.filePath(u"t.json"_qs), {u"--reveal"_qs, u"Privacy_Camera"_qs});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(findNamed(run.tree, u"NavigationTitle"_qs).value(u"text"_qs).toString(), u"Camera"_qs);
@@ -316,7 +319,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs, u"--large"_qs, u"800"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Large, 800));
         const QString tree = dir.filePath(u"t.json"_qs);
         const Run run = zemvar(machine, tree, {u"--reveal"_qs, u"Privacy_Camera"_qs, u"--load-timeout"_qs, u"0.05"_qs});
         QCOMPARE(run.exitCode, 1);
@@ -421,7 +424,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         QCOMPARE(dovractl(machine, {u"credmgr"_qs, u"register"_qs, u"off"_qs}), 0);
         const Run run = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Accessories"_qs});
         QCOMPARE(run.exitCode, 0);
@@ -433,7 +436,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         // The Ferrolet reveal switches the host and pushes nothing.
         const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), {u"--reveal"_qs, u"Ferrolet"_qs});
         QCOMPARE(demo.exitCode, 0);
@@ -478,7 +481,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
 
         const Run page = zemvar(machine, dir.filePath(u"l.json"_qs), {u"--reveal"_qs, u"Privacy_LocationServices"_qs});
         QCOMPARE(page.exitCode, 0);
@@ -505,7 +508,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         QCOMPARE(dovractl(machine, {u"flag"_qs, u"set"_qs, u"Locavo"_qs, u"Orlavi"_qs, u"on"_qs}), 0);
         QCOMPARE(dovractl(machine, {u"device"_qs, u"set"_qs, u"RegionCode"_qs, u"KH"_qs}), 0);
         for (const auto& [days, state] : {std::pair{u"7"_qs, u"On"_qs}, std::pair{u"0"_qs, u"Off"_qs}}) {
@@ -522,7 +525,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         QFile script(dir.filePath(u"fetch-updates.sh"_qs));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.close();
@@ -541,7 +544,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         const QStringList reveal{u"--reveal"_qs, u"Privacy_Advertising"_qs};
         const auto page = [&](const QString& file) {
             const Run run = zemvar(machine, dir.filePath(file), reveal);
@@ -569,7 +572,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         const QStringList reveal{u"--reveal"_qs, u"BastraMode"_qs};
         const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), reveal);
         QCOMPARE(demo.exitCode, 0);
@@ -597,7 +600,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString machine = dir.filePath(u"m"_qs);
-        QCOMPARE(dovractl(machine, {u"seed"_qs}), 0);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
         const QStringList reveal{u"--reveal"_qs, u"Ostrem"_qs};
         // The demo: encrypted, the button layout with its warning column.
         const Run demo = zemvar(machine, dir.filePath(u"a.json"_qs), reveal);

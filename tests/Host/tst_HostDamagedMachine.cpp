@@ -1,6 +1,7 @@
 // The host on a machine whose files are damaged, and quitting while a load is under way.
 
 #include "FullDisk.h"
+#include "TestMachine.h"
 #include "TestShards.h"
 
 #include <QDir>
@@ -84,19 +85,17 @@ class TestHostDamagedMachine : public QObject {
 
     QString seededMachine(const QString& name) { return seededMachines({name}).constFirst(); }
 
-    // Demo machines seeded side by side, each where it stays (a machine names its own folder in
-    // its files: a copy would not be the same machine).
+    // Demo machines, each where it stays (a machine names its own folder in its files: a copy
+    // would not be the same machine).
     QStringList seededMachines(const QStringList& names)
     {
         QStringList paths;
-        std::vector<std::unique_ptr<QProcess>> seeds;
         for (const QString& name : names) {
             paths.append(m_dir.filePath(name));
-            seeds.push_back(std::make_unique<QProcess>());
-            seeds.back()->start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, paths.constLast(), u"seed"_qs});
+            QString error;
+            if (!TestMachine::seed(paths.constLast(), Simulated::DemoMachine::Content::Demo, 0, &error))
+                qWarning("cannot seed %s: %s", qPrintable(paths.constLast()), qPrintable(error));
         }
-        for (const auto& seed : seeds)
-            seed->waitForFinished(120000);
         return paths;
     }
 

@@ -1,6 +1,6 @@
 #include "MachineCopies.h"
 
-#include "Platform/Simulated/DemoMachine.h"
+#include "TestMachine.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,9 +12,7 @@
 
 bool MachineCopies::seed(QString* error)
 {
-    Simulated::DemoMachine::SeedOptions options;
-    options.passwordHashCost = Simulated::PasswordHashes::Cost::Least;
-    return Simulated::DemoMachine::seed(Simulated::Machine(templatePath()), options, error);
+    return TestMachine::seed(templatePath(), Simulated::DemoMachine::Content::Demo, 0, error);
 }
 
 QString MachineCopies::copy(const QString& name) const

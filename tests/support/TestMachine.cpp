@@ -6,15 +6,20 @@
 #include <QTest>
 #include <QThreadPool>
 
-TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCount)
+bool TestMachine::seed(const QString& path, Simulated::DemoMachine::Content content, int largeAppCount,
+                       QString* error)
 {
-    QString error;
     Simulated::DemoMachine::SeedOptions options;
     options.content = content;
     options.largeAppCount = largeAppCount;
-    // A test signs in again and again: its machine's hashes take the least work.
     options.passwordHashCost = Simulated::PasswordHashes::Cost::Least;
-    if (!Simulated::DemoMachine::seed(Simulated::Machine(path()), options, &error))
+    return Simulated::DemoMachine::seed(Simulated::Machine(path), options, error);
+}
+
+TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCount)
+{
+    QString error;
+    if (!seed(path(), content, largeAppCount, &error))
         qFatal("cannot seed a test machine: %s", qPrintable(error));
     m_platform = std::make_unique<Simulated::SimulatedPlatform>(path(), Simulated::SimulatedPlatform::Options{true});
     m_platform->install();

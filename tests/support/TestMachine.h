@@ -23,6 +23,11 @@ public:
     Simulated::SimulatedPlatform& platform() { return *m_platform; }
     void advance(std::chrono::milliseconds by) { m_platform->clock().advance(by); }
 
+    // Seeds a machine at `path` as `dovractl seed` would, with the hashes of a test machine (the
+    // least work: a test signs in again and again); false with the reason.
+    static bool seed(const QString& path, Simulated::DemoMachine::Content content, int largeAppCount = 0,
+                     QString* error = nullptr);
+
     // Runs dovractl on this machine; returns its exit code, with its output in *out.
     int dovractl(const QStringList& args, QString* out = nullptr, QString* err = nullptr) const;
 

@@ -174,8 +174,8 @@ private slots:
         QTRY_VERIFY(shown(*view, u"UnpairAlertConfirm"_qs));
         QCOMPARE(text(*view, u"UnpairAlertTitle"_qs), u"Are you sure you want to unpair “Lone Dovra”?"_qs);
         QVERIFY(inLine(*view, u"UnpairAlert"_qs));
-        // Cancel, then the button it declines, on the right.
-        QVERIFY(view->find(u"UnpairAlertCancel"_qs)->mapToScene({0, 0}).x() < view->find(u"UnpairAlertConfirm"_qs)->mapToScene({0, 0}).x());
+        // Cancel, then the button it declines, on the right, once the alert is laid out.
+        QTRY_VERIFY(view->find(u"UnpairAlertCancel"_qs)->mapToScene({0, 0}).x() < view->find(u"UnpairAlertConfirm"_qs)->mapToScene({0, 0}).x());
         QmlTestView::click(view->find(u"UnpairAlertConfirm"_qs));
         QTRY_VERIFY(!service->hasSelectedPairedDevice());
         QTRY_VERIFY(!shown(*view, u"DeviceDetailLastUsed"_qs));

@@ -308,8 +308,8 @@ private slots:
         QCOMPARE(f.pickerText(), u"Anywhere"_qs);
         QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
         QCOMPARE(f.text(u"AnywhereWarningTitle"_qs), u"Allow from Anywhere Makes This Dovra Less Secure"_qs);
-        // "Cancel", then the button it declines, on the right.
-        QVERIFY(f.item(u"AnywhereWarningCancelButton"_qs)->mapToScene({0, 0}).x()
+        // "Cancel", then the button it declines, on the right, once the sheet is laid out.
+        QTRY_VERIFY(f.item(u"AnywhereWarningCancelButton"_qs)->mapToScene({0, 0}).x()
                 < f.item(u"AnywhereWarningAllowButton"_qs)->mapToScene({0, 0}).x());
         QmlTestView::click(f.item(u"AnywhereWarningCancelButton"_qs));
         QTRY_COMPARE(f.pickerText(), u"Bazari"_qs);
