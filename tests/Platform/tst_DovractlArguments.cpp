@@ -3,6 +3,7 @@
 // file holds can forge another field or line.
 
 #include "MachineCopies.h"
+#include "TestShards.h"
 
 #include "Platform/PropertyList.h"
 
@@ -159,5 +160,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDovractlArguments)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestDovractlArguments)
 #include "tst_DovractlArguments.moc"

@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "MachineCopies.h"
 #include "MachineLayout.h"
+#include "TestShards.h"
 
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedLocationAccessRecorder.h"
@@ -385,5 +386,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStateFileRefusals)
+SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestStateFileRefusals)
 #include "tst_StateFileRefusals.moc"

@@ -9,6 +9,7 @@
 #include "QmlTestView.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
+#include "TestShards.h"
 
 #include "Security/Sections/Extensions/DefaultApplicationIcon.h"
 #include "Security/Sections/Extensions/ExtensionToggle.h"
@@ -769,5 +770,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSystemExtensionsSection)
+SENTIVA_SHARDED_TEST_MAIN(TestSystemExtensionsSection)
 #include "tst_SystemExtensionsSection.moc"
