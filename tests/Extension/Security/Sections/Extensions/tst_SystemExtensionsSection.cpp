@@ -636,12 +636,14 @@ private slots:
         QVERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QVERIFY(f.switches().at(1)->property("checked").toBool());
 
+        // The refresh that ends the update reads the records anew: the flip that was not saved
+        // is gone from the sheet, which the person sees before switching again.
         store.releaseUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
         QTRY_VERIFY(f.item(u"MultipleExtensionsOK"_qs)->isEnabled());
-        QTRY_COMPARE(f.switches().size(), 2);
-        if (!f.switches().at(1)->property("checked").toBool())  // (a refresh reads the records anew)
-            QmlTestView::click(f.switches().at(1));
+        QTRY_VERIFY_WITH_TIMEOUT(f.switches().size() == 2 && !f.switches().at(1)->property("checked").toBool(), kTimeout);
+        QmlTestView::click(f.switches().at(1));
+        QVERIFY(f.switches().at(1)->property("checked").toBool());
         f.click(u"MultipleExtensionsOK"_qs);
         QTRY_VERIFY(!f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QTRY_VERIFY_WITH_TIMEOUT(f.list().contains(u"kernel\tZeta\tcom.zeta\t-\t-\tallowed"_qs), kTimeout);
