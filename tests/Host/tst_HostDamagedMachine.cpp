@@ -92,9 +92,7 @@ class TestHostDamagedMachine : public QObject {
         QStringList paths;
         for (const QString& name : names) {
             paths.append(m_dir.filePath(name));
-            QString error;
-            if (!TestMachine::seed(paths.constLast(), Simulated::DemoMachine::Content::Demo, 0, &error))
-                qWarning("cannot seed %s: %s", qPrintable(paths.constLast()), qPrintable(error));
+            TestMachine::seed(paths.constLast(), Simulated::DemoMachine::Content::Demo);  // warns when it cannot
         }
         return paths;
     }

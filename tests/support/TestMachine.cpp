@@ -13,7 +13,14 @@ bool TestMachine::seed(const QString& path, Simulated::DemoMachine::Content cont
     options.content = content;
     options.largeAppCount = largeAppCount;
     options.passwordHashCost = Simulated::PasswordHashes::Cost::Least;
-    return Simulated::DemoMachine::seed(Simulated::Machine(path), options, error);
+    QString reason;
+    if (Simulated::DemoMachine::seed(Simulated::Machine(path), options, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    else
+        qWarning("cannot seed %s: %s", qPrintable(path), qPrintable(reason));
+    return false;
 }
 
 TestMachine::TestMachine(Simulated::DemoMachine::Content content, int largeAppCount)

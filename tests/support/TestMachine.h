@@ -24,7 +24,8 @@ public:
     void advance(std::chrono::milliseconds by) { m_platform->clock().advance(by); }
 
     // Seeds a machine at `path` as `dovractl seed` would, with the hashes of a test machine (the
-    // least work: a test signs in again and again); false with the reason.
+    // least work: a test signs in again and again); false with the reason, in *error or else in
+    // a warning.
     static bool seed(const QString& path, Simulated::DemoMachine::Content content, int largeAppCount = 0,
                      QString* error = nullptr);
 

@@ -3,7 +3,9 @@
 // Every test program sees this header first (tests/CMakeLists.txt). A wait ends as soon as what it
 // waits for holds, so the limit costs a passing case nothing; it only has to outlast what a
 // sanitized process needs beside a busy machine, where a load that takes a moment at the desk can
-// take several seconds. Qt Test's own limit of five seconds is too short there.
+// take several seconds. Qt Test's own limit of five seconds is too short there. A wait that never
+// holds fails after three times the limit (Qt Test looks again for twice as long to say by how
+// much it was short), so a failing case ends in a minute, well inside CTest's limit.
 #include <QtTest/qtestcase.h>
 
 namespace TestWaits {
