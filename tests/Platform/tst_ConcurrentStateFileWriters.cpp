@@ -9,9 +9,13 @@
 #include "Platform/Simulated/JsonStateFile.h"
 #include "Platform/Simulated/StoreFile.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -130,6 +134,37 @@ bool readsWhole(const QString& path, QString* error)
     return true;  // the database keeps its own consistency
 }
 
+// The file as it stands: which file, its size and its last change to the nanosecond. Every write,
+// in place or by renaming a new file over it, changes it; a file read whole once is whole until then.
+struct Stamp {
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec changed = {};
+    bool operator==(const Stamp& o) const
+    {
+        return inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+Stamp stamp(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The lanes' processes skip the leak scan at exit, which costs a sanitized process more than the
+// change itself: they run the same few verbs hundreds of times, and the simulated platform's own
+// tests run each of these verbs with the scan.
+QProcessEnvironment laneEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_qs);
+    environment.insert(u"ASAN_OPTIONS"_qs, sanitizer.isEmpty() ? u"detect_leaks=0"_qs : sanitizer + u":detect_leaks=0"_qs);
+    return environment;
+}
+
 } // namespace
 
 class TestConcurrentStateFileWriters : public MachineCopiesTest {
@@ -152,10 +187,12 @@ private slots:
 
         std::vector<std::unique_ptr<Lane>> lanes;
         int running = 0;
+        const QProcessEnvironment environment = laneEnvironment();
         for (int l = 0; l < kLanes; ++l) {
             auto lane = std::make_unique<Lane>();
             lane->index = l;
             Lane* at = lane.get();
+            at->process.setProcessEnvironment(environment);
             const auto start = [at, &target, machine] {
                 at->process.start(QStringLiteral(DOVRACTL_PATH),
                                   QStringList{u"--machine"_qs, machine} + target.change(at->index, at->next));
@@ -172,11 +209,16 @@ private slots:
             ++running;
             start();
         }
-        // The pane reads meanwhile.
+        // The pane reads meanwhile, each time the file has changed.
         int reads = 0;
         QStringList readFailures;
+        Stamp lastRead;
         QTimer reader;
         connect(&reader, &QTimer::timeout, this, [&] {
+            const Stamp now = stamp(path);
+            if (now == lastRead)
+                return;
+            lastRead = now;
             QString error;
             ++reads;
             if (!readsWhole(path, &error))
