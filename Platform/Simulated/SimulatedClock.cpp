@@ -122,6 +122,16 @@ void SimulatedClock::singleShot(std::chrono::milliseconds delay, QObject* contex
     m_state->schedule(std::make_shared<ManualEntry>(ManualEntry{context, std::move(callback), delay, false}));
 }
 
+QList<std::chrono::milliseconds> SimulatedClock::waiting() const
+{
+    Q_ASSERT(m_manual);
+    QMutexLocker lock(&m_state->mutex);
+    QList<std::chrono::milliseconds> delays;
+    for (const auto& [key, entry] : m_state->due)
+        delays.append(std::chrono::milliseconds(key.first - m_state->elapsed));
+    return delays;
+}
+
 void SimulatedClock::advance(std::chrono::milliseconds by)
 {
     Q_ASSERT(m_manual);

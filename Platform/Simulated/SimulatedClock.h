@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedExport.h"
 #include "Platform/Clock.h"
 
+#include <QList>
 #include <QMutex>
 
 #include <memory>
@@ -24,6 +25,8 @@ public:
     bool isManual() const { return m_manual; }
     // Manual mode only: moves time forward and fires what falls due.
     void advance(std::chrono::milliseconds by);
+    // Manual mode only: how long until each waiting timer falls due, soonest first.
+    QList<std::chrono::milliseconds> waiting() const;
 
     struct State;
 

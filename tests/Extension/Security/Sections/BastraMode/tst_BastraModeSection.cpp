@@ -212,11 +212,14 @@ private slots:
         QTRY_VERIFY(f.isOpen(u"VernokWarning"_qs));
 
         LogCapture log;
+        const auto waitingOneSecond = [&f] { return f.machine.platform().clock().waiting().count(1000ms); };
+        const qsizetype secondsBefore = waitingOneSecond();
         f.click(u"VernokWarningContinue"_qs);
         QTRY_VERIFY(!f.isOpen(u"VernokWarning"_qs));
         if (timesOut) {
-            // The window stays responsive while the fetch waits; the button waits with it.
-            QTest::qWait(50);
+            // The fetch asks off the GUI thread before it waits on the clock: time moves once it
+            // waits. The window stays responsive meanwhile; the button waits with it.
+            QTRY_VERIFY(waitingOneSecond() > secondsBefore);
             QVERIFY(!f.item(u"BastraModeTurnOnButton"_qs)->isEnabled());
             QVERIFY(!f.isOpen(u"BastraModeTurnOnConfirmation"_qs));
             f.machine.advance(999ms);
