@@ -10,24 +10,73 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
 bool MachineCopies::seed(QString* error)
 {
     return TestMachine::seed(templatePath(), Simulated::DemoMachine::Content::Demo, 0, error);
 }
 
+namespace {
+
+// Gives `to` the permissions and times of `from` (a link keeps its own: they mean nothing).
+void keepAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    struct stat st = {};
+    if (::lstat(from.c_str(), &st) != 0)
+        QFAIL(qPrintable(QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(from), QString::fromLocal8Bit(std::strerror(errno)))));
+    if (S_ISLNK(st.st_mode))
+        return;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::chmod(to.c_str(), st.st_mode & 07777) != 0 || ::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
+        QFAIL(qPrintable(QStringLiteral("cannot copy %1's attributes: %2").arg(QString::fromStdString(to), QString::fromLocal8Bit(std::strerror(errno)))));
+}
+
+// Copies the folder `from` to the new folder `to` as it stands: every file, folder and link, with
+// their permissions and times. Folders get theirs last, once nothing more is written in them.
+void copyTree(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (error)
+        QFAIL(qPrintable(QStringLiteral("cannot copy %1: %2").arg(QString::fromStdString(from), QString::fromStdString(error.message()))));
+    std::vector<std::pair<fs::path, fs::path>> folders{{from, to}};
+    for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory() && !it->is_symlink())
+            folders.emplace_back(it->path(), target);
+        else
+            keepAttributes(it->path(), target);
+    }
+    if (error)
+        QFAIL(qPrintable(QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(from), QString::fromStdString(error.message()))));
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        keepAttributes(folder->first, folder->second);
+}
+
+} // namespace
+
 QString MachineCopies::copy(const QString& name) const
 {
     const QString path = m_dir.filePath(name);
-    QProcess copy;
-    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), templatePath(), path});
-    copy.waitForFinished();
+    copyTree(QFile::encodeName(templatePath()).toStdString(), QFile::encodeName(path).toStdString());
     return path;
 }
 
 QString MachineCopies::copyForThisRow() const
 {
-    // A row's name may hold a slash (a file of the machine): it names no folder of its own.
-    return copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_'));
+    // Two functions may have rows of one name. A row's name may hold a slash (a file of the
+    // machine): it names no folder of its own.
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').replace(u'/', u'_');
+    return copy(QString::fromLatin1(QTest::currentTestFunction()) + u'-' + row);
 }
 
 QByteArray MachineCopies::snapshot(const QString& path)

@@ -15,7 +15,7 @@ public:
     bool seed(QString* error);
     // A fresh copy of the template, named `name` in the copies' folder.
     QString copy(const QString& name) const;
-    // A fresh copy named after the test's current row.
+    // A fresh copy named after the test function and its current row.
     QString copyForThisRow() const;
     // Where the template and its copies are.
     QString folder() const { return m_dir.path(); }
