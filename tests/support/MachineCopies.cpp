@@ -26,40 +26,54 @@ bool MachineCopies::seed(QString* error)
 
 namespace {
 
-// Gives `to` the permissions and times of `from` (a link keeps its own: they mean nothing).
-void keepAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
+QString systemError(const QString& what, const std::filesystem::path& path)
+{
+    return what.arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Gives `to` the permissions and times of `from` (a link keeps its own: they mean nothing); the
+// reason when it cannot.
+QString keepAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     struct stat st = {};
     if (::lstat(from.c_str(), &st) != 0)
-        QFAIL(qPrintable(QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(from), QString::fromLocal8Bit(std::strerror(errno)))));
+        return systemError(QStringLiteral("cannot read %1: %2"), from);
     if (S_ISLNK(st.st_mode))
-        return;
+        return {};
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (::chmod(to.c_str(), st.st_mode & 07777) != 0 || ::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
-        QFAIL(qPrintable(QStringLiteral("cannot copy %1's attributes: %2").arg(QString::fromStdString(to), QString::fromLocal8Bit(std::strerror(errno)))));
+        return systemError(QStringLiteral("cannot copy the attributes of %1: %2"), to);
+    return {};
 }
 
 // Copies the folder `from` to the new folder `to` as it stands: every file, folder and link, with
 // their permissions and times. Folders get theirs last, once nothing more is written in them.
-void copyTree(const std::filesystem::path& from, const std::filesystem::path& to)
+// The reason when it cannot.
+QString copyTree(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     namespace fs = std::filesystem;
     std::error_code error;
+    const auto failed = [&] {
+        return QStringLiteral("cannot copy %1: %2").arg(QFile::decodeName(from.c_str()), QString::fromStdString(error.message()));
+    };
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     if (error)
-        QFAIL(qPrintable(QStringLiteral("cannot copy %1: %2").arg(QString::fromStdString(from), QString::fromStdString(error.message()))));
+        return failed();
     std::vector<std::pair<fs::path, fs::path>> folders{{from, to}};
     for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        const fs::path target = to / fs::relative(it->path(), from);
+        const fs::path target = to / it->path().lexically_relative(from);
         if (it->is_directory() && !it->is_symlink())
             folders.emplace_back(it->path(), target);
-        else
-            keepAttributes(it->path(), target);
+        else if (QString reason = keepAttributes(it->path(), target); !reason.isEmpty())
+            return reason;
     }
     if (error)
-        QFAIL(qPrintable(QStringLiteral("cannot read %1: %2").arg(QString::fromStdString(from), QString::fromStdString(error.message()))));
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        keepAttributes(folder->first, folder->second);
+        return failed();
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        if (QString reason = keepAttributes(folder->first, folder->second); !reason.isEmpty())
+            return reason;
+    }
+    return {};
 }
 
 } // namespace
@@ -67,7 +81,9 @@ void copyTree(const std::filesystem::path& from, const std::filesystem::path& to
 QString MachineCopies::copy(const QString& name) const
 {
     const QString path = m_dir.filePath(name);
-    copyTree(QFile::encodeName(templatePath()).toStdString(), QFile::encodeName(path).toStdString());
+    const QString reason = copyTree(QFile::encodeName(templatePath()).constData(), QFile::encodeName(path).constData());
+    if (!reason.isEmpty())
+        QTest::qFail(qPrintable(reason), __FILE__, __LINE__);
     return path;
 }
 
