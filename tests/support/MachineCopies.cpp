@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -31,9 +30,9 @@ QString systemError(const QString& what, const std::filesystem::path& path)
     return what.arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Gives `to` the permissions and times of `from` (a link keeps its own: they mean nothing); the
-// reason when it cannot.
-QString keepAttributes(const std::filesystem::path& from, const std::filesystem::path& to)
+// Gives `to` the times of `from` (a link keeps its own: they mean nothing); the reason when it
+// cannot.
+QString keepTimes(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     struct stat st = {};
     if (::lstat(from.c_str(), &st) != 0)
@@ -41,14 +40,14 @@ QString keepAttributes(const std::filesystem::path& from, const std::filesystem:
     if (S_ISLNK(st.st_mode))
         return {};
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::chmod(to.c_str(), st.st_mode & 07777) != 0 || ::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
-        return systemError(QStringLiteral("cannot copy the attributes of %1: %2"), to);
+    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
+        return systemError(QStringLiteral("cannot copy the times of %1: %2"), to);
     return {};
 }
 
 // Copies the folder `from` to the new folder `to` as it stands: every file, folder and link, with
-// their permissions and times. Folders get theirs last, once nothing more is written in them.
-// The reason when it cannot.
+// their permissions (the copy keeps those) and times. Folders get their times last, once nothing
+// more is written in them. The reason when it cannot.
 QString copyTree(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     namespace fs = std::filesystem;
@@ -64,13 +63,13 @@ QString copyTree(const std::filesystem::path& from, const std::filesystem::path&
         const fs::path target = to / it->path().lexically_relative(from);
         if (it->is_directory() && !it->is_symlink())
             folders.emplace_back(it->path(), target);
-        else if (QString reason = keepAttributes(it->path(), target); !reason.isEmpty())
+        else if (QString reason = keepTimes(it->path(), target); !reason.isEmpty())
             return reason;
     }
     if (error)
         return failed();
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        if (QString reason = keepAttributes(folder->first, folder->second); !reason.isEmpty())
+        if (QString reason = keepTimes(folder->first, folder->second); !reason.isEmpty())
             return reason;
     }
     return {};
