@@ -25,9 +25,11 @@ bool MachineCopies::seed(QString* error)
 
 namespace {
 
+// Called straight after the failed call: errno is read before anything else can change it.
 QString systemError(const QString& what, const std::filesystem::path& path)
 {
-    return what.arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(errno)));
+    const int code = errno;
+    return what.arg(QFile::decodeName(path.c_str()), QString::fromLocal8Bit(std::strerror(code)));
 }
 
 // Gives `to` the times of `from` (a link keeps its own: they mean nothing); the reason when it
