@@ -10,7 +10,7 @@ packages=(
   qml6-module-qt-labs-folderlistmodel
   qml6-module-qtqml-workerscript qml6-module-qtqml
   qcoro-qt6-dev libplist-dev libsqlite3-dev libsodium-dev
-  libclang-rt-14-dev
+  clang libclang-rt-14-dev
   fonts-dejavu-core
 )
 missing=()

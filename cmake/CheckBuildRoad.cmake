@@ -1,0 +1,57 @@
+# Configures the checkout in a fresh Ninja folder outside it, as a user or a packager would, and
+# then either loads the build without running it (`ninja -n`) or builds the TARGETS named.
+#   cmake -DSOURCE_DIR=… -DNINJA=… -DCXX=… [-DTARGETS=a,b] [-DLAUNCHER=…] -P CheckBuildRoad.cmake
+foreach(var SOURCE_DIR NINJA CXX)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CheckBuildRoad: ${var} is not set")
+  endif()
+endforeach()
+
+string(REPLACE "," ";" TARGETS "${TARGETS}")
+
+if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
+  set(temp_root "$ENV{TMPDIR}")
+else()
+  set(temp_root /tmp)
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(build_dir "${temp_root}/sentiva-road-${suffix}")
+cmake_path(IS_PREFIX SOURCE_DIR "${build_dir}" NORMALIZE inside)
+if(inside)
+  message(FATAL_ERROR "CheckBuildRoad: ${build_dir} lies inside the checkout; set TMPDIR elsewhere")
+endif()
+
+set(configure_args -S "${SOURCE_DIR}" -B "${build_dir}" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
+  -DCMAKE_CXX_COMPILER=${CXX} -DSENTIVA_TESTS=OFF -DSENTIVA_BENCH=OFF)
+if(LAUNCHER)
+  list(APPEND configure_args -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0 OR out MATCHES "ninja: error")
+    file(REMOVE_RECURSE "${build_dir}")
+    message(FATAL_ERROR "CheckBuildRoad: ${what} failed (${result}):\n${out}")
+  endif()
+endfunction()
+
+run_step("configuring ${build_dir}" ${CMAKE_COMMAND} ${configure_args})
+if(TARGETS)
+  run_step("building ${TARGETS}" ${NINJA} -C "${build_dir}" -j 2 ${TARGETS})
+  foreach(target ${TARGETS})
+    if(NOT EXISTS "${build_dir}/bin/${target}")
+      file(REMOVE_RECURSE "${build_dir}")
+      message(FATAL_ERROR "CheckBuildRoad: the build made no bin/${target}")
+    endif()
+  endforeach()
+else()
+  # Loading is where two rules for one file are refused; -t targets reads the whole graph.
+  run_step("loading ${build_dir}" ${NINJA} -C "${build_dir}" -n)
+  run_step("listing the targets of ${build_dir}" ${NINJA} -C "${build_dir}" -t targets all)
+endif()
+file(REMOVE_RECURSE "${build_dir}")
+if(TARGETS)
+  message(STATUS "CheckBuildRoad: built ${TARGETS} out of the checkout")
+else()
+  message(STATUS "CheckBuildRoad: configured and loaded a build out of the checkout")
+endif()
