@@ -180,11 +180,11 @@ private slots:
         QVERIFY(!f.visible(u"BackButton"_qs));
 
         // A reveal sets the path from outside: the stack pushes, and an emptied path pops.
-        f.model->privateRevealElement(u"BastraMode"_qs);
+        f.model->revealElement(u"BastraMode"_qs);
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         QCOMPARE(f.view.find(u"NavigationTitle"_qs)->property("text").toString(), u"Bastra Mode"_qs);
         QTRY_VERIFY(f.visible(u"Bastra_Toggle"_qs));
-        f.model->privateRevealElement(u"Security"_qs);
+        f.model->revealElement(u"Security"_qs);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
 
         // An unknown service shows an empty page without a title.
@@ -215,7 +215,7 @@ private slots:
         QTRY_VERIFY(f.loaded());
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
         QCOMPARE(form->property("contentY").toDouble(), 0.0);
-        f.model->privateRevealElement(u"Security"_qs);
+        f.model->revealElement(u"Security"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
         QCOMPARE(f.model->scrollToPublisher(), ScrollNavKey::none());
     }
@@ -226,13 +226,14 @@ private slots:
         ListFixture f(true);
         QTRY_VERIFY(f.loaded());
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
-        f.model->privateRevealElement(u"Security"_qs);
+        f.model->revealElement(u"Security"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toDouble() > 0, 20000);  // once the pane has loaded
-        QTest::qWait(50);
+        // The reveal is over: its target let go of, nothing of it still loading.
+        QTRY_VERIFY(f.model->scrollToPublisher() == ScrollNavKey::none() && PendingLoads::shared().settled());
 
         form->setProperty("contentY", 0.0);  // as the scroll bar does when dragged
         f.view.root()->setHeight(f.view.root()->height() - 120);
-        QTest::qWait(50);
+        QTest::qWait(50);  // time for a second scroll the new layout must not bring
         QCOMPARE(form->property("contentY").toDouble(), 0.0);
     }
 
@@ -254,7 +255,7 @@ private slots:
     {
         ListFixture f(true);
         QTRY_VERIFY(f.loaded());
-        f.model->privateRevealElement(u"Privacy_Camera"_qs);
+        f.model->revealElement(u"Privacy_Camera"_qs);
         QQuickItem* summary = nullptr;
         QTRY_VERIFY((summary = f.view.find(u"summary"_qs)) && summary->isVisible());
         QVERIFY(QMetaObject::invokeMethod(summary, "linkActivated",
@@ -348,7 +349,7 @@ private slots:
         QTRY_COMPARE(searchRow->property("trailingText").toString(), u"Off"_qs);
         QTRY_VERIFY(!intelligenceRow->isVisible());
         QTRY_COMPARE(reads.count(), 1);
-        QTest::qWait(50);
+        QTest::qWait(50);  // time for a second read the way back must not start
         QCOMPARE(reads.count(), 1);
     }
 

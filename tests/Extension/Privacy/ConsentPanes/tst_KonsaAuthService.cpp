@@ -16,6 +16,7 @@
 #include "Support/PendingLoads.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -157,8 +158,11 @@ private slots:
     {
         KonsaAuthService service(kKonsaServicePhotos, u"PHOTOS"_qs, PrivacyService::IconSource::none(), false,
                                  QStringList{u"Privacy_Photos"_qs});
+        QSignalSpy reading(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::readingRecordsChanged);
         put(kKonsaServicePhotos, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
-        QTest::qWait(300);  // the providers have read the change
+        // Every reader of the change has read it: the next connection is this page's own.
+        QTRY_VERIFY(reading.count() >= 2 && !PrivacyServicesProvider::shared().readingRecords()
+                    && PendingLoads::shared().settled());
         konsa->failNextConnection();
         bool loaded = false;
         service.loadAppList([&] { loaded = true; });

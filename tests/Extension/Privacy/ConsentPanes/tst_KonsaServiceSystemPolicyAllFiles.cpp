@@ -22,6 +22,7 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
+#include "Support/PendingLoads.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -313,9 +314,11 @@ private slots:
         host.registerHost();
         const QStringList before = stored();
 
+        const int prompts = machine->platform().prompts().promptsBegun();
         machine->platform().prompts().cancelNextPrompt();
         service.removeRow(appRow(service, u"beta"_qs)->id());
-        QTest::qWait(500);
+        QTRY_COMPARE(machine->platform().prompts().promptsBegun(), prompts + 1);
+        QTest::qWait(200);  // time for a removal the cancelled prompt must not let happen
         QCOMPARE(stored(), before);
         QCOMPARE(machine->platform().bookmarks().bookmarks(u"com.test.beta"_qs).size(), 1);
 
@@ -594,8 +597,9 @@ private slots:
         towards(u"com.test.drive3"_qs, u"com.test.alpha"_qs, Platform::kKonsaAuthorizationFull);
         const PrivacyServicesProvider& provider = PrivacyServicesProvider::shared();
         QTRY_COMPARE(provider.konsaIDToAppRecords().value(kKonsaServiceFileProviderDomain).size(), 2);
-        QTRY_VERIFY(!provider.readingRecords());
-        QTest::qWait(400);  // the records reach the tree while the report of the domain is held
+        // The records reach the tree while the report of the domain is held: every service has had them.
+        QTRY_VERIFY(!provider.readingRecords() && PendingLoads::shared().pending().filter(u"records of "_qs).isEmpty());
+        QVERIFY(reports.isHeld(Call::report));
         reports.release(Call::report);
         QTRY_COMPARE(view.findAll(u"Third Drive_Title"_qs).size(), 1);
         QCOMPARE(childRows(model, u"Alpha"_qs), (QStringList{u"Test Drive on"_qs, u"Third Drive on"_qs}));

@@ -20,8 +20,10 @@
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Support/AlertManager.h"
 #include "Support/Localization.h"
+#include "Support/PendingLoads.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +57,20 @@ Platform::KonsaIdentity bundle(const QString& id)
 Platform::KonsaIdentity path(const QString& path)
 {
     return {path, Platform::kKonsaIdentityPath};
+}
+
+// Nothing is being read or built: every reload begun so far has read the records to the end and
+// every service has had them. A write posts its change before its outcome reaches the page, so
+// once the page shows the outcome, the reload the write brought has begun.
+bool recordsSettled()
+{
+    return !PrivacyServicesProvider::shared().readingRecords() && PendingLoads::shared().settled();
+}
+
+// A reload has begun and ended since the spy was made, and nothing is left of it.
+bool reloaded(const QSignalSpy& reading)
+{
+    return reading.count() >= 2 && recordsSettled();
 }
 
 } // namespace
@@ -208,15 +224,20 @@ private slots:
         QCOMPARE(toggle->isEnabled(), standardUser);
         QVERIFY(toggle->property("checked").toBool());
 
+        QSignalSpy reading(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::readingRecordsChanged);
         QmlTestView::click(toggle);
         if (standardUser) {
             QTRY_COMPARE(storedValue(konsaID, bundle(id)), int(Platform::kKonsaAuthorizationNone));
             const Platform::KonsaRecordPtr record = stored(konsaID, bundle(id));
             QVERIFY(record->nonModifiable);
             QVERIFY(record->allowStandardUserToSetSystemService);
+            QTRY_VERIFY(view.find(name + u"_Toggle"_qs)->isEnabled() && reloaded(reading));
+        } else {
+            // Time for a write the locked switch must not make, and the reload it would bring.
+            QTest::qWait(int(KonsaService::kRecordsDebounce.count()) * 2);
+            QCOMPARE(reading.count(), 0);
         }
         const bool shown = !standardUser;
-        QTest::qWait(int(KonsaService::kRecordsDebounce.count()) * 2);
         QTRY_COMPARE(view.find(name + u"_Toggle"_qs)->property("checked").toBool(), shown);
         QCOMPARE(storedValue(konsaID, bundle(id)), shown ? int(Platform::kKonsaAuthorizationFull)
                                                          : int(Platform::kKonsaAuthorizationNone));
@@ -237,11 +258,12 @@ private slots:
 
         for (const bool on : {true, false}) {
             QTRY_VERIFY(view.find(u"Merged_Toggle"_qs)->isEnabled());
+            QSignalSpy reading(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::readingRecordsChanged);
             QmlTestView::click(view.find(u"Merged_Toggle"_qs));
             const int value = on ? int(Platform::kKonsaAuthorizationFull) : int(Platform::kKonsaAuthorizationNone);
             QTRY_COMPARE(storedValue(kKonsaServiceCamera, bundle(u"com.merged.app"_qs)), value);
             QTRY_COMPARE(storedValue(kKonsaServiceCamera, path(appPath)), value);
-            QTest::qWait(int(KonsaService::kRecordsDebounce.count()) * 2);
+            QTRY_VERIFY(view.find(u"Merged_Toggle"_qs)->isEnabled() && reloaded(reading));
             QTRY_COMPARE(view.find(u"Merged_Toggle"_qs)->property("checked").toBool(), on);
         }
         int records = 0;  // no record was added
@@ -269,7 +291,8 @@ private slots:
         QmlTestView::click(toggle);
         QTRY_VERIFY(!log.messages().filter(u"failed ("_qs).isEmpty());
         QTRY_VERIFY(view.find(u"Half Managed_Toggle"_qs)->property("checked").toBool());
-        QTest::qWait(int(KonsaService::kRecordsDebounce.count()) * 2);
+        // The outcome is shown: whatever the writes brought has been read.
+        QTRY_VERIFY(view.find(u"Half Managed_Toggle"_qs)->isEnabled() && recordsSettled());
         QVERIFY(view.find(u"Half Managed_Toggle"_qs)->property("checked").toBool());
         QCOMPARE(storedValue(kKonsaServiceCamera, path(appPath)), int(Platform::kKonsaAuthorizationFull));
         QCOMPARE(storedValue(kKonsaServiceCamera, bundle(u"com.halfmanaged.app"_qs)), int(Platform::kKonsaAuthorizationFull));
@@ -353,7 +376,8 @@ private slots:
         QTRY_VERIFY(AlertManager::shared().hasAlert());
         QCOMPARE(AlertManager::shared().title(), u"“Stuck” could not be removed"_qs);
         QVERIFY(log.contains(u"KonsaAccessResetForPath failed"_qs));
-        QTest::qWait(int(KonsaService::kRecordsDebounce.count()) * 2);
+        // The alert is the removal's outcome: whatever the refused removal brought has been read.
+        QTRY_VERIFY(recordsSettled());
         QVERIFY(view.find(u"Stuck_Row"_qs));
         QCOMPARE(storedValue(kKonsaServicePostEvent, bundle(u"com.stuck.app"_qs)), int(Platform::kKonsaAuthorizationFull));
         host.unregisterHost();

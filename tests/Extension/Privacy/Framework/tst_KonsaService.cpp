@@ -428,7 +428,7 @@ private slots:
         service->toggle(kKonsaServiceSystemPolicyDownloadsFolder, false, path, [&](bool ok) { done = true; succeeded = ok; });
         QTRY_VERIFY(done);
         QVERIFY(!succeeded);
-        QTest::qWait(50);
+        QTest::qWait(50);  // time for a quit prompt the refused writes must not queue
         QVERIFY(!AlertManager::shared().currentAlert());
     }
 
@@ -497,7 +497,7 @@ private slots:
         panel.cancelNext();
         service->add();
         QTRY_COMPARE(panel.panelsPresented(), 1);
-        QTest::qWait(50);
+        QTest::qWait(50);  // time for a write the cancelled panel must not start
         QCOMPARE(konsa->allRecords(kKonsaServiceCamera).size(), 0);
 
         panel.answerNext({one, two});
@@ -521,9 +521,11 @@ private slots:
         QWindow window;
         AuthenticationWindowHost host(&window);
         host.registerHost();
+        const int prompts = machine->platform().prompts().promptsBegun();
         machine->platform().prompts().cancelNextPrompt();
         service->add();
-        QTest::qWait(100);
+        QTRY_COMPARE(machine->platform().prompts().promptsBegun(), prompts + 1);
+        QTest::qWait(100);  // time for a panel the cancelled prompt must not open
         QCOMPARE(panel.panelsPresented(), 0);
 
         const QString app = tool(u"admin-added"_qs);
@@ -560,7 +562,7 @@ private slots:
         service->performDrop(providers);
         QTRY_COMPARE(stored(kKonsaServiceAccessibility, executable), int(Platform::kKonsaAuthorizationFull));
         QTRY_COMPARE(stored(kKonsaServiceAccessibility, app), int(Platform::kKonsaAuthorizationFull));
-        QTest::qWait(100);
+        QTest::qWait(100);  // time for a write of a skipped item to come after these
         QCOMPARE(konsa->allRecords(kKonsaServiceAccessibility).size(), 2);
     }
 

@@ -8,6 +8,7 @@
 #include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceRegistry.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Privacy/KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
@@ -180,28 +181,35 @@ private slots:
         QCOMPARE(service.hoveredPairableRow(), 0);
     }
 
-    // Several changes of the record map within the debounce reach the service once, with the
-    // last map; a change of another service's records still reaches it.
+    // A write to the database changes the record map several times while it is read again; the
+    // service has the map once, as it stands at the end, a change of another service's records
+    // included.
     void recordDebounce()
     {
+        // The shared provider hears the machine it was made with: made anew, it hears this case's.
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        delete &PrivacyServicesProvider::shared();
         QTRY_VERIFY(PrivacyServicesProvider::shared().didLoadKonsaServices());
         RecordingService service;
         QTRY_VERIFY(service.didLoad());
-        QTest::qWait(300);
+        QTRY_VERIFY(PendingLoads::shared().settled());  // its first delivery, and every reload, are over
         service.delivered.clear();
         auto& provider = PrivacyServicesProvider::shared();
-        for (int i = 0; i < 3; ++i) {
-            KonsaRecord record;
-            record.identifier = MachineLayout::app(u"Tool%1"_qs.arg(i));
-            record.identifierType = KonsaIdentifierType::path;
-            record.access = KonsaAccess::full;
-            provider.add(record, i == 2 ? KonsaServiceID::kKonsaServiceCamera : KonsaServiceID::kKonsaServiceDeveloperTool);
-            QTest::qWait(60);
-        }
-        QTRY_COMPARE(service.delivered.size(), 1);
-        QTest::qWait(400);
+        QSignalSpy changes(&provider, &PrivacyServicesProvider::konsaIDToAppRecordsChanged);
+        using Stored = Simulated::SimulatedKonsaService::StoredRecord;
+        QList<Stored> records;
+        for (int i = 0; i < 3; ++i)
+            records.append(Stored::make(i == 2 ? KonsaServiceID::kKonsaServiceCamera : KonsaServiceID::kKonsaServiceDeveloperTool,
+                                        {MachineLayout::app(u"Tool%1"_qs.arg(i), machine->path()), Platform::kKonsaIdentityPath},
+                                        Platform::kKonsaAuthorizationFull));
+        QCOMPARE(machine->platform().konsa().putAll(records), Simulated::SimulatedKonsaService::WriteResult::Done);
+        // The reload has read the records to the end and the service has had them.
+        QTRY_VERIFY(!service.delivered.isEmpty() && !provider.readingRecords() && PendingLoads::shared().settled());
+        QVERIFY2(changes.count() >= 2, qPrintable(QString::number(changes.count())));
         QCOMPARE(service.delivered.size(), 1);
         QCOMPARE(service.delivered.first(), provider.konsaIDToAppRecords());
+        QCOMPARE(service.delivered.first().value(KonsaServiceID::kKonsaServiceDeveloperTool).size(), 2);
+        QCOMPARE(service.delivered.first().value(KonsaServiceID::kKonsaServiceCamera).size(), 1);
     }
 
     void pairing_data()
@@ -279,13 +287,29 @@ private slots:
         QCOMPARE(service->pairedDevices().size(), 3);
     }
 
-    // A service destroyed while its pairing task waits lets the task end without touching it.
+    // A page closed while its code prompt waits lets the pairing task end without touching the
+    // service (the sanitizer sees any touch of the freed one); the page opened again pairs
+    // nothing and prompts for nothing.
     void destroyedWhileWaiting()
     {
         auto service = loadedService();
         beginPairing(*service, u"Pairable Dovra 1"_qs);
+        QPointer<PairingMediator> mediator = service->currentPairingMediator();
         service.reset();
-        QTest::qWait(50);  // the task resumes here; the sanitizer sees any touch of the freed service
+        QVERIFY(mediator.isNull());  // the field's delegate went with the page
+        // The task's resumption was posted as the service went: a call posted now runs after it,
+        // once the task has ended.
+        bool taskEnded = false;
+        QMetaObject::invokeMethod(qApp, [&taskEnded] { taskEnded = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(taskEnded);
+
+        auto reopened = loadedService();
+        QVERIFY(!reopened->isPairing());
+        QVERIFY(!reopened->hasCurrentPairingTask());
+        QVERIFY(!reopened->currentPairingMediator());
+        QVERIFY(!reopened->selectedPairableDevice());
+        QCOMPARE(reopened->pairedDevices().size(), 3);
+        QVERIFY(pairable(*reopened, u"Pairable Dovra 1"_qs));
     }
 
     void unpair()

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "PostCounter.h"
+#include "PostedCalls.h"
 #include "TestMachine.h"
 
 #include "Authentication/AuthenticationWindowHost.h"
@@ -20,6 +21,7 @@
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
+#include "Support/PendingLoads.h"
 
 #include <QDialog>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -129,6 +132,14 @@ struct PrefsPosts : PostCounter {
     PrefsPosts() : PostCounter(Platform::systemCenter(), PrivacyLocationSystemService::kLocationMenuPrefsChanged) {}
 };
 
+// Every post begun so far has reached the center's observers: the pool's tasks (where the sheet
+// posts) have ended, and the deliveries they queued have run.
+bool postsDelivered()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    return waitForPostedCalls();
+}
+
 const QStringList kNineRows{u"Alerts & Quick Actions Automations"_qs, u"Suggestions"_qs, u"Setting time zone"_qs,
                             u"System customization"_qs, u"Significant locations & routes"_qs, u"Locari Dovra"_qs,
                             u"Domvik"_qs, u"Networking and wireless"_qs, u"Dovra Analytics"_qs};
@@ -219,9 +230,8 @@ private slots:
         QVERIFY(row(*model, u"Networking and wireless"_qs)->enabled());
         QVERIFY(!row(*model, u"Setting time zone"_qs)->enabled());
         QVERIFY(model->locationME());
-        QTest::qWait(50);
-        f.machine.advance(499ms);
-        QTest::qWait(50);
+        f.machine.advance(499ms);  // the pass's timer was set when the refresh began
+        QTest::qWait(50);  // time for a pass the clock must not have started yet to end
         QCOMPARE(refreshed.count(), 0);
         QVERIFY(!customization->recentlyAccessed());
         f.machine.advance(1ms);
@@ -391,7 +401,7 @@ private slots:
         model->setShowSystemServices(true);
         model->done();
         QVERIFY(!model->showSystemServices());
-        QTest::qWait(100);
+        QVERIFY(postsDelivered());
         QCOMPARE(posts.count(), 0);
 
         QVERIFY(f.refresh(*model));
@@ -408,7 +418,7 @@ private slots:
         QVERIFY(!model->showSystemServices());
         QVERIFY(std::none_of(model->serviceList().begin(), model->serviceList().end(),
                              [](const SystemService* r) { return r->didChange(); }));
-        QTest::qWait(100);
+        QVERIFY(postsDelivered());
         QCOMPARE(posts.count(), 1);
     }
 
@@ -428,13 +438,13 @@ private slots:
 
         const int before = prompts.promptsBegun();
         model->setLocationME(false);
-        QTest::qWait(50);
+        QVERIFY(waitForPostedCalls());  // a prompt would have begun by now
         QCOMPARE(prompts.promptsBegun(), before);
 
         prompts.cancelNextPrompt();
         model->setLocationME(true);
         QTRY_COMPARE(prompts.promptsBegun(), before + 1);
-        QTest::qWait(50);
+        QTest::qWait(50);  // time for the cancelled prompt's answer to reach the model
         QVERIFY(!model->locationME());
         QVERIFY(!stored().isValid());
 
@@ -454,7 +464,7 @@ private slots:
         model->setLocationME(false);
         QTRY_VERIFY(log.contains(u"Could not write ShowSystemServices in com.orvane.locationmenu"_qs));
         QVERIFY(model->locationME());
-        QTest::qWait(50);
+        QVERIFY(postsDelivered());  // the write is over: a post it made has been delivered
         QCOMPARE(posts.count(), 1);
     }
 
@@ -466,13 +476,13 @@ private slots:
         auto model = f.load();
         const QString path = f.at(Relative::wifiCallingLocationBundle);
         model->addWifiCallingService(path, true);
-        QTest::qWait(100);
+        QTRY_VERIFY(PendingLoads::shared().settled());  // the row's look-up has ended
         QVERIFY(!model->wifiCallingService());
 
         QVERIFY(f.machine.platform().deviceFacts().setFact(u"SupportsPellumCalling"_qs, true));
         QDir(path).removeRecursively();
         model->addWifiCallingService(path, true);
-        QTest::qWait(100);
+        QTRY_VERIFY(PendingLoads::shared().settled());  // the row's look-up has ended
         QVERIFY(!model->wifiCallingService());  // no bundle: asked again next time
 
         f.bundle(Relative::wifiCallingLocationBundle);

@@ -1,6 +1,7 @@
 // The options sheets offscreen: which sections the photos sheet shows for a row, the choices
 // of both sheets written to the consent database and the picker suite, Done and Return.
 
+#include "PostedCalls.h"
 #include "QmlTestView.h"
 #include "TestMachine.h"
 
@@ -17,6 +18,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -63,7 +65,7 @@ private slots:
     }
     void cleanup()
     {
-        QTest::qWait(50);  // the suite's writes
+        QThreadPool::globalInstance()->waitForDone();  // the suite's writes have ended
         machine.reset();
     }
 
@@ -160,7 +162,9 @@ private slots:
         QTRY_COMPARE(writes, 2);
         writes = 0;
         QmlTestView::click(view.find(u"calendarLevel_0"_qs));
-        QTest::qWait(100);
+        // A write the click began would have ended, and its notice been delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(waitForPostedCalls());
         QCOMPARE(item.accessLevel(), 0);
         QCOMPARE(writes, 0);
 

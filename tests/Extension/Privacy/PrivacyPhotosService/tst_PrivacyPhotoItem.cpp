@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ private slots:
     }
     void cleanup()
     {
-        QTest::qWait(50);  // let the suite's writes end
+        QThreadPool::globalInstance()->waitForDone();  // the suite's writes have ended
         machine.reset();
     }
 
@@ -159,7 +160,7 @@ private slots:
         // Without a bundle identifier nothing is stored.
         auto anonymous = item(nullptr, true, true, std::nullopt);
         anonymous->setPickerIncludesCaptions(false);
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();  // a write it queued would have ended
         QVERIFY(!appMetadata().contains(PrivacyPhotoItem::kPickerOptionsCaptionKey));
     }
 
@@ -243,7 +244,7 @@ private slots:
 
         const qsizetype before = Platform::actions().recorded().size();
         item(nullptr, true, true)->reset();
-        QTest::qWait(50);
+        QThreadPool::globalInstance()->waitForDone();  // a reset it began would have ended
         QCOMPARE(Platform::actions().recorded().size(), before);
     }
 };

@@ -3,6 +3,8 @@
 
 #include "LogCapture.h"
 #include "PoolGate.h"
+#include "PostCounter.h"
+#include "PostedCalls.h"
 #include "TestAppSources.h"
 #include "TestMachine.h"
 
@@ -17,6 +19,7 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Security/Bridge/AnywhereWarningSheetPresenter.h"
 #include "Security/Sections/Apps/Tarvik.h"
+#include "Support/PendingLoads.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -161,7 +164,7 @@ private slots:
             QTRY_VERIFY(tarvik.lastDeniedApp());
         QTRY_COMPARE(int(tarvik.allowedAppSource()), shown);
         QTRY_COMPARE(platform.administration().appInstallationRestrictionLevel(), level);
-        QTest::qWait(100);
+        QTest::qWait(100);  // time for a late write or read to change the source shown
         QCOMPARE(int(tarvik.allowedAppSource()), shown);
         QCOMPARE(platform.prompts().promptsBegun(), prompts);  // a refusal is not asked again
         QCOMPARE(changed.size(), chosen == initial ? 0 : (shown == chosen ? 1 : 2));
@@ -185,16 +188,18 @@ private slots:
             // The same item again keeps its object; a cleared one goes.
             QCOMPARE(machine->dovractl({u"assessment"_qs, u"reject"_qs, tool}), 0);
             QTRY_COMPARE(log.count(u"Denied app notification"_qs), 2);
-            QTest::qWait(50);
+            QTRY_VERIFY(PendingLoads::shared().settled());  // the read the notification began has ended
             QCOMPARE(tarvik.lastDeniedApp(), shown);
             QCOMPARE(machine->dovractl({u"assessment"_qs, u"clear"_qs}), 0);
             QTRY_VERIFY(!tarvik.lastDeniedApp());
         }
         // A notification after the model is gone reaches nothing.
         log.clear();
+        PostCounter posts(Platform::systemCenter(), Platform::AssessmentService::kRejectionChangedNotification);
         QCOMPARE(machine->dovractl({u"assessment"_qs, u"reject"_qs, tool}), 0);
         Platform::systemCenter().post(Platform::AssessmentService::kRejectionChangedNotification);
-        QTest::qWait(300);
+        QTRY_COMPARE(posts.count(), 2);  // both posts have reached the center's observers
+        QVERIFY(waitForPostedCalls() && PendingLoads::shared().settled());
         QVERIFY(!log.contains(u"Denied app notification"_qs));
     }
 
@@ -213,7 +218,9 @@ private slots:
         center.post(name, {});
         center.post(name, {{u"ProfileTypes"_qs, u"com.orvane.systempolicy.rule"_qs}});
         center.post(name, {{u"ProfileTypes"_qs, QVariantList{u"com.orvane.systempolicy.rule"_qs, 7}}});
-        QTest::qWait(200);
+        // The four have been handled, and anything they began to read has been read.
+        QVERIFY(waitForPostedCalls());
+        QTRY_VERIFY(PendingLoads::shared().settled());
         QVERIFY(log.contains(u"Received InstalledProfilesDidChangeNotification with [\"com.orvane.wifi\"]"_qs, QtInfoMsg));
         QCOMPARE(log.messages().filter(u"Received InstalledProfilesDidChangeNotification"_qs).size(), 1);
         QVERIFY(!tarvik.areTolmeroProfilesInstalled());

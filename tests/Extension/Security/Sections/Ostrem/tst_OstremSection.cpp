@@ -102,6 +102,17 @@ struct PageFixture {
     {
         return QTest::qWaitFor([this] { return !ostrem->isSettingUpVolmar() && state() && state()->evaluated(); }, kSlow);
     }
+    // Whatever the page and the model started so far has ended and reported: twice in a row,
+    // nothing was left on the shared pool once the posted events had been handled.
+    static void drain()
+    {
+        for (int quiet = 0; quiet < 2;) {
+            QCoreApplication::processEvents();
+            const bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
+            QThreadPool::globalInstance()->waitForDone();
+            quiet = idle ? quiet + 1 : 0;
+        }
+    }
 
     OstremSectionState* state() const { return view.root() ? view.root()->findChild<OstremSectionState*>() : nullptr; }
     QQuickItem* item(const QString& name) const
@@ -165,7 +176,8 @@ private slots:
         QTest::newRow("button, on") << false << true << u""_qs << u""_qs << true << u""_qs << on << true;
         QTest::newRow("button, off") << false << false << u""_qs << u""_qs << true << u""_qs << off << false;
         QTest::newRow("button, paused") << false << true << u""_qs << u"paused"_qs << false << u""_qs << on << true;
-        QTest::newRow("button, reverting") << false << true << u""_qs << u"reverting"_qs << false << u""_qs << on << true;
+        // Turning off clears the volume's enabled flag at once; the disk stays encrypted until it has reverted.
+        QTest::newRow("button, reverting") << false << true << u""_qs << u"reverting"_qs << false << u""_qs << off << true;
         QTest::newRow("button, off, automatic login") << false << false << u"autologin"_qs << u""_qs << false << autologin << off << false;
         QTest::newRow("button, on, automatic login") << false << true << u"autologin"_qs << u""_qs << true << u""_qs << on << true;
         QTest::newRow("button, managed") << false << false << u"managed"_qs << u""_qs << false << managed << off << false;
@@ -188,6 +200,15 @@ private slots:
                 QVERIFY(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error));
             if (machineState == u"autologin")
                 QVERIFY(p.administration().setAutomaticLoginUser(u"ada"_qs, &error));
+            // The volume converts as the encryption daemon has it (the manual clock keeps it going).
+            using Volume = Simulated::SimulatedDiskEncryptionService;
+            auto& volume = p.diskEncryption();
+            if (!conversion.isEmpty())
+                QVERIFY2(volume.startConversion(conversion == u"reverting" ? Volume::ConversionKind::decrypt : Volume::ConversionKind::encrypt,
+                                                Volume::kDefaultConversionSeconds, &error),
+                         qPrintable(error));
+            if (conversion == u"paused")
+                QVERIFY2(volume.pauseConversion(Volume::Substate::pausedOnBattery, &error), qPrintable(error));
         });
         f.load();
         // While the model sets itself up, a spinner stands in for the control.
@@ -196,11 +217,11 @@ private slots:
         QVERIFY(f.settle());
         QVERIFY(!f.shows(u"OstremSettingUp"_qs));
         if (conversion == u"converting")
-            f.ostrem->setMigrationStatus(Status::converting(Running::running));
+            QCOMPARE(f.ostrem->migrationStatus(), Status::converting(Running::running));
         else if (conversion == u"paused")
-            f.ostrem->setMigrationStatus(Status::converting(Running::pausedOnBattery));
+            QCOMPARE(f.ostrem->migrationStatus(), Status::converting(Running::pausedOnBattery));
         else if (conversion == u"reverting")
-            f.ostrem->setMigrationStatus(Status::reverting(Running::running));
+            QCOMPARE(f.ostrem->migrationStatus(), Status::reverting(Running::running));
 
         const QString control = switchLayout ? u"Ostrem_Toggle"_qs : u"Ostrem_Toggle_Button"_qs;
         const QString other = switchLayout ? u"Ostrem_Toggle_Button"_qs : u"Ostrem_Toggle"_qs;
@@ -346,7 +367,7 @@ private slots:
         // Encryption is on with a key: the page shows the recovery-key section, and no sheet.
         QTRY_VERIFY_WITH_TIMEOUT(page->find(u"OstremRecoveryKeySection"_qs)->isVisible(), kSlow);
         QTRY_VERIFY(!f.ostrem->recoveryKey().isEmpty());
-        QTest::qWait(100);
+        PageFixture::drain();  // the enable's last refresh, which decides on the sheet, has ended
         QVERIFY(!sheetOpen());
         QVERIFY(!f.ostrem->showRecoveryKeySheet());
     }
@@ -493,7 +514,7 @@ private slots:
         LogCapture log;
         f.prompts().answerNextPrompt(QString(), "right horse");
         QTRY_VERIFY_WITH_TIMEOUT(!f.prompts().isShowing(nullptr), kSlow);
-        QTest::qWait(100);
+        PageFixture::drain();  // the answer has reached the model and whatever it began has ended
         QVERIFY(!f.ostrem->showRecoveryKeySheet());
         QVERIFY(!log.contains(u"Auth for showing recovery key successful"_qs));
     }
@@ -523,7 +544,7 @@ private slots:
         f.load();
         QVERIFY(f.settle());
         QTRY_VERIFY(!f.ostrem->enableOstrem());
-        QTest::qWait(50);
+        PageFixture::drain();  // the request's answer, and anything it began, has ended
         QCOMPARE(log.count(u"Ostrem is already on."_qs), encrypted ? 1 : 0);
         QCOMPARE(f.prompts().promptsBegun(), encrypted ? 0 : 1);
         if (!encrypted)
@@ -539,7 +560,7 @@ private slots:
         LogCapture log;
         f.view.root()->setVisible(false);
         f.ostrem->setEnableOstrem(true);
-        QTest::qWait(50);
+        PageFixture::drain();  // whatever the request began while hidden has ended
         QVERIFY(f.ostrem->enableOstrem());
         f.view.root()->setVisible(true);
         QTRY_VERIFY(!f.ostrem->enableOstrem());
@@ -553,12 +574,7 @@ private slots:
         PageFixture f(false);
         f.load();
         QVERIFY(f.settle());
-        // Whatever the page started so far has ended and reported.
-        const auto drain = [] {
-            QCoreApplication::processEvents();
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-        };
+        const auto drain = &PageFixture::drain;
         f.view.root()->setVisible(false);
         drain();
         QSignalSpy refreshed(f.ostrem.get(), &Ostrem::statusRefreshed);
