@@ -5,6 +5,7 @@
 #include "KonsaRelay.h"
 #include "LogCapture.h"
 #include "MachineLayout.h"
+#include "PostedCalls.h"
 #include "TestMachine.h"
 
 #include "Support/AlertManager.h"
@@ -151,6 +152,9 @@ private slots:
         // Every test starts from an empty database and no queued alert.
         for (const Platform::KonsaRecordPtr& record : konsa->allRecords())
             konsa->remove(record->service, *record->subject);
+        // The removals' reloads are over too: the next case's rows come from its own writes.
+        QVERIFY(waitForPostedCalls());
+        QTRY_VERIFY(!PrivacyServicesProvider::shared().readingRecords() && PendingLoads::shared().settled());
         AlertManager::shared().resetForTesting();
         OpenPanelPresenter::shared().resetForTesting();
     }
