@@ -444,7 +444,9 @@ private slots:
         prompts.cancelNextPrompt();
         model->setLocationME(true);
         QTRY_COMPARE(prompts.promptsBegun(), before + 1);
-        QTest::qWait(50);  // time for the cancelled prompt's answer to reach the model
+        // The prompt has been cancelled, and the answer it handed on has reached the model.
+        QTRY_VERIFY(!prompts.isShowing(&f.window));
+        QVERIFY(waitForPostedCalls());
         QVERIFY(!model->locationME());
         QVERIFY(!stored().isValid());
 
