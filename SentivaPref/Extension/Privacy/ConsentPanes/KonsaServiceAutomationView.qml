@@ -53,19 +53,16 @@ Item {
 
     Component {
         id: tree
-        Item {
+        FormPage {
+            fillsHeight: true
             KonsaServiceHierarchyList {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.sideMargin(parent.width)
-                anchors.rightMargin: Theme.sideMargin(parent.width)
-                anchors.topMargin: Theme.pageTopMargin
-                anchors.bottomMargin: Theme.pageBottomMargin
+                Layout.fillWidth: true
+                Layout.fillHeight: true
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {
-                    LinkText {
+                    PageSummary {
                         objectName: "summary"
-                        color: Theme.textSecondary
                         text: qsTrId("AUTOMATION_SUMMARY")
                     }
                 }

@@ -26,21 +26,19 @@ Item {
         color: Theme.pageBackground
     }
 
-    KonsaServiceHierarchyList {
+    FormPage {
         anchors.fill: parent
-        anchors.leftMargin: Theme.sideMargin(parent.width)
-        anchors.rightMargin: Theme.sideMargin(parent.width)
-        anchors.topMargin: Theme.pageTopMargin
-        anchors.bottomMargin: Theme.pageBottomMargin
-        service: root.service
-        wantsAccessoryBar: true
-        summary: Component {
-            Label {
-                objectName: "summary"
-                wrapMode: Text.Wrap
-                color: Theme.textSecondary
-                text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
-                textFormat: Text.PlainText
+        fillsHeight: true
+        KonsaServiceHierarchyList {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            service: root.service
+            wantsAccessoryBar: true
+            summary: Component {
+                PageSummary {
+                    objectName: "summary"
+                    text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
+                }
             }
         }
     }
