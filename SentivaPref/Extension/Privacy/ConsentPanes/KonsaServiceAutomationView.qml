@@ -53,11 +53,13 @@ Item {
 
     Component {
         id: tree
-        FormPage {
-            fillsHeight: true
+        Item {
             KonsaServiceHierarchyList {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                anchors.fill: parent
+                anchors.leftMargin: Theme.sideMargin(parent.width)
+                anchors.rightMargin: Theme.sideMargin(parent.width)
+                anchors.topMargin: Theme.pageTopMargin
+                anchors.bottomMargin: Theme.pageBottomMargin
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {

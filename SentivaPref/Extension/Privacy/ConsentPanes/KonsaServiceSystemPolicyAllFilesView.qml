@@ -26,19 +26,18 @@ Item {
         color: Theme.pageBackground
     }
 
-    FormPage {
+    KonsaServiceHierarchyList {
         anchors.fill: parent
-        fillsHeight: true
-        KonsaServiceHierarchyList {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            service: root.service
-            wantsAccessoryBar: true
-            summary: Component {
-                PageSummary {
-                    objectName: "summary"
-                    text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
-                }
+        anchors.leftMargin: Theme.sideMargin(parent.width)
+        anchors.rightMargin: Theme.sideMargin(parent.width)
+        anchors.topMargin: Theme.pageTopMargin
+        anchors.bottomMargin: Theme.pageBottomMargin
+        service: root.service
+        wantsAccessoryBar: true
+        summary: Component {
+            PageSummary {
+                objectName: "summary"
+                text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
             }
         }
     }

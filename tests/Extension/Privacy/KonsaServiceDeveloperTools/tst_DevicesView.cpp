@@ -237,7 +237,8 @@ private slots:
         const QColor line = theme->property("separator").value<QColor>();
         for (const QString& row : {u"Dovra Number Three_PairedRow"_qs, u"Pairable Dovra 1_PairableRow"_qs}) {
             const QQuickItem* second = view->find(row);
-            const QColor drawn(image.pixel((second->mapToScene({second->width() / 2, 0.5}) * ratio).toPoint()));
+            const QPointF at = second->mapToScene({second->width() / 2, 0.5}) * ratio;
+            const QColor drawn(image.pixel(int(at.x()), int(at.y())));
             QVERIFY2(away(drawn, line) <= 9, qPrintable(row + u": "_qs + drawn.name()));
         }
 

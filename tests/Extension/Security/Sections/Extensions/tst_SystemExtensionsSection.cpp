@@ -390,7 +390,7 @@ private slots:
         QQuickTest::qWaitForPolish(window);
         const QImage image = window->grabWindow();
         const QPointF at = second->mapToScene({second->width() / 2, 0.5}) * window->effectiveDevicePixelRatio();
-        const QColor drawn(image.pixel(at.toPoint()));
+        const QColor drawn(image.pixel(int(at.x()), int(at.y())));
         QVERIFY2(std::abs(drawn.red() - line.red()) + std::abs(drawn.green() - line.green())
                          + std::abs(drawn.blue() - line.blue()) <= 9,
                  qPrintable(u"%1 between two rows where %2 belongs"_qs.arg(drawn.name(), line.name())));
