@@ -27,12 +27,8 @@ Item {
             height: row.first && row.last ? 0 : (row.first || row.last ? parent.height / 2 : parent.height)
         }
     }
-    Rectangle {
+    RowSeparator {
         visible: !row.first
-        x: Theme.separatorInset
-        width: parent.width - 2 * Theme.separatorInset
-        height: 1
-        color: Theme.separator
     }
     Item {
         id: holder

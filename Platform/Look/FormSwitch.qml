@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Dovra.Look
 
-// The pane's switch: a track in the accent colour when on, the same on every page, with its
-// title (if it has one) after it. Its objectName and accessible name are given where it is used.
+// The pane's switch: a track in the accent colour when on, the same on every page, at the end of
+// its title (if it has one). Its objectName and accessible name are given where it is used.
 Switch {
     id: control
 
@@ -15,7 +15,7 @@ Switch {
     indicator: Rectangle {
         implicitWidth: Theme.switchWidth
         implicitHeight: Theme.switchHeight
-        x: control.leftPadding
+        x: control.text !== "" ? control.width - control.rightPadding - width : control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
         // Every state stands out from the card: a disabled switch keeps an outline that does.
@@ -35,7 +35,7 @@ Switch {
     }
     contentItem: Label {
         visible: control.text !== ""
-        leftPadding: control.text !== "" ? control.indicator.width + Theme.controlLabelSpacing : 0
+        rightPadding: control.text !== "" ? control.indicator.width + Theme.controlLabelSpacing : 0
         text: control.text
         textFormat: Text.PlainText
         font.pixelSize: Theme.bodyFontSize

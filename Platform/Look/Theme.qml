@@ -49,6 +49,9 @@ QtObject {
     readonly property int accessoryButtonWidth: 28
     readonly property int accessoryButtonHeight: 24
     readonly property int accessoryButtonFontSize: 16
+    // A radio button's round mark, and the dot in the chosen one.
+    readonly property int radioSize: 16
+    readonly property int radioDotSize: 6
     // Between a control's mark (a switch, a radio button) and its title.
     readonly property int controlLabelSpacing: 8
     // A row as wide as it asks where nothing sets its width.
@@ -88,8 +91,6 @@ QtObject {
     // The icon beside a security section's title, and the size it is drawn at.
     readonly property int sectionIconSize: 40
     readonly property int sectionIconSourceSize: 64
-    // An app's icon in the rows of a consent list.
-    readonly property int appIconSize: 28
     // A device's icon in the devices lists.
     readonly property int deviceIconSize: 32
     // The leading mark of a blocked contact's row.
@@ -230,6 +231,7 @@ QtObject {
     readonly property color buttonFacePressed: "#e6e3da"
     readonly property color buttonBorder: "#c4bfb2"
     readonly property color barBorder: "#dcd8ce"
+    // Also the face of a user picture in the Widgets sheets (Platform/SheetLook.h).
     readonly property color avatarFace: "#6c675c"
     readonly property color avatarBlank: "#e2ded4"
     readonly property color avatarText: "#ffffff"

@@ -38,6 +38,7 @@ const std::vector<DemoApp>& demoApps()
 {
     static const std::vector<DemoApp> apps{
         {"com.orvane.Fotalia", "Stillroom", false},
+        {"com.orvane.Kalendo", "Kalendo", false},
         {"com.orvane.Linewright", "Linewright", true},
         {"com.orvane.Notiva", "Notiva", false},
         {"com.brightcast.studio", "Brightcast Studio", false},

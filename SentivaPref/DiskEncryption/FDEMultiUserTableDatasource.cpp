@@ -210,7 +210,7 @@ QCoro::Task<FDEMultiUserTableDatasource::FetchResult> FDEMultiUserTableDatasourc
         descriptions.append(user->description());
     SENTIVA_DEBUG_LOG(QStringLiteral("fetchUsers: (%1) ioSecureTokenUsersArray: %2")
                           .arg(descriptions.join(QStringLiteral(", ")),
-                               collectSecureTokenUsers ? namesOf(snapshot.secureTokenUsers) : QStringLiteral("(null)")));
+                               collectSecureTokenUsers ? namesOf(snapshot.secureTokenUsers) : QStringLiteral("nil")));
     co_return FetchResult{snapshot.match, snapshot.secureTokenUsers};
 }
 

@@ -53,7 +53,7 @@ struct FDEUser {
     void setClearTextPassword(const QString& password);
     void clearClearTextPassword() { setClearTextPassword(QString()); }
 
-    // "<FDEUser 0x…>; name: …; secureTokenAuthorizationEnabled: YES|NO; clear text password: YES|NO".
+    // "<full name>; name: <short name>; secureTokenAuthorizationEnabled: YES|NO; clear text password: YES|NO".
     QString description() const;
     // Users of this table are never part of a set-up recipe.
     bool addToRecipe() const { return false; }

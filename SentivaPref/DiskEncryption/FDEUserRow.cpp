@@ -5,6 +5,7 @@
 #include "ZVFSController.h"
 #include "Support/Localization.h"
 #include "Platform/ImageDecoding.h"
+#include "Platform/SheetLook.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -105,9 +106,9 @@ QPixmap FDEUserRow::userImage(const FDEUser& user)
     QPainter painter(&generic);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x9e, 0x9e, 0xa3));
+    painter.setBrush(QColor(Platform::SheetLook::kAvatarFace));
     painter.drawEllipse(0, 0, 64, 64);
-    painter.setBrush(Qt::white);
+    painter.setBrush(QColor(Platform::SheetLook::kAvatarMark));
     painter.drawEllipse(22, 12, 20, 20);
     painter.drawChord(12, 36, 40, 40, 0, 180 * 16);
     return generic;

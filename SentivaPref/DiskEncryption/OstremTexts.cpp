@@ -25,6 +25,27 @@ QString enableUsersPromptTitle()
     return qtTrId("Enter an administrator’s name and password to enable users for Ostrem.");
 }
 
+QString turnOffQuestionTitle()
+{
+    //: Dialog title
+    //% "Are you sure you want to turn off Ostrem?"
+    return qtTrId("Are you sure you want to turn off Ostrem?");
+}
+
+QString turnOffQuestionMessage()
+{
+    //: Dialog message
+    //% "You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings."
+    return qtTrId("You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings.");
+}
+
+QString turnOffButton()
+{
+    //: Dialog button
+    //% "Turn Off Encryption"
+    return qtTrId("Turn Off Encryption");
+}
+
 QString emptyPasswordAlertTitle()
 {
     //: Alert title
@@ -70,6 +91,16 @@ QString usersWithoutPasswordText(const QStringList& fullNames)
             qtTrId("The users “%@”, “%@”, and %lu other users do not have passwords set. All users must have passwords before Ostrem can be turned on."),
             {fullNames.at(0), fullNames.at(1), formattedCount(fullNames.size() - 2)});
     }
+}
+
+QString emptyPasswordText(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName)
+{
+    if (users.size() == 1 && users.first().shortName == shortName)
+        return administratorWithoutPasswordText(users.first().fullName);
+    QStringList names;
+    for (const Platform::DiskEncryptionUser& user : users)
+        names.append(user.fullName);
+    return usersWithoutPasswordText(names);
 }
 
 QString cancelButton()

@@ -486,13 +486,8 @@ void ZVFSController::turnOff(const UnlockUser& user)
 {
     if (m_unlockCredentials)
         m_unlockCredentials->guid = user.record.uuid;
-    //% "Are you sure you want to turn off Ostrem?"
-    const QString message = qtTrId("Are you sure you want to turn off Ostrem?");
-    //% "You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings."
-    const QString informative =
-        qtTrId("You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings.");
-    //% "Turn Off Encryption"
-    const OstremAlert alert{message, informative, {qtTrId("Turn Off Encryption"), OstremTexts::cancelButton()}};
+    const OstremAlert alert{OstremTexts::turnOffQuestionTitle(), OstremTexts::turnOffQuestionMessage(),
+                            {OstremTexts::turnOffButton(), OstremTexts::cancelButton()}};
     QPointer<ZVFSController> self(this);
     const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_mainWindow, [self](int button) {
         if (!self)

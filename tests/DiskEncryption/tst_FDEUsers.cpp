@@ -165,6 +165,20 @@ private slots:
         QVERIFY(log.contains(u"Total localUsers found: 7"_qs));
         QVERIFY(log.contains(u"User not added to secureTokenUsersArray with initial count: 1 and isAdmin: 0"_qs));
         QVERIFY(table.usersToEnableForFDE().isEmpty());
+
+        // The fetch's line names each user, and the token users it collected or nil.
+        const auto fetchLine = [&] {
+            const QStringList lines = log.messages().filter(u"-- fetchUsers: "_qs);
+            return lines.isEmpty() ? QString() : lines.last();
+        };
+        QString line = fetchLine();
+        QVERIFY2(line.contains(u"Bob Ray; name: bob; secureTokenAuthorizationEnabled: NO; clear text password: NO"_qs)
+                     && line.endsWith(u" ioSecureTokenUsersArray: (ada)"_qs) && !line.contains(u"0x"_qs),
+                 qPrintable(line));
+        log.clear();
+        QCoro::waitFor(table.fetchUsersReturningUserWithName(std::nullopt, false, false));
+        line = fetchLine();
+        QVERIFY2(line.endsWith(u" ioSecureTokenUsersArray: nil"_qs), qPrintable(line));
     }
 
     // Two users answer to the name (one by short name, one by full name): the later one wins.

@@ -13,7 +13,7 @@ Column {
 
     objectName: "SecuritySection"
     width: parent ? parent.width : 0
-    spacing: Theme.settingSpacing
+    spacing: Theme.sectionSpacing
 
     // Re-reads the last blocked item while the section lives.
     ClockTimer {

@@ -1,9 +1,10 @@
 // The pane's views, as the pane carries them, name no colour or size of their own and draw no
 // card by hand: colours, margins, spacings, radii, font and element sizes and the card's face
 // come from Theme and the shared components beside it. A view that writes "#rrggbb", asks Qt for
-// a colour, rounds a rectangle of its own or writes a margin in pixels fails here with its file
-// and line. The Widgets sheets, the pane's and the platform's, take the colour of a problem's
-// text from one header instead of a style sheet of their own.
+// a colour, rounds a rectangle of its own, writes a margin in pixels or puts up a field or a radio
+// button in the style's own look fails here with its file and line. The Widgets sheets, the
+// pane's and the platform's, take the colour of a problem's text from one header instead of a
+// style sheet of their own, and what the pane paints itself takes its colours from there too.
 
 #include "SentivaModel.h"
 
@@ -60,6 +61,8 @@ private slots:
         QTest::newRow("colour named") << u"color\\s*:\\s*\"(?!transparent\")[A-Za-z]+\""_qs << true;
         QTest::newRow("card drawn by hand") << u"radius\\s*:\\s*Theme\\.cardRadius"_qs << false;
         QTest::newRow("radius of its own") << u"radius\\s*:\\s*[0-9]"_qs << true;
+        // A field or a radio button in a view is the look's (FormTextField, FormRadioButton).
+        QTest::newRow("control in the style's own look") << u"(^\\s+|:\\s*)(TextField|RadioButton)\\s*\\{"_qs << false;
         // Checked line by line by setsASizeOfItsOwn().
         QTest::newRow("size written out") << QString() << true;
     }
@@ -128,14 +131,29 @@ private slots:
         QCOMPARE(setsASizeOfItsOwn(line), found);
     }
 
-    // A Widgets form or sheet in the sources colours its text from the palette, not a style sheet.
+    // A Widgets form or sheet in the sources colours its text from the palette, not a style sheet;
+    // what the pane and the host paint themselves takes its colours from the sheets' look
+    // (Platform/SheetLook.h), never a colour written out. (The simulated platform draws the
+    // machine's own icons.)
+    void widgetSheetsNameNoColourOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("style sheet") << u"(color|background)\\s*:\\s*(#|rgb)"_qs
+                                     << QStringList{u"Host"_qs, u"Platform"_qs, u"SentivaPref"_qs};
+        QTest::newRow("painted") << u"QColor\\(\\s*(0x|\\d|\"#)|\\bqRgba?\\(|\\bQt::(white|black|gray|darkGray|lightGray)\\b"_qs
+                                 << QStringList{u"Host"_qs, u"SentivaPref"_qs};
+    }
     void widgetSheetsNameNoColourOfTheirOwn()
     {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, folders);
         const QDir root(QDir::cleanPath(QStringLiteral(FIXTURES_DIR "/../..")));
-        const QRegularExpression styled(u"(color|background)\\s*:\\s*(#|rgb)"_qs);
+        const QRegularExpression styled(pattern);
+        QVERIFY(styled.isValid());
         QStringList found;
         int files = 0;
-        for (const QString& folder : {u"Host"_qs, u"Platform"_qs, u"SentivaPref"_qs}) {
+        for (const QString& folder : std::as_const(folders)) {
             QDirIterator it(root.filePath(folder), {u"*.ui"_qs, u"*.cpp"_qs, u"*.h"_qs}, QDir::Files,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {

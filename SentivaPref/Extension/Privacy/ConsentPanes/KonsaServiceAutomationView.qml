@@ -63,9 +63,8 @@ Item {
                 service: root.service
                 wantsAccessoryBar: false
                 summary: Component {
-                    LinkText {
+                    PageSummary {
                         objectName: "summary"
-                        color: Theme.textSecondary
                         text: qsTrId("AUTOMATION_SUMMARY")
                     }
                 }

@@ -35,12 +35,9 @@ Item {
         service: root.service
         wantsAccessoryBar: true
         summary: Component {
-            Label {
+            PageSummary {
                 objectName: "summary"
-                wrapMode: Text.Wrap
-                color: Theme.textSecondary
                 text: qsTrId("FILE_ACCESS_COMBINED_SUMMARY")
-                textFormat: Text.PlainText
             }
         }
     }

@@ -51,7 +51,7 @@ FocusScope {
                 //% "Add Only Access"
                 { value: 2, key: QT_TRID_NOOP("Add Only Access") }
             ]
-            delegate: RadioButton {
+            delegate: FormRadioButton {
                 required property var modelData
                 objectName: "calendarLevel_" + modelData.value
                 Accessible.name: objectName

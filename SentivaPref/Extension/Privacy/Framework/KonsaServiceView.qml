@@ -52,9 +52,6 @@ Item {
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
-    component SummaryText: LinkText {
-        color: root.secondaryText
-    }
 
     component WarningView: Loader {
         active: root.konsa.showWarning && root.konsa.warningViewSource.toString() !== ""
@@ -104,7 +101,7 @@ Item {
                 WarningView {
                     Layout.fillWidth: true
                 }
-                SummaryText {
+                PageSummary {
                     objectName: "summary"
                     Layout.fillWidth: true
                     Layout.bottomMargin: Theme.sectionInnerSpacing
@@ -168,10 +165,8 @@ Item {
                 leftPadding: Theme.headerInset
                 wrapMode: Text.Wrap
             }
-            SummaryText {
+            PageSummary {
                 objectName: page.section ? "sectionSummary" : "summary"
-                leftPadding: Theme.headerInset
-                rightPadding: Theme.headerInset
                 Layout.fillWidth: true
                 text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
             }

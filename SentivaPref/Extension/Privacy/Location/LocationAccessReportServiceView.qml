@@ -35,12 +35,8 @@ Item {
         color: Theme.pageBackground
     }
 
-    ColumnLayout {
+    FormPage {
         anchors.fill: parent
-        anchors.leftMargin: Theme.sideMargin(parent.width)
-        anchors.rightMargin: Theme.sideMargin(parent.width)
-        anchors.topMargin: Theme.pageTopMargin
-        anchors.bottomMargin: Theme.pageBottomMargin
         spacing: Theme.sectionInnerSpacing
 
         FormSection {  // the section's card
@@ -99,8 +95,6 @@ Item {
                 enabled: owner.authenticated && root.report.isOn
             }
         }
-
-        Item { Layout.fillHeight: true }
     }
 
     ConfirmationAlert {

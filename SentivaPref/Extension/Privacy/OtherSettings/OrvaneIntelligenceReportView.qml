@@ -32,12 +32,8 @@ Item {
         color: Theme.pageBackground
     }
 
-    ColumnLayout {
+    FormPage {
         anchors.fill: parent
-        anchors.leftMargin: Theme.sideMargin(parent.width)
-        anchors.rightMargin: Theme.sideMargin(parent.width)
-        anchors.topMargin: Theme.pageTopMargin
-        anchors.bottomMargin: Theme.pageBottomMargin
         spacing: Theme.sectionInnerSpacing
 
         FormSection {  // the section's card
@@ -106,8 +102,6 @@ Item {
                 enabled: page.exportEnabled
             }
         }
-
-        Item { Layout.fillHeight: true }
     }
 
     ConfirmationAlert {

@@ -19,7 +19,7 @@ QString describe(const std::optional<Platform::AccountAuthenticationError>& erro
 
 QString describe(const std::optional<bool>& flag)
 {
-    return flag ? QStringLiteral("Optional(%1)").arg(QLatin1String(*flag ? "true" : "false")) : QStringLiteral("nil");
+    return flag ? QString::fromLatin1(*flag ? "true" : "false") : QStringLiteral("nil");
 }
 
 QString describe(const std::optional<QVariantMap>& values)
@@ -32,7 +32,7 @@ QString describe(const std::optional<QVariantMap>& values)
                                                                         : it.value().toString();
         entries.append(QLatin1Char('"') + it.key() + QStringLiteral("\": ") + value);
     }
-    return QStringLiteral("Optional([%1])").arg(entries.join(QStringLiteral(", ")));
+    return QStringLiteral("{%1}").arg(entries.join(QStringLiteral(", ")));
 }
 
 // The integer a text starts with, as the account server's values are read: leading white

@@ -58,7 +58,7 @@ FocusScope {
                     bottomPadding: Theme.smallSpacing
                     Layout.fillWidth: true
                 }
-                RadioButton {
+                FormRadioButton {
                     objectName: "photosLevel_0"
                     Accessible.name: objectName
                     //% "Full Photo Library access"
@@ -72,7 +72,7 @@ FocusScope {
                 }
                 RowLayout {
                     spacing: Theme.itemSpacing
-                    RadioButton {
+                    FormRadioButton {
                         objectName: "photosLevel_1"
                         Accessible.name: objectName
                         //% "Limited Access"
@@ -152,6 +152,7 @@ FocusScope {
                 FormSwitch {
                     objectName: "includeLocation"
                     Accessible.name: objectName
+                    Layout.fillWidth: true
                     //% "Include Location"
                     text: qsTrId("Include Location")
                     checked: root.item.pickerIncludesLocation
@@ -160,6 +161,7 @@ FocusScope {
                 FormSwitch {
                     objectName: "includeCaptions"
                     Accessible.name: objectName
+                    Layout.fillWidth: true
                     //% "Include Captions"
                     text: qsTrId("Include Captions")
                     checked: root.item.pickerIncludesCaptions

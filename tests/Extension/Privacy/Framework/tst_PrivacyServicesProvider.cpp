@@ -237,6 +237,23 @@ private slots:
         QVERIFY(!none.isAppListEmpty());  // the base never counts as empty
     }
 
+    // On the demo machine every row whose icon is an app's finds the app: none draws the generic
+    // tile in its place.
+    void demoMachineHoldsTheAppsOfTheIcons()
+    {
+        TestMachine machine(Simulated::DemoMachine::Content::Demo);
+        PrivacyServicesProvider provider;
+        QTRY_VERIFY(provider.didLoadKonsaServices());
+        QStringList apps;
+        for (const PrivacyService* service : provider.services()) {
+            if (service->iconSource().kind != PrivacyService::IconSource::Kind::bundleID)
+                continue;
+            apps.append(service->iconSource().value);
+            QVERIFY2(!service->iconTypeID().isEmpty(), qPrintable(service->iconSource().value + u" is not installed"_qs));
+        }
+        QVERIFY(apps.contains(u"com.orvane.Kalendo"_qs));
+    }
+
     void listMissing()
     {
         TestMachine machine;

@@ -1,6 +1,6 @@
 // The devices section on screen: pairing with the code the machine is set to, a wrong code,
 // "Cancel" in the code prompt, unpairing the only paired device, the hovered row's "Pair"
-// button, and the code field's looks.
+// button, the lists as drawn, and the code field's looks.
 
 #include "AlertLayout.h"
 #include "QmlTestView.h"
@@ -12,8 +12,16 @@
 #include "Support/PendingLoads.h"
 
 #include <QColor>
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -207,6 +215,51 @@ private slots:
         QCOMPARE(first->opacity(), 0.0);
         QTest::mouseMove(view->window(), QPoint(5, 5));
         QTRY_COMPARE(second->opacity(), 0.0);
+    }
+
+    // The device lists are drawn as every list: a line between two rows; the spinner beside
+    // "Other Devices" is drawn at its size, not a speck.
+    void listsAsDrawn()
+    {
+        QVERIFY(loadView());
+        QTRY_VERIFY(view->find(u"Dovra Number Three_PairedRow"_qs) && view->find(u"Pairable Dovra 1_PairableRow"_qs));
+        QQmlExpression read(qmlContext(view->root()), view->root(), u"Theme"_qs);
+        const QObject* theme = read.evaluate().value<QObject*>();
+        QVERIFY(theme);
+        QQuickWindow* window = view->window();
+        QQuickTest::qWaitForPolish(window);
+        const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = window->effectiveDevicePixelRatio();
+        const auto away = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+
+        const QColor line = theme->property("separator").value<QColor>();
+        for (const QString& row : {u"Dovra Number Three_PairedRow"_qs, u"Pairable Dovra 1_PairableRow"_qs}) {
+            const QQuickItem* second = view->find(row);
+            const QPointF at = second->mapToScene({second->width() / 2, 0.5}) * ratio;
+            const QColor drawn(image.pixel(int(at.x()), int(at.y())));
+            QVERIFY2(away(drawn, line) <= 9, qPrintable(row + u": "_qs + drawn.name()));
+        }
+
+        // The spinner's ink, against the ground at its corner, spans most of its square.
+        const QQuickItem* spinner = view->find(u"PairableDevicesProgress"_qs);
+        const qreal size = theme->property("smallBusyIndicatorSize").toReal();
+        QCOMPARE(spinner->width(), size);
+        const QPointF at = spinner->mapToScene({0, 0}) * ratio;
+        const QImage drawn = image.copy(QRect(at.toPoint(), (spinner->size() * ratio).toSize()));
+        const QColor ground(drawn.pixel(0, 0));
+        int left = drawn.width();
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (away(QColor(drawn.pixel(x, y)), ground) > 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY2(right - left + 1 >= size * ratio / 2, qPrintable(u"ink from %1 to %2 of %3"_qs.arg(left).arg(right).arg(size)));
     }
 
     void page_data()

@@ -376,8 +376,8 @@ private slots:
         QTest::newRow("other user-information error") << 5 << true << u"getUserInformation error: AccountAuthentication "
                                                                        "(-3): The server said no."_qs;
         QTest::newRow("no user information") << 6 << true << u"getUserInformation error: nil"_qs;
-        QTest::newRow("under age") << 7 << false << u"isUnderage: Optional(true)"_qs;
-        QTest::newRow("legacy student") << 8 << false << u"isLegacyStudent: Optional(true)"_qs;
+        QTest::newRow("under age") << 7 << false << u"isUnderage: true"_qs;
+        QTest::newRow("legacy student") << 8 << false << u"isLegacyStudent: true"_qs;
         QTest::newRow("level 4") << 9 << true << u"orvaneIDSecurityLevel: 4"_qs;
         QTest::newRow("level 5") << 10 << false << u"orvaneIDSecurityLevel: 5"_qs;
     }

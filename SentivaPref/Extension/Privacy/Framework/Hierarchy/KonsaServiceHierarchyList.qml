@@ -69,12 +69,8 @@ ColumnLayout {
                 implicitHeight: rowView.implicitHeight
                 color: selected ? Theme.rowSelected : "transparent"
 
-                Rectangle {  // separator above each app after the first
+                RowSeparator {  // above each app after the first
                     visible: rowBox.depth === 0 && rowBox.index > 0
-                    x: Theme.separatorInset
-                    width: parent.width - 2 * Theme.separatorInset
-                    height: 1
-                    color: Theme.separator
                 }
 
                 // Behind the row's controls: a click on the row itself selects it.

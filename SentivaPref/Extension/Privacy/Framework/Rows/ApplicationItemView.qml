@@ -39,9 +39,10 @@ Item {
                 spacing: Theme.itemSpacing
                 AsyncIcon {
                     source: root.item.image
-                    sourceSize: Qt.size(Theme.appIconSize, Theme.appIconSize)
-                    Layout.preferredWidth: Theme.appIconSize
-                    Layout.preferredHeight: Theme.appIconSize
+                    objectName: "appIcon"
+                    sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+                    Layout.preferredWidth: Theme.rowIconSize
+                    Layout.preferredHeight: Theme.rowIconSize
                 }
                 Label {
                     text: root.item.name

@@ -42,7 +42,7 @@ QString boolText(bool value)
 
 QString optionalText(const std::optional<QString>& text)
 {
-    return text ? QStringLiteral("Optional(\"%1\")").arg(*text) : QStringLiteral("nil");
+    return text ? QLatin1Char('"') + *text + QLatin1Char('"') : QStringLiteral("nil");
 }
 
 // Runs on the GUI thread, now or as soon as it gets there.

@@ -46,14 +46,11 @@ Item {
             objectName: "appList"
             spacing: 0
             model: root.service.appListModel
-            header: LinkText {
+            header: PageSummary {
                 objectName: "summary"
                 width: appList.rowWidth
-                leftPadding: Theme.headerInset
-                rightPadding: Theme.headerInset
                 bottomPadding: Theme.sectionInnerSpacing
                 text: qsTrId(root.service.nameLocKey + "_SUMMARY")
-                color: Theme.textSecondary
             }
             delegate: CardRow {
                 id: appRow

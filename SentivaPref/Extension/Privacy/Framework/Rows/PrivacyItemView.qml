@@ -22,6 +22,7 @@ Item {
         spacing: Theme.rowSpacing
 
         AsyncIcon {
+            objectName: "appIcon"
             visible: root.item.image.toString() !== ""
             source: root.item.image
             sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)

@@ -101,6 +101,9 @@ FocusScope {
                         objectName: name + "_PairedRow"
                         width: pairedList.width
                         implicitHeight: Theme.deviceRowHeight
+                        RowSeparator {
+                            visible: pairedRow.index > 0
+                        }
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: Theme.rowHorizontalPadding
@@ -183,11 +186,9 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            BusyIndicator {
+            SmallBusyIndicator {
                 objectName: "PairableDevicesProgress"
                 running: true
-                implicitWidth: Theme.smallBusyIndicatorSize
-                implicitHeight: Theme.smallBusyIndicatorSize
             }
         }
         RowsCard {
@@ -220,6 +221,9 @@ FocusScope {
                     objectName: name + "_PairableRow"
                     width: pairableList.width
                     implicitHeight: Theme.deviceRowHeight
+                    RowSeparator {
+                        visible: pairableRow.index > 0
+                    }
 
                     HoverHandler {
                         onHoveredChanged: {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Sentiva
 
 // One person-list page: a row for each entry of the list model, by position, with multiple
@@ -31,112 +32,115 @@ Item {
         color: Theme.pageBackground
     }
 
-    Card {
-        id: card
-        objectName: "personList"
+    // The list fills the page; it scrolls itself.
+    FormPage {
         anchors.fill: parent
-        anchors.leftMargin: Theme.sideMargin(parent.width)
-        anchors.rightMargin: Theme.sideMargin(parent.width)
-        anchors.topMargin: Theme.pageTopMargin
-        anchors.bottomMargin: Theme.pageBottomMargin
-        clip: true
+        fillsHeight: true
 
-        ListView {
-            id: list
-            objectName: "personListRows"
-            anchors.fill: parent
-            anchors.bottomMargin: bar.height
+        Card {
+            id: card
+            objectName: "personList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             clip: true
-            model: rowsModel
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
 
-            delegate: CardRow {
-                id: entryRow
-                required property int index
-                required property string title
-                required property string identifier
-                required property bool hasContact
-                required property string monogram
-                required property bool selected
-                // What the item tree shows of the row.
-                readonly property string text: title
-                readonly property bool checked: selected
+            ListView {
+                id: list
+                objectName: "personListRows"
+                anchors.fill: parent
+                anchors.bottomMargin: bar.height
+                clip: true
+                model: rowsModel
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
 
-                objectName: identifier
-                Accessible.role: Accessible.ListItem
-                Accessible.name: identifier
-                width: list.width
-                first: index === 0
-                verticalPadding: 0
-                color: selected ? Theme.rowSelected : Theme.cardColor
+                delegate: CardRow {
+                    id: entryRow
+                    required property int index
+                    required property string title
+                    required property string identifier
+                    required property bool hasContact
+                    required property string monogram
+                    required property bool selected
+                    // What the item tree shows of the row.
+                    readonly property string text: title
+                    readonly property bool checked: selected
 
-                SettingsRow {
-                    id: rowContent
-                    // At the card's row padding, in line with the unknown callers' row below.
-                    x: Theme.rowHorizontalPadding - parent.x
-                    width: entryRow.width - 2 * Theme.rowHorizontalPadding
-                    title: entryRow.title
-                    ContactAvatarView {
-                        hasContact: entryRow.hasContact
-                        monogram: entryRow.monogram
-                    }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: (mouse) => rowsModel.select(entryRow.index, mouse.modifiers)
-                }
-            }
+                    objectName: identifier
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: identifier
+                    width: list.width
+                    first: index === 0
+                    verticalPadding: 0
+                    color: selected ? Theme.rowSelected : Theme.cardColor
 
-            footer: AbstractButton {
-                id: subListRow
-                objectName: "blocklist-unknown-contacts"
-                Accessible.role: Accessible.Link
-                Accessible.name: objectName
-                readonly property bool shown: root.subViewModel !== null && root.subViewModel.entryCount > 0
-                visible: shown
-                width: list.width
-                height: shown ? implicitHeight : 0
-                text: root.viewModel.subEntryText
-                hoverEnabled: true
-                background: Rectangle {
-                    color: subListRow.down ? Theme.rowPressed : "transparent"
-                }
-                contentItem: Item {
-                    implicitHeight: subListLabel.implicitHeight
                     SettingsRow {
-                        id: subListLabel
-                        x: Theme.rowHorizontalPadding
-                        width: parent.width - 2 * Theme.rowHorizontalPadding - Theme.listFooterSpace
-                        title: subListRow.text
-                        ContactAvatarView {}
+                        id: rowContent
+                        // At the card's row padding, in line with the unknown callers' row below.
+                        x: Theme.rowHorizontalPadding - parent.x
+                        width: entryRow.width - 2 * Theme.rowHorizontalPadding
+                        title: entryRow.title
+                        ContactAvatarView {
+                            hasContact: entryRow.hasContact
+                            monogram: entryRow.monogram
+                        }
                     }
-                    Label {
-                        anchors.right: parent.right
-                        anchors.rightMargin: Theme.rowHorizontalPadding
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "\u203A"
-                        font.pixelSize: Theme.chevronFontSize
-                        color: Theme.textTertiary
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (mouse) => rowsModel.select(entryRow.index, mouse.modifiers)
                     }
                 }
-                onClicked: root.subListRequested()
-            }
-        }
 
-        // The accessory bar.
-        AccessoryBar {
-            id: bar
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            addName: "blocklist-add-button"
-            //% "Add"
-            addLabel: qsTrId("Add")
-            removeName: "blocklist-remove-button"
-            removeLabel: qsTrId("Remove")
-            onAddClicked: rowsModel.add()
-            onRemoveClicked: rowsModel.remove()
+                footer: AbstractButton {
+                    id: subListRow
+                    objectName: "blocklist-unknown-contacts"
+                    Accessible.role: Accessible.Link
+                    Accessible.name: objectName
+                    readonly property bool shown: root.subViewModel !== null && root.subViewModel.entryCount > 0
+                    visible: shown
+                    width: list.width
+                    height: shown ? implicitHeight : 0
+                    text: root.viewModel.subEntryText
+                    hoverEnabled: true
+                    background: Rectangle {
+                        color: subListRow.down ? Theme.rowPressed : "transparent"
+                    }
+                    contentItem: Item {
+                        implicitHeight: subListLabel.implicitHeight
+                        SettingsRow {
+                            id: subListLabel
+                            x: Theme.rowHorizontalPadding
+                            width: parent.width - 2 * Theme.rowHorizontalPadding - Theme.listFooterSpace
+                            title: subListRow.text
+                            ContactAvatarView {}
+                        }
+                        Label {
+                            anchors.right: parent.right
+                            anchors.rightMargin: Theme.rowHorizontalPadding
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u203A"
+                            font.pixelSize: Theme.chevronFontSize
+                            color: Theme.textTertiary
+                        }
+                    }
+                    onClicked: root.subListRequested()
+                }
+            }
+
+            // The accessory bar.
+            AccessoryBar {
+                id: bar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                addName: "blocklist-add-button"
+                //% "Add"
+                addLabel: qsTrId("Add")
+                removeName: "blocklist-remove-button"
+                removeLabel: qsTrId("Remove")
+                onAddClicked: rowsModel.add()
+                onRemoveClicked: rowsModel.remove()
+            }
         }
     }
 }

@@ -169,7 +169,7 @@ Sheet {
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         RowLayout {
                             spacing: Theme.controlSpacing
-                            TextField {
+                            FormTextField {
                                 id: minutesField
                                 objectName: "AutoLogoutMinutes"
                                 enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged

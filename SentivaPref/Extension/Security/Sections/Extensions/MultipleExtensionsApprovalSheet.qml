@@ -44,46 +44,53 @@ Sheet {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: sheet.section.sheetRows
-                delegate: RowLayout {
+                delegate: Item {
                     id: row
+                    required property int index
                     required property QtObject wrapper
                     required property string viewName
                     required property string label
                     required property url iconSource
                     required property bool toggleEnabled
 
-                    objectName: viewName
                     width: ListView.view.width
                     height: Theme.rowHeight
-                    spacing: Theme.rowSpacing
 
-                    AsyncIcon {
-                        objectName: "ExtensionToggleIcon"
-                        source: row.iconSource
-                        sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
-                        Layout.preferredWidth: Theme.rowIconSize
-                        Layout.preferredHeight: Theme.rowIconSize
-                        Layout.leftMargin: Theme.rowHorizontalPadding
+                    RowSeparator {
+                        visible: row.index > 0
                     }
-                    Label {
-                        objectName: "ExtensionToggleLabel"
-                        text: row.label
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.bodyFontSize
-                        color: Theme.textPrimary
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                    }
-                    FormSwitch {
-                        objectName: "ExtensionToggleSwitch"
-                        Accessible.name: row.label
-                        enabled: row.toggleEnabled
-                        checked: row.wrapper ? row.wrapper.isOn : false
-                        onToggled: {
-                            row.wrapper.isOn = checked
-                            checked = Qt.binding(() => row.wrapper ? row.wrapper.isOn : false)
+                    RowLayout {
+                        objectName: row.viewName  // the row's identifier
+                        anchors.fill: parent
+                        spacing: Theme.rowSpacing
+                        AsyncIcon {
+                            objectName: "ExtensionToggleIcon"
+                            source: row.iconSource
+                            sourceSize: Qt.size(2 * Theme.rowIconSize, 2 * Theme.rowIconSize)
+                            Layout.preferredWidth: Theme.rowIconSize
+                            Layout.preferredHeight: Theme.rowIconSize
+                            Layout.leftMargin: Theme.rowHorizontalPadding
                         }
-                        Layout.rightMargin: Theme.rowHorizontalPadding
+                        Label {
+                            objectName: "ExtensionToggleLabel"
+                            text: row.label
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.bodyFontSize
+                            color: Theme.textPrimary
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        FormSwitch {
+                            objectName: "ExtensionToggleSwitch"
+                            Accessible.name: row.label
+                            enabled: row.toggleEnabled
+                            checked: row.wrapper ? row.wrapper.isOn : false
+                            onToggled: {
+                                row.wrapper.isOn = checked
+                                checked = Qt.binding(() => row.wrapper ? row.wrapper.isOn : false)
+                            }
+                            Layout.rightMargin: Theme.rowHorizontalPadding
+                        }
                     }
                 }
             }

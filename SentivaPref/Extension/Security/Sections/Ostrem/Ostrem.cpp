@@ -220,17 +220,6 @@ void Ostrem::setOstremToggleState(bool state)
     emit ostremToggleStateChanged();
 }
 
-// The text names the users by their full names.
-QString Ostrem::emptyPasswordInformativeText(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName)
-{
-    if (users.size() == 1 && users.first().shortName == shortName)
-        return OstremTexts::administratorWithoutPasswordText(users.first().fullName);
-    QStringList names;
-    for (const Platform::DiskEncryptionUser& user : users)
-        names.append(user.fullName);
-    return OstremTexts::usersWithoutPasswordText(names);
-}
-
 void Ostrem::promptThenToggle(bool fromNimbra)
 {
     m_engineRoad->promptThenToggle(fromNimbra);

@@ -149,11 +149,6 @@ public:
     // Letting the users who cannot unlock the disk do so, over the engine, after a prompt.
     Q_INVOKABLE void promptThenAddressMultiUsers();
 
-    // The empty-password alert's text for these users (in the service's order), the
-    // administrator who asked being `shortName`.
-    static QString emptyPasswordInformativeText(const QList<Platform::DiskEncryptionUser>& users,
-                                                const QString& shortName);
-
 signals:
     void ostremToggleStateChanged();
     void enableOstremChanged();

@@ -78,6 +78,7 @@ FormPage {
                 ManagedByProfileNotice {
                     objectName: "OstremManagedNotice"
                     visible: root.model.isManaged
+                    showsMark: false
                     Layout.fillWidth: true
                 }
                 ManagedByProfileNotice {
@@ -90,12 +91,10 @@ FormPage {
                 }
             }
 
-            BusyIndicator {
+            SmallBusyIndicator {
                 objectName: "OstremSettingUp"
                 visible: root.model.isSettingUpVolmar
                 running: visible
-                Layout.preferredWidth: Theme.switchHeight
-                Layout.preferredHeight: Theme.switchHeight
                 Layout.alignment: Qt.AlignVCenter
             }
             // A disabled control takes no hover: its tooltip sits on this wrapper, whose text

@@ -70,18 +70,8 @@ void OstremSwitchRoad::toggleFDEByDefault(bool enable, quint64 pageDepartures)
 
 void OstremSwitchRoad::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials)
 {
-    OstremAlert alert;
-    //: Dialog title
-    //% "Are you sure you want to turn off Ostrem?"
-    alert.messageText = qtTrId("Are you sure you want to turn off Ostrem?");
-    //: Dialog message
-    //% "You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings."
-    alert.informativeText =
-        qtTrId("You can use your Dovra while the disk is being decrypted, and check on the progress in Sentiva settings.");
-    //: Dialog button
-    //% "Turn Off Encryption"
-    alert.buttons.append(qtTrId("Turn Off Encryption"));
-    alert.buttons.append(OstremTexts::cancelButton());
+    const OstremAlert alert{OstremTexts::turnOffQuestionTitle(), OstremTexts::turnOffQuestionMessage(),
+                            {OstremTexts::turnOffButton(), OstremTexts::cancelButton()}};
     QPointer<Ostrem> self(&m_model);
     const bool shown = OstremAlertPresenter::shared().beginSheet(
         alert, m_model.window(), [self, handle, credentials](int button) {
@@ -218,7 +208,7 @@ void OstremSwitchRoad::showEmptyPasswordAlert(const QList<Platform::DiskEncrypti
 {
     OstremAlert alert;
     alert.messageText = OstremTexts::emptyPasswordAlertTitle();
-    alert.informativeText = Ostrem::emptyPasswordInformativeText(users, shortName);
+    alert.informativeText = OstremTexts::emptyPasswordText(users, shortName);
     alert.buttons.append(OstremTexts::cancelButton());
     QPointer<Ostrem> self(&m_model);
     const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_model.window(), [self](int button) {

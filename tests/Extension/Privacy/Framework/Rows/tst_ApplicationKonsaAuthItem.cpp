@@ -179,7 +179,7 @@ private slots:
         ApplicationKonsaAuthItem row(kKonsaServicePhotos, u"PHOTOS"_qs, record, [](int l) { return l; },
                                      MachineLayout::app(u"Pixo"_qs), std::nullopt, hasPicker, false, ControlType::toggle, false);
         QCOMPARE(row.status(), std::optional<QString>(localized(key)));
-        QVERIFY(log.contains(u"status: Optional(\"%1\") accessLevel: %2"_qs.arg(localized(key)).arg(row.accessLevel())));
+        QVERIFY(log.contains(u"status: \"%1\" accessLevel: %2"_qs.arg(localized(key)).arg(row.accessLevel())));
     }
 
     void initialValues()

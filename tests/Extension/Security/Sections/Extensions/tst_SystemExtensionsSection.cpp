@@ -28,11 +28,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QThreadPool>
+#include <QtQuickTest/quicktest.h>
 
+#include <cmath>
 #include <functional>
 
 using Mode = SystemExtensionsManager::Mode;
@@ -376,6 +382,18 @@ private slots:
             QVERIFY(!switches.at(i)->property("checked").toBool());
         }
         QCOMPARE(shown, rows);
+        // A line between two rows, as in every list: along the top of the second, as drawn.
+        QQuickItem* second = switches.at(1)->parentItem()->parentItem();
+        QQmlExpression read(qmlContext(f.view.root()), f.view.root(), u"Theme.separator"_qs);
+        const QColor line = read.evaluate().value<QColor>();
+        QQuickWindow* window = f.view.window();
+        QQuickTest::qWaitForPolish(window);
+        const QImage image = window->grabWindow();
+        const QPointF at = second->mapToScene({second->width() / 2, 0.5}) * window->effectiveDevicePixelRatio();
+        const QColor drawn(image.pixel(int(at.x()), int(at.y())));
+        QVERIFY2(std::abs(drawn.red() - line.red()) + std::abs(drawn.green() - line.green())
+                         + std::abs(drawn.blue() - line.blue()) <= 9,
+                 qPrintable(u"%1 between two rows where %2 belongs"_qs.arg(drawn.name(), line.name())));
         // No record here names an application on disk: every row has the generic icon.
         const ExtensionTogglesModel* model = f.section()->sheetRows();
         for (int row = 0; row < model->count(); ++row)

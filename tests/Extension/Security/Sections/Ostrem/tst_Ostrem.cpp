@@ -4,6 +4,7 @@
 #include "Authentication/PasswordManager.h"
 #include "DiskEncryption/FDEMultiUserTableDatasource.h"
 #include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/OstremTexts.h"
 #include "DiskEncryption/SentivaPrefInterface.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
@@ -240,7 +241,7 @@ private slots:
         QList<Platform::DiskEncryptionUser> users;
         for (int i = 1; i <= count; ++i)
             users.append({u"u"_qs + QString::number(i), u"User "_qs + QString::number(i)});
-        QCOMPARE(Ostrem::emptyPasswordInformativeText(users, shortName), text);
+        QCOMPARE(OstremTexts::emptyPasswordText(users, shortName), text);
     }
 
     // The key is deleted only once the volume is decrypted: a refused disable keeps it.

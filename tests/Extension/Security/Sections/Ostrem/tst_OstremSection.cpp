@@ -192,6 +192,7 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(QString, buttonTitle);
         QFETCH(bool, diskLineOn);
+        const QString autologinNotice = u"OstremAutomaticLoginNotice"_qs;
         PageFixture f(switchLayout, [&](Simulated::SimulatedPlatform& p) {
             if (encrypted)
                 encrypt(p);
@@ -234,6 +235,12 @@ private slots:
             QCOMPARE(f.text(control), buttonTitle);
         for (const QString& name : {u"OstremManagedNotice"_qs, u"OstremAutomaticLoginNotice"_qs})
             QCOMPARE(f.shows(name), name == notice);
+        // Only the automatic-login notice carries the warning mark.
+        if (!notice.isEmpty()) {
+            const auto* mark = f.item(notice)->findChild<QQuickItem*>(u"noticeMark"_qs);
+            QVERIFY(mark);
+            QCOMPARE(mark->isVisible(), notice == autologinNotice);
+        }
         QCOMPARE(f.text(u"OstremControl"_qs),
                  machineState == u"managed" ? u"This setting has been configured by a profile."_qs : QString());
 
