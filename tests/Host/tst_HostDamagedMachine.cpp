@@ -39,8 +39,9 @@ std::unique_ptr<QProcess> startZemvar(const QString& machine, const QStringList&
     // A damaged file is read again at every question (the feature flags): on a busy machine the
     // pane may take longer than the host's default deadline to load, which is not what is tested.
     process->start(QStringLiteral(ZEMVAR_PATH),
-                   {u"--machine"_qs, machine, u"--dump-tree"_qs, machine + u"/tree.json"_qs, u"--quit-after-load"_qs,
-                    u"--load-timeout"_qs, u"200"_qs} + more);
+                   QStringList{u"--machine"_qs, machine, u"--dump-tree"_qs, machine + u"/tree.json"_qs, u"--quit-after-load"_qs,
+                               u"--load-timeout"_qs, u"200"_qs}
+                       + more);
     return process;
 }
 

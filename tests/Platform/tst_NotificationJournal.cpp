@@ -150,6 +150,7 @@ private slots:
             {{u"bookmark"_qs, u"revoke"_qs, u"com.t.app"_qs}, posted},
             {{u"bookmark"_qs, u"revoke"_qs, u"com.t.none"_qs}, recorded},  // nothing to post, one action
             {{u"bookmark"_qs, u"add"_qs, u"com.t.new"_qs, u"/tmp"_qs}, posted},
+            {{u"bookmark"_qs, u"revoke"_qs, u"com.t.new"_qs}, posted},
             {{u"fileprovider"_qs, u"add"_qs, u"com.t.domain"_qs, u"Domain"_qs}, posted},
             {{u"fileprovider"_qs, u"remove"_qs, u"com.t.domain"_qs}, posted},
             {{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.t.app"_qs, u"full"_qs}, posted},
