@@ -25,17 +25,7 @@ QString systemError(int code)
 // What a file of that kind is, as a reason to refuse it; empty for a regular file.
 QString kindReason(mode_t mode)
 {
-    if (S_ISREG(mode))
-        return {};
-    if (S_ISLNK(mode))
-        return QStringLiteral("a symbolic link, not a file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder, not a file");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe, not a file");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket, not a file");
-    return QStringLiteral("a device, not a file");
+    return S_ISREG(mode) ? QString() : kindOfEntry(mode) + QStringLiteral(", not a file");
 }
 
 QString sizeText(qint64 bytes)
@@ -102,6 +92,21 @@ bool writeAll(int fd, QByteArrayView bytes, QString* reason)
 }
 
 } // namespace
+
+QString kindOfEntry(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return QStringLiteral("a file");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
 
 QString notARegularFile(const QString& path)
 {

@@ -24,6 +24,10 @@ enum class Found { Missing, File, Refused };
 // cannot be opened or read. Never blocks on what it opens and never follows a link.
 SENTIVA_PLATFORM_EXPORT Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* reason);
 
+// What an entry of that mode (st_mode) is, for a reason to refuse it: "a symbolic link", "a
+// folder", "a named pipe", "a socket", "a device" or "a file".
+SENTIVA_PLATFORM_EXPORT QString kindOfEntry(unsigned mode);
+
 // Why the path cannot be a file of ours (a symbolic link, a folder, a named pipe, …), or an
 // empty text when it is a regular file or there is nothing there.
 SENTIVA_PLATFORM_EXPORT QString notARegularFile(const QString& path);

@@ -71,6 +71,14 @@ std::optional<QString> unnamedAccount(const QVariantList& accounts)
     return std::nullopt;
 }
 
+std::optional<QString> accountsOfAnotherKind(const QVariantMap& state)
+{
+    const QVariant accounts = state.value(SimulatedCloudAccounts::kAccountsKey);
+    if (!accounts.isValid() || StoredValue::isOfKind(accounts, StoredValue::Kind::List))
+        return std::nullopt;
+    return QStringLiteral("%1 is %2, not an array").arg(SimulatedCloudAccounts::kAccountsKey, kindOfValue(accounts));
+}
+
 qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& alternateDirectoryID)
 {
     return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);

@@ -21,6 +21,9 @@ qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& altern
 // The first account that cannot be looked up by name (an entry that is no dictionary, or a name
 // that is no text), said with what it is; none when every entry can be.
 std::optional<QString> unnamedAccount(const QVariantList& accounts);
+// What "Accounts" is when it is no list ("Accounts is a dictionary, not an array"); none when it is
+// one or missing.
+std::optional<QString> accountsOfAnotherKind(const QVariantMap& state);
 void putConfigurationValue(QVariantMap& entry, const QString& identifier, const QVariant& value);
 
 // How the server answers device-list requests ("DeviceList"; "answer" when missing or unknown).

@@ -17,6 +17,7 @@
 #include "DemoMachineBlockList.h"
 #include "DemoMachineConsentPanes.h"
 #include "DemoMachineFilesAndFolders.h"
+#include "MachineFile.h"
 #include "SimulatedDeviceFacts.h"
 #include "SimulatedDirectoryService.h"
 #include "SimulatedFeatureFlags.h"
@@ -312,13 +313,26 @@ bool seedContent(const Machine& machine, const SeedOptions& options, QString* er
     return true;
 }
 
-// Removes what a seed that failed made: the directory when the seed made it, else everything in
-// it (it was empty).
-void removeSeeded(const Machine& machine, bool madeRoot)
+// The outermost of the folders that are missing on the way to the path, the path itself
+// included: what making the path makes. Empty when the path exists.
+QString outermostMissing(const QString& path)
+{
+    QString missing;
+    for (QFileInfo at(QFileInfo(path).absoluteFilePath()); !at.exists() && !at.isSymLink(); at = QFileInfo(at.path())) {
+        missing = at.filePath();
+        if (at.isRoot())
+            break;
+    }
+    return missing;
+}
+
+// Removes what a seed that failed made: the directory and the folders above it that the seed
+// made, else everything in the directory (it was empty).
+void removeSeeded(const Machine& machine, const QString& made)
 {
     QDir root(machine.root());
-    if (madeRoot) {
-        root.removeRecursively();
+    if (!made.isEmpty()) {
+        QDir(made).removeRecursively();
         return;
     }
     const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
@@ -338,17 +352,22 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
         *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
         return false;
     }
-    // Never beside someone's own files.
+    // Never beside someone's own files, nor in a directory that cannot be looked into.
     const QFileInfo root(machine.root());
-    const QDir::Filters anything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    if (root.exists() && (!root.isDir() || !QDir(machine.root()).isEmpty(anything))) {
-        *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
-        return false;
+    if (root.exists()) {
+        // A folder that cannot be listed is not taken for an empty one.
+        std::optional<QStringList> entries;
+        if (root.isDir() && !(entries = MachineFile::list(root.isSymLink() ? root.symLinkTarget() : machine.root(), error)))
+            return false;
+        if (!entries || !entries->isEmpty()) {
+            *error = QStringLiteral("%1 is not an empty directory: a machine is seeded only into a new or empty one").arg(machine.root());
+            return false;
+        }
     }
-    const bool madeRoot = !root.exists();
+    const QString made = outermostMissing(machine.root());
     // The marker goes last: a machine is opened only once all of it is there.
     if (!seedContent(machine, options, error) || !machine.writeMarker(error)) {
-        removeSeeded(machine, madeRoot);
+        removeSeeded(machine, made);
         return false;
     }
     return true;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +45,11 @@ void removeRoot(const QString& root)
         openRoots.erase(it);
 }
 
-QString leavesMachine(const QString& path)
+namespace {
+
+// Why the path leads out of its machine: a folder on its way from the machine's root (and the
+// path itself, when `itself`) that is a symbolic link or no folder.
+QString leaves(const QString& path, bool itself)
 {
     const QString absolute = cleanAbsolute(path);
     QString root;
@@ -58,7 +64,7 @@ QString leavesMachine(const QString& path)
         return {};
     const QStringList parts = absolute.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString folder = root;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    for (qsizetype i = 0; i + (itself ? 0 : 1) < parts.size(); ++i) {
         folder += QLatin1Char('/') + parts.at(i);
         struct stat status {};
         if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
@@ -69,6 +75,13 @@ QString leavesMachine(const QString& path)
             return QStringLiteral("%1 is not a folder").arg(folder);
     }
     return {};
+}
+
+} // namespace
+
+QString leavesMachine(const QString& path)
+{
+    return leaves(path, false);
 }
 
 Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* error)
@@ -97,10 +110,12 @@ bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::
     return false;
 }
 
-bool makeFolders(const QString& path, QString* error)
+namespace {
+
+bool makeMissingFolders(const QString& path, QString* error)
 {
     const QString parent = QFileInfo(path).path();
-    if (parent != path && !QFileInfo::exists(parent) && !makeFolders(parent, error))
+    if (parent != path && !QFileInfo::exists(parent) && !makeMissingFolders(parent, error))
         return false;
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0 || (errno == EEXIST && QFileInfo(path).isDir()))
         return true;
@@ -109,11 +124,75 @@ bool makeFolders(const QString& path, QString* error)
     return false;
 }
 
+} // namespace
+
+bool makeFolders(const QString& path, QString* error)
+{
+    // Checked first: a folder made or found through a link would be outside the machine.
+    if (const QString reason = leaves(path, true); !reason.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot create %1: %2").arg(path, reason);
+        return false;
+    }
+    return makeMissingFolders(path, error);
+}
+
 QString makeFolderOf(const QString& file)
 {
     const QString folder = QFileInfo(file).absolutePath();
     QString error;
     return makeFolders(folder, &error) ? QString() : error;
+}
+
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+std::optional<QStringList> list(const QString& folder, QString* error)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    QString reason = leavesMachine(folder);
+    struct stat status {};
+    if (reason.isEmpty() && ::lstat(native.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return QStringList();
+        reason = systemError(errno);
+    }
+    if (reason.isEmpty() && !S_ISDIR(status.st_mode))
+        reason = Platform::SafeFile::kindOfEntry(status.st_mode) + QStringLiteral(", not a folder");
+    // Opened without following a link, and checked again on the descriptor.
+    const int fd = reason.isEmpty() ? ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (reason.isEmpty() && fd < 0)
+        reason = errno == ENOTDIR || errno == ELOOP ? QStringLiteral("no folder") : systemError(errno);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (fd >= 0 && !dir) {
+        reason = systemError(errno);
+        ::close(fd);
+    }
+    QStringList names;
+    while (dir) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                reason = systemError(errno);
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    if (dir)
+        ::closedir(dir);
+    if (reason.isEmpty())
+        return names;
+    if (error)
+        *error = QStringLiteral("cannot read %1: %2").arg(folder, reason);
+    return std::nullopt;
 }
 
 bool remove(const QString& path, QString* error)
@@ -147,9 +226,18 @@ std::optional<QString> FileLock::acquire()
     errno = 0;
     if (reason.isEmpty() && !m_lock.tryLock(kWaitMs)) {
         const int code = errno;  // of the lock file's creation or writing
-        if (m_lock.error() == QLockFile::LockFailedError)
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_lock.error() == QLockFile::LockFailedError && m_lock.getLockInfo(&pid, &host, &application))
             reason = QStringLiteral("another process is changing it");
-        else if (m_lock.error() == QLockFile::PermissionError)
+        else if (m_lock.error() == QLockFile::LockFailedError)
+            // A writer stopped between making its lock and writing its id into it: no process
+            // can be asked whether it still runs.
+            reason = QStringLiteral("its lock %1.lock names no process that holds it; it counts as stale %2 s after it was made")
+                         .arg(m_file)
+                         .arg(m_lock.staleLockTime() / 1000);
+        else if (m_lock.error() == QLockFile::PermissionError && code != EROFS)
             reason = QStringLiteral("its lock %1.lock cannot be made: no permission to write in its folder").arg(m_file);
         else if (code != 0)
             reason = QStringLiteral("its lock %1.lock cannot be made: %2").arg(m_file, QString::fromLocal8Bit(std::strerror(code)));

@@ -36,12 +36,18 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
 bool write(const QString& path, QByteArrayView bytes, QString* error,
            Platform::SafeFile::Access access = Platform::SafeFile::Access::OwnerOnly,
            qint64 maxBytes = Platform::SafeFile::kMaxStateFileBytes);
-// Makes the folder and the missing folders above it; false with "cannot create <folder>:
+// Makes the folder and the missing folders above it, refusing a folder that leads out of its
+// machine; the mode of a folder that exists is left as it is. False with "cannot create <folder>:
 // <reason>" in *error, naming the folder that could not be made.
 bool makeFolders(const QString& path, QString* error);
 // Makes the folder a file goes into, when missing: an empty text, or why it cannot be made
 // ("cannot create <folder>: <reason>").
 QString makeFolderOf(const QString& file);
+// The names of the entries of a folder of the machine, "." and ".." left out; a missing folder
+// has none. Nothing, with "cannot read <folder>: <reason>" in *error, when the folder leads out
+// of its machine, is something else (a file, a named pipe, a symbolic link) or cannot be listed:
+// a folder that cannot be read is never taken for an empty one.
+std::optional<QStringList> list(const QString& folder, QString* error);
 // Removes the file (a link itself, never what it leads to), refusing one outside its machine; a
 // missing file is no failure. False with "cannot delete <path>: <reason>" in *error.
 bool remove(const QString& path, QString* error);

@@ -292,8 +292,11 @@ std::optional<QString> SimulatedCloudAccounts::updateAccount(const QString& name
         const qsizetype index = indexOf(accounts, kNameKey, name, false);
         if (index < 0) {
             refusal = QStringLiteral("no account named %1").arg(name);
-            // It may be the one stored as another kind: say which, in the file named.
-            if (const std::optional<QString> unnamed = unnamedAccount(accounts))
+            // It may be the one stored as another kind, or all of them: say which, in the file named.
+            std::optional<QString> unnamed = accountsOfAnotherKind(state);
+            if (!unnamed)
+                unnamed = unnamedAccount(accounts);
+            if (unnamed)
                 refusal = QStringLiteral("no account named %1 in %2: %3").arg(name, m_shared->file.path(), *unnamed);
             return false;
         }

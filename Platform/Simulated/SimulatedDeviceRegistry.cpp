@@ -3,9 +3,6 @@
 
 #include "KredoFrames.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -64,9 +61,8 @@ std::optional<QString> SimulatedDeviceRegistry::update(const QString& className,
                                                         const std::function<bool(QVariantMap&)>& change,
                                                         StoreFile::Kinds kinds)
 {
-    if (!QDir().mkpath(m_devicesDir))
-        return QStringLiteral("cannot create %1").arg(m_devicesDir);
-    QFile::setPermissions(m_devicesDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The store makes the folder when it is missing, once it has checked that it stays inside
+    // the machine.
     QMutexLocker lock(&m_mutex);
     return fileOf(className).update(change, kinds);
 }

@@ -2,7 +2,7 @@
 #include "StoredValue.h"
 
 #include "StateFile.h"
-#include "Platform/NotificationCenter.h"
+#include "SimulatedNotificationCenter.h"
 #include "Platform/SafeText.h"
 
 #include <QObject>
@@ -28,7 +28,7 @@ public:
 };
 
 SimulatedFileProviderService::SimulatedFileProviderService(const Machine& machine,
-                                                           std::shared_ptr<Platform::NotificationCenter> systemCenter)
+                                                           std::shared_ptr<SimulatedNotificationCenter> systemCenter)
     : m_file(machine.path(QStringLiteral("fileproviders.plist")))
     , m_systemCenter(std::move(systemCenter))
 {
@@ -129,9 +129,9 @@ bool SimulatedFileProviderService::change(const std::function<bool(QVariantMap& 
         if (failure)
             return succeeded(failure, error);
     }
-    if (!m_systemCenter->post(kDomainsChangedNotification)) {
+    if (QString reason; !m_systemCenter->post(kDomainsChangedNotification, {}, 0, &reason)) {
         if (error)
-            *error = QStringLiteral("the change was stored, but %1 could not be posted").arg(kDomainsChangedNotification);
+            *error = QStringLiteral("the change was stored, but %1 could not be posted: %2").arg(kDomainsChangedNotification, reason);
         return false;
     }
     return true;

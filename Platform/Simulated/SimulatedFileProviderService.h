@@ -10,11 +10,9 @@
 
 #include <memory>
 
-namespace Platform {
-class NotificationCenter;
-}
-
 namespace Simulated {
+
+class SimulatedNotificationCenter;
 
 // The file-provider domains of the machine, kept in fileproviders.plist
 // ({ Domains: { domain identifier: display name } }). Every change posts
@@ -26,7 +24,7 @@ public:
     static constexpr auto errorDomain = "FileProviderService";
     static inline const QString kDomainsChangedNotification = QStringLiteral("com.orvane.fileprovider.domainsChanged");
 
-    SimulatedFileProviderService(const Machine& machine, std::shared_ptr<Platform::NotificationCenter> systemCenter);
+    SimulatedFileProviderService(const Machine& machine, std::shared_ptr<SimulatedNotificationCenter> systemCenter);
     ~SimulatedFileProviderService() override;
 
     std::shared_ptr<MonitoringContext> beginMonitoringDomains(DomainsHandler handler) override;
@@ -53,7 +51,7 @@ private:
     void report(const std::shared_ptr<Monitoring>& monitoring);
 
     QString m_file;
-    std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     mutable QMutex m_mutex;
     bool m_failNextReport = false;
     mutable SimulatedCallControls<Call> m_controls;

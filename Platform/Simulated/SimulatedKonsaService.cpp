@@ -6,7 +6,7 @@
 
 #include "KonsaSql.h"
 #include "MachineFile.h"
-#include "Platform/NotificationCenter.h"
+#include "SimulatedNotificationCenter.h"
 #include "Platform/Workspace.h"
 
 #include <QFile>
@@ -24,7 +24,7 @@ namespace Simulated {
 using namespace KonsaSql;
 
 SimulatedKonsaService::SimulatedKonsaService(Machine machine, std::shared_ptr<Platform::Workspace> workspace,
-                                             std::shared_ptr<Platform::NotificationCenter> systemCenter)
+                                             std::shared_ptr<SimulatedNotificationCenter> systemCenter)
     : m_machine(std::move(machine)), m_workspace(std::move(workspace)), m_systemCenter(std::move(systemCenter))
 {
 }

@@ -18,11 +18,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace Platform {
-class NotificationCenter;
 class Workspace;
 } // namespace Platform
 
 namespace Simulated {
+
+class SimulatedNotificationCenter;
 
 // The consent database, kept in the machine's konsa.db (SQLite, WAL). One connection, guarded by
 // a mutex, serves every thread; record handlers run after the lock is released. Every committed
@@ -33,7 +34,7 @@ class SENTIVA_SIMULATED_EXPORT SimulatedKonsaService final : public Platform::Ko
                                     public std::enable_shared_from_this<SimulatedKonsaService> {
 public:
     SimulatedKonsaService(Machine machine, std::shared_ptr<Platform::Workspace> workspace,
-                          std::shared_ptr<Platform::NotificationCenter> systemCenter);
+                          std::shared_ptr<SimulatedNotificationCenter> systemCenter);
     ~SimulatedKonsaService() override;
     SimulatedKonsaService(const SimulatedKonsaService&) = delete;
     SimulatedKonsaService& operator=(const SimulatedKonsaService&) = delete;
@@ -146,7 +147,7 @@ private:
 
     Machine m_machine;
     std::shared_ptr<Platform::Workspace> m_workspace;
-    std::shared_ptr<Platform::NotificationCenter> m_systemCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
 
     mutable QMutex m_mutex;
     sqlite3* m_db = nullptr;

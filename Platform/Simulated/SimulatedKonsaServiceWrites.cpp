@@ -5,7 +5,7 @@
 
 #include "Bundles.h"
 #include "KonsaSql.h"
-#include "Platform/NotificationCenter.h"
+#include "SimulatedNotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
@@ -256,10 +256,11 @@ bool SimulatedKonsaService::isValidIdentity(const Platform::KonsaIdentity& ident
 
 SimulatedKonsaService::WriteResult SimulatedKonsaService::postChanged()
 {
-    if (!m_systemCenter || m_systemCenter->post(kAccessChangedNotification))
+    QString reason;
+    if (!m_systemCenter || m_systemCenter->post(kAccessChangedNotification, {}, 0, &reason))
         return WriteResult::Done;
     QMutexLocker lock(&m_mutex);
-    m_lastError = QStringLiteral("the change was stored, but %1 could not be posted").arg(kAccessChangedNotification);
+    m_lastError = QStringLiteral("the change was stored, but %1 could not be posted: %2").arg(kAccessChangedNotification, reason);
     return WriteResult::Unannounced;
 }
 

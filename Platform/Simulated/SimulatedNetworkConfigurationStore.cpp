@@ -288,9 +288,11 @@ bool SimulatedNetworkConfigurationStore::update(
     }
     QString reason;
     if (!m_systemCenter->post(kChangedNotification, {}, 0, &reason)) {
-        qCWarning(lcMachineState).noquote() << QStringLiteral("the network configurations changed unannounced: %1").arg(reason);
+        // Said once: to the caller that takes it, else on the log.
         if (unannounced)
             *unannounced = reason;
+        else
+            qCWarning(lcMachineState).noquote() << QStringLiteral("the network configurations changed unannounced: %1").arg(reason);
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #include "SimulatedRevocableBookmarkService.h"
 
 #include "Platform/ActionLog.h"
-#include "Platform/NotificationCenter.h"
+#include "SimulatedNotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
@@ -27,7 +27,7 @@ std::optional<QString> checkBookmarks(const QVariant& value)
 
 SimulatedRevocableBookmarkService::SimulatedRevocableBookmarkService(
     const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
-    std::shared_ptr<Platform::NotificationCenter> distributedCenter)
+    std::shared_ptr<SimulatedNotificationCenter> distributedCenter)
     : m_store(machine.bookmarksFile(), StoreFile::Root::Dictionary, checkBookmarks)
     , m_actions(std::move(actions))
     , m_distributedCenter(std::move(distributedCenter))
@@ -52,10 +52,11 @@ bool SimulatedRevocableBookmarkService::revoke(const QString& bundleIdentifier, 
 
 bool SimulatedRevocableBookmarkService::announce(QString* error)
 {
-    if (!m_distributedCenter || m_distributedCenter->post(kClientsChangedNotification))
+    QString reason;
+    if (!m_distributedCenter || m_distributedCenter->post(kClientsChangedNotification, {}, 0, &reason))
         return true;
     if (error)
-        *error = QStringLiteral("the change was stored, but %1 could not be posted").arg(kClientsChangedNotification);
+        *error = QStringLiteral("the change was stored, but %1 could not be posted: %2").arg(kClientsChangedNotification, reason);
     return false;
 }
 

@@ -13,10 +13,11 @@
 
 namespace Platform {
 class ActionLog;
-class NotificationCenter;
 } // namespace Platform
 
 namespace Simulated {
+
+class SimulatedNotificationCenter;
 
 // The apps' revocable file bookmarks, kept in the machine's bookmarks.plist
 // ({ bundle identifier: [ bookmarked path, … ] }). A revocation removes an app's entry and
@@ -26,7 +27,7 @@ namespace Simulated {
 class SENTIVA_SIMULATED_EXPORT SimulatedRevocableBookmarkService final : public Platform::RevocableBookmarkService {
 public:
     SimulatedRevocableBookmarkService(const Machine& machine, std::shared_ptr<Platform::ActionLog> actions,
-                                      std::shared_ptr<Platform::NotificationCenter> distributedCenter);
+                                      std::shared_ptr<SimulatedNotificationCenter> distributedCenter);
 
     bool revokeAllBookmarks(const QString& bundleIdentifier) override;
     std::optional<QVariantList> clients() const override;
@@ -53,7 +54,7 @@ private:
 
     StoreFile m_store;
     std::shared_ptr<Platform::ActionLog> m_actions;
-    std::shared_ptr<Platform::NotificationCenter> m_distributedCenter;
+    std::shared_ptr<SimulatedNotificationCenter> m_distributedCenter;
     mutable QMutex m_mutex;
     bool m_failNextRevocation = false;
     mutable bool m_failNextClientList = false;

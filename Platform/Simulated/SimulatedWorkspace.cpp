@@ -3,6 +3,7 @@
 #include "SimulatedDiskEncryptionService.h"
 
 #include "Bundles.h"
+#include "MachineFile.h"
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -37,11 +40,12 @@ const QString kIndexStampKey = QStringLiteral("stamp");
 const QString kIndexApplicationsKey = QStringLiteral("applications");
 const QString kIndexProblemsKey = QStringLiteral("problems");
 
-// The modification time of a folder in nanoseconds, or 0 when it does not exist.
+// The modification time of a folder in nanoseconds, or 0 when it does not exist; of a link in its
+// place, the link's own (what it leads to is never listed).
 qint64 folderStamp(const QString& path)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 }
@@ -76,8 +80,21 @@ SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
 {
     Index index;
     const QDir dir(m_machine.applicationsDir());
-    for (const QString& entry : dir.entryList({QStringLiteral("*.app")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    // A folder that cannot be listed is said, never taken for one without apps.
+    const std::optional<QStringList> entries = MachineFile::list(dir.path(), &index.failure);
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (std::exchange(m_reportedFailure, index.failure) != index.failure && !index.failure.isEmpty())
+            qCWarning(lcSharedLog).noquote() << index.failure;
+    }
+    if (!entries) {
+        index.problems.append(index.failure);
+        return index;
+    }
+    for (const QString& entry : *entries) {
         const QString path = dir.filePath(entry);
+        if (!isBundleFolderName(entry) || !QFileInfo(path).isDir())
+            continue;
         QString error;
         const std::optional<QVariantMap> info = readInfo(path, &error);
         if (!info) {
@@ -133,6 +150,8 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
         // Read every bundle, with the readers' lock free, and keep what was found for the next
         // reader, unless the folder changed again meanwhile.
         found = scanApplications();
+        if (!found.failure.isEmpty())
+            return found;  // neither kept nor written: nothing is known of the folder
         QVariantMap applications;
         for (auto it = found.paths.cbegin(); it != found.paths.cend(); ++it)
             applications.insert(it.key(), QFileInfo(it.value()).fileName());
@@ -313,7 +332,14 @@ bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier, QStr
 {
     QString reason;
     QString* out = error ? error : &reason;
-    const QString path = applicationPath(bundleIdentifier);
+    const Index found = index();
+    if (!found.failure.isEmpty()) {
+        *out = found.failure;
+        return false;
+    }
+    QString path = found.paths.value(bundleIdentifier);
+    if (!QFileInfo::exists(path))
+        path.clear();
     if (path.isEmpty()) {
         *out = QStringLiteral("%1 is not installed").arg(Platform::SafeText::quoted(bundleIdentifier));
         return false;
@@ -437,7 +463,12 @@ std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<N
         }
     }
     const QString folder = m_machine.applicationsDir();
-    index();  // an index that does not describe the folder yet is made first
+    // An index that does not describe the folder yet is made first; a folder that cannot be
+    // listed takes no app.
+    if (const Index found = index(); !found.failure.isEmpty()) {
+        *out = found.failure;
+        return std::nullopt;
+    }
     QStringList paths;
     bool made = false;
     const auto makeBundles = [&](QString* failure) {

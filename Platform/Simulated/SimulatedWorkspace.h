@@ -81,6 +81,7 @@ private:
     struct Index {
         QHash<QString, QString> paths;  // bundle identifier -> path
         QStringList problems;
+        QString failure;  // Apps/ could not be listed: nothing is known of its apps
     };
     Index index() const;
     // Reads every bundle's information file.
@@ -102,6 +103,7 @@ private:
     mutable std::atomic<quint64> m_guiThreadInfoReads = 0;
     std::atomic_bool m_failNextOpenUrl = false;
     QSet<QString> m_unreadable;  // under m_mutex
+    mutable QString m_reportedFailure;  // under m_mutex: the listing failure last logged, said once
 };
 
 } // namespace Simulated

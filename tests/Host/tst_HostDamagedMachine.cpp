@@ -32,15 +32,16 @@ QProcessEnvironment headless()
     return env;
 }
 
-std::unique_ptr<QProcess> startZemvar(const QString& machine)
+std::unique_ptr<QProcess> startZemvar(const QString& machine, const QStringList& more = {})
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(headless());
     // A damaged file is read again at every question (the feature flags): on a busy machine the
     // pane may take longer than the host's default deadline to load, which is not what is tested.
     process->start(QStringLiteral(ZEMVAR_PATH),
-                   {u"--machine"_qs, machine, u"--dump-tree"_qs, machine + u"/tree.json"_qs, u"--quit-after-load"_qs,
-                    u"--load-timeout"_qs, u"200"_qs});
+                   QStringList{u"--machine"_qs, machine, u"--dump-tree"_qs, machine + u"/tree.json"_qs, u"--quit-after-load"_qs,
+                               u"--load-timeout"_qs, u"200"_qs}
+                       + more);
     return process;
 }
 
@@ -148,6 +149,30 @@ private slots:
                 QVERIFY2(err.contains(machine + u'/' + file), qPrintable(machine + u": nothing said of "_qs + file));
             }
         }
+    }
+
+    // An apps folder the pane cannot list is said once in its log, however often the pane looks
+    // for apps, and the machine's app index is not written anew as an empty one.
+    void anAppsFolderItCannotListIsSaidOnce()
+    {
+        const QString machine = seededMachine(u"apps-a-file"_qs);
+        const QString apps = machine + u"/Apps"_qs;
+        const QString index = machine + u"/applications.plist"_qs;
+        QVERIFY(QDir(apps).removeRecursively());
+        replace(apps, "not a folder");
+        QFile indexFile(index);
+        QVERIFY(indexFile.open(QIODevice::ReadOnly));
+        const QByteArray indexBefore = indexFile.readAll();
+        indexFile.close();
+
+        const auto zemvar = startZemvar(machine, {u"--reveal"_qs, u"Privacy_Camera"_qs});
+        QVERIFY(zemvar->waitForFinished(240000));
+        const QString err = QString::fromUtf8(zemvar->readAllStandardError());
+        QCOMPARE(zemvar->exitCode(), 0);
+        const QString said = u"cannot read "_qs + apps + u": a file, not a folder"_qs;
+        QVERIFY2(err.split(u'\n').filter(said).size() == 1, qPrintable(err.right(3000)));
+        QVERIFY(indexFile.open(QIODevice::ReadOnly));
+        QCOMPARE(indexFile.readAll(), indexBefore);
     }
 
     // A machine this host cannot open (of another format, or with a marker it cannot read) is

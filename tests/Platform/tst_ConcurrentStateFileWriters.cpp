@@ -250,6 +250,21 @@ private slots:
             }
         }
     }
+
+    // A lock left empty by a writer stopped before it wrote its id names no process: a change
+    // that waited for it in vain says so, and the file stays as it was.
+    void anEmptyLockIsSaid()
+    {
+        const QString machine = m_copies.copy(u"empty-lock"_qs);
+        const QString path = machine + u"/bookmarks.plist"_qs;
+        QVERIFY(FileBytes::write(path + u".lock"_qs, QByteArray()));
+        const QByteArray before = FileBytes::read(path);
+        QString err;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"bookmark"_qs, u"add"_qs, u"com.lane.app"_qs, u"/tmp"_qs}, nullptr, &err), 1);
+        QCOMPARE(err, u"dovractl: cannot change "_qs + path + u": its lock "_qs + path
+                          + u".lock names no process that holds it; it counts as stale 30 s after it was made\n"_qs);
+        QCOMPARE(FileBytes::read(path), before);
+    }
 };
 
 SENTIVA_SHARDED_TEST_GUILESS_MAIN(TestConcurrentStateFileWriters)

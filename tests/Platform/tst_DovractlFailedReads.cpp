@@ -266,6 +266,16 @@ private slots:
         QTest::newRow("no name") << QVariant(QVariantMap{{u"Type"_qs, u"mail"_qs}})
                                  << QStringList{u"account"_qs, u"device"_qs, u"clear"_qs, u"nimbus"_qs}
                                  << u"account %1 of Accounts has no Name"_qs;
+        // Accounts itself of another kind, for every verb that looks an account up by name.
+        const QVariant all(QVariantMap{{u"kept"_qs, QVariantMap{{u"Name"_qs, u"kept"_qs}}}});
+        const QList<QStringList> byName{{u"account"_qs, u"config"_qs, u"kept"_qs, u"1"_qs},
+                                        {u"account"_qs, u"remove"_qs, u"kept"_qs},
+                                        {u"account"_qs, u"terms"_qs, u"kept"_qs, u"on"_qs},
+                                        {u"account"_qs, u"device"_qs, u"add"_qs, u"kept"_qs, u"-"_qs, u"DovraOS"_qs, u"15"_qs},
+                                        {u"account"_qs, u"device"_qs, u"clear"_qs, u"kept"_qs}};
+        for (const QStringList& verb : byName)
+            QTest::addRow("Accounts a dictionary, %s", qPrintable(verb.mid(0, 3).join(u' ')))
+                << all << verb << u"Accounts is a dictionary, not an array"_qs;
     }
     void accountOfAnotherKindIsSaid()
     {
@@ -280,33 +290,42 @@ private slots:
         QVariantMap root = Platform::PropertyList::readFile(path).toMap();
         QVariantList accounts = root.value(u"Accounts"_qs).toList();
         accounts.append(entry);
-        root.insert(u"Accounts"_qs, accounts);
+        const bool whole = QByteArray(QTest::currentDataTag()).startsWith("Accounts a dictionary");
+        root.insert(u"Accounts"_qs, whole ? entry : QVariant(accounts));
         QVERIFY(Platform::PropertyList::writeFile(path, root));
         const auto before = MachineCopies::machineSnapshot(machine);
 
         QCOMPARE(MachineCopies::dovractl(machine, verb, &out, &err), 1);
         QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
-        QVERIFY2(err.contains(path) && err.trimmed().endsWith(said.arg(accounts.size())), qPrintable(err));
+        QVERIFY2(err.contains(path) && err.trimmed().endsWith(whole ? said : said.arg(accounts.size())), qPrintable(err));
         QCOMPARE(MachineCopies::machineSnapshot(machine), before);
         // The accounts that can be named still are.
-        QCOMPARE(MachineCopies::dovractl(machine, {u"account"_qs, u"terms"_qs, u"kept"_qs, u"on"_qs}, &out, &err), 0);
+        if (!whole)
+            QCOMPARE(MachineCopies::dovractl(machine, {u"account"_qs, u"terms"_qs, u"kept"_qs, u"on"_qs}, &out, &err), 0);
     }
 
     // On a file system mounted read-only the consent records still read; a change fails with one
-    // line naming the database, and the file stays as it was.
-    void consentRecordsOnAReadOnlyFileSystem_data()
+    // line naming the file and the system's reason, and the file stays as it was.
+    void changesOnAReadOnlyFileSystem_data()
     {
         QTest::addColumn<QStringList>("verb");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("list") << QStringList{u"konsa"_qs, u"list"_qs} << 0;
-        QTest::newRow("list a service") << QStringList{u"konsa"_qs, u"list"_qs, u"kKonsaServiceCamera"_qs} << 0;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("list") << QStringList{u"konsa"_qs, u"list"_qs} << 0 << QString() << QString();
+        QTest::newRow("list a service") << QStringList{u"konsa"_qs, u"list"_qs, u"kKonsaServiceCamera"_qs} << 0 << QString()
+                                        << QString();
         QTest::newRow("set") << QStringList{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.pixo.viewer"_qs, u"full"_qs}
-                             << 1;
+                             << 1 << u"/konsa.db"_qs << u"read"_qs;
+        QTest::newRow("state file") << QStringList{u"bookmark"_qs, u"add"_qs, u"com.pixo.viewer"_qs, u"/tmp"_qs} << 1
+                                    << u"/bookmarks.plist"_qs << QString::fromLocal8Bit(std::strerror(EROFS));
     }
-    void consentRecordsOnAReadOnlyFileSystem()
+    void changesOnAReadOnlyFileSystem()
     {
         QFETCH(QStringList, verb);
         QFETCH(int, exitCode);
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
         // A private mount of the machine's folder, remounted read-only, for the one command.
         if (::geteuid() != 0 || QStandardPaths::findExecutable(u"unshare"_qs).isEmpty())
             QSKIP("no private read-only mount without the superuser and unshare");
@@ -341,7 +360,7 @@ private slots:
                 QVERIFY2(out.contains(u"kKonsaServiceCamera"_qs) || out.isEmpty(), qPrintable(out));
         } else {
             QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
-            QVERIFY2(err.contains(machine + u"/konsa.db"_qs) && err.contains(u"read"_qs), qPrintable(err));
+            QVERIFY2(err.contains(machine + file) && err.contains(reason), qPrintable(err));
         }
         QCOMPARE(MachineCopies::machineSnapshot(machine), before);
     }

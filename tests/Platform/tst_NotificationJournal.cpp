@@ -15,6 +15,7 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -148,11 +149,26 @@ private slots:
             {{u"app"_qs, u"launch"_qs, u"com.t.app"_qs}, recorded},
             {{u"bookmark"_qs, u"revoke"_qs, u"com.t.app"_qs}, posted},
             {{u"bookmark"_qs, u"revoke"_qs, u"com.t.none"_qs}, recorded},  // nothing to post, one action
+            {{u"bookmark"_qs, u"add"_qs, u"com.t.new"_qs, u"/tmp"_qs}, posted},
+            {{u"bookmark"_qs, u"revoke"_qs, u"com.t.new"_qs}, posted},
+            {{u"fileprovider"_qs, u"add"_qs, u"com.t.domain"_qs, u"Domain"_qs}, posted},
+            {{u"fileprovider"_qs, u"remove"_qs, u"com.t.domain"_qs}, posted},
+            {{u"konsa"_qs, u"set"_qs, u"kKonsaServiceCamera"_qs, u"com.t.app"_qs, u"full"_qs}, posted},
+            {{u"konsa"_qs, u"reset"_qs, u"kKonsaServiceCamera"_qs, u"com.t.app"_qs}, posted},
+            {{u"ads"_qs, u"switch"_qs, u"disabled"_qs}, posted},
+            {{u"ads"_qs, u"personalized"_qs, u"on"_qs}, posted},
+            {{u"sensitive-content"_qs, u"available"_qs}, posted},
+            {{u"netconfig"_qs, u"add"_qs, u"Office"_qs}, posted},
         };
+        // One form for all: what was not posted, and why, said once.
+        const QRegularExpression unposted(u"dovractl: the change was stored, but [^ ]+ could not be posted: "
+                                          "cannot open [^\\n]+[.]journal: a folder, not a file\\n"_qs);
         for (const auto& [args, said] : verbs) {
             QString err;
             QVERIFY2(machine.dovractl(args, nullptr, &err) == 1, qPrintable(args.join(u' ')));
             QVERIFY2(err.contains(u"the change was stored, but"_qs) && err.contains(said) && err.count(u'\n') == 1,
+                     qPrintable(args.join(u' ') + u": "_qs + err));
+            QVERIFY2(said != posted || (unposted.match(err).hasMatch() && err.count(u"could not be posted"_qs) == 1),
                      qPrintable(args.join(u' ') + u": "_qs + err));
         }
         // The changes stay.

@@ -7,9 +7,14 @@
 #include "Platform/Simulated/KredoFrames.h"
 #include "Platform/Simulated/SimulatedDeviceRegistry.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Simulated::SimulatedDeviceRegistry;
 namespace KredoFrames = Simulated::KredoFrames;
@@ -139,6 +144,59 @@ private slots:
         QCOMPARE(registry().property(service, u"RequestedBufferSize"_qs), QVariant(qint64(0)));
         registry().release(service);
         QCOMPARE(registry().property(service, u"RequestedBufferSize"_qs), QVariant());
+    }
+
+    // The registry's folder is made by the store, only once it has checked that the folder stays
+    // inside the machine, and given no mode when it exists: a link to a folder outside leaves
+    // that folder as it was, and a folder its owner locked stays locked.
+    void theDevicesFolderKeepsItsMode_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("devices");  // "link" to an outside folder of that mode, or "locked"
+        QTest::addColumn<int>("mode");
+        const QList<QStringList> verbs{{u"trace"_qs, u"register"_qs, u"on"_qs},
+                                       {u"trace"_qs, u"caps"_qs, u"1"_qs, u"0"_qs, u"12"_qs},
+                                       {u"trace"_qs, u"buffer"_qs, u"0"_qs, u"0"_qs},
+                                       {u"restart"_qs},
+                                       {u"credmgr"_qs, u"register"_qs, u"on"_qs}};
+        for (const QStringList& verb : verbs) {
+            const QByteArray name = verb.join(u' ').toUtf8();
+            QTest::addRow("%s, link out 1777", name.constData()) << verb << u"link"_qs << 01777;
+            QTest::addRow("%s, link out 755", name.constData()) << verb << u"link"_qs << 0755;
+            QTest::addRow("%s, locked by its owner", name.constData()) << verb << u"locked"_qs << 0;
+        }
+    }
+    void theDevicesFolderKeepsItsMode()
+    {
+        QFETCH(QStringList, verb);
+        QFETCH(QString, devices);
+        QFETCH(int, mode);
+        const QString inside = machine->path() + u"/devices"_qs;
+        QTemporaryDir outside;
+        const QString folder = devices == u"link"_qs ? outside.path() : inside;
+        if (devices == u"link"_qs)
+            QVERIFY(QFile::link(outside.path(), inside));
+        else
+            QVERIFY(QDir().mkdir(inside));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        const auto modeOf = [](const QString& path) {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+        };
+
+        QString err;
+        const int code = machine->dovractl(verb, nullptr, &err);
+        QCOMPARE(modeOf(folder), mode);
+        if (devices == u"link"_qs) {
+            QCOMPARE(code, 1);
+            QVERIFY2(err.count(u'\n') == 1 && err.contains(u"the folder "_qs + inside + u" is a symbolic link"_qs),
+                     qPrintable(err));
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            // Its owner is kept out; the superuser is not.
+            QCOMPARE(code, ::geteuid() == 0 ? 0 : 1);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
     }
 
     void refusedVerbs_data()

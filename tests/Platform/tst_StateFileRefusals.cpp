@@ -243,39 +243,55 @@ private slots:
         QCOMPARE(FileBytes::read(other), QByteArray("someone's"));
     }
 
-    // The recorded report's size is told only of a regular file of the machine.
+    // A recorded report's size, or that a location activity was recorded, is told only of a
+    // regular file of the machine.
     void reportDataIsSizedOnlyAsAFileOfTheMachine_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("verb");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
-        QTest::newRow("folder") << u"folder"_qs << u"a folder, not a file"_qs;
-        QTest::newRow("named pipe") << u"named pipe"_qs << u"a named pipe, not a file"_qs;
-        QTest::newRow("link out") << u"link out"_qs << u"a symbolic link, not a file"_qs;
-        QTest::newRow("folder linked out") << u"folder linked out"_qs << u"is a symbolic link"_qs;
+        const QList<std::pair<QString, QStringList>> reports{
+            {u"intelligencereport/report.json"_qs, {u"report"_qs, u"intelligence"_qs, u"show"_qs}},
+            {u"locationrecorder/activity.json"_qs, {u"location"_qs, u"recorder"_qs, u"show"_qs}}};
+        const QList<std::pair<QString, QString>> kinds{{u"folder"_qs, u"a folder, not a file"_qs},
+                                                       {u"named pipe"_qs, u"a named pipe, not a file"_qs},
+                                                       {u"device link"_qs, u"a symbolic link, not a file"_qs},
+                                                       {u"link out"_qs, u"a symbolic link, not a file"_qs},
+                                                       {u"folder linked out"_qs, u"is a symbolic link"_qs}};
+        for (const auto& [file, verb] : reports) {
+            for (const auto& [kind, said] : kinds)
+                QTest::addRow("%s, %s", qPrintable(verb.at(0)), qPrintable(kind)) << file << verb << kind << said;
+        }
     }
     void reportDataIsSizedOnlyAsAFileOfTheMachine()
     {
+        QFETCH(QString, file);
+        QFETCH(QStringList, verb);
         QFETCH(QString, kind);
         QFETCH(QString, said);
         const QString machine = m_copies.copyForThisRow();
-        const QString folder = machine + u"/intelligencereport"_qs;
-        const QString path = folder + u"/report.json"_qs;
+        const QString path = machine + u'/' + file;
+        const QString folder = QFileInfo(path).path();
+        const QString name = QFileInfo(path).fileName();
         const QString outside = machine + u"-outside"_qs;
         QVERIFY(QDir().mkpath(outside));
-        QVERIFY(FileBytes::write(outside + u"/report.json"_qs, QByteArray(5000, 'x')));
+        QVERIFY(FileBytes::write(outside + u'/' + name, QByteArray(5000, 'x')));
         QVERIFY(QDir().mkpath(folder));
         QFile::remove(path);
         if (kind == u"folder"_qs) {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == u"named pipe"_qs) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"device link"_qs) {
+            QVERIFY(QFile::link(u"/dev/zero"_qs, path));
         } else if (kind == u"link out"_qs) {
-            QVERIFY(QFile::link(outside + u"/report.json"_qs, path));
+            QVERIFY(QFile::link(outside + u'/' + name, path));
         } else {
             QVERIFY(QDir(folder).removeRecursively());
             QVERIFY(QFile::link(outside, folder));
         }
-        expectRefused(machine, {u"report"_qs, u"intelligence"_qs, u"show"_qs}, {path, said});
+        expectRefused(machine, verb, {path, said});
     }
 
     // A folder of the machine that is a link leads out of it: nothing under it is used.

@@ -153,22 +153,27 @@ private slots:
         QVERIFY2(!out.contains(u"com.acme.tool"_qs), qPrintable(out));
     }
 
-    // A seed that cannot write everything leaves nothing: a new folder is removed, an empty one
-    // stays empty. Each room lets the seed get further before it fails.
+    // A seed that cannot write everything leaves nothing: a new folder is removed with the new
+    // folders above it, an empty one stays empty. Each room lets the seed get further before it
+    // fails.
     void aSeedThatFailsLeavesNoMachine_data()
     {
         QTest::addColumn<qint64>("room");
         QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("under");  // new folders above the machine's
         for (const qint64 room : {qint64(200), qint64(2000), qint64(20000)}) {
-            QTest::addRow("%lld bytes, new folder", room) << room << false;
-            QTest::addRow("%lld bytes, empty folder", room) << room << true;
+            QTest::addRow("%lld bytes, new folder", room) << room << false << QString();
+            QTest::addRow("%lld bytes, new folders above it", room) << room << false << u"/made/on/the/way"_qs;
+            QTest::addRow("%lld bytes, empty folder", room) << room << true << QString();
         }
     }
     void aSeedThatFailsLeavesNoMachine()
     {
         QFETCH(qint64, room);
         QFETCH(bool, folderExists);
-        const QString machine = m_copies.folder() + u"/seed-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QFETCH(QString, under);
+        const QString top = m_copies.folder() + u"/seed-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString machine = under.isEmpty() ? top : top + under + u"/machine"_qs;
         if (folderExists)
             QVERIFY(QDir().mkpath(machine));
 
@@ -183,7 +188,7 @@ private slots:
         if (folderExists)
             QCOMPARE(MachineCopies::entries(machine), QStringList());
         else
-            QVERIFY(!QFileInfo::exists(machine));
+            QVERIFY2(!QFileInfo::exists(top), qPrintable(MachineCopies::entries(top).join(u' ')));
 
         // The folder takes a seed again.
         QCOMPARE(MachineCopies::dovractl(machine, {u"seed"_qs, u"--empty"_qs}, nullptr, &err), 0);

@@ -29,8 +29,8 @@ void ads(Context& context, const QStringList& args)
     }
     if (!stored)
         throw Failure(error);
-    if (!unannounced.isEmpty())
-        throw Failure(QStringLiteral("the setting changed, but the change was not announced: ") + unannounced);
+    // A change stored but not announced is said as every verb's is, once the verb has ended
+    // (requireAnnounced).
 }
 
 } // namespace

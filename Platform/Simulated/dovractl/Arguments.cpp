@@ -3,6 +3,7 @@
 
 #include "Verbs.h"
 
+#include "../MachineFile.h"
 #include "../SimulatedDirectoryService.h"
 #include "../SimulatedDefaults.h"
 #include "../StateFile.h"
@@ -166,6 +167,12 @@ void requireReadable(const QString& file)
     const Simulated::StateFile::Contents contents = Simulated::StateFile(file).read();
     if (contents.error)
         throw Failure(*contents.error);
+}
+
+void requireRegularFile(const QString& file)
+{
+    if (const QString unusable = Simulated::MachineFile::unusable(file); !unusable.isEmpty())
+        throw Failure(QStringLiteral("cannot read %1: %2").arg(file, unusable));
 }
 
 } // namespace Dovractl

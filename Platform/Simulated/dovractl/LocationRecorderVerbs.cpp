@@ -38,8 +38,10 @@ void recorder(Context& context, const QStringList& args)
         expectArgs(args, 2, 2, kUsage);
         requireReadable(recording.stateFile());
         print({QStringLiteral("interval"), QString::number(recording.interval())});
-        const bool recorded = QFileInfo::exists(recording.activityFile());
-        print({QStringLiteral("activity"), recorded ? recording.activityFile() : QStringLiteral("none")});
+        // Only a regular file of the machine is an activity to tell of.
+        const QString activity = recording.activityFile();
+        requireRegularFile(activity);
+        print({QStringLiteral("activity"), QFileInfo::exists(activity) ? activity : QStringLiteral("none")});
     } else {
         usage();
     }

@@ -33,8 +33,8 @@ void update(Context& context,
     QString unannounced;
     if (!context.platform().networkConfigurations().update(change, &error, &unannounced))
         throw Failure(error);
-    if (!unannounced.isEmpty())
-        throw Failure(QStringLiteral("the configurations changed, but the change was not announced: ") + unannounced);
+    // A change stored but not announced is said as every verb's is, once the verb has ended
+    // (requireAnnounced).
 }
 
 NetworkConfiguration* named(QList<NetworkConfiguration>& configurations, const QString& name)

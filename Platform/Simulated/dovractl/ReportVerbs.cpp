@@ -1,7 +1,5 @@
 #include "Verbs.h"
 
-#include "../MachineFile.h"
-
 #include "../SimulatedCloudSearchReport.h"
 #include "../SimulatedIntelligenceReport.h"
 
@@ -55,10 +53,9 @@ void intelligence(Context& context, const QStringList& args)
         print({QStringLiteral("eligible"), report.eligible() ? QStringLiteral("yes") : QStringLiteral("no")});
         print({QStringLiteral("duration"), QString::number(report.duration(), 'g', 17)});
         print({QStringLiteral("export"), report.exportFails() ? QStringLiteral("fails") : QStringLiteral("works")});
-        // Only a regular file of the machine has a size to tell: not a folder, a pipe or a link out.
+        // Only a regular file of the machine has a size to tell.
         const QFileInfo data(report.reportFile());
-        if (const QString unusable = Simulated::MachineFile::unusable(data.filePath()); !unusable.isEmpty())
-            throw Failure(QStringLiteral("cannot read %1: %2").arg(data.filePath(), unusable));
+        requireRegularFile(data.filePath());
         print({QStringLiteral("data"), data.exists() ? QString::number(data.size()) + QStringLiteral(" bytes") : QStringLiteral("none")});
     } else {
         usage(kIntelligenceUsage);

@@ -47,8 +47,8 @@ void sensitiveContent(Context& context, const QStringList& args)
     QString unannounced;
     if (!preferences.setValue(key, value, &error, &unannounced))
         throw Failure(error);
-    if (!unannounced.isEmpty())
-        throw Failure(QStringLiteral("the setting changed, but the change was not announced: ") + unannounced);
+    // A change stored but not announced is said as every verb's is, once the verb has ended
+    // (requireAnnounced).
 }
 
 } // namespace

@@ -129,5 +129,8 @@ void requireUser(Context& context, const QString& name);
 
 // Refuses (naming the file and the reason) a state file that exists but cannot be read.
 void requireReadable(const QString& file);
+// Refuses (naming the file and the reason) a file of the machine that is there but is no regular
+// file inside it: a folder, a named pipe, a link to a device or out of the machine.
+void requireRegularFile(const QString& file);
 
 } // namespace Dovractl

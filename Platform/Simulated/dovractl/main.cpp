@@ -121,8 +121,14 @@ namespace {
 // that goes on says each on one line of its own.
 QStringList warnings;
 
-void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+void collectWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    // The toolkit's own warnings (a file it cannot watch: this process follows no journal) are
+    // nothing the verb did or read.
+    const QLatin1StringView category(context.category ? context.category : "default");
+    if (type != QtFatalMsg
+        && (category == QLatin1StringView("default") || category.startsWith(QLatin1StringView("qt."))))
+        return;
     if (type != QtDebugMsg && type != QtInfoMsg)
         warnings.append(Platform::SafeText::oneLine(message));
 }
