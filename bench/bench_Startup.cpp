@@ -6,7 +6,7 @@
 // large seed's four records each. Prints the medians, zemvar's resident memory once loaded, and
 // one line per ratio:
 //   ratio start-demo/list-baseline, start-2k/list-baseline, start-20k/start-demo, counts-20k/start-demo,
-//   rss-20k/rss-demo
+//   counts-20k/counts-demo, rss-20k/rss-demo
 //
 //   bench_Startup [RUNS]        (default 11; BENCH_STARTUP_MACHINES=DIR keeps the machines there)
 
@@ -231,6 +231,7 @@ int main(int argc, char** argv)
     ratio("start-2k", "list-baseline");
     ratio("start-20k", "start-demo");
     ratio("counts-20k", "start-demo");
+    ratio("counts-20k", "counts-demo");
     ratio("rss-20k", "rss-demo");
     std::fflush(stdout);
     return 0;

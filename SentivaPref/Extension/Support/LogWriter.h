@@ -7,7 +7,8 @@
 // The one thread that writes the log lines other threads make in bulk. A thread that reads many
 // items, a log line each, keeps their fields as it goes and hands them over a batch at a time;
 // it spends its time reading, not formatting and writing lines. Batches are written one after
-// the other, in the order they were handed over, whichever thread handed them.
+// the other, in the order they were handed over, whichever thread handed them. The writer's
+// thread gives way to busier ones: nothing shown waits for the lines.
 class LogWriter {
 public:
     static LogWriter& shared();

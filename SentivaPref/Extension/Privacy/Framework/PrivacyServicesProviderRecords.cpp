@@ -115,19 +115,24 @@ struct RecordLine {
     bool failed = false;
 };
 
-// Hands the lines over to the log's writer, which writes them in order after those handed over before.
+// Hands the lines over to the log's writer, which writes them in order after those handed over
+// before. Nothing waits for them: the records go on to be filed and counted meanwhile.
 void writeRecordLines(QList<RecordLine>& lines)
 {
     if (lines.isEmpty())
         return;
     LogWriter::shared().post([lines = std::exchange(lines, {})] {
+        // Each line is built in one buffer and handed to the log as it stands (no stream).
+        QString text;
         for (const RecordLine& line : lines) {
-            if (line.failed)
-                qCCritical(lcSharedLog).noquote() << "Failed konsa failed with error " + Platform::SafeText::escaped(line.identifier) + ".";
-            else
-                qCCritical(lcSharedLog).noquote() << QString(u"new entry: " % line.service % u' '
-                                                             % Platform::SafeText::escaped(line.identifier) % u' '
-                                                             % caseName(line.access));
+            text.clear();
+            if (line.failed) {
+                text += u"Failed konsa failed with error " % Platform::SafeText::escaped(line.identifier) % u'.';
+            } else {
+                text += u"new entry: " % line.service % u' ' % Platform::SafeText::escaped(line.identifier) % u' '
+                        % caseName(line.access);
+            }
+            qCCritical(lcSharedLog, "%ls", qUtf16Printable(text));
         }
     });
 }
@@ -266,9 +271,8 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         });
         if (connected && !batch.isEmpty())
             flush();
-        // The query ends once its lines are written.
+        // The last lines go to the log's writer; the query's end does not wait for them.
         writeRecordLines(lines);
-        LogWriter::shared().waitForWritten();
         planning.run([self, current, resetLists, finished, connected] {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -9,10 +9,12 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 #include "Support/LocalizedFormat.h"
+#include "Support/LogWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -70,6 +72,9 @@ class TestPrivacyServicesProviderRecords : public QObject {
     Q_OBJECT
 
 private slots:
+    // A query's log lines are written after it ends: none of one case is left for the next.
+    void cleanup() { LogWriter::shared().waitForWritten(); }
+
     void queriedServiceIDsEndWithTheFixedEight()
     {
         const QStringList fixed{u"kKonsaServicePostEvent"_qs, u"kKonsaServiceSystemPolicyDesktopFolder"_qs,
@@ -145,7 +150,7 @@ private slots:
         QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.gone.app\""_qs).size(), 1);
         // A grant for an app not installed (yet) is attributed to it, but has no path to show.
         QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.never.installed\""_qs).size(), 1);
-        QVERIFY(log.contains(u"new entry: kKonsaServiceAccessibility com.meetly.client full"_qs, QtCriticalMsg));
+        QTRY_VERIFY(log.contains(u"new entry: kKonsaServiceAccessibility com.meetly.client full"_qs, QtCriticalMsg));
 
         // A record filed by hand goes the same way.
         provider.add(pathRecord(meetly, KonsaAccess::none), kKonsaServiceCamera);
@@ -192,7 +197,7 @@ private slots:
         LogCapture log;
         machine.platform().konsa().failNextQuery(u"database is busy"_qs);
         provider.reload();
-        QVERIFY(log.contains(u"Failed konsa failed with error database is busy."_qs, QtCriticalMsg));
+        QTRY_VERIFY(log.contains(u"Failed konsa failed with error database is busy."_qs, QtCriticalMsg));
         QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
     }
 
@@ -208,9 +213,9 @@ private slots:
         RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
         LogCapture log;
         provider.reload();
-        QVERIFY2(log.contains(u"Failed konsa failed with error cannot read %1: file is not a database."_qs.arg(database),
-                              QtCriticalMsg),
-                 qPrintable(log.messages().join(u'\n')));
+        QTRY_VERIFY2(log.contains(u"Failed konsa failed with error cannot read %1: file is not a database."_qs.arg(database),
+                                  QtCriticalMsg),
+                     qPrintable(log.messages().join(u'\n')));
     }
 
     // Quitting while records are on their way: the query drops them and ends at once.
@@ -230,8 +235,8 @@ private slots:
     }
 
     // Every record read has its "new entry" line, in the order read. The thread reading the
-    // database only hands the lines on: another thread writes them, and the query ends once
-    // they are written.
+    // database only hands the lines on: another thread writes them, and the query (and the
+    // counts after it) does not wait for them.
     void newEntryLinesInOrderOffTheReadingThread()
     {
         TestMachine machine;
@@ -252,7 +257,18 @@ private slots:
 
         RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
         LogCapture log;
-        provider.reload();
+        {
+            // The log's writer is held while the query runs: the query still ends, every record filed.
+            QSemaphore writerHeld;
+            LogWriter::shared().post([&writerHeld] { writerHeld.acquire(); });
+            const auto release = qScopeGuard([&writerHeld] {
+                writerHeld.release();
+                LogWriter::shared().waitForWritten();
+            });
+            auto load = provider.loadAuthorizationStates(provider.queriedServiceIDs());
+            QTRY_VERIFY(load.isReady());
+            QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps);
+        }
         QStringList written;
         for (const LogCapture::Entry& entry : log.entries()) {
             if (!entry.message.startsWith(u"new entry: "_qs))
