@@ -14,6 +14,7 @@
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedDiskEncryptionService.h"
 #include "Platform/Simulated/SimulatedExecutionPolicyService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
@@ -28,6 +29,7 @@
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 #include "Privacy/OtherSettings/PrivacyAnalyticsService.h"
 #include "Security/Bridge/AnywhereWarningSheetPresenter.h"
+#include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
 #include "Support/AlertManager.h"
 #include "Support/PendingLoads.h"
@@ -117,7 +119,7 @@ struct PaneFixture {
         return int(std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); }));
     }
     // The platform's administrator prompt over the pane's window, on screen.
-    bool promptShown() const
+    bool promptShown()
     {
         const auto* dialog = machine.platform().prompts().dialog(view.window());
         return dialog && dialog->isVisible();
@@ -168,7 +170,7 @@ QQuickItem* buttonTitled(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSaveSheet, advancedPrompt, anywherePrompt };
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSaveSheet, advancedPrompt, anywherePrompt, ownerPrompt, ostremPrompt, ostremQuestion };
 
 } // namespace
 
@@ -199,6 +201,9 @@ private slots:
         QTest::newRow("intelligence report: save sheet") << Sheet::reportSaveSheet << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
         QTest::newRow("Advanced sheet: administrator prompt") << Sheet::advancedPrompt << u"Security"_qs << u"AdvancedButton"_qs;
         QTest::newRow("main list: Anywhere's administrator prompt") << Sheet::anywherePrompt << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
+        QTest::newRow("intelligence report: owner's prompt") << Sheet::ownerPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("Ostrem: administrator prompt") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("Ostrem: turn-off question") << Sheet::ostremQuestion << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
     }
     // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
     // nothing asks to be, and the page's controls work again.
@@ -215,6 +220,17 @@ private slots:
                 QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
             QString error;
             QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+            if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion)
+                p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
+            if (sheet == Sheet::ostremQuestion) {
+                QVERIFY2(p.diskEncryption().setEnabled(true, &error)
+                             && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
+                         qPrintable(error));
+            }
+            if (sheet == Sheet::ownerPrompt) {
+                QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+                QVERIFY2(p.intelligenceReport().setEligible(true, &error), qPrintable(error));
+            }
             if (sheet == Sheet::reportSaveSheet) {
                 // The owner authenticates as the report page shows, both times.
                 QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
@@ -228,7 +244,6 @@ private slots:
         QCOMPARE(f.overlaid(), 0);
         const int restriction = Platform::administration().appInstallationRestrictionLevel();
         const bool preferencesShared = f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs);
-        const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
 
         auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
         auto* devices = f.service<KonsaServiceDeveloperTools>(u"Privacy_DevTools"_qs);
@@ -289,6 +304,22 @@ private slots:
             f.click(u"PreferenceLock_Toggle"_qs);
             QTRY_VERIFY(f.promptShown());
             break;
+        case Sheet::ownerPrompt:
+            QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+            break;
+        case Sheet::ostremPrompt:
+        case Sheet::ostremQuestion:
+            QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"Ostrem_Toggle"_qs)->isEnabled(), 30000);
+            if (sheet == Sheet::ostremQuestion) {
+                f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+                QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+            }
+            f.click(u"Ostrem_Toggle"_qs);
+            if (sheet == Sheet::ostremPrompt)
+                QTRY_VERIFY(f.promptShown());
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowsUp() > 0, 30000);
+            break;
         case Sheet::anywherePrompt:
             QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
             QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
@@ -296,10 +327,15 @@ private slots:
             break;
         }
         QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
+        const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
+
+        const bool encrypted = Ostrem::shared().isOn();
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
         QTRY_COMPARE(PaneFixture::windowsUp(), 0);
+        if (sheet == Sheet::ownerPrompt)  // the page shown again asks anew
+            f.machine.platform().prompts().answerNextPrompt(QString(), kAdminPassword);
         QVERIFY(f.reveal(key, item));
         QTest::qWait(50);  // a page that would open a sheet by itself has had its turn
         QCOMPARE(f.overlaid(), 0);
@@ -322,6 +358,10 @@ private slots:
         // The warning answered as its Cancel: "Anywhere" is not stored, the picker shows the stored source.
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
         QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
+        if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
+            QCOMPARE(Ostrem::shared().isOn(), encrypted);
+            QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
+        }
         if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
             QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->property("displayText").toString() != u"Anywhere"_qs);
 
