@@ -67,6 +67,10 @@ public:
     // window with that number (QWindow::winId()). Call it on the GUI thread. Credentials cached
     // by the shared authenticator that cover every right answer at once, without a prompt.
     virtual void authenticate(quintptr windowNumber, AuthenticationCallback callback) = 0;
+    // Takes away the prompt that authenticate() shows on the window with that number, as if the
+    // user had cancelled it: its request is answered with the error cancelled, and what was
+    // typed in it is dropped unused. No prompt on that window: nothing happens.
+    virtual void withdrawAuthentication(quintptr windowNumber) = 0;
 
     // The shared authenticator: caches the authorization's credentials for later authenticated
     // operations. Returns false when it holds no granted right.

@@ -56,6 +56,9 @@ public:
     // deviceOwnerAuthentication prompts on every evaluation. The reply runs exactly once, on any
     // thread: success, or the error (userCancel when the user closed the prompt).
     virtual void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) = 0;
+    // Takes away the prompt of an evaluation of this context that is up, as if the user closed
+    // it: its reply runs with userCancel, and what was typed in it is dropped unused.
+    virtual void invalidate() = 0;
     // The context in a form another service takes to check which policies it passed. It proves
     // an authentication: never log, show or store it.
     virtual QByteArray externalizedContext() const = 0;
@@ -104,6 +107,9 @@ public:
     // After success a sheet whose password is extractable keeps what the user typed in its
     // context (the typed credential) until it is read once or the context is gone.
     virtual void beginSheet(QWindow* window, Completion completion) = 0;
+    // Takes the sheet away, as if the user cancelled it (the completion runs with the error);
+    // what was typed in it is dropped unused. A sheet that is not shown: nothing happens.
+    virtual void endSheet() = 0;
 };
 
 // Local authentication: password sheets and free-standing contexts.

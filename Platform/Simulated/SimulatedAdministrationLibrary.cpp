@@ -22,6 +22,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace Simulated {
 
@@ -254,6 +255,13 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         return;
     }
 
+    // Answered once: a prompt taken away while its password is checked was answered as
+    // cancelled, and the check's verdict grants nothing.
+    const auto pending = std::make_shared<AuthenticationCallback>(std::move(callback));
+    callback = [pending](std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error) {
+        if (AuthenticationCallback once = std::exchange(*pending, nullptr))
+            once(std::move(authorization), std::move(error));
+    };
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar asks to change a protected setting.");
     request.message = QStringLiteral("An administrator's name and password are needed for this change.");
@@ -263,7 +271,7 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
             authenticateWithAuthorization(authorization);
         return authorization;
     };
-    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback, rights,
+    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback, pending, rights,
                       grant](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
         if (!context) {
             verdict(true, {});
@@ -275,6 +283,8 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
             const bool granted = watcher->result();
             watcher->deleteLater();
             verdict(true, {});
+            if (!*pending)
+                return;  // withdrawn meanwhile
             if (granted)
                 callback(grant(userName, rights), std::nullopt);
             else
@@ -296,6 +306,12 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         answer(std::move(callback), nullptr,
                adminError(promptAlreadyShown,
                           QStringLiteral("An authorization prompt is already showing for this window.")));
+}
+
+void SimulatedAdministrationLibrary::withdrawAuthentication(quintptr windowNumber)
+{
+    if (QWindow* window = windowWithNumber(windowNumber))
+        m_prompts->withdraw(window);
 }
 
 void SimulatedAdministrationLibrary::setAppPolicy(std::shared_ptr<SimulatedAssessmentService> assessment,

@@ -40,6 +40,7 @@ public:
                                                                                     const QStringList& rights) override;
     void destroyCachedCredentials() override;
     void authenticate(quintptr windowNumber, AuthenticationCallback callback) override;
+    void withdrawAuthentication(quintptr windowNumber) override;
     bool authenticateWithAuthorization(std::shared_ptr<Platform::Authorization> authorization) override;
     bool writeMachineWideBooleanPreference(bool value, const QString& key, const QString& domain) override;
     int appInstallationRestrictionLevel() const override;

@@ -31,6 +31,7 @@ public:
     }
 
     Platform::LocalAuthenticationContext& context() override { return *m_context; }
+    void endSheet() override { m_prompts->withdrawTagged(tag()); }
     const std::shared_ptr<SimulatedLocalAuthenticationContext>& sharedContext() const { return m_context; }
     void setOptions(const Platform::PasswordSheetOptions& options) override { m_options = options; }
     void setDelegate(Delegate delegate) override { m_delegate = std::move(delegate); }
@@ -40,13 +41,16 @@ public:
         auto once = std::make_shared<Completion>(std::move(completion));
         auto complete = [once, context = m_context, extractable = m_options.passwordExtractable](
                             bool success, std::optional<Platform::Error> error) {
+            // Once: a sheet taken away while its password is checked was answered already.
+            auto c = std::exchange(*once, nullptr);
+            if (!c)
+                return;
             // An extractable password stays for its owner to read once, after the sheet.
             if (success && extractable)
                 context->keepTypedForOneRead();
             else
                 context->forgetTyped();
-            if (auto c = std::exchange(*once, nullptr))
-                c(success, error);
+            c(success, error);
         };
         const QPointer<SimulatedPrompts> prompts = m_prompts.get();
         auto later = [prompts, complete](std::optional<Platform::Error> error) {
@@ -94,11 +98,14 @@ public:
         request.cancel = [self, complete] {
             complete(false, localError(userCancel, QStringLiteral("The user cancelled.")));
         };
+        request.tag = tag();
         if (!m_prompts->begin(window, std::move(request)))
             later(localError(failed, QStringLiteral("Another prompt is showing on this window.")));
     }
 
 private:
+    // This sheet's prompt.
+    QByteArray tag() const { return "sheet:" + QByteArray::number(quintptr(this)); }
     // The user with that short name, or else that full name.
     std::optional<Platform::UserRecord> userNamed(const QString& name) const
     {
@@ -145,6 +152,11 @@ void SimulatedLocalAuthenticationContext::evaluatePolicy(Policy policy, const QS
                                QThreadPool::globalInstance()->start(
                                    [reply, success, error = std::move(error)] { reply(success, error); });
                            });
+}
+
+void SimulatedLocalAuthenticationContext::invalidate()
+{
+    m_evaluation->withdraw(m_token);
 }
 
 void SimulatedLocalAuthenticationContext::credential(CredentialType type, CredentialReply reply)

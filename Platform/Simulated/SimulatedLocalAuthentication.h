@@ -24,6 +24,7 @@ public:
     void setUserID(uint userID) override;
     bool setCredential(const QByteArray& bytes, CredentialType type) override;
     void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) override;
+    void invalidate() override;
     QByteArray externalizedContext() const override { return m_token; }
 
     // The sheet's side: what the user typed, and forgetting it.

@@ -56,6 +56,18 @@ void SimulatedPolicyEvaluation::forget(const QByteArray& token)
     m_passed.remove(token);
 }
 
+void SimulatedPolicyEvaluation::withdraw(const QByteArray& token)
+{
+    // After an evaluation asked for just before: the prompts take both in order.
+    if (const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock())
+        QMetaObject::invokeMethod(
+            prompts.get(), [weak = m_prompts, token] {
+                if (const auto prompts = weak.lock())
+                    prompts->withdrawTagged("evaluation:" + token);
+            },
+            Qt::QueuedConnection);
+}
+
 void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy, const QString& localizedReason,
                                          Context::EvaluationReply reply)
 {
@@ -112,7 +124,7 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
     };
     const std::weak_ptr<SimulatedPolicyEvaluation> weakSelf = weak_from_this();
     QObject* watcherParent = prompts.get();
-    request.submit = [weakSelf, watcherParent, token, policy, owner, answer](
+    request.submit = [weakSelf, watcherParent, token, policy, owner, answer, once](
                          const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
         const auto self = weakSelf.lock();
         if (!self) {
@@ -126,7 +138,7 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
         // prompts, and an answer after that goes nowhere.
         auto* watcher = new QFutureWatcher<bool>(watcherParent);
         QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher,
-                         [watcher, weakSelf, token, policy, answer, verdict] {
+                         [watcher, weakSelf, token, policy, answer, verdict, once] {
                              const bool passed = watcher->result();
                              watcher->deleteLater();
                              const auto self = weakSelf.lock();
@@ -135,6 +147,8 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
                                  answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
                                  return;
                              }
+                             if (!*once)
+                                 return;  // withdrawn meanwhile: nothing passes
                              if (!passed) {
                                  verdict(false, QStringLiteral("The user name or password is incorrect."));
                                  return;
@@ -155,6 +169,7 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
     request.cancel = [answer] {
         answer(false, localError(Context::userCancel, QStringLiteral("The user cancelled the authentication.")));
     };
+    request.tag = "evaluation:" + token;
     if (!prompts->beginFreeStanding(std::move(request)))
         answer(false, localError(Context::failed, QStringLiteral("Another authentication is showing.")));
 }

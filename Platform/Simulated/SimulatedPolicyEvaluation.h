@@ -41,6 +41,8 @@ public:
     bool hasPassed(const QByteArray& token, Policy policy) const;
     // The context is gone: its passes go with it.
     void forget(const QByteArray& token);
+    // Takes away the prompt of the context's evaluation, answered as the user's cancel.
+    void withdraw(const QByteArray& token);
 
 private:
     void ask(const QByteArray& token, Policy policy, const QString& localizedReason,

@@ -61,6 +61,25 @@ bool SimulatedPrompts::isShowing(const QWindow* window) const
                        [window](const auto& prompt) { return prompt->isOver(window); });
 }
 
+void SimulatedPrompts::withdraw(const QWindow* window)
+{
+    if (window)
+        withdrawFirst([window](const Prompt& prompt) { return prompt.isOver(window); });
+}
+
+void SimulatedPrompts::withdrawTagged(const QByteArray& tag)
+{
+    if (!tag.isEmpty())
+        withdrawFirst([&tag](const Prompt& prompt) { return prompt.request.tag == tag; });
+}
+
+void SimulatedPrompts::withdrawFirst(const std::function<bool(const Prompt&)>& which)
+{
+    const auto found = std::find_if(m_prompts.begin(), m_prompts.end(), [&](const auto& prompt) { return which(*prompt); });
+    if (found != m_prompts.end())
+        cancel(std::shared_ptr<Prompt>(*found));
+}
+
 SimulatedPasswordDialog* SimulatedPrompts::dialog(const QWindow* window) const
 {
     for (const auto& prompt : m_prompts) {

@@ -38,6 +38,8 @@ public:
         // call of the verdict per try, on the GUI thread, now or later.
         std::function<void(const QString& userName, const QByteArray& password, Verdict verdict)> submit;
         std::function<void()> cancel;
+        // Who asked, for withdrawTagged(); empty: no one in particular.
+        QByteArray tag;
     };
 
     SimulatedPrompts() = default;
@@ -49,6 +51,11 @@ public:
     // Starts a prompt of the system's own, over no window (application-modal). False (and nothing
     // started) when another such prompt is showing.
     bool beginFreeStanding(Request request);
+    // Takes the prompt over the window away as if the user cancelled it, also while what was
+    // typed is being checked (the check's verdict then goes nowhere).
+    void withdraw(const QWindow* window);
+    // Takes away the prompt begun with that (non-empty) tag, as withdraw() does.
+    void withdrawTagged(const QByteArray& tag);
     // Whether a prompt is showing over the window (null: a free-standing prompt).
     bool isShowing(const QWindow* window) const;
 
@@ -85,6 +92,7 @@ private:
     void cancel(const std::shared_ptr<Prompt>& prompt);
     void finish(const std::shared_ptr<Prompt>& prompt);
     void showDialog(const std::shared_ptr<Prompt>& prompt);
+    void withdrawFirst(const std::function<bool(const Prompt&)>& which);
 
     QList<std::shared_ptr<Prompt>> m_prompts;
     std::deque<Answer> m_answers;

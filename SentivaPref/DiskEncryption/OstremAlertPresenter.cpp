@@ -1,5 +1,7 @@
 #include "OstremAlertPresenter.h"
 
+#include "OstremTexts.h"
+
 #include "Support/CompletionAnswer.h"
 
 #include "Platform/PlatformError.h"
@@ -73,12 +75,29 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+    // Drawn in the pane's one order, whatever order the alert declares them in: other actions,
+    // then Cancel, and on the right the default button (the first declared). The answer stays
+    // the declared index.
     QList<QAbstractButton*> buttons;
     for (const QString& title : alert.buttons) {
-        QPushButton* button = box->addButton(title, QMessageBox::ActionRole);
+        auto* button = new QPushButton(title, box);
         button->setObjectName(title);
         buttons.append(button);
     }
+    const auto isCancel = [](const QAbstractButton* button) { return button->text() == OstremTexts::cancelButton(); };
+    QList<QAbstractButton*> drawn;
+    for (QAbstractButton* button : buttons.mid(1))
+        if (!isCancel(button))
+            drawn.append(button);
+    for (QAbstractButton* button : buttons.mid(1))
+        if (isCancel(button))
+            drawn.append(button);
+    if (!buttons.isEmpty())
+        drawn.append(buttons.first());
+    for (QAbstractButton* button : std::as_const(drawn))
+        box->addButton(button, QMessageBox::ActionRole);
+    if (auto* defaultButton = buttons.isEmpty() ? nullptr : qobject_cast<QPushButton*>(buttons.first()))
+        box->setDefaultButton(defaultButton);
     box->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
     if (window) {
         box->winId();
@@ -91,6 +110,18 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
         completion(button >= 0 ? button : dismissed);
     });
     box->open();
+}
+
+void OstremAlertPresenter::endSheets(QWindow* window)
+{
+    if (!window)
+        return;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->objectName() == u"OstremAlert" && box->windowHandle()
+            && box->windowHandle()->transientParent() == window && box->isVisible())
+            box->reject();
+    }
 }
 
 void OstremAlertPresenter::respond(int button)

@@ -50,6 +50,8 @@ public:
     bool beginSheet(const OstremAlert& alert, QWindow* window, Completion completion);
     // Shows the alert application-modal and answers the button chosen.
     QCoro::Task<int> runModal(OstremAlert alert);
+    // The view that showed them went: the sheets on the window close, each answered `dismissed`.
+    void endSheets(QWindow* window);
 
     // Tests: the next alerts are answered with these, in order, after a turn of the event loop.
     void answerNext(int button) { m_answers.push_back(button); }

@@ -78,6 +78,11 @@ ZVFSController* ZVFSController::shared()
     return instance;
 }
 
+ZVFSController* ZVFSController::sharedIfAwake()
+{
+    return sharedInstance();
+}
+
 void ZVFSController::setShared(ZVFSController* controller)
 {
     sharedInstance() = controller;

@@ -55,6 +55,9 @@ public:
     static ZVFSController* shared();
     // Makes the engine the shared instance (none: no engine); the caller keeps ownership.
     static void setShared(ZVFSController* controller);
+    // The registered instance or none, without a word: whether the engine has woken yet. Ask
+    // shared() where the engine must be there.
+    static ZVFSController* sharedIfAwake();
 
     // Turns encryption on (turnOn) or off, coming from the cloud account's offer or not. On: the
     // unlock user is validated, users without a password stop it, the recovery sheet asks how the

@@ -4,6 +4,9 @@
 #include "AuthenticationWindowHost.h"
 #include "Support/Logging.h"
 
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Platform.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -85,6 +88,30 @@ void AuthenticationWindowDispatch::unregisterHost(const AuthenticationWindowHost
 {
     qCInfo(lcSharedLog).noquote() << describe(host.id());
     m_responderList.removeAll(host.id());
+    withdraw(host);
+}
+
+void AuthenticationWindowDispatch::withdraw(const AuthenticationWindowHost& host)
+{
+    QList<Running> withdrawn;
+    m_running.removeIf([&](const Running& running) {
+        if (running.host != host.id())
+            return false;
+        withdrawn.append(running);
+        return true;
+    });
+    for (const Running& running : std::as_const(withdrawn)) {
+        qCInfo(lcSharedLog).noquote() << "The view that asked for the authorization went; it is cancelled.";
+        // The platform answers the prompt it takes away as cancelled; a prompt it no longer has
+        // (its answer on the way) is answered here, and the platform's answer comes to nothing.
+        if (running.window)
+            Platform::administration().withdrawAuthentication(running.window->winId());
+        running.request.run(nullptr,
+                            Platform::Error{QString::fromLatin1(Platform::AdministrationLibrary::errorDomain),
+                                            Platform::AdministrationLibrary::cancelled,
+                                            QStringLiteral("The view that asked for the authorization went.")},
+                            running.window);
+    }
 }
 
 void AuthenticationWindowDispatch::perform(const Request& request, QWindow* window,
@@ -97,9 +124,11 @@ void AuthenticationWindowDispatch::perform(const Request& request, QWindow* wind
     if (m_responderList.isEmpty() || m_responderList.last() != requestor.id() || !request.claim())
         return;
     QPointer<QWindow> shownOn = window;
+    m_running.append({requestor.id(), request, shownOn});
     Authentication::perform(window,
-                            [request, shownOn](std::shared_ptr<Platform::Authorization> authorization,
-                                               std::optional<Platform::Error> error) {
+                            [this, request, shownOn](std::shared_ptr<Platform::Authorization> authorization,
+                                                     std::optional<Platform::Error> error) {
+                                m_running.removeIf([&](const Running& running) { return running.request.isSame(request); });
                                 request.run(std::move(authorization), std::move(error), shownOn);
                             });
 }

@@ -5,13 +5,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QWindow;
 class AuthenticationWindowHost;
 
 // Joins the models that need an administrator's authorization to the views that can present it.
@@ -33,6 +34,7 @@ public:
         // Takes the action for running; false when a host already took it.
         bool claim() const;
         bool isClaimed() const;
+        bool isSame(const Request& other) const { return m_state == other.m_state; }
         void run(std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error,
                  QWindow* window) const;
 
@@ -56,6 +58,9 @@ public:
     void unregisterHost(const AuthenticationWindowHost& host);
     // Runs the request on the window when the requestor is the most recently registered host.
     void perform(const Request& request, QWindow* window, const AuthenticationWindowHost& requestor);
+    // The view of the host went, or the page that asked through it: the prompts of the requests
+    // it runs are taken away, and each request is answered as the prompt's Cancel answers it.
+    void withdraw(const AuthenticationWindowHost& host);
 
     // The printed form of a host in log lines.
     static QString describe(const QUuid& host);
@@ -69,4 +74,11 @@ private:
     void send(AuthorizedAction action);
 
     QList<QUuid> m_responderList;
+    // The requests that hosts run, while their prompts are up.
+    struct Running {
+        QUuid host;
+        Request request;
+        QPointer<QWindow> window;
+    };
+    QList<Running> m_running;
 };

@@ -11,9 +11,16 @@ AuthenticationWindowHost::AuthenticationWindowHost(QObject* parent) : QObject(pa
 
 AuthenticationWindowHost::~AuthenticationWindowHost()
 {
-    // A view that goes away without saying so must not keep running actions.
+    // A view that goes away without saying so must not keep running actions, nor prompts.
     if (AuthenticationWindowDispatch::shared().responderList().contains(m_id))
         unregisterHost();
+    else
+        withdraw();
+}
+
+void AuthenticationWindowHost::withdraw()
+{
+    AuthenticationWindowDispatch::shared().withdraw(*this);
 }
 
 QWindow* AuthenticationWindowHost::window() const

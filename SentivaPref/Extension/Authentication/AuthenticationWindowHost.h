@@ -36,7 +36,11 @@ public:
     QWindow* window() const;
 
     Q_INVOKABLE void registerHost();
+    // Unregistering also takes away the prompts of the requests this host runs (withdraw()).
     Q_INVOKABLE void unregisterHost();
+    // The page that asked through this host went: the prompts of the requests it runs are taken
+    // away and the requests answered as cancelled.
+    Q_INVOKABLE void withdraw();
 
     // The view's side of one action: without a window, logs "Missing window!" and leaves the
     // action; otherwise hands it to the dispatcher with this host as requestor.

@@ -13,7 +13,12 @@ DeviceOwnerAuthenticationWindow::DeviceOwnerAuthenticationWindow(QObject* parent
 {
 }
 
-DeviceOwnerAuthenticationWindow::~DeviceOwnerAuthenticationWindow() = default;
+DeviceOwnerAuthenticationWindow::~DeviceOwnerAuthenticationWindow()
+{
+    // The page goes: the owner's prompt it put up goes with it, answered as cancelled.
+    if (m_context)
+        m_context->invalidate();
+}
 
 void DeviceOwnerAuthenticationWindow::setReason(const QString& reason)
 {

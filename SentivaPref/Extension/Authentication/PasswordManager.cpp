@@ -41,6 +41,12 @@ void PasswordManager::reset()
     ++m_cacheGeneration;
 }
 
+void PasswordManager::endSheet()
+{
+    if (m_currentSheetController)
+        m_currentSheetController->endSheet();
+}
+
 void PasswordManager::clearCache()
 {
     if (m_cachedPassword)

@@ -33,6 +33,8 @@ public:
 
     // Forgets the password (the user record stays) and the current sheet.
     void reset();
+    // The view that asked went: the sheet up is taken away and completes as cancelled.
+    void endSheet();
 
     // Completes with the cached pair when it still verifies (checked off the GUI thread), without
     // a sheet; otherwise shows a sheet over the window; without a window completes with neither.

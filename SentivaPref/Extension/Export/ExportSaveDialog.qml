@@ -1,23 +1,23 @@
 import QtQuick
 import Sentiva
 
-// The save dialog of an export button: opens while its presenter asks. The file dialog is
-// loaded apart, so that a dialog that cannot be made (a module of it missing) or cannot be
-// shown fails the export, with the reason logged and the button enabled again, instead of
-// leaving the button waiting for an answer that never comes.
+// The save sheet of an export button: opens while its presenter asks. The sheet is loaded apart,
+// so that a sheet that cannot be made (a module of it missing) or cannot be shown fails the
+// export, with the reason logged and the button enabled again, instead of leaving the button
+// waiting for an answer that never comes.
 Item {
     id: root
 
     required property QtObject presenter  // a DialogFileExporterPresenter
 
-    // The dialog goes with this view: taken away while it is up (its page went), the export is
+    // The sheet goes with this view: taken away while it is up (its page went), the export is
     // answered as cancelled.
     Component.onCompleted: root.presenter.attachView(root)
     Component.onDestruction: if (root.presenter) root.presenter.detachView(root)
 
     Loader {
         id: loader
-        Component.onCompleted: setSource("ExportFileDialog.qml", { presenter: root.presenter })
+        Component.onCompleted: setSource("ExportSaveSheet.qml", { presenter: root.presenter })
     }
 
     Connections {
@@ -25,14 +25,18 @@ Item {
         function onActiveChanged() {
             if (!root.presenter.active)
                 return
-            const dialog = loader.status === Loader.Ready ? loader.item : null
-            if (dialog) {
-                dialog.parentWindow = root.Window.window  // over the pane's window
-                dialog.open()
-            }
-            if (!dialog || !dialog.visible)
+            if (loader.status !== Loader.Ready || !loader.item) {
                 //% "The save dialog could not be shown."
                 root.presenter.fail(qsTrId("EXPORT_SAVE_DIALOG_UNAVAILABLE"))
+                return
+            }
+            // The sheet opens while its view stands; one that stays shut (the page is covered or
+            // going) takes no name: the export is cancelled.
+            Qt.callLater(root.cancelUnlessShown)
         }
+    }
+    function cancelUnlessShown() {
+        if (root.presenter.active && !(loader.item && loader.item.visible))
+            root.presenter.reject()
     }
 }

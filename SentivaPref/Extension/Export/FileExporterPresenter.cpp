@@ -1,6 +1,7 @@
 #include "FileExporterPresenter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 void DialogFileExporterPresenter::present(const QString& defaultFilename, Completion completion)
@@ -40,9 +41,30 @@ void DialogFileExporterPresenter::detachView(QObject* view)
 
 QUrl DialogFileExporterPresenter::folder() const
 {
-    // The user's Documents folder; the home folder when the system names none.
+    // The user's Documents folder; the home folder when the system names none or it is not there.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(documents.isEmpty() ? QDir::homePath() : documents);
+    return QUrl::fromLocalFile(documents.isEmpty() || !QFileInfo(documents).isDir() ? QDir::homePath() : documents);
+}
+
+QUrl DialogFileExporterPresenter::placeFor(const QUrl& folder, const QString& name) const
+{
+    if (!folder.isLocalFile() || name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
+        || name.contains(QChar(0)))
+        return {};
+    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+}
+
+QUrl DialogFileExporterPresenter::enclosingFolder(const QUrl& folder) const
+{
+    QDir dir(folder.toLocalFile());
+    if (!folder.isLocalFile() || dir.isRoot() || !dir.cdUp())
+        return {};
+    return QUrl::fromLocalFile(dir.absolutePath());
+}
+
+QString DialogFileExporterPresenter::displayPath(const QUrl& folder) const
+{
+    return QDir::toNativeSeparators(folder.toLocalFile());
 }
 
 void DialogFileExporterPresenter::accept(const QUrl& chosen)

@@ -30,8 +30,9 @@ public:
     virtual void present(const QString& defaultFilename, Completion completion) = 0;
 };
 
-// The presenter of the running pane: the view's save dialog (a QML FileDialog in save mode,
-// starting in the user's Documents folder) follows `active` and answers with accept()/reject().
+// The presenter of the running pane: the view's save sheet (ExportSaveSheet.qml, starting in the
+// user's Documents folder with the proposed name) follows `active` and answers with
+// accept()/reject().
 // The presenter lives with its button, longer than the page that shows the dialog: a view that can
 // show it attaches itself, and when the last one goes while the dialog is up, or a press comes with
 // none, the export is answered as cancelled, so that its button is enabled again.
@@ -50,6 +51,14 @@ public:
     bool active() const { return bool(m_completion); }
     const QString& defaultFilename() const { return m_defaultFilename; }
     QUrl folder() const;
+
+    // The file a name typed in a folder stands for; an empty url for a name no file can have
+    // there (empty, a path, "." or "..").
+    Q_INVOKABLE QUrl placeFor(const QUrl& folder, const QString& name) const;
+    // The folder around a folder; an empty url for the top one.
+    Q_INVOKABLE QUrl enclosingFolder(const QUrl& folder) const;
+    // A folder as the sheet shows it: its path on this computer.
+    Q_INVOKABLE QString displayPath(const QUrl& folder) const;
 
     // The chosen place: a file URL, or an absolute path; anything else fails the export.
     Q_INVOKABLE void accept(const QUrl& chosen);

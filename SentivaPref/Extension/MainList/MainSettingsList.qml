@@ -83,13 +83,18 @@ T.Page {
     }
 
     // The stack follows the navigation path: pages past what stays are popped, the rest pushed.
+    // The page on screen that goes or is covered takes the administrator prompt it asked for
+    // along, answered as cancelled.
     function syncStack() {
+        const shown = stack.currentItem
         const kept = list.syncStack()
         while (stack.depth > kept + 1)
             stack.pop(StackView.Immediate)
         const length = list.pathLength()
         for (let i = kept; i < length; ++i)
             stack.push(destinationPage, {list: list, pathIndex: i}, StackView.Immediate)
+        if (shown && stack.currentItem !== shown)
+            list.authenticationWindowHost.withdraw()
     }
 
     Connections {

@@ -1,8 +1,9 @@
-// The export buttons in their own views: a press opens the save dialog, the answer writes the
-// file, and a dialog that cannot be shown fails the export instead of leaving it waiting.
+// The export buttons in their own views: a press opens the save sheet, Save writes the file, and
+// a sheet that cannot be shown fails the export instead of leaving it waiting.
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "SaveSheet.h"
 
 #include "Export/FileExportButton.h"
 #include "Export/JSONDataExportButton.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,20 +25,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The first visible button showing that text.
-QQuickItem* findByText(QQuickItem* item, const QString& text)
-{
-    if (!item->isVisible())
-        return nullptr;
-    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = findByText(child, text))
-            return found;
-    }
-    return nullptr;
 }
 
 // One export button in its own view, exporting a report made in a temporary folder.
@@ -100,40 +88,89 @@ private slots:
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files), QStringList{u"made.json"_qs});
     }
 
-    void pressOpensTheDialogAndTheAnswerWritesTheFile_data() { kinds_data(); }
-    void pressOpensTheDialogAndTheAnswerWritesTheFile()
+    // Every opening shows the user's Documents folder and the proposed name, its name part
+    // selected for typing, under a "Save" button, inside the window; Save writes the file there.
+    void pressOpensTheSheetAndSaveWritesTheFile_data() { kinds_data(); }
+    void pressOpensTheSheetAndSaveWritesTheFile()
     {
         QFETCH(QString, kind);
+        TemporaryDocuments documents;
         ExportView f(kind);
         QVERIFY(f.load());
+        f.view.window()->resize(480, 600);
+        SaveSheet sheet(f.view);
         LogCapture log;
+        const QString proposed = kind == u"json" ? u"Report.json"_qs : u"made.json"_qs;
 
-        QmlTestView::click(f.exportButton());
-        auto* dialog = f.view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QVERIFY(!f.exportButton()->isEnabled());
-
-        // Answered as a person would: a folder, a name, the Save button.
-        const QString target = f.dir.filePath(u"saved.json"_qs);
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(f.dir.path()));
-        QQuickItem* name = f.view.find(u"fileNameTextField"_qs);
-        QVERIFY(name && name->isVisible());
-        QmlTestView::click(name);
-        QQuickWindow* window = f.view.window();
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        for (const char c : QByteArray("saved.json"))
-            QTest::keyClick(window, c);
-        QTest::keyClick(window, Qt::Key_Return);  // takes the typed name
-        // The dialog's accepting button (Qt 6.4 labels it "Open" in save mode too).
-        QQuickItem* save = findByText(window->contentItem(), u"Save"_qs);
-        if (!save)
-            save = findByText(window->contentItem(), u"Open"_qs);
-        QVERIFY(save);
-        QmlTestView::click(save);
+        for (int opening = 0; opening < 2; ++opening) {
+            QmlTestView::click(f.exportButton());
+            QTRY_VERIFY(sheet.shown());
+            QVERIFY(!f.exportButton()->isEnabled());
+            QCOMPARE(sheet.folder(), QDir::toNativeSeparators(documents.path()));
+            QCOMPARE(sheet.name(), proposed);
+            QTRY_COMPARE(sheet.selectedName(), proposed.chopped(u".json"_qs.size()));
+            QCOMPARE(sheet.saveTitle(), u"Save"_qs);
+            QTRY_VERIFY(sheet.saveEnabled());
+            // Inside the window, a page margin from either edge.
+            QQuickItem* frame = sheet.item(u"ExportSaveName"_qs)->window()->contentItem();
+            auto* popup = f.view.root()->findChild<QObject*>(u"ExportSaveSheet"_qs);
+            QVERIFY(popup);
+            const qreal x = popup->property("x").toReal();
+            QVERIFY2(x >= 16 && x + popup->property("width").toReal() <= frame->width() - 16, qPrintable(QString::number(x)));
+            if (opening == 0) {  // looked into another folder, then cancelled
+                QmlTestView::click(sheet.item(u"ExportSaveEnclosingFolder"_qs));
+                QTRY_VERIFY2(sheet.folder() != QDir::toNativeSeparators(documents.path()), qPrintable(sheet.folder()));
+                QmlTestView::click(sheet.item(u"ExportSaveName"_qs));
+                sheet.type(u"other"_qs);
+                QVERIFY(sheet.name() != proposed);
+                sheet.cancel();
+                QTRY_VERIFY(!sheet.shown());
+                QTRY_VERIFY(f.exportButton()->isEnabled());
+            }
+        }
+        // Typing replaces the name part; Return saves.
+        sheet.type(u"saved"_qs);
+        QCOMPARE(sheet.name(), u"saved.json"_qs);
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
         QTRY_VERIFY(f.exportButton()->isEnabled());
+        QVERIFY(!sheet.shown());
+        const QString target = documents.filePath(u"saved.json"_qs);
         QCOMPARE(readAll(target), kReport);
         QVERIFY(log.contains(u"Exported to "_qs + QUrl::fromLocalFile(target).toString(), QtInfoMsg));
+        QCOMPARE(QDir(documents.path()).entryList(QDir::Files), QStringList{u"saved.json"_qs});
+    }
+
+    // A file of the name is there: Save asks first; Cancel keeps the file and the sheet,
+    // Replace writes over it.
+    void replacingAFileAsksFirst_data() { kinds_data(); }
+    void replacingAFileAsksFirst()
+    {
+        QFETCH(QString, kind);
+        TemporaryDocuments documents;
+        ExportView f(kind);
+        QVERIFY(f.load());
+        SaveSheet sheet(f.view);
+        const QString target = documents.filePath(kind == u"json" ? u"Report.json"_qs : u"made.json"_qs);
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+
+        QmlTestView::click(f.exportButton());
+        QTRY_VERIFY(sheet.shown());
+        QTRY_VERIFY(sheet.saveEnabled());
+        sheet.save();
+        QTRY_VERIFY(sheet.asksToReplace());
+        QmlTestView::click(sheet.item(u"ExportReplaceAlertCancel"_qs));
+        QTRY_VERIFY(!sheet.asksToReplace());
+        QVERIFY(sheet.shown());
+        QCOMPARE(readAll(target), QByteArray("old"));
+
+        sheet.save();
+        QTRY_VERIFY(sheet.asksToReplace());
+        QmlTestView::click(sheet.item(u"ExportReplaceAlertConfirm"_qs));
+        QTRY_VERIFY(f.exportButton()->isEnabled());
+        QVERIFY(!sheet.shown());
+        QCOMPARE(readAll(target), kReport);
     }
 };
 

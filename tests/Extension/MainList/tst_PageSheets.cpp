@@ -1,5 +1,7 @@
-// Every page's sheets and alerts belong to the page: opened as a user opens them, then another
-// pane revealed and the page revealed back, nothing is open and no model still asks for one.
+// Every window a page puts up belongs to the page (its sheets and alerts, its save sheet, the
+// platform's administrator prompt it asked for): opened as a user opens them, then another pane
+// revealed and the page revealed back, nothing is open, nothing was stored, and no model still
+// asks for one.
 // A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
 
 #include "QmlTestView.h"
@@ -9,11 +11,16 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
+#include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedDiskEncryptionService.h"
 #include "Platform/Simulated/SimulatedExecutionPolicyService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
+#include "Platform/Simulated/SimulatedIntelligenceReport.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedPasswordDialog.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Framework/OpenPanelPresenter.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
@@ -22,11 +29,14 @@
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 #include "Privacy/OtherSettings/PrivacyAnalyticsService.h"
 #include "Security/Bridge/AnywhereWarningSheetPresenter.h"
+#include "Security/Sections/Ostrem/Ostrem.h"
 #include "SentivaModel.h"
 #include "Support/AlertManager.h"
 #include "Support/PendingLoads.h"
 
+#include <QApplication>
 #include <QQuickItem>
+#include <QWidget>
 #include <QTest>
 #include <QThreadPool>
 
@@ -102,6 +112,18 @@ struct PaneFixture {
         click(button);
         return QTest::qWaitFor([&] { return shown(opens); });
     }
+    // The windows of the pane's own up over it: the platform's prompts and the Widgets dialogs.
+    static int windowsUp()
+    {
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        return int(std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); }));
+    }
+    // The platform's administrator prompt over the pane's window, on screen.
+    bool promptShown()
+    {
+        const auto* dialog = machine.platform().prompts().dialog(view.window());
+        return dialog && dialog->isVisible();
+    }
     // What the window shows over the pages: the items of the open popups (and their dimmers).
     int overlaid() const
     {
@@ -148,7 +170,7 @@ QQuickItem* buttonTitled(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning };
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSaveSheet, advancedPrompt, anywherePrompt, ownerPrompt, ostremPrompt, ostremQuestion };
 
 } // namespace
 
@@ -176,6 +198,12 @@ private slots:
         QTest::newRow("analytics: error alert") << Sheet::analyticsError << u"Privacy_Analytics"_qs << u"PrivacyAnalyticsSection"_qs;
         QTest::newRow("main list: Advanced sheet") << Sheet::advanced << u"Security"_qs << u"AdvancedButton"_qs;
         QTest::newRow("main list: Anywhere warning") << Sheet::anywhereWarning << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
+        QTest::newRow("intelligence report: save sheet") << Sheet::reportSaveSheet << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("Advanced sheet: administrator prompt") << Sheet::advancedPrompt << u"Security"_qs << u"AdvancedButton"_qs;
+        QTest::newRow("main list: Anywhere's administrator prompt") << Sheet::anywherePrompt << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
+        QTest::newRow("intelligence report: owner's prompt") << Sheet::ownerPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("Ostrem: administrator prompt") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("Ostrem: turn-off question") << Sheet::ostremQuestion << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
     }
     // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
     // nothing asks to be, and the page's controls work again.
@@ -188,14 +216,34 @@ private slots:
             if (sheet == Sheet::bastraTurnOff)
                 QVERIFY(p.hardenedMode().setEnabled(true, nullptr));
             p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
-            if (sheet == Sheet::anywhereWarning)
+            if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
                 QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
             QString error;
             QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+            if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion)
+                p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
+            if (sheet == Sheet::ostremQuestion) {
+                QVERIFY2(p.diskEncryption().setEnabled(true, &error)
+                             && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
+                         qPrintable(error));
+            }
+            if (sheet == Sheet::ownerPrompt) {
+                QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+                QVERIFY2(p.intelligenceReport().setEligible(true, &error), qPrintable(error));
+            }
+            if (sheet == Sheet::reportSaveSheet) {
+                // The owner authenticates as the report page shows, both times.
+                QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+                QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
+                         qPrintable(error));
+                p.prompts().answerNextPrompt(QString(), kAdminPassword);
+                p.prompts().answerNextPrompt(QString(), kAdminPassword);
+            }
         });
         QVERIFY(f.reveal(key, item));
         QCOMPARE(f.overlaid(), 0);
         const int restriction = Platform::administration().appInstallationRestrictionLevel();
+        const bool preferencesShared = f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs);
 
         auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
         auto* devices = f.service<KonsaServiceDeveloperTools>(u"Privacy_DevTools"_qs);
@@ -246,14 +294,55 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
             QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
             break;
+        case Sheet::reportSaveSheet:
+            QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"ExportButton"_qs)->isEnabled(), 60000);  // the owner's password checked
+            QVERIFY(f.open(u"ExportButton"_qs, u"ExportSaveName"_qs));
+            break;
+        case Sheet::advancedPrompt:
+            QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+            QTRY_VERIFY(f.view.find(u"PreferenceLock_Toggle"_qs)->isEnabled());
+            f.click(u"PreferenceLock_Toggle"_qs);
+            QTRY_VERIFY(f.promptShown());
+            break;
+        case Sheet::ownerPrompt:
+            QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+            break;
+        case Sheet::ostremPrompt:
+        case Sheet::ostremQuestion:
+            QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"Ostrem_Toggle"_qs)->isEnabled(), 30000);
+            if (sheet == Sheet::ostremQuestion) {
+                f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+                QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+            }
+            f.click(u"Ostrem_Toggle"_qs);
+            if (sheet == Sheet::ostremPrompt)
+                QTRY_VERIFY(f.promptShown());
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowsUp() > 0, 30000);
+            break;
+        case Sheet::anywherePrompt:
+            QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
+            QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
+            QTRY_VERIFY(f.promptShown());
+            break;
         }
-        QVERIFY(f.overlaid() > 0);
+        QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
+        const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
+
+        const bool encrypted = Ostrem::shared().isOn();
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
+        QTRY_COMPARE(PaneFixture::windowsUp(), 0);
+        if (sheet == Sheet::ownerPrompt)  // the page shown again asks anew
+            f.machine.platform().prompts().answerNextPrompt(QString(), kAdminPassword);
         QVERIFY(f.reveal(key, item));
         QTest::qWait(50);  // a page that would open a sheet by itself has had its turn
         QCOMPARE(f.overlaid(), 0);
+        QCOMPARE(PaneFixture::windowsUp(), 0);
+        // Nothing asked for later: no warning, no change of the settings lock's rights.
+        QCOMPARE(AnywhereWarningSheetPresenter::shared().sheetsPresented(), warnings);
+        QCOMPARE(f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs), preferencesShared);
 
         QVERIFY(!location->systemService()->showSystemServices());
         QVERIFY(!bastra->showBastraModeApprovalSheet());
@@ -269,7 +358,11 @@ private slots:
         // The warning answered as its Cancel: "Anywhere" is not stored, the picker shows the stored source.
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
         QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
-        if (sheet == Sheet::anywhereWarning)
+        if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
+            QCOMPARE(Ostrem::shared().isOn(), encrypted);
+            QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
+        }
+        if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
             QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->property("displayText").toString() != u"Anywhere"_qs);
 
         // The page works as before: its sheet opens when asked, for the record it shows.

@@ -36,9 +36,11 @@ void AnywhereWarningSheetPresenter::present(QWindow* window, Completion completi
         answerLater(std::move(completion), answer);
         return;
     }
+    // Only a view on screen shows it: one whose page is covered or going would put the warning
+    // up later, by itself.
     QQuickItem* shownIn = nullptr;
     for (auto view = m_views.crbegin(); view != m_views.crend() && !shownIn; ++view) {
-        if (*view && window && (*view)->window() == window)
+        if (*view && window && (*view)->window() == window && (*view)->isVisible())
             shownIn = *view;
     }
     if (!shownIn) {

@@ -37,7 +37,8 @@ public:
 
     QQuickItem* presentingView() const { return m_current ? m_current->view.data() : nullptr; }
 
-    // The views that can show the sheet: the most recently attached one on the window does.
+    // The views that can show the sheet: the most recently attached one that is shown on the
+    // window does.
     Q_INVOKABLE void attachView(QQuickItem* view);
     Q_INVOKABLE void detachView(QQuickItem* view);
     // The view's answers: its two buttons.

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
+#include "SaveSheet.h"
 #include "TestMachine.h"
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,32 +248,32 @@ private slots:
         QCOMPARE(f.pickerIndex(), 1);
     }
 
-    // The save dialog proposes the name in the Documents folder; the file saved holds the
-    // recorder's bytes. No file from the recorder: no dialog. Bytes that are no text: a failure,
-    // the file saved before kept.
+    // The save sheet shows the Documents folder and the proposed name; Save writes the
+    // recorder's bytes there. No file from the recorder: no sheet. Bytes that are no text: a
+    // failure, the file saved before kept.
     void exportSavesTheRecordersBytes()
     {
+        TemporaryDocuments documents;
         Fixture f(7);
         QVERIFY(f.load(Owner::answers));
         QTRY_VERIFY_WITH_TIMEOUT(f.exportEnabled(), kPasswordCheck);
         LogCapture log;
-        QTemporaryDir dir;
-        const QString target = dir.filePath(u"Location_Access_Report_DovraOS.json"_qs);
+        SaveSheet sheet(f.view);
+        const QString target = documents.filePath(u"Location_Access_Report_DovraOS.json"_qs);
 
         f.press(u"ExportButton"_qs);
-        QTRY_VERIFY(f.presenter()->active());
-        QCOMPARE(f.presenter()->defaultFilename(), u"Location_Access_Report_DovraOS.json"_qs);
-        QCOMPARE(f.presenter()->folder(),
-                 QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
-        f.presenter()->accept(QUrl::fromLocalFile(target));
-        QObject* dialog = f.view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
-        QVERIFY(dialog);
-        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(sheet.shown());
+        QCOMPARE(sheet.folder(), QDir::toNativeSeparators(documents.path()));
+        QCOMPARE(sheet.name(), u"Location_Access_Report_DovraOS.json"_qs);
+        QCOMPARE(sheet.saveTitle(), u"Save"_qs);
+        QTRY_VERIFY(sheet.saveEnabled());
+        sheet.save();
         QTRY_VERIFY(!f.service->exportButton()->busy());
+        QVERIFY(!sheet.shown());
         QCOMPARE(fileBytes(target), kActivity);
         // Nothing but the file the user chose: the recorder's export is gone.
         QCOMPARE(QDir(f.recording().exportsDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{target.section(u'/', -1)});
+        QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden), QStringList{target.section(u'/', -1)});
 
         f.recording().failNextExport();
         f.press(u"ExportButton"_qs);

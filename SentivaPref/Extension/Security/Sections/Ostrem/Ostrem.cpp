@@ -5,6 +5,8 @@
 #include "OstremStatusReader.h"
 #include "OstremSwitchRoad.h"
 
+#include "Authentication/PasswordManager.h"
+#include "DiskEncryption/OstremAlertPresenter.h"
 #include "DiskEncryption/OstremTexts.h"
 #include "DiskEncryption/SentivaPrefInterface.h"
 #include "Support/Logging.h"
@@ -88,7 +90,7 @@ QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
         co_return;
     OstremEngineRoad::offerWindow(m_window);
     setIsSettingUpVolmar(false);
-    m_reader->setUpEnded();
+    m_reader->readDeferredChanges();
 }
 
 QCoro::Task<> Ostrem::setUpOstremManager()
@@ -165,6 +167,10 @@ void Ostrem::pageWent()
 {
     ++m_pageDepartures;
     setShowRecoveryKeySheet(false);
+    // The windows the page put up go with it, answered as their Cancel: the administrator
+    // prompt and the alerts on its window.
+    PasswordManager::shared().endSheet();
+    OstremAlertPresenter::shared().endSheets(m_window);
 }
 
 void Ostrem::refreshMigrationCompletion(const MigrationStatus& previous)

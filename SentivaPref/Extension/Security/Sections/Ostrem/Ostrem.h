@@ -176,7 +176,6 @@ private:
     friend class OstremAdministratorPrompt;
     friend class OstremEngineRoad;
     friend class OstremStatusReader;
-    friend class OstremStatusReader::OwnRequest;
     friend class OstremSwitchRoad;
 
     // Holds the load until the status is first read.

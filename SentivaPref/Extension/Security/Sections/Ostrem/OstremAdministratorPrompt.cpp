@@ -23,20 +23,15 @@ void OstremAdministratorPrompt::forgetCredentials()
 }
 
 void OstremAdministratorPrompt::authenticate(const QString& title, std::function<void()> followUp,
-                                             HoldsSwitch holdsSwitch)
+                                             std::function<void()> cancelled)
 {
     QPointer<Ostrem> self(&m_model);
-    const quint64 prompt = ++m_prompts;
-    if (holdsSwitch == HoldsSwitch::yes)
-        m_switchPrompt = prompt;
     // The answer comes at once (credentials the manager still holds) or later; this object lives
     // as long as the model.
     PasswordManager::shared().promptForPasswordInWindow(
         m_model.window(), title,
-        [self, this, prompt, followUp = std::move(followUp)](std::optional<Platform::UserRecord> user,
-                                                             std::optional<QString> password) {
-            if (self && m_switchPrompt == prompt)
-                m_switchPrompt = 0;
+        [self, this, followUp = std::move(followUp), cancelled = std::move(cancelled)](
+            std::optional<Platform::UserRecord> user, std::optional<QString> password) {
             if (!self || !user || !password || user->name.isEmpty()) {
                 if (password)
                     Platform::wipe(*password);
@@ -44,6 +39,8 @@ void OstremAdministratorPrompt::authenticate(const QString& title, std::function
                     return;
                 qCInfo(lcSharedLog).noquote() << "Authentication canceled";
                 self->setEnableUsersInProgress(false);
+                if (cancelled)
+                    cancelled();
                 self->setOstremToggleState(self->isOn());
                 return;
             }

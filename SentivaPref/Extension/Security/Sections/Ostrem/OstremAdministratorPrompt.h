@@ -11,22 +11,18 @@ class Ostrem;
 
 // The administrator prompt both roads of the Ostrem model share: it asks PasswordManager over the
 // model's window and keeps the answer as credentials while the follow-up runs. A prompt that
-// ends without a user puts the switch back to what is stored and ends the enable-users flow.
+// ends without a user runs `cancelled`, puts the switch back to what is stored and ends the
+// enable-users flow.
 //
 // GUI thread only; owned by the model.
 class OstremAdministratorPrompt {
 public:
-    // Whether the switch keeps the user's value while the prompt is open.
-    enum class HoldsSwitch { no, yes };
-
     explicit OstremAdministratorPrompt(Ostrem& model) : m_model(model) {}
     ~OstremAdministratorPrompt();
     OstremAdministratorPrompt(const OstremAdministratorPrompt&) = delete;
     OstremAdministratorPrompt& operator=(const OstremAdministratorPrompt&) = delete;
 
-    void authenticate(const QString& title, std::function<void()> followUp, HoldsSwitch holdsSwitch = HoldsSwitch::no);
-    // A prompt the switch opened is open: readings leave the switch as the user set it.
-    bool holdsSwitch() const { return m_switchPrompt != 0; }
+    void authenticate(const QString& title, std::function<void()> followUp, std::function<void()> cancelled = {});
     // The administrator of the last prompt, while its follow-up runs.
     const std::optional<Platform::DiskEncryptionCredentials>& credentials() const { return m_cryptoUser; }
 
@@ -35,6 +31,4 @@ private:
 
     Ostrem& m_model;
     std::optional<Platform::DiskEncryptionCredentials> m_cryptoUser;
-    quint64 m_prompts = 0;
-    quint64 m_switchPrompt = 0;  // the open prompt the switch asked for; 0: none
 };

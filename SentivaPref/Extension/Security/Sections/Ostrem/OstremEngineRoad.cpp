@@ -104,8 +104,8 @@ void OstremEngineRoad::refreshUserFlags()
 void OstremEngineRoad::usersChangedOutside()
 {
     // The flags follow the table's next fetch. A request under way has the table to itself: the
-    // change is read once it ended.
-    const ZVFSController* engine = ZVFSController::shared();
+    // change is read once it ended. An engine that has not woken yet fetches it when it does.
+    const ZVFSController* engine = ZVFSController::sharedIfAwake();
     FDEMultiUserTableDatasource* table = engine ? engine->multiUsersTableDatasource() : nullptr;
     if (!table)
         return;

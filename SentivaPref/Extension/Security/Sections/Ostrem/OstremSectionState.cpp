@@ -168,7 +168,8 @@ void OstremSectionState::cameOnScreen()
         return;
     }
     m_ostrem->setWindow(window);
-    if (ZVFSController* engine = ZVFSController::shared())
+    // An engine that has not woken yet is offered the window when it wakes (the model's set-up).
+    if (ZVFSController* engine = ZVFSController::sharedIfAwake())
         engine->setMainWindow(m_ostrem->window());
 }
 

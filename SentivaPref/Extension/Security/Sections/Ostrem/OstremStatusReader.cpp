@@ -3,6 +3,7 @@
 #include "Ostrem.h"
 #include "OstremAdministratorPrompt.h"
 #include "OstremEngineRoad.h"
+#include "OstremSwitchRoad.h"
 
 #include "Security/Bridge/SecurityHelper.h"
 #include "Support/Logging.h"
@@ -31,24 +32,11 @@ struct OstremStatusReader::Reading {
     Platform::Error syncError;
 };
 
-OstremStatusReader::OwnRequest::OwnRequest(Ostrem& model) : m_model(&model)
+void OstremStatusReader::ownChangeBegan()
 {
-    OstremStatusReader& reader = *model.m_reader;
-    ++reader.m_ownRequests;
-    // A reading under way would publish the volume as it was before this request's writes: it is
-    // dropped, and read again once the request has ended.
-    if (reader.m_readingsUnderWay > 0)
-        reader.m_refreshDeferred = true;
-    reader.m_refreshPublished = reader.m_refreshesStarted + 1;
-}
-
-OstremStatusReader::OwnRequest::~OwnRequest()
-{
-    if (!m_model)
-        return;
-    OstremStatusReader& reader = *m_model->m_reader;
-    if (--reader.m_ownRequests == 0 && std::exchange(reader.m_refreshDeferred, false))
-        reader.refreshSoon();
+    if (m_readingsUnderWay > 0)
+        m_refreshDeferred = true;
+    m_refreshPublished = m_refreshesStarted + 1;
 }
 
 void OstremStatusReader::refreshSoon()
@@ -56,7 +44,7 @@ void OstremStatusReader::refreshSoon()
     // Not while the set-up or a request of this model is under way (each reads everything at its
     // end; a change announced meanwhile is read once more after it); a burst of changes is read
     // once.
-    if (m_model.isSettingUpVolmar() || m_ownRequests > 0) {
+    if (m_model.isSettingUpVolmar() || m_model.m_switchRoad->changing()) {
         m_refreshDeferred = true;
         return;
     }
@@ -69,7 +57,7 @@ void OstremStatusReader::refreshSoon()
     });
 }
 
-void OstremStatusReader::setUpEnded()
+void OstremStatusReader::readDeferredChanges()
 {
     if (std::exchange(m_refreshDeferred, false))
         refreshSoon();
@@ -144,9 +132,9 @@ void OstremStatusReader::applyReading(Reading& read)
         // A volume without a key has nothing to show: a key kept from before would unlock nothing.
         m_model.setRecoveryKey(read.key ? std::move(read.key->text) : QString());
         m_model.setIsOn(read.enabled);
-        // While the prompt the user opened with the switch is open, the switch keeps the user's
-        // value; it takes the stored one when the prompt ends.
-        if (!m_model.m_prompt->holdsSwitch())
+        // While the switch's request is under way (its prompt, its question or alert, its change
+        // of the volume), the switch keeps the user's value; it takes the stored one at the end.
+        if (!m_model.m_switchRoad->underWay())
             m_model.setOstremToggleState(read.enabled);
         // What the volume reports: a conversion under way, or finished either way.
         m_model.setMigrationStatus(migrationStatusOf(read.status));

@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace {
 
 // A request's own copy of the administrator, wiped when the last holder lets go of it.
@@ -35,67 +37,94 @@ std::shared_ptr<const Platform::DiskEncryptionCredentials> requestCredentials(
 void OstremSwitchRoad::promptThenToggleFDEByDefault(bool enable)
 {
     const quint64 departures = m_model.m_pageDepartures;
-    m_model.m_prompt->authenticate(enable ? OstremTexts::enablePromptTitle() : OstremTexts::disablePromptTitle(),
-                                   [this, enable, departures] { toggleFDEByDefault(enable, departures); },
-                                   OstremAdministratorPrompt::HoldsSwitch::yes);
+    const quint64 request = m_request = ++m_requests;
+    m_changing = false;
+    QPointer<Ostrem> self(&m_model);
+    m_model.m_prompt->authenticate(
+        enable ? OstremTexts::enablePromptTitle() : OstremTexts::disablePromptTitle(),
+        [this, enable, departures, request] { toggleFDEByDefault(enable, departures, request); },
+        [self, request] {
+            if (self)
+                self->m_switchRoad->end(request);
+        });
 }
 
-void OstremSwitchRoad::toggleFDEByDefault(bool enable, quint64 pageDepartures)
+void OstremSwitchRoad::beginChanging(quint64 request)
+{
+    if (request != m_request || m_changing)
+        return;
+    m_changing = true;
+    m_model.m_reader->ownChangeBegan();
+}
+
+void OstremSwitchRoad::end(quint64 request)
+{
+    if (request != m_request)
+        return;
+    m_request = 0;
+    const bool changed = std::exchange(m_changing, false);
+    m_model.setOstremToggleState(m_model.isOn());
+    if (changed)
+        m_model.m_reader->readDeferredChanges();
+}
+
+void OstremSwitchRoad::toggleFDEByDefault(bool enable, quint64 pageDepartures, quint64 request)
 {
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Starting to toggle to ") + Ostrem::boolText(enable);
     // A road that leaves the volume as it was puts the switch back to what is stored at once.
     if (enable == m_model.isOn()) {
         // The volume got there meanwhile, turned on or off from outside: nothing is left to do.
         m_model.logAlreadyThere();
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
         return;
     }
     if (!m_model.m_ostremManager) {
         qCCritical(lcSharedLog).noquote() << "ostremManager is nil!";
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
         return;
     }
     const auto& administrator = m_model.m_prompt->credentials();
     if (!administrator) {
         qCCritical(lcSharedLog).noquote() << "cryptoUser is nil!";
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
         return;
     }
     Credentials credentials = requestCredentials(*administrator);
     if (enable)
-        turnOn(m_model.m_ostremManager, std::move(credentials), pageDepartures);
+        turnOn(m_model.m_ostremManager, std::move(credentials), pageDepartures, request);
     else
-        turnOff(m_model.m_ostremManager, std::move(credentials));
+        turnOff(m_model.m_ostremManager, std::move(credentials), request);
 }
 
-void OstremSwitchRoad::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials)
+void OstremSwitchRoad::turnOff(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials,
+                               quint64 request)
 {
     const OstremAlert alert{OstremTexts::turnOffQuestionTitle(), OstremTexts::turnOffQuestionMessage(),
                             {OstremTexts::turnOffButton(), OstremTexts::cancelButton()}};
     QPointer<Ostrem> self(&m_model);
     const bool shown = OstremAlertPresenter::shared().beginSheet(
-        alert, m_model.window(), [self, handle, credentials](int button) {
+        alert, m_model.window(), [self, handle, credentials, request](int button) {
             if (!self)
                 return;
             if (button != 0) {
-                self->setOstremToggleState(self->isOn());
+                self->m_switchRoad->end(request);
                 return;
             }
+            self->m_switchRoad->beginChanging(request);
             self->setMigrationStatus(OstremMigrationStatus::reverting(OstremMigrationStatus::RunningStatus::running));
             self->startEncryptionStatusTimer();
-            self->m_switchRoad->disableThenDeleteKey(handle, credentials);
+            self->m_switchRoad->disableThenDeleteKey(handle, credentials, request);
         });
     if (!shown) {
         qCCritical(lcSharedLog).noquote() << "Missing window!";
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
     }
 }
 
 QCoro::Task<> OstremSwitchRoad::disableThenDeleteKey(std::shared_ptr<Platform::DiskEncryptionHandle> handle,
-                                           Credentials credentials)
+                                                     Credentials credentials, quint64 request)
 {
     QPointer<Ostrem> self(&m_model);
-    const OstremStatusReader::OwnRequest request(m_model);
     struct Outcome {
         std::optional<Platform::Error> disableError;
         std::optional<Platform::Error> deleteError;
@@ -121,22 +150,24 @@ QCoro::Task<> OstremSwitchRoad::disableThenDeleteKey(std::shared_ptr<Platform::D
     if (outcome.deleteError)
         qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to delete recovery key: ") + outcome.deleteError->description();
     co_await m_model.refreshStatus();
+    if (self)
+        end(request);
 }
 
 QCoro::Task<> OstremSwitchRoad::turnOn(std::shared_ptr<Platform::DiskEncryptionHandle> handle, Credentials credentials,
-                             quint64 pageDepartures)
+                                       quint64 pageDepartures, quint64 request)
 {
     QPointer<Ostrem> self(&m_model);
-    const OstremStatusReader::OwnRequest request(m_model);
     QFuture<QList<Platform::DiskEncryptionUser>> asking =
         QtConcurrent::run([handle] { return handle->usersWithEmptyPasswords(); });
     const QList<Platform::DiskEncryptionUser> withoutPasswords = co_await asking;
     if (!self)
         co_return;
     if (!withoutPasswords.isEmpty()) {
-        showEmptyPasswordAlert(withoutPasswords, credentials->shortName);
+        showEmptyPasswordAlert(withoutPasswords, credentials->shortName, request);
         co_return;
     }
+    beginChanging(request);
 
     struct Created {
         bool created = false;
@@ -157,7 +188,7 @@ QCoro::Task<> OstremSwitchRoad::turnOn(std::shared_ptr<Platform::DiskEncryptionH
         co_return;
     if (!created.created) {
         qCCritical(lcSharedLog).noquote() << QStringLiteral("failed to create recovery key: ") + created.error.description();
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
         co_return;
     }
 
@@ -200,26 +231,28 @@ QCoro::Task<> OstremSwitchRoad::turnOn(std::shared_ptr<Platform::DiskEncryptionH
     co_await m_model.refreshStatus();
     if (!self)
         co_return;
+    end(request);
     // Only while the page the user asked on stands: a page shown later never opens it on its own.
     m_model.setShowRecoveryKeySheet(offer && m_model.isOn() && pageDepartures == m_model.m_pageDepartures);
 }
 
-void OstremSwitchRoad::showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName)
+void OstremSwitchRoad::showEmptyPasswordAlert(const QList<Platform::DiskEncryptionUser>& users, const QString& shortName,
+                                              quint64 request)
 {
     OstremAlert alert;
     alert.messageText = OstremTexts::emptyPasswordAlertTitle();
     alert.informativeText = OstremTexts::emptyPasswordText(users, shortName);
     alert.buttons.append(OstremTexts::cancelButton());
     QPointer<Ostrem> self(&m_model);
-    const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_model.window(), [self](int button) {
+    const bool shown = OstremAlertPresenter::shared().beginSheet(alert, m_model.window(), [self, request](int button) {
         if (!self)
             return;
-        self->setOstremToggleState(self->isOn());
+        self->m_switchRoad->end(request);
         if (button == 0)
             self->refreshStatus();
     });
     if (!shown) {
         qCCritical(lcSharedLog).noquote() << "Missing window!";
-        m_model.setOstremToggleState(m_model.isOn());
+        end(request);
     }
 }
