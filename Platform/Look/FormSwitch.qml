@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Dovra.Look
 
 // The pane's switch: a track in the accent colour when on, the same on every page, with its
-// title (if it has one) after it. Its objectName and accessible name are given where it is used.
+// title (if it has one) after it, and a ring around the track while it has the keyboard's focus. Its objectName and accessible name are given where it is used.
 Switch {
     id: control
 
@@ -31,6 +31,10 @@ Switch {
             height: width
             radius: width / 2
             color: control.enabled ? Theme.switchKnob : parent.border.color
+        }
+        FocusRing {
+            shown: control.visualFocus
+            radius: height / 2
         }
     }
     contentItem: Label {
