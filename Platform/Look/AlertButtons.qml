@@ -5,7 +5,8 @@ import Dovra.Look
 // The buttons of an alert or a sheet, in the order the pane keeps everywhere, whatever order they
 // are declared or made in: help and reset on the left, then other actions, then the button that
 // declines (Cancel) and last, on the right, the default action. Buttons of one kind keep their
-// declared order; each button is as wide as its title needs.
+// declared order; each button is as wide as its title needs. `defaultButton` is the shown button
+// marked `highlighted` (the one Return presses, see Sheet), or none.
 DialogButtonBox {
     id: box
 
@@ -29,6 +30,8 @@ DialogButtonBox {
         return at >= 0 ? at : roleOrder.indexOf(DialogButtonBox.ActionRole)
     }
 
+    property Item defaultButton: null
+
     // Places the shown buttons left to right in that order, each as wide as it is.
     function arrange() {
         const buttons = []
@@ -40,6 +43,8 @@ DialogButtonBox {
                 button.widthChanged.connect(row.rearrange)
                 button.heightChanged.connect(row.rearrange)
                 button.visibleChanged.connect(row.rearrange)
+                if (button.highlightedChanged)
+                    button.highlightedChanged.connect(row.rearrange)
             }
             if (button.visible)
                 buttons.push({ item: button, declared: i })
@@ -52,6 +57,8 @@ DialogButtonBox {
             x += button.item.width + spacing
             height = Math.max(height, button.item.height)
         }
+        const marked = buttons.filter(button => button.item.highlighted === true)
+        defaultButton = marked.length > 0 ? marked[marked.length - 1].item : null
         row.implicitWidth = Math.max(0, x - spacing)
         row.implicitHeight = height
         for (const button of buttons)

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Dovra.Look
 
 // A confirmation over the page: a title, a message, Cancel and a default button that Return
-// presses. It follows `presented`; either button closes it, and `dismissed` follows (after
+// presses (Sheet). It follows `presented`; either button closes it, and `dismissed` follows (after
 // `confirmed`, for the default button), so that the model can clear its flag.
 Alert {
     id: alert
@@ -26,12 +26,5 @@ Alert {
             highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
-    }
-
-    // Return presses the default button.
-    Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: alert.opened
-        onActivated: alert.accept()
     }
 }

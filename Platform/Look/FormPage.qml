@@ -5,7 +5,8 @@ import Dovra.Look
 
 // A page of the pane: an optional icon and title, then its sections, in one column that keeps
 // the page margin from the window's edge and scrolls when it is taller than the window.
-// Sections are declared as children.
+// Sections are declared as children. A control inside that takes the keyboard's focus (Tab,
+// Shift+Tab) out of sight is scrolled into view.
 Flickable {
     id: page
 
@@ -33,6 +34,31 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar {}
+
+    // The focused item in view, with a section's spacing around it where the page has room.
+    function showFocused() {
+        const focused = page.Window.activeFocusItem
+        if (!focused || !page.interactive || !page.visible || page.height <= 0)
+            return
+        let inside = false
+        for (let item = focused.parent; item && !inside; item = item.parent)
+            inside = item === page.contentItem
+        if (!inside)
+            return
+        const top = focused.mapToItem(page.contentItem, 0, 0).y
+        const bottom = top + focused.height
+        const most = Math.max(0, page.contentHeight - page.height)
+        if (top < page.contentY)
+            page.contentY = Math.max(0, Math.min(most, top - Theme.sectionSpacing))
+        else if (bottom > page.contentY + page.height)
+            page.contentY = Math.max(0, Math.min(most, focused.height + 2 * Theme.sectionSpacing > page.height
+                                                      ? top - Theme.sectionSpacing
+                                                      : bottom - page.height + Theme.sectionSpacing))
+    }
+    Connections {
+        target: page.Window
+        function onActiveFocusItemChanged() { page.showFocused() }
+    }
 
     ColumnLayout {
         id: column

@@ -36,8 +36,17 @@ T.AbstractButton {
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)
     hoverEnabled: showsChevron
-    // A link is reached with Tab, any other row not at all.
+    // A link is reached with Tab, any other row not at all; Space, Return and Enter open it.
     focusPolicy: showsChevron ? Qt.TabFocus : Qt.NoFocus
+    Keys.onReturnPressed: (event) => row.openByKey(event)
+    Keys.onEnterPressed: (event) => row.openByKey(event)
+    // Only the row itself: a key a control in it leaves goes on up.
+    function openByKey(event) {
+        if (row.Window.activeFocusItem === row)
+            row.clicked()
+        else
+            event.accepted = false
+    }
 
     T.ToolTip.visible: hovered && tooltip !== ""
     T.ToolTip.text: tooltip
@@ -56,6 +65,10 @@ T.AbstractButton {
             anchors.left: parent.left
             anchors.leftMargin: row.hasIcon ? Theme.rowHorizontalPadding + Theme.rowIconSize + Theme.rowSpacing
                                             : Theme.separatorInset
+        }
+        FocusRing {
+            shown: row.visualFocus
+            inset: true
         }
     }
 

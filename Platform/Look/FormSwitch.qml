@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Dovra.Look
 
 // The pane's switch: a track in the accent colour when on, the same on every page, at the end of
-// its title (if it has one). Its objectName and accessible name are given where it is used.
+// its title (if it has one), and a ring around the track while it has the keyboard's focus. Its
+// objectName and accessible name are given where it is used.
 Switch {
     id: control
 
@@ -31,6 +32,10 @@ Switch {
             height: width
             radius: width / 2
             color: control.enabled ? Theme.switchKnob : parent.border.color
+        }
+        FocusRing {
+            shown: control.visualFocus
+            radius: height / 2
         }
     }
     contentItem: Label {

@@ -6,6 +6,10 @@ import Dovra.Look
 // face, corners and padding, its title (if any) in line with its body. Buttons go in `footer`
 // (AlertButtons), Cancel before the default action. It is as wide as `preferredWidth` while the
 // window has room, and never runs out of the window.
+// The keys: Return and Enter press the default button of its `footer` (AlertButtons' highlighted
+// one), whatever has the focus inside the sheet; each showing starts with the focus where the
+// first one did, not on what was focused when it last closed; when it closes, the focus goes back
+// to the control that had it before (the one that opened it).
 Dialog {
     id: sheet
 
@@ -23,12 +27,52 @@ Dialog {
     onAboutToShow: {
         const window = parent ? parent.Window.window : null
         width = window ? Theme.dialogWidth(preferredWidth, window.width) : preferredWidth
+        rememberOpener(window)
     }
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding
     topPadding: title !== "" ? Theme.sheetContentTopPadding : Theme.dialogPadding
     bottomPadding: Theme.dialogPadding / 2
     font.pixelSize: Theme.bodyFontSize
+
+    // Return and Enter press the footer's default button.
+    readonly property Item defaultButton: footer && footer.defaultButton !== undefined ? footer.defaultButton : null
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.enabled
+        onActivated: sheet.defaultButton.clicked()
+    }
+
+    // The control that had the focus when the sheet showed, and whether it showed it (focus by
+    // the keyboard): it has the focus again, drawn as it was, once the sheet has closed.
+    property Item opener: null
+    property bool openerShowedFocus: false
+    function rememberOpener(window) {
+        opener = window ? window.activeFocusItem : null
+        openerShowedFocus = opener !== null && opener.visualFocus === true
+    }
+    onClosed: {
+        if (opener && opener.visible && opener.enabled)
+            opener.forceActiveFocus(openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        opener = null
+    }
+
+    // Where the focus stood when the sheet first opened; the focus goes back there each time it
+    // opens again (one sheet may show one alert after another).
+    property Item openingFocus: null
+    onOpened: {
+        if (openingFocus) {
+            openingFocus.forceActiveFocus()
+            return
+        }
+        const focused = sheet.contentItem.Window.activeFocusItem
+        for (let item = focused; item; item = item.parent) {
+            if (item === sheet.contentItem.parent) {  // the popup's own item
+                openingFocus = focused
+                return
+            }
+        }
+    }
 
     // The pane's colours wherever the sheet is parented (an overlay takes the window's).
     Component.onCompleted: Theme.applyPalette(palette)

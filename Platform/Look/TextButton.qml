@@ -5,7 +5,8 @@ import Dovra.Look
 // A push button whose title is drawn as it stands: an "&" in a catalogue text or an app's name
 // is an ampersand, never a keyboard mnemonic, and markup is never rendered. Every button of the
 // pane has the one face: its title in the pane's ink on a light face; the default (highlighted)
-// button keeps that face and marks itself by its frame in the accent colour.
+// button keeps that face and marks itself by its frame in the accent colour. The keyboard's focus
+// draws a ring around the face, apart from it.
 Button {
     id: control
 
@@ -45,5 +46,9 @@ Button {
                       : control.prominent ? "transparent"
                       : (control.highlighted ? Theme.accent : Theme.buttonBorder)
         border.width: control.highlighted ? Theme.focusBorderWidth : 1
+        FocusRing {
+            shown: control.visualFocus
+            radius: Theme.buttonRadius + Theme.focusRingOffset
+        }
     }
 }

@@ -169,6 +169,9 @@ QtObject {
     readonly property int buttonSpacing: 8
     // The frame of a control with the keyboard's focus, or of the default button.
     readonly property int focusBorderWidth: 2
+    // How far the focus frame stands out from a button's face or a switch's track (so that a
+    // focused default button still differs from an unfocused one), and in from a row's edges.
+    readonly property int focusRingOffset: 3
     // Under a sheet's title, and above its content when it has a title.
     readonly property int sheetTitleBottomPadding: 8
     readonly property int sheetContentTopPadding: 4

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -74,4 +75,31 @@ QColor renderedInk(QQuickItem* text)
     QRgb face = 0;
     QRgb ink = 0;
     return faceAndInk(text, &face, &ink) ? QColor(ink) : QColor();
+}
+
+QImage renderedRegion(QQuickItem* item, int margin)
+{
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window)
+        return {};
+    QQuickTest::qWaitForPolish(window);
+    const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                           .adjusted(-margin, -margin, margin, margin);
+    return image.copy(QRectF(box.x() * ratio, box.y() * ratio, box.width() * ratio, box.height() * ratio).toRect());
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (distance(a.pixel(x, y), b.pixel(x, y)) >= 40)
+                ++differing;
+        }
+    }
+    return differing;
 }

@@ -15,21 +15,16 @@ Sheet {
     preferredWidth: Theme.alertWidth
     title: root.alertManager.title
     onRejected: if (root.alertManager.hasAlert) root.alertManager.pressCancel()
-    function pressDefault() {
-        if (root.alertManager.hasAlert)
-            root.alertManager.pressPrimary()
-    }
 
     // The alert takes the keys while it is up, over any sheet: Return and Enter press its default
-    // button, Escape its cancel button.
+    // button whatever has the focus in it (Sheet), Escape its cancel button; each alert of the
+    // queue opens with the focus on its message.
     focus: true
 
     // Alerts name apps: every text is drawn as it stands.
     contentItem: Label {
         objectName: "AlertMessage"
         focus: true
-        Keys.onReturnPressed: root.pressDefault()
-        Keys.onEnterPressed: root.pressDefault()
         visible: text !== ""
         text: root.alertManager.message
         textFormat: Text.PlainText

@@ -84,9 +84,13 @@ T.Page {
 
     // The stack follows the navigation path: pages past what stays are popped, the rest pushed.
     // The page on screen that goes or is covered takes the administrator prompt it asked for
-    // along, answered as cancelled.
+    // along, answered as cancelled. The control of the form that had the focus when a page went
+    // over it has it again when the form shows once more (drawn as it was: a row opened by the
+    // keyboard keeps its ring).
     function syncStack() {
         const shown = stack.currentItem
+        if (stack.depth === 1)
+            rememberOpener()
         const kept = list.syncStack()
         while (stack.depth > kept + 1)
             stack.pop(StackView.Immediate)
@@ -95,6 +99,29 @@ T.Page {
             stack.push(destinationPage, {list: list, pathIndex: i}, StackView.Immediate)
         if (shown && stack.currentItem !== shown)
             list.authenticationWindowHost.withdraw()
+        if (stack.depth === 1 && opener) {
+            if (opener.visible && opener.enabled)
+                opener.forceActiveFocus(openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+            opener = null
+        }
+    }
+    property Item opener: null
+    property bool openerShowedFocus: false
+    function rememberOpener() {
+        const focused = root.Window.activeFocusItem
+        let inForm = false
+        for (let item = focused; item && !inForm; item = item.parent)
+            inForm = item === form
+        opener = inForm ? focused : null
+        openerShowedFocus = inForm && focused.visualFocus === true
+    }
+
+    // Back by the keys: Alt+Left, the Back key, and Escape where no sheet or alert is
+    // up to take it.
+    Shortcut {
+        sequences: ["Alt+Left", "Back", "Escape"]
+        enabled: stack.depth > 1
+        onActivated: list.pop()
     }
 
     Connections {

@@ -1,13 +1,16 @@
 // Every row of the main list, clicked as a person clicks it: the rows shown and their order, each
 // row's page with its title and a first control that can be used, no script error on the way, and
-// Back to the list.
+// Back to the list. The same road by the keys alone: every stop of Tab drawn with its focus and
+// scrolled into sight, rows opened with Return, an app's row selected and removed.
 
 #include "QmlTestView.h"
 #include "RecordingHost.h"
+#include "RenderedContrast.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
 #include "Export/JSONDataExportButton.h"
+#include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
@@ -18,7 +21,9 @@
 #include "Support/PendingLoads.h"
 #include "SentivaModel.h"
 
+#include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QThreadPool>
 
@@ -40,7 +45,8 @@ constexpr int kPasswordCheck = 60000;
 // The demo machine, with the privacy layout's flag and the region set before the pane is made
 // (the list reads the region once), and the list on screen.
 struct Rows {
-    Rows(bool vyndo, Region region, const std::function<void(Simulated::SimulatedPlatform&)>& prepare = {})
+    Rows(bool vyndo, Region region, const std::function<void(Simulated::SimulatedPlatform&)>& prepare = {},
+         QSize size = QSize(720, 820))
     {
         if (prepare)
             prepare(machine.platform());
@@ -56,7 +62,7 @@ struct Rows {
         model = std::make_unique<Sentiva::Model>();
         model->setSettingsHost(&host);
         security = std::make_unique<TestSecurityItems>(model->bastraMode());
-        view.loadMainList(model.get(), &security->manager, QSize(720, 820));
+        view.loadMainList(model.get(), &security->manager, size);
     }
     ~Rows() { view.root() ? void(view.root()->setVisible(false)) : void(); }
 
@@ -68,6 +74,27 @@ struct Rows {
     QQuickItem* stack() const { return view.find(u"NavigationStack"_qs); }
     int depth() const { return stack()->property("depth").toInt(); }
     QString title() const { return view.find(u"NavigationTitle"_qs)->property("text").toString(); }
+    QQuickWindow* window() const { return view.window(); }
+    QQuickItem* focused() const { return view.window()->activeFocusItem(); }
+    // Presses Tab until the focus is on the item of that objectName; false after `most` presses.
+    bool tabTo(const QString& name, int most = 80) const
+    {
+        return tabUntil([&](const QQuickItem* item) { return item->objectName() == name; }, most);
+    }
+    // Presses Tab until the focus is on an item inside `holder`.
+    bool tabInto(const QQuickItem* holder, int most = 80) const
+    {
+        return tabUntil([&](const QQuickItem* item) { return holder->isAncestorOf(item); }, most);
+    }
+    bool tabUntil(const std::function<bool(const QQuickItem*)>& reached, int most) const
+    {
+        for (int presses = 0; presses < most; ++presses) {
+            QTest::keyClick(window(), Qt::Key_Tab);
+            if (focused() && reached(focused()))
+                return true;
+        }
+        return false;
+    }
 
     // The rows the form shows, top to bottom, the footer's button last.
     QList<QQuickItem*> shownRows() const
@@ -134,6 +161,29 @@ QQuickItem* firstControl(QQuickItem* item)
             return found;
     }
     return nullptr;
+}
+
+// Whether the whole of the item is on screen: inside the window and inside every item that clips
+// what it holds.
+bool inSight(const QQuickItem* item)
+{
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!QRectF(QPointF(), item->window()->size()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+        return false;
+    for (const QQuickItem* holder = item->parentItem(); holder; holder = holder->parentItem()) {
+        const QRectF room = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height()));
+        if (holder->clip() && !room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+            return false;
+    }
+    return true;
+}
+
+// The room around a control that its focus frame may take.
+constexpr int kFocusRoom = 6;
+
+QString describe(const QQuickItem* item)
+{
+    return item ? item->objectName() + u" ("_qs + QString::fromLatin1(item->metaObject()->className()) + u')' : u"nothing"_qs;
 }
 
 // A control a person can use: a picker shows its choice among its choices.
@@ -236,6 +286,135 @@ private slots:
             QVERIFY(f.model->navigationPath().isEmpty());
         }
         QCOMPARE(f.host.switches, QStringList());
+    }
+
+    // Tab goes round the list's controls in a window smaller than the list, from the top after a
+    // reveal has scrolled the list down: each control, once it has the focus, is wholly on screen
+    // and drawn otherwise than when the focus has gone on (read from the window's pixels), rows
+    // and buttons as much as switches, links and pickers.
+    void everyTabStopIsDrawnAndShown()
+    {
+        Rows f(true, Region::elsewhere, {}, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
+        f.model->privateRevealElement(u"Security"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toReal() > 0, 20000);
+        f.window()->requestActivate();
+
+        QList<QQuickItem*> stops;
+        QStringList faults;
+        QQuickItem* last = nullptr;
+        QImage lastFocused;
+        for (int presses = 0; presses < 100; ++presses) {
+            QTest::keyClick(f.window(), Qt::Key_Tab);
+            QQuickItem* now = f.focused();
+            if (last && last != now && inSight(last)) {
+                const int differing = differingPixels(lastFocused, renderedRegion(last, kFocusRoom));
+                if (differing < 20)
+                    faults.append(describe(last) + u": the focus is not drawn (%1 pixels differ)"_qs.arg(differing));
+            }
+            if (!now || stops.contains(now))
+                break;
+            stops.append(now);
+            last = inSight(now) ? now : nullptr;
+            if (!last)
+                faults.append(describe(now) + u": focused out of sight, at %1 in a window of %2"_qs
+                                                  .arg(now->mapToScene({}).y()).arg(f.window()->height()));
+            else
+                lastFocused = renderedRegion(now, kFocusRoom);
+        }
+        QStringList names;
+        for (const QQuickItem* stop : stops)
+            names.append(stop->objectName());
+        for (const QString& name : {u"Camera_Navigator"_qs, u"Ostrem_Navigator"_qs, u"AdvancedButton"_qs})
+            QVERIFY2(names.contains(name), qPrintable(names.join(u", "_qs)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        // Return opens a focused row as Space does.
+        QVERIFY(f.tabTo(u"Camera_Navigator"_qs));
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_COMPARE(f.depth(), 2);
+        QCOMPARE(f.title(), u"Camera"_qs);
+    }
+
+    // Back and a sheet by the keys: Alt+Left and Escape go back from a page that Return or Space
+    // opened, and Escape closes the Advanced… sheet that Space opened, its flag down as Done leaves
+    // it. Each time the focus is back on the control that opened the page or the sheet, drawn.
+    void backAndSheetsByKeys()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(u"Camera_Navigator"_qs));
+        QQuickItem* camera = f.focused();
+        const QList<std::pair<Qt::Key, QKeyCombination>> roads = {
+            {Qt::Key_Return, QKeyCombination(Qt::AltModifier, Qt::Key_Left)},
+            {Qt::Key_Space, QKeyCombination(Qt::Key_Escape)},
+        };
+        for (const auto& [open, back] : roads) {
+            QTest::keyClick(f.window(), open);
+            QTRY_COMPARE(f.depth(), 2);
+            QTest::keyClick(f.window(), back.key(), back.keyboardModifiers());
+            QTRY_COMPARE(f.depth(), 1);
+            QCOMPARE(f.focused(), camera);
+            QVERIFY(camera->property("visualFocus").toBool());
+        }
+
+        QVERIFY(f.tabTo(u"AdvancedButton"_qs));
+        QQuickItem* advanced = f.focused();
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* done = nullptr;
+        QTRY_VERIFY((done = f.view.find(u"AdvancedSheetDone"_qs)) && done->isVisible());
+        QVERIFY(f.model->showAdvancedSheet());
+        QTest::keyClick(f.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!f.model->showAdvancedSheet());
+        QTRY_COMPARE(f.focused(), advanced);
+        QVERIFY(advanced->property("visualFocus").toBool());
+        QCOMPARE(f.depth(), 1);
+    }
+
+    // An app's row of a page with a list that adds and removes apps, chosen with the keys alone:
+    // Space opens the page from its row, Tab reaches a row of the list, Down selects the next one
+    // (Space the focused one), Tab goes on to "−" and Space removes the app's record from the store.
+    void appRowSelectedAndRemovedByKeys_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("key");  // selects a row: Down the next one, Space the focused one
+        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << int(Qt::Key_Down);
+        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << int(Qt::Key_Space);
+    }
+    void appRowSelectedAndRemovedByKeys()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, list);
+        QFETCH(int, key);
+        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
+            QString error;
+            QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        const auto records = [&f] {
+            QString out;
+            return f.machine.dovractl({u"konsa"_qs, u"list"_qs}, &out) == 0 ? out.count(u'\n') : -1;
+        };
+        const qsizetype before = records();
+        QVERIFY(before > 0);
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(row));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QTRY_COMPARE(f.depth(), 2);
+        QQuickItem* rows = nullptr;
+        QTRY_VERIFY((rows = f.view.find(list)) && rows->property("count").toInt() > 0);
+        QVERIFY(f.tabInto(rows));
+        QQuickItem* remove = f.view.find(u"removeButton"_qs);
+        QVERIFY(remove && !remove->isEnabled());
+        QTest::keyClick(f.window(), Qt::Key(key));
+        QTRY_VERIFY(remove->isEnabled());
+        QVERIFY(f.tabTo(u"removeButton"_qs));
+        f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(records() < before, kPasswordCheck);
     }
 
     // The report's export button lives with its service, longer than the page: the page taken away

@@ -367,7 +367,9 @@ private slots:
     }
 
     // The quit prompt of a consent change takes the keys: Return presses its default button, which
-    // quits the running app.
+    // quits the running app, wherever Tab has put the focus inside it. The next alert of the queue,
+    // shown by the same prompt, opens with the focus where the first one did, and Return presses
+    // its default button too.
     void returnPressesTheQuitPromptsDefaultButton()
     {
         ListFixture f(true);
@@ -379,13 +381,30 @@ private slots:
         QmlTestView::click(toggle);
         QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
         QCOMPARE(drawnTexts(f.view.find(u"AlertPrimaryButton"_qs)), QStringList{u"Restart App"_qs});
-        QTest::keyClick(f.view.window(), Qt::Key_Return);
+        QQuickWindow* window = f.view.window();
+        window->requestActivate();
+        QQuickItem* opening = window->activeFocusItem();
+        QVERIFY(opening);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QVERIFY(window->activeFocusItem() != opening);
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!AlertManager::shared().hasAlert());
         QTRY_VERIFY(!f.visible(u"AlertPrimaryButton"_qs));
         const QStringList actions = Platform::actions().recorded();
         QVERIFY2(std::any_of(actions.cbegin(), actions.cend(),
                              [](const QString& a) { return a.startsWith(u"quit application com.meetly.client"_qs); }),
                  qPrintable(actions.join(u'\n')));
+
+        int primary = 0;
+        AlertManager::shared().enqueue({u"next"_qs, std::nullopt, u"Next alert"_qs, std::nullopt, std::nullopt,
+                                        [&] { ++primary; }, [] {}});
+        QTRY_VERIFY(f.visible(u"AlertPrimaryButton"_qs));
+        QTRY_COMPARE(window->activeFocusItem(), opening);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_VERIFY(!AlertManager::shared().hasAlert());
+        QCOMPARE(primary, 1);
     }
 
     void queuedAlerts()

@@ -26,6 +26,32 @@ Item {
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
+    // The keys on an app's row of the editable list, which Tab reaches as it does the row's
+    // switch: Up and Down take the focus to the selectable row above or below and select it (with
+    // Shift from the anchor on; with Control the focus moves alone), Space selects the focused
+    // row (Control toggles it, Shift extends the selection to it).
+    function rowKey(list, index, event) {
+        const modifiers = event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)
+        const step = event.key === Qt.Key_Up ? -1 : event.key === Qt.Key_Down ? 1 : 0
+        if (step !== 0) {
+            let next = index + step
+            while (next >= 0 && next < list.count && konsa.appListModel.rowAt(next).isManaged)
+                next += step
+            if (next >= 0 && next < list.count) {
+                list.positionViewAtIndex(next, ListView.Contain)
+                const row = list.itemAtIndex(next)
+                if (row)
+                    row.forceActiveFocus(Qt.TabFocusReason)
+                if (!(modifiers & Qt.ControlModifier))
+                    konsa.selectRow(next, modifiers)
+            }
+        } else if (event.key === Qt.Key_Space) {
+            konsa.selectRow(index, modifiers)
+        } else {
+            event.accepted = false
+        }
+    }
+
     PendingLoad {
         what: root.konsa.name + " page"
         active: root.layoutState === "loading"
@@ -203,6 +229,17 @@ Item {
                         width: list.width
                         first: index === 0
                         color: selected ? Theme.rowSelected : Theme.cardColor
+                        activeFocusOnTab: selectable
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: item.name
+                        Accessible.selectable: selectable
+                        Accessible.selected: selected
+                        Keys.onPressed: (event) => {
+                            if (rowBox.activeFocus)
+                                root.rowKey(list, rowBox.index, event)
+                            else
+                                event.accepted = false
+                        }
 
                         // Behind the row's controls: a click on the row itself selects it.
                         MouseArea {
@@ -215,6 +252,10 @@ Item {
                             id: rowView
                             item: rowBox.item
                             width: parent.width
+                        }
+                        FocusRing {
+                            inset: true
+                            shown: rowBox.activeFocus
                         }
                     }
                 }

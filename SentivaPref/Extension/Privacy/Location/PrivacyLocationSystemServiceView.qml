@@ -109,11 +109,10 @@ Sheet {
             onClicked: root.service.done()
         }
     }
-
-    // Return presses Done.
+    // Return presses Done (Sheet), and Escape closes the sheet as Done does.
     Shortcut {
-        sequences: ["Return", "Enter"]
-        enabled: root.opened && !loadError.visible
+        sequence: "Escape"
+        enabled: root.opened
         onActivated: root.service.done()
     }
 

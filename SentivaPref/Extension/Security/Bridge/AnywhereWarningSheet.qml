@@ -64,6 +64,8 @@ Item {
                 //: Button of the warning shown before apps from anywhere are allowed
                 //% "Cancel"
                 text: qsTrId("Cancel")
+                // The alert's first button is its default: Return cancels.
+                highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             TextButton {

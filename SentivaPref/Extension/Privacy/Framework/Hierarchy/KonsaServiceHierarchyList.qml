@@ -20,6 +20,31 @@ ColumnLayout {
 
     spacing: Theme.contentSpacing
 
+    // The keys on a row of the tree, which Tab reaches as it does the row's controls: Up and Down
+    // take the focus to the selectable row above or below and select it, Space selects the
+    // focused row, Right opens an app's group and Left closes it.
+    function rowKey(row, event) {
+        const step = event.key === Qt.Key_Up ? -1 : event.key === Qt.Key_Down ? 1 : 0
+        if (step !== 0) {
+            for (let i = row.index + step; i >= 0 && i < list.count; i += step) {
+                list.positionViewAtIndex(i, ListView.Contain)
+                const next = list.itemAtIndex(i)
+                if (next && next.selectable) {
+                    next.forceActiveFocus(Qt.TabFocusReason)
+                    rowsModel.select(i)
+                    break
+                }
+            }
+        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
+            if (row.hasChildren && row.expanded !== (event.key === Qt.Key_Right))
+                rowsModel.toggleExpanded(row.index)
+        } else if (event.key === Qt.Key_Space) {
+            rowsModel.select(row.index)
+        } else {
+            event.accepted = false
+        }
+    }
+
     KonsaServiceHierarchyListModel {
         id: rowsModel
         service: root.service
@@ -68,6 +93,17 @@ ColumnLayout {
                 width: list.width
                 implicitHeight: rowView.implicitHeight
                 color: selected ? Theme.rowSelected : "transparent"
+                activeFocusOnTab: selectable
+                Accessible.role: Accessible.TreeItem
+                Accessible.name: label
+                Accessible.selectable: selectable
+                Accessible.selected: selected
+                Keys.onPressed: (event) => {
+                    if (rowBox.activeFocus)
+                        root.rowKey(rowBox, event)
+                    else
+                        event.accepted = false
+                }
 
                 RowSeparator {  // above each app after the first
                     visible: rowBox.depth === 0 && rowBox.index > 0
@@ -109,6 +145,10 @@ ColumnLayout {
                     row: rowBox.row
                     x: rowBox.depth === 0 ? Theme.treeTopRowIndent : Theme.treeChildRowIndent
                     width: parent.width - x - Theme.treeRowEndInset
+                }
+                FocusRing {
+                    inset: true
+                    shown: rowBox.activeFocus
                 }
             }
         }

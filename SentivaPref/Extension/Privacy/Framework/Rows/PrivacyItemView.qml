@@ -176,6 +176,7 @@ Item {
     Loader {
         active: root.item.hasDetailsView
         sourceComponent: Sheet {
+            id: detailsSheet
             objectName: root.item.name + "_DetailsSheet"
             parent: Overlay.overlay
             // The sheet takes the keys (Return for its default button) once it shows.
@@ -187,6 +188,12 @@ Item {
             contentItem: Loader {
                 focus: true
                 Component.onCompleted: setSource(root.item.detailsViewSource, { model: root.item.detailsViewModel })
+            }
+            // Escape closes it as its Done does.
+            Shortcut {
+                sequence: "Escape"
+                enabled: detailsSheet.opened
+                onActivated: root.item.dismissDetails()
             }
         }
     }

@@ -119,11 +119,6 @@ Card {
         }
 
         Shortcut {
-            sequences: ["Return", "Enter"]
-            enabled: restartAlert.opened
-            onActivated: sectionState.confirm()
-        }
-        Shortcut {
             sequence: "Escape"
             enabled: restartAlert.opened
             onActivated: sectionState.cancel()

@@ -14,7 +14,8 @@ Sheet {
     property string helpUrl: ""             // the sheet's topic in the system help
 
     objectName: "AdvancedSheet"
-    closePolicy: Popup.NoAutoClose
+    // Escape dismisses it as Done does; a click outside does not.
+    closePolicy: Popup.CloseOnEscape
 
     PreferencesLock {
         id: preferencesLock

@@ -71,12 +71,6 @@ Column {
                 onClicked: errorAlert.close()
             }
         }
-        // "OK" is the default button: Return chooses it.
-        Shortcut {
-            sequences: ["Return", "Enter"]
-            enabled: errorAlert.opened
-            onActivated: errorAlert.close()
-        }
     }
 
     // ---- the restart question after a save that needs one; Return and Escape choose "Not Now" ----
@@ -111,8 +105,9 @@ Column {
                 onClicked: section.restartNow()
             }
         }
+        // Return presses the default, "Not Now" (Sheet); so does Escape.
         Shortcut {
-            sequences: ["Return", "Enter", "Escape"]
+            sequence: "Escape"
             enabled: restartQuestion.opened
             onActivated: section.restartLater()
         }
@@ -176,8 +171,9 @@ Column {
                 onClicked: section.shutDown()
             }
         }
+        // Return presses the default, "Not Now" (Sheet); so does Escape.
         Shortcut {
-            sequences: ["Return", "Enter", "Escape"]
+            sequence: "Escape"
             enabled: downgradeConfirmation.opened
             onActivated: section.keepRunning()
         }
