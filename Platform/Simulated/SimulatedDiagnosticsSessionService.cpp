@@ -46,7 +46,7 @@ void SimulatedDiagnosticsSessionService::requestSessionStatus(StatusCompletion c
             completion(unknown, error(*contents.error));
             return;
         }
-        completion(int(contents.values.value(kSessionStatusKey).toLongLong()), std::nullopt);
+        completion(int(contents.integer(kSessionStatusKey).value_or(0)), std::nullopt);
     });
 }
 
