@@ -128,7 +128,10 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
         const QVariantMap user = entry.toMap();
         if (nameOf(user) != name)
             continue;
-        return passwordMatches(user, password);
+        // A hash of another kind matches no password.
+        const QVariant hash = user.value(kPasswordHash);
+        return PasswordHashes::matches(hash.typeId() == QMetaType::QString ? hash.toString().toLatin1() : QByteArray(),
+                                       password);
     }
     return false;
 }
