@@ -53,7 +53,7 @@ void SimulatedDiagnosticsSessionService::requestSessionStatus(StatusCompletion c
 int SimulatedDiagnosticsSessionService::enhancedLoggingStatus() const
 {
     QMutexLocker lock(&m_shared->mutex);
-    return int(m_shared->file.read().values.value(kEnhancedLoggingStatusKey).toLongLong());
+    return int(m_shared->file.read().integer(kEnhancedLoggingStatusKey).value_or(0));
 }
 
 void SimulatedDiagnosticsSessionService::openApplication(int sessionStatus)
