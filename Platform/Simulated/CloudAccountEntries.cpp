@@ -23,19 +23,27 @@ QString kindOfValue(const QVariant& value)
 
 } // namespace
 
-Platform::Account toAccount(const QVariantMap& entry)
+std::optional<Platform::Account> toAccount(const QVariant& value, const QString& where)
 {
+    const std::optional<QVariantMap> entry = StoredValue::dictionary(value, where, QStringLiteral("an entry of Accounts"));
+    if (!entry)
+        return std::nullopt;
+    const auto text = [&](const QString& key) { return StoredValue::text(entry->value(key), QString(), where, key); };
     Platform::Account account;
-    account.identifier = entry.value(SimulatedCloudAccounts::kIdentifierKey).toString();
-    account.accountTypeIdentifier = entry.value(SimulatedCloudAccounts::kTypeKey).toString();
-    account.username = entry.value(SimulatedCloudAccounts::kNameKey).toString();
-    account.properties = entry.value(SimulatedCloudAccounts::kPropertiesKey).toMap();
+    account.identifier = text(SimulatedCloudAccounts::kIdentifierKey);
+    account.accountTypeIdentifier = text(SimulatedCloudAccounts::kTypeKey);
+    account.username = text(SimulatedCloudAccounts::kNameKey);
+    account.properties = StoredValue::dictionary(entry->value(SimulatedCloudAccounts::kPropertiesKey), where,
+                                                 SimulatedCloudAccounts::kPropertiesKey)
+                             .value_or(QVariantMap());
     return account;
 }
 
 QVariantList accountsOf(const QVariantMap& state)
 {
-    return state.value(SimulatedCloudAccounts::kAccountsKey).toList();
+    // A list of another kind holds no account (said where it is reported: analytics show, unnamedAccount).
+    const QVariant accounts = state.value(SimulatedCloudAccounts::kAccountsKey);
+    return StoredValue::isOfKind(accounts, StoredValue::Kind::List) ? accounts.toList() : QVariantList();
 }
 
 qsizetype indexOf(const QVariantList& accounts, const QString& key, const QString& value, bool inProperties)
@@ -82,6 +90,27 @@ std::optional<QString> accountsOfAnotherKind(const QVariantMap& state)
 qsizetype indexOfDirectoryID(const QVariantList& accounts, const QString& alternateDirectoryID)
 {
     return indexOf(accounts, QString::fromLatin1(Platform::Account::alternateDirectoryIDProperty), alternateDirectoryID, true);
+}
+
+QVariantMap userInformationOf(const QVariantMap& entry, const QString& where)
+{
+    return StoredValue::dictionary(entry.value(SimulatedCloudAccounts::kUserInformationKey), where,
+                                   SimulatedCloudAccounts::kUserInformationKey)
+        .value_or(QVariantMap());
+}
+
+qint64 securityLevelOf(const QVariantMap& entry, const QString& where)
+{
+    return StoredValue::integer(userInformationOf(entry, where).value(SimulatedCloudAccounts::kSecurityLevelKey), 0, where,
+                                SimulatedCloudAccounts::kSecurityLevelKey);
+}
+
+std::optional<QStringList> dataclassesOf(const QVariantMap& entry, const QString& where)
+{
+    const QVariant value = entry.value(SimulatedCloudAccounts::kDataclassesKey);
+    if (!value.isValid())
+        return QStringList();
+    return StoredValue::texts(value, where, SimulatedCloudAccounts::kDataclassesKey);
 }
 
 void putConfigurationValue(QVariantMap& entry, const QString& identifier, const QVariant& value)

@@ -81,8 +81,7 @@ public:
         const ServerAccount account = serverAccount(accounts, alternateDirectoryID);
         if (account.refusal)
             return {std::nullopt, account.refusal};
-        const QVariantMap information =
-            accounts.at(account.index).toMap().value(SimulatedCloudAccounts::kUserInformationKey).toMap();
+        const QVariantMap information = userInformationOf(accounts.at(account.index).toMap(), m_shared->file.path());
         Platform::AccountUserInformation answer;
         const auto flag = [&](const QString& key) -> std::optional<bool> {
             const QVariant value = information.value(key);
@@ -90,7 +89,7 @@ public:
         };
         answer.isUnderage = flag(SimulatedCloudAccounts::kUnderageKey);
         answer.isLegacyStudent = flag(SimulatedCloudAccounts::kLegacyStudentKey);
-        answer.securityLevel = information.value(SimulatedCloudAccounts::kSecurityLevelKey).toLongLong();
+        answer.securityLevel = securityLevelOf(accounts.at(account.index).toMap(), m_shared->file.path());
         return {answer, std::nullopt};
     }
 

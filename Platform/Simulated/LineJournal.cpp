@@ -8,6 +8,7 @@
 
 #include "StateFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,8 @@ namespace Simulated {
 namespace {
 
 constexpr qint64 kReadChunk = 256 * 1024;
+// How much of a journal's start a reader keeps, to know the file again.
+constexpr qint64 kHeadBytes = 256;
 
 bool fail(QString* error, const QString& reason)
 {
@@ -141,23 +144,63 @@ std::optional<QList<QByteArray>> LineJournal::readAll(QString* error) const
     return lines;
 }
 
+namespace {
+
+// The device and inode of the file at the path, when there is one (a link is not followed).
+std::optional<std::pair<quint64, quint64>> identityOf(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+} // namespace
+
 LineJournal::Reader::Reader(QString path, From from) : m_path(std::move(path))
 {
-    if (from == From::End)
+    m_identity = identityOf(m_path);
+    if (from != From::End || !m_identity)
+        return;
+    QFile file;
+    if (openForReading(m_path, &file, nullptr)) {
+        m_offset = file.size();
+        m_head = file.read(std::min(m_offset, kHeadBytes));
+    } else {
         m_offset = QFileInfo(m_path).size();
+    }
+}
+
+void LineJournal::Reader::startOver()
+{
+    m_offset = 0;
+    m_head.clear();
+    m_partial.clear();
+    m_skipping = false;
 }
 
 QList<QByteArray> LineJournal::Reader::readNew(QString* error)
 {
     QList<QByteArray> lines;
     QFile file;
-    if (!openForReading(m_path, &file, error))
+    if (!openForReading(m_path, &file, error)) {
+        // A journal that is not there now is read from its start once it is made anew.
+        if (!identityOf(m_path)) {
+            m_identity.reset();
+            startOver();
+        }
         return lines;
-    if (file.size() < m_offset) {
-        m_offset = 0;
-        m_partial.clear();
-        m_skipping = false;
     }
+    struct stat status {};
+    const std::optional<std::pair<quint64, quint64>> identity =
+        ::fstat(file.handle(), &status) == 0 ? std::optional(std::pair{quint64(status.st_dev), quint64(status.st_ino)})
+                                             : std::nullopt;
+    const auto head = [&] {
+        return file.seek(0) ? file.read(std::min<qint64>(m_offset, kHeadBytes)) : QByteArray();
+    };
+    if (identity != m_identity || file.size() < m_offset || head() != m_head)
+        startOver();
+    m_identity = identity;
     if (!file.seek(m_offset)) {
         fail(error, QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString()));
         return lines;
@@ -190,6 +233,8 @@ QList<QByteArray> LineJournal::Reader::readNew(QString* error)
             start = newline + 1;
         }
     }
+    if (m_head.size() < std::min(m_offset, kHeadBytes))
+        m_head = head();
     return lines;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace Simulated {
 
@@ -44,12 +45,18 @@ public:
 
         // The lines that were completed since the last call, in order. An unfinished last line
         // waits for its newline; a line longer than kMaxLineBytes is dropped up to its newline.
-        // A journal that became shorter was replaced and is read again from its start.
+        // A journal that became shorter, is another file than the one read before (another inode,
+        // or other first bytes), or was missing meanwhile was replaced (or made anew) and is read
+        // again from its start.
         QList<QByteArray> readNew(QString* error = nullptr);
 
     private:
+        void startOver();
+
         QString m_path;
         qint64 m_offset = 0;
+        std::optional<std::pair<quint64, quint64>> m_identity;  // device and inode of the file read
+        QByteArray m_head;  // its first bytes as read: a file made anew under a reused inode differs
         QByteArray m_partial;     // the start of a line whose newline has not arrived
         bool m_skipping = false;  // inside a line that is too long
     };

@@ -1,5 +1,7 @@
 #include "SimulatedAnalyticsEvents.h"
 
+#include "StoredValue.h"
+
 namespace Simulated {
 
 namespace {
@@ -25,9 +27,20 @@ void SimulatedAnalyticsEvents::send(const QString& event, const std::function<QV
 
 QList<SimulatedAnalyticsEvents::Event> SimulatedAnalyticsEvents::events() const
 {
+    // An event of another kind, or with a name or a payload of another kind, is left out (said).
     QList<Event> out;
-    for (const QVariant& entry : m_file.read().list(kEvents).value_or(QVariantList()))
-        out.append({entry.toMap().value(kEvent).toString(), entry.toMap().value(kPayload).toMap()});
+    const StateFile::Contents contents = m_file.read();
+    for (const QVariant& value : contents.list(kEvents).value_or(QVariantList())) {
+        const std::optional<QVariantMap> entry = StoredValue::dictionary(value, contents.path, kEvents);
+        if (!entry)
+            continue;
+        const std::optional<QString> name = StoredValue::text(entry->value(kEvent), contents.path, kEvent);
+        const std::optional<QVariantMap> payload =
+            entry->contains(kPayload) ? StoredValue::dictionary(entry->value(kPayload), contents.path, kPayload)
+                                      : std::optional(QVariantMap());
+        if (name && payload)
+            out.append({*name, *payload});
+    }
     return out;
 }
 

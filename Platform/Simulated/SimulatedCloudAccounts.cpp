@@ -84,9 +84,9 @@ Platform::AccountStore::Answer<QList<Platform::Account>> SimulatedCloudAccounts:
         return {std::nullopt, Platform::Error{QString::fromLatin1(errorDomain), unavailable, *contents.error}};
     QList<Platform::Account> accounts;
     for (const QVariant& entry : accountsOf(contents.values)) {
-        Platform::Account account = toAccount(entry.toMap());
-        if (account.accountTypeIdentifier == type.identifier)
-            accounts.append(std::move(account));
+        const std::optional<Platform::Account> account = toAccount(entry, contents.path);
+        if (account && account->accountTypeIdentifier == type.identifier)
+            accounts.append(*account);
     }
     return {accounts, std::nullopt};
 }
@@ -127,7 +127,7 @@ qint64 SimulatedCloudAccounts::securityLevel(const Platform::AuthenticationAccou
     const qsizetype index = indexOfDirectoryID(accounts, account.alternateDirectoryID);
     if (index < 0)
         return 0;
-    return accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+    return securityLevelOf(accounts.at(index).toMap(), m_shared->file.path());
 }
 
 void SimulatedCloudAccounts::authenticate(const Platform::AuthenticationContext& context, AuthenticationCallback callback)
@@ -150,8 +150,7 @@ void SimulatedCloudAccounts::authenticate(const Platform::AuthenticationContext&
             callback(std::nullopt, CloudAccountServer::noAccountError().error);
             return;
         }
-        const qint64 level =
-            accounts.at(index).toMap().value(kUserInformationKey).toMap().value(kSecurityLevelKey).toLongLong();
+        const qint64 level = securityLevelOf(accounts.at(index).toMap(), shared->file.path());
         callback(QVariantMap{{QString::fromLatin1(Platform::kAuthenticationResultKelt2), level == 4}}, std::nullopt);
     });
 }
@@ -164,19 +163,26 @@ bool SimulatedCloudAccounts::isEnabledForDataclass(const Platform::Account& acco
     const QVariantList accounts = accountsOf(*stored);
     // Found as setEnabledForDataclass finds it, so that a switch reads back what it wrote.
     const qsizetype index = indexOf(accounts, kNameKey, account.username, false);
-    return index >= 0 && accounts.at(index).toMap().value(kDataclassesKey).toStringList().contains(dataclass);
+    return index >= 0
+           && dataclassesOf(accounts.at(index).toMap(), m_shared->file.path()).value_or(QStringList()).contains(dataclass);
 }
 
 std::optional<Platform::Error> SimulatedCloudAccounts::setEnabledForDataclass(const Platform::Account& account,
                                                                               const QString& dataclass, bool enabled)
 {
-    const std::optional<QString> refused = updateEntry(account.username, [&](QVariantMap& entry) {
-        QStringList dataclasses = entry.value(kDataclassesKey).toStringList();
-        dataclasses.removeAll(dataclass);
+    std::optional<QString> ofAnotherKind;  // a list of another kind is never written over
+    std::optional<QString> refused = updateEntry(account.username, [&](QVariantMap& entry) {
+        std::optional<QStringList> dataclasses =
+            StoredValue::textsToChange(entry, m_shared->file.path(), kDataclassesKey, &ofAnotherKind);
+        if (!dataclasses)
+            return;
+        dataclasses->removeAll(dataclass);
         if (enabled)
-            dataclasses.append(dataclass);
-        entry.insert(kDataclassesKey, dataclasses);
+            dataclasses->append(dataclass);
+        entry.insert(kDataclassesKey, *dataclasses);
     });
+    if (!refused)
+        refused = ofAnotherKind;
     if (refused)
         return Platform::Error{QString::fromLatin1(errorDomain), unavailable, *refused};
     return std::nullopt;

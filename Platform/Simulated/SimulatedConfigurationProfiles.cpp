@@ -1,5 +1,7 @@
 #include "SimulatedConfigurationProfiles.h"
 
+#include "StoredValue.h"
+
 #include "Platform/NotificationCenter.h"
 
 #include <QRegularExpression>
@@ -142,11 +144,11 @@ SimulatedConfigurationProfiles::personalRecoveryKeyEscrowRedirection() const
         return answer;
     }
     const QVariantMap redirection = contents.dictionary(kRedirectionKey).value_or(QVariantMap());
-    const QString mode = redirection.value(kModeKey).toString();
-    const QString errorText = redirection.value(kErrorKey).toString();
+    const QString mode = StoredValue::text(redirection.value(kModeKey), QString(), contents.path, kModeKey);
+    const QString errorText = StoredValue::text(redirection.value(kErrorKey), QString(), contents.path, kErrorKey);
     if (mode == QLatin1String("location")) {
         answer.result = EscrowRedirection::redirected;
-        answer.location = redirection.value(kLocationKey).toString();
+        answer.location = StoredValue::text(redirection.value(kLocationKey), QString(), contents.path, kLocationKey);
     } else if (mode == QLatin1String("broken")) {
         answer.result = EscrowRedirection::redirected;
         answer.error = profileError(EscrowRedirection::redirected, errorText);
@@ -217,9 +219,15 @@ QList<SimulatedConfigurationProfiles::Escrowed> SimulatedConfigurationProfiles::
         contents = m_escrowed.read();
     }
     QList<Escrowed> out;
+    // An entry of another kind, or a location or a date of another kind, is left out (said).
     for (const QVariant& entry : contents.list(kEscrowedKey).value_or(QVariantList())) {
-        const QVariantMap map = entry.toMap();
-        out.append({map.value(kLocationKey).toString(), map.value(kDateKey).toDateTime()});
+        const std::optional<QVariantMap> map = StoredValue::dictionary(entry, contents.path, kEscrowedKey);
+        if (!map)
+            continue;
+        const std::optional<QString> location = StoredValue::text(map->value(kLocationKey), contents.path, kLocationKey);
+        const std::optional<QVariant> date = StoredValue::read(map->value(kDateKey), StoredValue::Kind::Date, contents.path, kDateKey);
+        if (location && date)
+            out.append({*location, date->toDateTime()});
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "SimulatedContactStore.h"
 
+#include "StoredValue.h"
+
 #include "MachineFile.h"
 #include "SimulatedPhoneNumbers.h"
 #include "StoreFile.h"
@@ -109,7 +111,9 @@ QString SimulatedContactStore::deviceRegion() const
     const JsonStateFile::Stamp stamp = JsonStateFile::stamp(m_machine.deviceFile());
     if (!(stamp == m_regionStamp)) {
         m_regionStamp = stamp;
-        m_region = StoreFile(m_machine.deviceFile(), StoreFile::Root::Dictionary).readOrEmpty().toMap().value(kRegionCodeKey).toString();
+        m_region = StoredValue::text(
+            StoreFile(m_machine.deviceFile(), StoreFile::Root::Dictionary).readOrEmpty().toMap().value(kRegionCodeKey),
+            QString(), m_machine.deviceFile(), kRegionCodeKey);
     }
     return m_region;
 }

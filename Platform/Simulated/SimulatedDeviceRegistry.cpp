@@ -179,7 +179,11 @@ Platform::DeviceRegistry::Status SimulatedDeviceRegistry::callScalar(Connection 
     const std::optional<QString> failure = update(kProcessorTraceClass, [&](QVariantMap& values) {
         if (!StoredValue::boolean(values.value(kRegisteredKey), false, fileOf(kProcessorTraceClass).path(), kRegisteredKey))
             return false;
-        values.insert(kRequestedKey, reserve ? values.value(kBufferSizeKey, qint64(0)).toLongLong() : qint64(0));
+        const std::optional<qint64> size =
+            StoredValue::integer(values.value(kBufferSizeKey, qint64(0)), fileOf(kProcessorTraceClass).path(), kBufferSizeKey);
+        if (!size)
+            return false;  // a size of another kind is not taken for none
+        values.insert(kRequestedKey, reserve ? *size : qint64(0));
         return true;
     });
     if (failure) {

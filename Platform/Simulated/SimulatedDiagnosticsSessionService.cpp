@@ -46,14 +46,14 @@ void SimulatedDiagnosticsSessionService::requestSessionStatus(StatusCompletion c
             completion(unknown, error(*contents.error));
             return;
         }
-        completion(int(contents.values.value(kSessionStatusKey).toLongLong()), std::nullopt);
+        completion(int(contents.integer(kSessionStatusKey).value_or(0)), std::nullopt);
     });
 }
 
 int SimulatedDiagnosticsSessionService::enhancedLoggingStatus() const
 {
     QMutexLocker lock(&m_shared->mutex);
-    return int(m_shared->file.read().values.value(kEnhancedLoggingStatusKey).toLongLong());
+    return int(m_shared->file.read().integer(kEnhancedLoggingStatusKey).value_or(0));
 }
 
 void SimulatedDiagnosticsSessionService::openApplication(int sessionStatus)

@@ -107,7 +107,7 @@ std::optional<QList<Platform::UserRecord>> SimulatedDirectoryService::listUsers(
 std::optional<Platform::UserRecord> SimulatedDirectoryService::user(uint userID, bool /*searchParentNodes*/) const
 {
     for (const QVariant& entry : readUsers()) {
-        if (entry.toMap().value(kUID).toUInt() == userID)
+        if (uidOf(entry.toMap()) == userID)
             return recordOf(entry.toMap(), m_store.path());
     }
     return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<Platform::UserRecord> SimulatedDirectoryService::user(uint userID,
 std::optional<Platform::UserRecord> SimulatedDirectoryService::user(const QString& name) const
 {
     for (const QVariant& entry : readUsers()) {
-        if (entry.toMap().value(kName).toString() == name)
+        if (nameOf(entry.toMap()) == name)
             return recordOf(entry.toMap(), m_store.path());
     }
     return std::nullopt;
@@ -126,9 +126,12 @@ bool SimulatedDirectoryService::verifyPassword(const QString& name, QByteArrayVi
 {
     for (const QVariant& entry : readUsers()) {
         const QVariantMap user = entry.toMap();
-        if (user.value(kName).toString() != name)
+        if (nameOf(user) != name)
             continue;
-        return PasswordHashes::matches(user.value(kPasswordHash).toString().toLatin1(), password);
+        // A hash of another kind matches no password.
+        const QVariant hash = user.value(kPasswordHash);
+        return PasswordHashes::matches(hash.typeId() == QMetaType::QString ? hash.toString().toLatin1() : QByteArray(),
+                                       password);
     }
     return false;
 }
@@ -158,7 +161,7 @@ QList<Platform::UserRecord> SimulatedDirectoryService::usersWithoutPassword() co
 {
     QList<Platform::UserRecord> out;
     for (const QVariant& entry : readUsers()) {
-        if (entry.toMap().value(kPasswordHash).toString().isEmpty())
+        if (passwordMatches(entry.toMap(), {}))  // no password
             out.append(recordOf(entry.toMap(), m_store.path()));
     }
     return out;
@@ -178,11 +181,11 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
         [&](QVariantList& users, QString* reason) {
             uint nextID = kFirstUserID;
             for (const QVariant& entry : std::as_const(users)) {
-                if (entry.toMap().value(kName).toString() == name) {
+                if (nameOf(entry.toMap()) == name) {
                     *reason = QStringLiteral("the user %1 already exists").arg(name);
                     return false;
                 }
-                nextID = std::max(nextID, entry.toMap().value(kUID).toUInt() + 1);
+                nextID = std::max(nextID, uidOf(entry.toMap()).value_or(0) + 1);
             }
             QStringList groups{QStringLiteral("members")};
             if (administrator)
@@ -243,7 +246,7 @@ bool SimulatedDirectoryService::updateUser(const QString& name, const std::funct
         [&](QVariantList& users, QString* reason) {
             for (QVariant& entry : users) {
                 QVariantMap user = entry.toMap();
-                if (user.value(kName).toString() != name)
+                if (nameOf(user) != name)
                     continue;
                 change(user);
                 entry = user;
@@ -288,7 +291,7 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
         return adminError(Platform::AdministrationLibrary::noSuchUser, QStringLiteral("no user is named %1").arg(name));
     if (!passwordMatches(*target, password))
         return adminError(Platform::AdministrationLibrary::denied, QStringLiteral("the user's password is wrong"));
-    const QString shortName = target->value(kName).toString();
+    const QString shortName = nameOf(*target);
     if (authorizerName) {
         const std::optional<QVariantMap> authorizer = entryNamed(users, *authorizerName);
         if (!authorizer || !accountOf(*authorizer, m_store.path()).facts.secureToken || !recordOf(*authorizer, m_store.path()).isAdministrator
@@ -297,7 +300,7 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
                               QStringLiteral("the authorizing user is not a token-holding administrator with that password"));
     } else {
         for (const QVariant& entry : users) {
-            if (entry.toMap().value(kName).toString() != shortName && accountOf(entry.toMap(), m_store.path()).facts.secureToken)
+            if (nameOf(entry.toMap()) != shortName && accountOf(entry.toMap(), m_store.path()).facts.secureToken)
                 return adminError(Platform::AdministrationLibrary::secureTokenAuthorizationRequired,
                                   QStringLiteral("a secure-token user must authorize"));
         }
@@ -337,7 +340,7 @@ int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayVie
     if (policy.requiresLetter && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
         return Admin::passwordNeedsLetter;
     QString error;
-    if (!setPassword(entry->value(kName).toString(), newPassword, &error)) {
+    if (!setPassword(nameOf(*entry), newPassword, &error)) {
         qCWarning(lcMachineState) << "cannot set the password:" << error;
         return Admin::passwordRefusedByServer;
     }
@@ -349,8 +352,8 @@ SimulatedDirectoryService::PasswordPolicy SimulatedDirectoryService::passwordPol
     const StateFile::Contents contents = m_accounts.read();
     const QVariantMap policy = contents.dictionary(kPolicy).value_or(QVariantMap());
     PasswordPolicy out;
-    out.minLength = std::max<qint64>(0, policy.value(kMinLength).toLongLong());
-    out.maxLength = std::max<qint64>(0, policy.value(kMaxLength).toLongLong());
+    out.minLength = std::max<qint64>(0, StoredValue::integer(policy.value(kMinLength), 0, m_accounts.path(), kMinLength));
+    out.maxLength = std::max<qint64>(0, StoredValue::integer(policy.value(kMaxLength), 0, m_accounts.path(), kMaxLength));
     out.requiresDigit = StoredValue::boolean(policy.value(kRequiresDigit), false, m_accounts.path(), kRequiresDigit);
     out.requiresLetter = StoredValue::boolean(policy.value(kRequiresLetter), false, m_accounts.path(), kRequiresLetter);
     return out;
@@ -440,14 +443,21 @@ std::optional<Platform::Error> SimulatedDirectoryService::setEncryptionPolicy(co
         return adminError(Platform::AdministrationLibrary::oldPasswordWrong,
                           QStringLiteral("the password of %1 is wrong").arg(found->record.name));
     QMutexLocker lock(&m_writeMutex);
-    if (const std::optional<QString> failure = m_accounts.update([&](QVariantMap& values) {
-            QStringList users = values.value(kEncryptionPolicyUsers).toStringList();
-            users.removeAll(found->record.name);
-            if (on)
-                users.append(found->record.name);
-            values.insert(kEncryptionPolicyUsers, users);
-            return true;
-        }))
+    std::optional<QString> refused;  // a list of another kind is never written over
+    std::optional<QString> failure = m_accounts.update([&](QVariantMap& values) {
+        std::optional<QStringList> users =
+            StoredValue::textsToChange(values, m_accounts.path(), kEncryptionPolicyUsers, &refused);
+        if (!users)
+            return false;
+        users->removeAll(found->record.name);
+        if (on)
+            users->append(found->record.name);
+        values.insert(kEncryptionPolicyUsers, *users);
+        return true;
+    });
+    if (!failure)
+        failure = refused;
+    if (failure)
         return adminError(Platform::AdministrationLibrary::accountStoreUnavailable, *failure);
     return std::nullopt;
 }

@@ -352,18 +352,21 @@ QVariantMap SimulatedDiskEncryptionService::conversionEntry(ConversionKind kind,
 std::optional<SimulatedDiskEncryptionService::Conversion> SimulatedDiskEncryptionService::conversionOf(
     const QVariantMap& values) const
 {
-    const QVariantMap entry = values.value(kConversionKey).toMap();
+    const QString& where = m_volume.path();
+    const QVariantMap entry =
+        StoredValue::dictionary(values.value(kConversionKey), where, kConversionKey).value_or(QVariantMap());
     if (entry.isEmpty())
         return std::nullopt;
+    const auto text = [&](const QString& key) { return StoredValue::text(entry.value(key), QString(), where, key); };
+    const auto number = [&](const QString& key) { return StoredValue::integer(entry.value(key), 0, where, key); };
     Conversion conversion;
-    conversion.kind =
-        entry.value(kKindKey).toString() == QLatin1String("decrypt") ? ConversionKind::decrypt : ConversionKind::encrypt;
-    conversion.substate = substateNamed(entry.value(kSubstateKey).toString()).value_or(Substate::pausedUnknown);
-    conversion.remainingMilliseconds = entry.value(kRemainingKey).toLongLong();
+    conversion.kind = text(kKindKey) == QLatin1String("decrypt") ? ConversionKind::decrypt : ConversionKind::encrypt;
+    conversion.substate = substateNamed(text(kSubstateKey)).value_or(Substate::pausedUnknown);
+    conversion.remainingMilliseconds = number(kRemainingKey);
     // An entry without its length counts from where it stands.
-    conversion.totalMilliseconds = std::max(entry.value(kTotalKey).toLongLong(), conversion.remainingMilliseconds);
+    conversion.totalMilliseconds = std::max(number(kTotalKey), conversion.remainingMilliseconds);
     if (conversion.substate == Substate::running)
-        conversion.remainingMilliseconds -= m_clock->now().toMSecsSinceEpoch() - entry.value(kSinceKey).toLongLong();
+        conversion.remainingMilliseconds -= m_clock->now().toMSecsSinceEpoch() - number(kSinceKey);
     if (conversion.remainingMilliseconds <= 0)
         return std::nullopt;
     return conversion;

@@ -1,5 +1,7 @@
 #include "SimulatedDiskManagement.h"
 
+#include "StoredValue.h"
+
 #include "SimulatedDirectoryService.h"
 #include "SimulatedDiskEncryptionService.h"
 #include "SimulatedFileSystemFacts.h"
@@ -138,7 +140,7 @@ private:
             return encrypt ? alreadyEncrypted : notEncrypted;
         bool failNow = false;
         m_service->state.updateOrWarn([&](QVariantMap& values) {
-            failNow = values.value(kFailNextKey).toString()
+            failNow = StoredValue::text(values.value(kFailNextKey), QString(), m_service->state.path(), kFailNextKey)
                 == (encrypt ? QLatin1String("encrypt") : QLatin1String("decrypt"));
             if (failNow)
                 values.remove(kFailNextKey);

@@ -98,10 +98,10 @@ std::optional<Platform::FileProviderService::Domains> SimulatedFileProviderServi
     const QVariantMap stored = state.dictionary(kDomainsKey).value_or(QVariantMap());
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         // Entries of another shape are left out (a name of another kind said), the others still count.
-        if (!Platform::SafeText::isValidIdentifier(it.key())
-            || !StoredValue::read(it.value(), StoredValue::Kind::Text, state.path, it.key()))
+        if (!Platform::SafeText::isValidIdentifier(it.key()))
             continue;
-        domains.insert(it.key(), Platform::FileProviderDomain{it.key(), it.value().toString()});
+        if (const std::optional<QString> name = StoredValue::text(it.value(), state.path, it.key()))
+            domains.insert(it.key(), Platform::FileProviderDomain{it.key(), *name});
     }
     return domains;
 }

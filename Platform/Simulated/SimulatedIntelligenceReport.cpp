@@ -1,4 +1,5 @@
 #include "SimulatedIntelligenceReport.h"
+#include "StoredValue.h"
 
 #include "MachineFile.h"
 
@@ -30,10 +31,9 @@ QString SimulatedIntelligenceReport::reportFile() const
 double SimulatedIntelligenceReport::duration() const
 {
     QMutexLocker lock(&m_mutex);
-    const QVariant value = m_file.read().values.value(kDurationKey);
-    bool ok = false;
-    const double seconds = value.toDouble(&ok);
-    return ok && std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
+    const double seconds =
+        StoredValue::real(m_file.read().values.value(kDurationKey), m_file.path(), kDurationKey).value_or(0);
+    return std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
 }
 
 bool SimulatedIntelligenceReport::setDuration(double seconds)

@@ -3,6 +3,8 @@
 
 #include "SimulatedKonsaService.h"
 
+#include "StoredValue.h"
+
 #include "Bundles.h"
 #include "KonsaSql.h"
 #include "SimulatedNotificationCenter.h"
@@ -56,7 +58,10 @@ std::optional<Platform::KonsaIdentity> SimulatedKonsaService::aliasFor(const Pla
         if (!path.isEmpty())
             return Platform::KonsaIdentity{path, Platform::kKonsaIdentityPath};
     } else if (subject.type == Platform::kKonsaIdentityPath) {
-        const QString id = m_workspace->bundleInfo(subject.identifier).value_or(QVariantMap()).value(Platform::Bundle::kIdentifierKey).toString();
+        const QVariant identifier =
+            m_workspace->bundleInfo(subject.identifier).value_or(QVariantMap()).value(Platform::Bundle::kIdentifierKey);
+        // An identifier of another kind names no app (it is not read as a text).
+        const QString id = StoredValue::isOfKind(identifier, StoredValue::Kind::Text) ? identifier.toString() : QString();
         if (!id.isEmpty())
             return Platform::KonsaIdentity{id, Platform::kKonsaIdentityBundleIdentifier};
     }

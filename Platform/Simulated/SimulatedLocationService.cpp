@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <limits>
 
 namespace Simulated {
 
@@ -141,9 +142,8 @@ bool SimulatedLocationService::isAuthorized(const QVariantMap& client) const
 
 int SimulatedLocationService::primaryEntityClass(const QVariantMap& client) const
 {
-    bool ok = false;
-    const int entityClass = client.value(kEntityClassKey).toInt(&ok);
-    return ok ? entityClass : 0;
+    const qint64 entityClass = StoredValue::integer(client.value(kEntityClassKey), 0, m_machine.locationFile(), kEntityClassKey);
+    return entityClass >= 0 && entityClass <= std::numeric_limits<int>::max() ? int(entityClass) : 0;
 }
 
 std::optional<QDateTime> SimulatedLocationService::lastUseDate(const QVariantMap& client) const

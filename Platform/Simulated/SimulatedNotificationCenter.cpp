@@ -25,12 +25,41 @@ SimulatedNotificationCenter::SimulatedNotificationCenter(const QString& journalP
         qCWarning(lcSharedLog).noquote() << error;
     m_reader.emplace(m_journalPath);
     m_watcher = new QFileSystemWatcher(this);
-    m_watcher->addPath(m_journalPath);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        if (!m_watcher->files().contains(m_journalPath) && QFileInfo::exists(m_journalPath))
-            m_watcher->addPath(m_journalPath);
+        watchJournal(false);
         pollJournal();
     });
+    // A journal made, replaced or removed: the file watched may be another than the one now there.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        watchJournal(true);
+        pollJournal();
+    });
+    watchJournal(false);
+}
+
+void SimulatedNotificationCenter::watchJournal(bool journalChanged)
+{
+    // The journal, and its folder for a journal that appears, is replaced or is removed; while
+    // there is no folder, the folder it would be made in.
+    const QString folder = QFileInfo(m_journalPath).path();
+    QStringList wanted;
+    if (QFileInfo::exists(m_journalPath))
+        wanted.append(m_journalPath);
+    if (QFileInfo(folder).isDir())
+        wanted.append(folder);
+    else if (const QString above = QFileInfo(folder).path(); QFileInfo(above).isDir())
+        wanted.append(above);
+    if (journalChanged && m_watcher->files().contains(m_journalPath))
+        m_watcher->removePath(m_journalPath);
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    for (const QString& path : watched) {
+        if (!wanted.contains(path))
+            m_watcher->removePath(path);
+    }
+    for (const QString& path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher->addPath(path);
+    }
 }
 
 SimulatedNotificationCenter::~SimulatedNotificationCenter() = default;

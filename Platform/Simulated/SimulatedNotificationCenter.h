@@ -56,6 +56,9 @@ private:
         Handler handler;
     };
     void deliver(const QString& name, const QVariantMap& userInfo);
+    // Watches what a change of the journal shows in: the journal, its folder or the folder above
+    // (`journalChanged`: the file at the journal's path may be another one now).
+    void watchJournal(bool journalChanged);
 
     QString m_journalPath;
     QByteArray m_instanceId;

@@ -1,5 +1,7 @@
 #include "SimulatedRecoveryKeyStore.h"
 
+#include "StoredValue.h"
+
 namespace Simulated {
 
 namespace {
@@ -11,8 +13,13 @@ const QString kKey = QStringLiteral("Key");
 
 bool matches(const QVariant& entry, const QString& volumeID, const QString& serialNumber)
 {
-    const QVariantMap map = entry.toMap();
-    return map.value(kVolumeID).toString() == volumeID && map.value(kSerial).toString() == serialNumber;
+    // Only texts match: an entry of another kind matches nothing.
+    const QVariantMap map = entry.typeId() == QMetaType::QVariantMap ? entry.toMap() : QVariantMap();
+    const auto text = [&](const QString& key) {
+        const QVariant value = map.value(key);
+        return value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
+    };
+    return text(kVolumeID) == volumeID && text(kSerial) == serialNumber;
 }
 } // namespace
 
@@ -34,7 +41,7 @@ std::optional<QString> SimulatedRecoveryKeyStore::key(const QString& volumeID, c
 {
     for (const QVariant& entry : m_file.read().list(kKeys).value_or(QVariantList())) {
         if (matches(entry, volumeID, serialNumber))
-            return entry.toMap().value(kKey).toString();
+            return StoredValue::text(entry.toMap().value(kKey), m_file.path(), kKey);  // a dictionary: matches() checked
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "SimulatedTrustCircle.h"
 
+#include "StoredValue.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -76,14 +78,18 @@ bool SimulatedTrustCircle::setSecrelleSyncEnabled(bool enabled, QString* error)
 
 bool SimulatedTrustCircle::setViewSyncing(const QString& view, bool syncing, QString* error)
 {
-    return succeeded(m_file.update([&](QVariantMap& values) {
-        QStringList views = values.value(kSyncingViewsKey).toStringList();
-        views.removeAll(view);
+    std::optional<QString> refused;  // a list of another kind is never written over
+    std::optional<QString> failure = m_file.update([&](QVariantMap& values) {
+        std::optional<QStringList> views = StoredValue::textsToChange(values, m_file.path(), kSyncingViewsKey, &refused);
+        if (!views)
+            return false;
+        views->removeAll(view);
         if (syncing)
-            views.append(view);
-        values.insert(kSyncingViewsKey, views);
+            views->append(view);
+        values.insert(kSyncingViewsKey, *views);
         return true;
-    }), error);
+    });
+    return succeeded(failure ? failure : refused, error);
 }
 
 bool SimulatedTrustCircle::setTrustedPeers(int count, QString* error)

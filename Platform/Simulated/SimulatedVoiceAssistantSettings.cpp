@@ -54,7 +54,7 @@ public:
                 completion(undetermined, SimulatedVoiceAssistantSettings::Shared::unavailable(*contents.error));
                 return;
             }
-            completion(int(contents.values.value(SimulatedVoiceAssistantSettings::kStatusKey).toLongLong()), std::nullopt);
+            completion(int(contents.integer(SimulatedVoiceAssistantSettings::kStatusKey).value_or(0)), std::nullopt);
         });
     }
 

@@ -29,7 +29,8 @@ QStringList entriesOf(Kind kind)
 
 bool holds(const QVariantMap& values, const QString& entry)
 {
-    return !values.value(entry).toString().isEmpty();
+    const QVariant value = values.value(entry);
+    return value.typeId() == QMetaType::QString && !value.toString().isEmpty();
 }
 
 void removeEntry(QVariantMap& values, const QString& entry)

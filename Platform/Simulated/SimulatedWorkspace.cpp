@@ -4,6 +4,7 @@
 
 #include "Bundles.h"
 #include "MachineFile.h"
+#include "StoredValue.h"
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
@@ -48,6 +49,53 @@ qint64 folderStamp(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// A bundle's identifier, empty when it gives none; none, with "<file>: Identifier is not a text" in
+// *error, when its information holds one of another kind.
+std::optional<QString> identifierOf(const QVariantMap& info, const QString& bundlePath, QString* error)
+{
+    const QVariant id = info.value(Platform::Bundle::kIdentifierKey);
+    if (id.isValid() && !StoredValue::isOfKind(id, StoredValue::Kind::Text)) {
+        *error = QStringLiteral("%1: %2 is not %3")
+                     .arg(Bundles::infoPlistPath(bundlePath), Platform::Bundle::kIdentifierKey,
+                          StoredValue::kindName(StoredValue::Kind::Text));
+        return std::nullopt;
+    }
+    return id.toString();
+}
+
+// The index as stored, when every value of it is of its kind: the stamp, the bundle folder by
+// identifier and the problems. None for an index of another shape: it counts as damaged.
+struct StoredIndex {
+    qint64 stamp = 0;
+    QHash<QString, QString> folders;
+    QStringList problems;
+};
+std::optional<StoredIndex> storedIndex(const QVariantMap& stored)
+{
+    const QVariant stamp = stored.value(kIndexStampKey);
+    const QVariant applications = stored.value(kIndexApplicationsKey);
+    const QVariant problems = stored.value(kIndexProblemsKey);
+    if (!StoredValue::isOfKind(stamp, StoredValue::Kind::Integer)
+        || !StoredValue::isOfKind(applications, StoredValue::Kind::Dictionary)
+        || (problems.isValid() && !StoredValue::isOfKind(problems, StoredValue::Kind::List)))
+        return std::nullopt;
+    StoredIndex index;
+    index.stamp = stamp.toLongLong();
+    const QVariantMap byIdentifier = applications.toMap();
+    index.folders.reserve(byIdentifier.size());
+    for (auto it = byIdentifier.cbegin(); it != byIdentifier.cend(); ++it) {
+        if (!StoredValue::isOfKind(it.value(), StoredValue::Kind::Text))
+            return std::nullopt;
+        index.folders.insert(it.key(), it.value().toString());
+    }
+    for (const QVariant& problem : problems.toList()) {
+        if (!StoredValue::isOfKind(problem, StoredValue::Kind::Text))
+            return std::nullopt;
+        index.problems.append(problem.toString());
+    }
+    return index;
 }
 
 // A bundle's folder name as the index holds it: a plain name under Apps/.
@@ -102,9 +150,14 @@ SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
             index.problems.append(error);
             continue;
         }
-        const QString id = info->value(Platform::Bundle::kIdentifierKey).toString();
-        if (!id.isEmpty())
-            index.paths.insert(id, path);
+        const std::optional<QString> id = identifierOf(*info, path, &error);
+        if (!id) {
+            qCWarning(lcSharedLog).noquote() << error;
+            index.problems.append(error);
+            continue;
+        }
+        if (!id->isEmpty())
+            index.paths.insert(*id, path);
     }
     return index;
 }
@@ -130,20 +183,19 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
     Index found;
     bool indexed = false;
     QString error;
+    bool damaged = false;  // an index of another shape is left as it is: every lookup reads the bundles
     if (const std::optional<QVariant> value = m_indexFile.read(&error)) {
         const QVariantMap stored = value->toMap();
-        const QVariant applications = stored.value(kIndexApplicationsKey);
-        if (applications.typeId() == QMetaType::QVariantMap && stored.value(kIndexStampKey).toLongLong() == stamp) {
+        const std::optional<StoredIndex> index = stored.isEmpty() ? std::nullopt : storedIndex(stored);
+        damaged = !stored.isEmpty() && !index;
+        if (index && index->stamp == stamp) {
             indexed = true;
-            const QVariantMap byIdentifier = applications.toMap();
-            found.paths.reserve(byIdentifier.size());
-            for (auto it = byIdentifier.cbegin(); it != byIdentifier.cend(); ++it) {
-                const QString name = it.value().toString();
-                if (isBundleFolderName(name))
-                    found.paths.insert(it.key(), folder + QLatin1Char('/') + name);
+            found.paths.reserve(index->folders.size());
+            for (auto it = index->folders.cbegin(); it != index->folders.cend(); ++it) {
+                if (isBundleFolderName(it.value()))
+                    found.paths.insert(it.key(), folder + QLatin1Char('/') + it.value());
             }
-            for (const QVariant& problem : stored.value(kIndexProblemsKey).toList())
-                found.problems.append(problem.toString());
+            found.problems = index->problems;
         }
     }
     if (!indexed) {
@@ -152,6 +204,8 @@ SimulatedWorkspace::Index SimulatedWorkspace::index() const
         found = scanApplications();
         if (!found.failure.isEmpty())
             return found;  // neither kept nor written: nothing is known of the folder
+    }
+    if (!indexed && !damaged) {
         QVariantMap applications;
         for (auto it = found.paths.cbegin(); it != found.paths.cend(); ++it)
             applications.insert(it.key(), QFileInfo(it.value()).fileName());
@@ -208,13 +262,33 @@ QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>
 
 namespace {
 
-QList<Platform::RunningApplication> runningFrom(const QVariant& value)
+// The running applications the list holds (checked to be a list of dictionaries); an entry with a
+// value of another kind is left out, logged and kept (`wrongKind`: the first such value).
+QList<Platform::RunningApplication> runningFrom(const QVariant& value, const QString& file,
+                                                std::optional<QString>* wrongKind = nullptr)
 {
+    namespace Stored = StoredValue;
     QList<Platform::RunningApplication> apps;
     for (const QVariant& v : value.toList()) {
         const QVariantMap m = v.toMap();
-        apps.append({m.value(kBundleIdentifierKey).toString(), m.value(kPidKey).toLongLong(),
-                     m.value(kPathKey).toString()});
+        const QVariant id = m.value(kBundleIdentifierKey);
+        const QVariant pid = m.value(kPidKey);
+        const QVariant path = m.value(kPathKey);
+        const auto wrong = [&](const QVariant& found, const QString& key, Stored::Kind kind) {
+            if (!found.isValid() || Stored::isOfKind(found, kind))
+                return false;
+            Stored::reportWrongKind(file, key, Stored::kindName(kind));
+            if (wrongKind && !*wrongKind)
+                *wrongKind = QStringLiteral("%1: %2 is not %3").arg(file, key, Stored::kindName(kind));
+            return true;
+        };
+        // Every key is looked at, so that each value of another kind is said.
+        const bool wrongId = wrong(id, kBundleIdentifierKey, Stored::Kind::Text);
+        const bool wrongPid = wrong(pid, kPidKey, Stored::Kind::Integer);
+        const bool wrongPath = wrong(path, kPathKey, Stored::Kind::Text);
+        if (wrongId || wrongPid || wrongPath)
+            continue;
+        apps.append({id.toString(), pid.toLongLong(), path.toString()});
     }
     return apps;
 }
@@ -237,7 +311,13 @@ bool SimulatedWorkspace::updateRunning(const std::function<bool(QList<Platform::
     QMutexLocker lock(&m_mutex);
     return m_running.update(
         [&](QVariant& value, QString* reason) {
-            QList<Platform::RunningApplication> apps = runningFrom(value);
+            // An entry of another kind would be lost or converted by writing the list back.
+            std::optional<QString> wrongKind;
+            QList<Platform::RunningApplication> apps = runningFrom(value, m_running.path(), &wrongKind);
+            if (wrongKind) {
+                *reason = *wrongKind;
+                return false;
+            }
             if (!change(apps, reason))
                 return false;
             value = runningValue(apps);
@@ -248,13 +328,13 @@ bool SimulatedWorkspace::updateRunning(const std::function<bool(QList<Platform::
 
 QList<Platform::RunningApplication> SimulatedWorkspace::allRunningApplications() const
 {
-    return runningFrom(m_running.readOrEmpty());
+    return runningFrom(m_running.readOrEmpty(), m_running.path());
 }
 
 std::optional<QList<Platform::RunningApplication>> SimulatedWorkspace::readRunningApplications(QString* error) const
 {
     const std::optional<QVariant> value = m_running.read(error);
-    return value ? std::optional(runningFrom(*value)) : std::nullopt;
+    return value ? std::optional(runningFrom(*value, m_running.path())) : std::nullopt;
 }
 
 QList<Platform::RunningApplication> SimulatedWorkspace::runningApplications(const QString& bundleIdentifier) const
@@ -304,7 +384,10 @@ bool SimulatedWorkspace::openApplication(const QString& path, QString* error)
     const std::optional<QVariantMap> info = readInfo(path, error);
     if (!info)
         return false;
-    const QString id = info->value(Platform::Bundle::kIdentifierKey).toString();
+    const std::optional<QString> identifier = identifierOf(*info, path, error);
+    if (!identifier)
+        return false;
+    const QString id = *identifier;
     const bool opened = updateRunning(
         [&](QList<Platform::RunningApplication>& apps, QString*) {
             qint64 pid = 500;
@@ -499,16 +582,16 @@ std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<N
     m_indexFile.update(
         [&](QVariant& value, QString* why) {
             QVariantMap stored = value.toMap();
-            const bool current = stored.value(kIndexApplicationsKey).typeId() == QMetaType::QVariantMap &&
-                                 stored.value(kIndexStampKey).toLongLong() == folderStamp(folder);
+            const std::optional<StoredIndex> index = storedIndex(stored);
+            const bool current = index && index->stamp == folderStamp(folder);
             if (!makeBundles(&failure) || !current) {
                 *why = QString();  // an index that no longer describes the folder is made anew by its next reader
                 return false;
             }
-            QVariantMap applications = stored.value(kIndexApplicationsKey).toMap();
+            QVariantMap applications = stored.value(kIndexApplicationsKey).toMap();  // checked: storedIndex
             QHash<QString, QString> byFolder;  // a bundle made again over an older one replaces its entry
-            for (auto it = applications.cbegin(); it != applications.cend(); ++it)
-                byFolder.insert(it.value().toString(), it.key());
+            for (auto it = index->folders.cbegin(); it != index->folders.cend(); ++it)
+                byFolder.insert(it.value(), it.key());
             for (const NewApplication& app : apps) {
                 const QString name = app.name + QStringLiteral(".app");
                 if (const QString earlier = byFolder.value(name); !earlier.isEmpty())

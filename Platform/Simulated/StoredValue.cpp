@@ -36,6 +36,8 @@ QString kindName(Kind kind)
         return QStringLiteral("a list");
     case Kind::Dictionary:
         return QStringLiteral("a dictionary");
+    case Kind::Date:
+        return QStringLiteral("a date");
     }
     return {};
 }
@@ -58,6 +60,8 @@ bool isOfKind(const QVariant& value, Kind kind)
         return kind == Kind::List;
     case QMetaType::QVariantMap:
         return kind == Kind::Dictionary;
+    case QMetaType::QDateTime:
+        return kind == Kind::Date;
     default:
         return false;
     }
@@ -89,22 +93,92 @@ std::optional<QVariant> read(const QVariant& value, Kind kind, const QString& wh
     return value;
 }
 
+namespace {
+
+// The value as T when it is of the kind (read() says any other).
+template <typename T>
+std::optional<T> readAs(const QVariant& value, Kind kind, const QString& where, const QString& key)
+{
+    const std::optional<QVariant> found = read(value, kind, where, key);
+    return found ? std::optional<T>(found->value<T>()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<bool> boolean(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<bool>(value, Kind::Boolean, where, key);
+}
+
 bool boolean(const QVariant& value, bool fallback, const QString& where, const QString& key)
 {
-    const std::optional<QVariant> found = read(value, Kind::Boolean, where, key);
-    return found ? found->toBool() : fallback;
+    return boolean(value, where, key).value_or(fallback);
+}
+
+std::optional<qint64> integer(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<qint64>(value, Kind::Integer, where, key);
 }
 
 qint64 integer(const QVariant& value, qint64 fallback, const QString& where, const QString& key)
 {
-    const std::optional<QVariant> found = read(value, Kind::Integer, where, key);
-    return found ? found->toLongLong() : fallback;
+    return integer(value, where, key).value_or(fallback);
+}
+
+std::optional<double> real(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<double>(value, Kind::Real, where, key);
+}
+
+std::optional<QString> text(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<QString>(value, Kind::Text, where, key);
 }
 
 QString text(const QVariant& value, const QString& fallback, const QString& where, const QString& key)
 {
-    const std::optional<QVariant> found = read(value, Kind::Text, where, key);
-    return found ? found->toString() : fallback;
+    return text(value, where, key).value_or(fallback);
+}
+
+std::optional<QVariantList> list(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<QVariantList>(value, Kind::List, where, key);
+}
+
+std::optional<QVariantMap> dictionary(const QVariant& value, const QString& where, const QString& key)
+{
+    return readAs<QVariantMap>(value, Kind::Dictionary, where, key);
+}
+
+std::optional<QStringList> texts(const QVariant& value, const QString& where, const QString& key)
+{
+    if (!value.isValid())
+        return std::nullopt;
+    QStringList found;
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList items = value.toList();
+        for (const QVariant& item : items) {
+            if (item.typeId() != QMetaType::QString)
+                break;
+            found.append(item.toString());
+        }
+        if (found.size() == items.size())
+            return found;
+    }
+    reportWrongKind(where, key, QStringLiteral("a list of texts"));
+    return std::nullopt;
+}
+
+std::optional<QStringList> textsToChange(const QVariantMap& values, const QString& where, const QString& key,
+                                        std::optional<QString>* refusal)
+{
+    const QVariant value = values.value(key);
+    if (!value.isValid())
+        return QStringList();
+    std::optional<QStringList> found = texts(value, where, key);
+    if (!found)
+        *refusal = QStringLiteral("cannot change %1: %2 is not a list of texts").arg(where, Platform::SafeText::escaped(key));
+    return found;
 }
 
 std::optional<Kind> preferenceKind(const QString& domain, const QString& key)
@@ -157,6 +231,7 @@ std::optional<QVariant> fromWord(const QString& word, Kind kind, QString* error)
         return QVariant(word);
     case Kind::List:
     case Kind::Dictionary:
+    case Kind::Date:
         return refuse();
     }
     return refuse();

@@ -3,7 +3,10 @@
 #include "Platform/Simulated/SimulatedExport.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -14,7 +17,7 @@ namespace Simulated::StoredValue {
 // reads as the key's default, is logged on the state log ("<file>: <key> is not a Boolean"), and
 // is kept for the machine's own tools: `dovractl` fails a verb that read one (takeWrongKind).
 
-enum class Kind { Boolean, Integer, Real, Text, List, Dictionary };
+enum class Kind { Boolean, Integer, Real, Text, List, Dictionary, Date };
 
 // "a Boolean", "an integer", …
 SENTIVA_SIMULATED_EXPORT QString kindName(Kind kind);
@@ -30,6 +33,23 @@ SENTIVA_SIMULATED_EXPORT bool boolean(const QVariant& value, bool fallback, cons
 SENTIVA_SIMULATED_EXPORT qint64 integer(const QVariant& value, qint64 fallback, const QString& where, const QString& key);
 SENTIVA_SIMULATED_EXPORT QString text(const QVariant& value, const QString& fallback, const QString& where,
                                       const QString& key);
+
+// The same without a default: none when the value is missing or (logged and kept) of another kind.
+SENTIVA_SIMULATED_EXPORT std::optional<bool> boolean(const QVariant& value, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT std::optional<qint64> integer(const QVariant& value, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT std::optional<double> real(const QVariant& value, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT std::optional<QString> text(const QVariant& value, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT std::optional<QVariantList> list(const QVariant& value, const QString& where, const QString& key);
+SENTIVA_SIMULATED_EXPORT std::optional<QVariantMap> dictionary(const QVariant& value, const QString& where,
+                                                               const QString& key);
+// A list whose every item is a text; none when it is missing or (logged and kept) anything else.
+SENTIVA_SIMULATED_EXPORT std::optional<QStringList> texts(const QVariant& value, const QString& where, const QString& key);
+
+// The list of texts under the key that a change is to edit: empty when there is none; none, with
+// "cannot change <file>: <key> is not a list of texts" in *refusal, when it is of another kind (a
+// change never writes over it).
+SENTIVA_SIMULATED_EXPORT std::optional<QStringList> textsToChange(const QVariantMap& values, const QString& where,
+                                                                  const QString& key, std::optional<QString>* refusal);
 
 // Logs and keeps a value found of the wrong kind, for reads that check a kind themselves:
 // `expected` is what the key holds ("a Boolean", "a list of texts").

@@ -5,36 +5,36 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace Simulated::UserEntries {
 
 namespace {
 
+// A text the entry holds under the key, or an empty text when it holds none or another kind
+// (for matching; what is reported is read through StoredValue).
+QString textOf(const QVariantMap& entry, const QString& key)
+{
+    const QVariant value = entry.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 // What one user's value is called in a message: "groups of morgan".
 QString userKey(const QVariantMap& entry, const QString& key)
 {
-    return QStringLiteral("%1 of %2").arg(key, entry.value(kName).toString());
+    const QString name = textOf(entry, kName);
+    return name.isEmpty() ? QStringLiteral("%1 of a user").arg(key) : QStringLiteral("%1 of %2").arg(key, name);
+}
+
+QString textOf(const QVariantMap& entry, const QString& key, const QString& where)
+{
+    return StoredValue::text(entry.value(key), QString(), where, userKey(entry, key));
 }
 
 // A user's groups, read as a list of texts: any other value (logged) is no group at all.
 QStringList groupsOf(const QVariantMap& entry, const QString& where)
 {
-    const QVariant groups = entry.value(kGroups);
-    if (!groups.isValid())
-        return {};
-    QStringList found;
-    if (groups.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& group : groups.toList()) {
-            if (group.typeId() != QMetaType::QString) {
-                found.clear();
-                break;
-            }
-            found.append(group.toString());
-        }
-        if (found.size() == groups.toList().size())
-            return found;
-    }
-    StoredValue::reportWrongKind(where, userKey(entry, kGroups), QStringLiteral("a list of texts"));
-    return {};
+    return StoredValue::texts(entry.value(kGroups), where, userKey(entry, kGroups)).value_or(QStringList());
 }
 
 // A user's flag, read as a Boolean: false when missing or (logged) of another kind.
@@ -45,19 +45,33 @@ bool flagOf(const QVariantMap& entry, const QString& key, const QString& where)
 
 } // namespace
 
+QString nameOf(const QVariantMap& entry)
+{
+    return textOf(entry, kName);
+}
+
+std::optional<uint> uidOf(const QVariantMap& entry)
+{
+    const QVariant value = entry.value(kUID);
+    if (!StoredValue::isOfKind(value, StoredValue::Kind::Integer))
+        return std::nullopt;
+    const qint64 uid = value.toLongLong();
+    return uid >= 0 && uid <= std::numeric_limits<uint>::max() ? std::optional(uint(uid)) : std::nullopt;
+}
+
 QString uuidOf(const QVariantMap& entry)
 {
     static const QRegularExpression form(QRegularExpression::anchoredPattern(
         QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
-    const QVariant value = entry.value(kUUID);
-    if (value.typeId() != QMetaType::QString || !form.match(value.toString()).hasMatch())
-        return QString();
-    return value.toString();
+    const QString text = textOf(entry, kUUID);
+    return form.match(text).hasMatch() ? text : QString();
 }
 
 Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where)
 {
-    return {entry.value(kName).toString(), entry.value(kFullName).toString(), entry.value(kUID).toUInt(),
+    StoredValue::integer(entry.value(kUID), 0, where, userKey(entry, kUID));  // another kind is said
+    textOf(entry, kUUID, where);  // a UUID of another kind is said; one of another form is none
+    return {textOf(entry, kName, where), textOf(entry, kFullName, where), uidOf(entry).value_or(0u),
             groupsOf(entry, where).contains(kAdminGroup), uuidOf(entry)};
 }
 
@@ -65,23 +79,22 @@ SimulatedDirectoryService::Account accountOf(const QVariantMap& entry, const QSt
 {
     SimulatedDirectoryService::Facts facts;
     facts.secureToken = flagOf(entry, SimulatedDirectoryService::kSecureTokenFlag, where);
-    facts.emptyPassword = entry.value(kPasswordHash).toString().isEmpty();
+    facts.emptyPassword = textOf(entry, kPasswordHash, where).isEmpty();
     facts.hidden = flagOf(entry, SimulatedDirectoryService::kHiddenFlag, where);
     facts.networkCached = flagOf(entry, SimulatedDirectoryService::kNetworkCachedFlag, where);
     facts.managed = flagOf(entry, SimulatedDirectoryService::kManagedFlag, where);
-    facts.hint = entry.value(kHint).toString();
+    facts.hint = textOf(entry, kHint, where);
     return {recordOf(entry, where), facts};
 }
 
 std::optional<QVariantMap> entryNamed(const QVariantList& users, const QString& shortOrFullName)
 {
-    for (const QVariant& entry : users) {
-        if (entry.toMap().value(kName).toString() == shortOrFullName)
-            return entry.toMap();
-    }
-    for (const QVariant& entry : users) {
-        if (entry.toMap().value(kFullName).toString() == shortOrFullName)
-            return entry.toMap();
+    // The list is checked to hold dictionaries (the store's shape check).
+    for (const QString& key : {kName, kFullName}) {
+        for (const QVariant& entry : users) {
+            if (textOf(entry.toMap(), key) == shortOrFullName)
+                return entry.toMap();
+        }
     }
     return std::nullopt;
 }
@@ -90,7 +103,7 @@ std::optional<QVariantMap> entryNamed(const QVariantList& users, const QString& 
 // without the hash's deliberately slow check: the disk-encryption users table asks it of every user.
 bool passwordMatches(const QVariantMap& entry, QByteArrayView password)
 {
-    const QByteArray hash = entry.value(kPasswordHash).toString().toLatin1();
+    const QByteArray hash = textOf(entry, kPasswordHash).toLatin1();
     if (hash.isEmpty() || password.isEmpty())
         return hash.isEmpty() && password.isEmpty();
     return PasswordHashes::matches(hash, password);

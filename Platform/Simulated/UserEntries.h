@@ -25,6 +25,10 @@ inline const QString kHint = QStringLiteral("hint");
 inline const QString kAdminGroup = QStringLiteral("admin");
 
 // A stored UUID in its standard form, else empty: the directory hands out nothing else.
+// The user's short name and id, when the entry holds them as their kinds (for matching: what is
+// reported goes through recordOf).
+QString nameOf(const QVariantMap& entry);
+std::optional<uint> uidOf(const QVariantMap& entry);
 QString uuidOf(const QVariantMap& entry);
 Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where);
 SimulatedDirectoryService::Account accountOf(const QVariantMap& entry, const QString& where);

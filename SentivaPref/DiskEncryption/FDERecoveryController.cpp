@@ -1,5 +1,7 @@
 #include "FDERecoveryController.h"
 
+#include "Support/PreferenceValue.h"
+
 #include "FDEMultiUserTableDatasource.h"
 #include "SheetForms.h"
 #include "ZVFSController.h"
@@ -187,9 +189,9 @@ void FDERecoveryController::addFDESheetView(QWidget* page, bool animate)
     if (!page || page == m_currentFDESheetView || !m_currentFDESheetViewContainer)
         return;
     const bool animated = animate && m_currentFDESheetView && m_recoveryHostSheet->isVisible()
-        && Platform::defaults()
-               .value(Platform::Defaults::kCurrentApplication, QStringLiteral("EnableFDESheetViewAnimations"))
-               .toBool();
+        && booleanFromNumber(Platform::defaults().value(Platform::Defaults::kCurrentApplication,
+                                                         QStringLiteral("EnableFDESheetViewAnimations")))
+               .value_or(false);
     m_currentFDESheetViewContainer->setCurrentWidget(page);
     if (animated) {
         auto* effect = new QGraphicsOpacityEffect(page);

@@ -1,5 +1,7 @@
 #include "FakeVolmarZVFS.h"
 
+#include "Support/PreferenceValue.h"
+
 #include "Platform/Defaults.h"
 #include "Platform/Platform.h"
 
@@ -40,8 +42,7 @@ FakeVolmarZVFS::FakeVolmarZVFS(std::shared_ptr<Platform::DiskManagementManager> 
 {
     qCInfo(lcFakeVolmarZVFS) << "--- STARTED ---";
     // A simulated conversion survives a relaunch of the pane.
-    const QVariant state = qaValue(kMigrationState);
-    if (state.isValid() && state.toLongLong() == converting)
+    if (storedInteger(qaValue(kMigrationState)) == qint64(converting))
         _startTimerIfNeeded();
 }
 
@@ -60,7 +61,7 @@ int FakeVolmarZVFS::encryptionState(const Platform::DiskReference&, bool* encryp
 {
     if (!encrypted)
         return success;
-    *encrypted = qaValue(kIsOstremEnabled).toBool();
+    *encrypted = booleanFromNumber(qaValue(kIsOstremEnabled)).value_or(false);
     qCInfo(lcFakeVolmarZVFS) << "isOstremEnabled ->" << int(*encrypted);
     return success;
 }
@@ -68,11 +69,11 @@ int FakeVolmarZVFS::encryptionState(const Platform::DiskReference&, bool* encryp
 int FakeVolmarZVFS::conversionState(const Platform::DiskReference&, quint8* type, quint8* state, bool*)
 {
     if (state) {
-        *state = quint8(qaValue(kMigrationState).toLongLong());
+        *state = quint8(storedInteger(qaValue(kMigrationState)).value_or(0));
         qCInfo(lcFakeVolmarZVFS) << "cryptoMigrationState ->" << int(*state);
     }
     if (type) {
-        *type = quint8(qaValue(kMigrationType).toLongLong());
+        *type = quint8(storedInteger(qaValue(kMigrationType)).value_or(0));
         qCInfo(lcFakeVolmarZVFS) << "cryptoMigrationType ->" << int(*type);
     }
     return success;
@@ -134,7 +135,7 @@ int FakeVolmarZVFS::timeRemaining(const Platform::DiskReference&, double* second
 
 bool FakeVolmarZVFS::_startTimerIfNeeded()
 {
-    m_timerCount = qaValue(kTimer).toLongLong();
+    m_timerCount = storedInteger(qaValue(kTimer)).value_or(0);
     if (m_timerCount < 1)
         return false;
     m_timerTickCount = m_timerCount;
@@ -152,8 +153,7 @@ void FakeVolmarZVFS::_timer()
     }
     m_timer.reset();
     setQAValue(kMigrationState, qint64(converted));
-    const QVariant type = qaValue(kMigrationType);
-    if (type.isValid() && type.toLongLong() == decrypting)
+    if (storedInteger(qaValue(kMigrationType)) == qint64(decrypting))
         setQAValue(kIsOstremEnabled, false);
     synchronizeQA();
 }

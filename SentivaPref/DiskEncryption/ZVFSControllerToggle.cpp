@@ -3,6 +3,8 @@
 
 #include "ZVFSController.h"
 
+#include "Support/PreferenceValue.h"
+
 #include "FDEMultiUserTableDatasource.h"
 #include "OstremTexts.h"
 #include "SentivaPrefDebugLog.h"
@@ -450,8 +452,9 @@ QCoro::Task<> ZVFSController::defaultTurnOn(UnlockUser user)
                 return out;
             }
             out.option = 1;
-            const QString serial = Platform::deviceFacts().fact(QStringLiteral("SerialNumber")).toString();
-            const QString displayName = Platform::deviceFacts().fact(QStringLiteral("UserAssignedDeviceName")).toString();
+            const QString serial = storedText(Platform::deviceFacts().fact(QStringLiteral("SerialNumber"))).value_or(QString());
+            const QString displayName =
+                storedText(Platform::deviceFacts().fact(QStringLiteral("UserAssignedDeviceName"))).value_or(QString());
             QString reason;
             if (!Platform::services().recoveryKeyStore->save(timeStamp(), serial, displayName, *out.key, &reason))
                 out.error = Platform::Error{QStringLiteral("RecoveryKeyStore"), -1, reason};

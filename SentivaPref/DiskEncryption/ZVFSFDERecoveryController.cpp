@@ -1,5 +1,7 @@
 #include "ZVFSFDERecoveryController.h"
 
+#include "Support/PreferenceValue.h"
+
 #include "FDEMultiUserTableDatasource.h"
 #include "OstremAlertPresenter.h"
 #include "SentivaPrefDebugLog.h"
@@ -181,7 +183,7 @@ bool ZVFSFDERecoveryController::isValidSerialNumber(const QString& serial)
 
 bool ZVFSFDERecoveryController::_hasValidSerialNumber()
 {
-    return isValidSerialNumber(Platform::deviceFacts().fact(QStringLiteral("SerialNumber")).toString());
+    return isValidSerialNumber(storedText(Platform::deviceFacts().fact(QStringLiteral("SerialNumber"))).value_or(QString()));
 }
 
 void ZVFSFDERecoveryController::storeRecovPassToggle()

@@ -153,6 +153,33 @@ private slots:
         row(u"devices/OrvaneCredentialManager.plist"_qs, u"Status"_qs, u"ok"_qs, u"credmgr show"_qs);
         row(u"intelligencereport.plist"_qs, u"Eligible"_qs, yes, u"report intelligence show"_qs);
         row(u"locationrecorder.plist"_qs, u"IntervalDays"_qs, u"180"_qs, u"location recorder show"_qs);
+        // Values once printed as a default or converted.
+        const QString accounts = u"accounts.plist"_qs;
+        row(accounts, u"Accounts"_qs, QVariantMap{{u"nimbus"_qs, true}}, u"analytics show"_qs);
+        row(accounts, u"Accounts.0"_qs, QVariantList{u"nimbus"_qs}, u"analytics show"_qs);
+        row(accounts, u"Accounts.0.Type"_qs, 5, u"analytics show"_qs);
+        row(accounts, u"Accounts.0.Properties"_qs, QVariantList{true}, u"analytics show"_qs);
+        row(accounts, u"Accounts.0.Configuration"_qs, u"on"_qs, u"analytics show"_qs);
+        row(accounts, u"Accounts.0.Configuration.com.orvane.yendo.config.privacy.nimbra.data"_qs, 1, u"analytics show"_qs);
+        row(u"assistant.plist"_qs, u"DataSharingStatus"_qs, u"1"_qs, u"analytics show"_qs, u"analytics voice-status 1"_qs);
+        row(u"location.plist"_qs, u"Clients.com.ledgerly.finance"_qs, QVariantList{true}, u"location client list"_qs);
+        row(u"location.plist"_qs, u"Clients.com.chatterly.desktop.BundlePath"_qs, 5, u"location client list"_qs);
+        row(u"location.plist"_qs, u"Clients.com.chatterly.desktop.EntityClass"_qs, u"1"_qs, u"location client list"_qs);
+        row(u"location.plist"_qs, u"Clients.com.chatterly.desktop.Whitelisted"_qs, yes, u"location client list"_qs);
+        row(u"defaults/com.orvane.locationmenu.plist"_qs, u"ShowSystemServices"_qs, u"no"_qs, u"location show"_qs);
+        row(u"intelligencereport.plist"_qs, u"Duration"_qs, u"long"_qs, u"report intelligence show"_qs);
+        for (const QString& key : {u"name"_qs, u"fullName"_qs, u"uuid"_qs, u"passwordHash"_qs})
+            row(u"users.plist"_qs, u"users.0."_qs + key, 5, u"user list"_qs);
+        row(u"users.plist"_qs, u"users.1.uid"_qs, u"3002"_qs, u"user list"_qs);
+        for (const QString& verb : {u"app list"_qs, u"app launch com.meetly.client"_qs}) {
+            row(u"running.plist"_qs, u"0.pid"_qs, u"500"_qs, verb);
+            row(u"running.plist"_qs, u"0.bundleIdentifier"_qs, 5, verb);
+        }
+        row(u"Apps/Meetly.app/About.plist"_qs, u"Identifier"_qs, 5, u"app list"_qs);
+        row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"DeviceCapabilities"_qs, QVariantList{1}, u"trace show"_qs);
+        row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"AllocatedBufferSize"_qs, u"big"_qs, u"trace show"_qs);
+        row(u"photospicker.plist"_qs, u"Presentations.0.date"_qs, u"yesterday"_qs, u"photos picker list"_qs,
+            u"photos picker add com.orvane.Notes"_qs);
     }
 
     void valueOfTheWrongKindFailsTheVerb()
@@ -197,11 +224,46 @@ private slots:
         QVariant root = QFileInfo::exists(path) ? Platform::PropertyList::readFile(path) : QVariant(QVariantMap());
         QVERIFY(put(root, keyPath));
         QVERIFY(Platform::PropertyList::writeFile(path, root));
+        const auto unchanged = MachineCopies::machineSnapshot(machine);
 
         QVERIFY2(MachineCopies::dovractl(machine, verb, &out, &err) > 0, qPrintable(out + err));
         QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
         QVERIFY2(err.contains(path) && err.contains(keyPath.last()), qPrintable(err));
         QCOMPARE(out, QString());
+        // Nothing written back over the value, nor anything else.
+        QCOMPARE(MachineCopies::machineSnapshot(machine), unchanged);
+    }
+
+    // An index of the apps holding a value of another kind is damaged: it is left as it is, and
+    // the apps are found by reading their bundles.
+    void appIndexOfAnotherShapeIsNotUsed_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("an entry a number") << u"applications"_qs
+                                           << QVariant(QVariantMap{{u"com.meetly.client"_qs, 5}});
+        QTest::newRow("the entries a list") << u"applications"_qs << QVariant(QVariantList{u"Meetly.app"_qs});
+        QTest::newRow("a problem a dictionary") << u"problems"_qs << QVariant(QVariantList{QVariantMap()});
+    }
+    void appIndexOfAnotherShapeIsNotUsed()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        const QString machine = m_copies.copyForThisRow();
+        const QString path = machine + u"/applications.plist"_qs;
+        QVariantMap index = Platform::PropertyList::readFile(path).toMap();
+        QVERIFY(index.contains(u"stamp"_qs));
+        index.insert(key, value);
+        QVERIFY(Platform::PropertyList::writeFile(path, index));
+        const QByteArray before = MachineCopies::snapshot(path);
+
+        QString out;
+        QString err;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"launch"_qs, u"com.meetly.client"_qs}, &out, &err), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"list"_qs}, &out, &err), 0);
+        QVERIFY2(out.contains(u"com.meetly.client\t"_qs + machine + u"/Apps/Meetly.app\trunning\n"_qs), qPrintable(out));
+        QCOMPARE(MachineCopies::snapshot(path), before);
     }
 
     // A machine directory the caller cannot reach is said as such, with the system's reason,

@@ -15,9 +15,14 @@
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QtConcurrent>
+
+#include <cstdio>
+
+#include <memory>
 
 using Simulated::LineJournal;
 
@@ -56,6 +61,64 @@ private slots:
         appendRaw(journal, "{\"from\":\"gone\",\"name\":\"com.orvane.test.ha");
         QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.after"_qs}), 0);
         QTRY_COMPARE(received.names, QStringList{u"com.orvane.test.after"_qs});
+    }
+
+    // A center keeps following its journal when the journal or its folder is removed and made
+    // anew by another process, when the journal is replaced, and when it started before there
+    // was any: every post made after reaches it, once.
+    void aJournalMadeAnewIsFollowed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("beforeStart");
+        QTest::newRow("journal removed") << u"remove journal"_qs << false;
+        QTest::newRow("folder removed") << u"remove folder"_qs << false;
+        QTest::newRow("journal replaced") << u"replace journal"_qs << false;
+        QTest::newRow("started without the folder") << u"remove folder"_qs << true;
+        QTest::newRow("started without the journal") << u"remove journal"_qs << true;
+    }
+    void aJournalMadeAnewIsFollowed()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, beforeStart);
+        TestMachine machine;
+        const QString folder = machine.path() + u"/notifications"_qs;
+        const QString journal = folder + u"/system.journal"_qs;
+        const auto damage = [&] {
+            if (change == u"remove journal"_qs) {
+                QVERIFY(QFile::remove(journal));
+            } else if (change == u"remove folder"_qs) {
+                QVERIFY(QDir(folder).removeRecursively());
+            } else {
+                const QString beside = folder + u"/system.journal.new"_qs;
+                QFile file(beside);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.close();
+                QVERIFY(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(journal).constData()) == 0);
+            }
+        };
+        std::unique_ptr<Simulated::SimulatedNotificationCenter> center;
+        QStringList names;
+        QObject context;
+        const auto start = [&] {
+            center = std::make_unique<Simulated::SimulatedNotificationCenter>(journal);
+            for (const QString& name : {u"com.orvane.test.one"_qs, u"com.orvane.test.two"_qs})
+                center->addObserver(name, &context, [&](const QString& n, const QVariantMap&) { names << n; });
+        };
+        if (beforeStart) {
+            damage();
+            start();
+        } else {
+            start();
+            QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.one"_qs}), 0);
+            QTRY_COMPARE(names, QStringList{u"com.orvane.test.one"_qs});
+            names.clear();
+            damage();
+        }
+
+        QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.one"_qs}), 0);
+        QTRY_COMPARE(names, QStringList{u"com.orvane.test.one"_qs});
+        QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.two"_qs}), 0);
+        QTRY_COMPARE(names, (QStringList{u"com.orvane.test.one"_qs, u"com.orvane.test.two"_qs}));
     }
 
     void anEndlessLineIsSkipped()

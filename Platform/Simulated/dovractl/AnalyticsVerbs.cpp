@@ -54,23 +54,36 @@ void show(Simulated::SimulatedPlatform& platform)
     const std::optional<QVariantMap> accounts = platform.cloudAccounts().state();
     if (!accounts)
         throw Failure(QStringLiteral("cannot read the accounts"));
+    namespace Stored = Simulated::StoredValue;
+    const QString file = platform.machine().path(QStringLiteral("accounts.plist"));
+    const QString primaryKey = QString::fromLatin1(Platform::Account::primaryAccountProperty);
     QString cloud = QStringLiteral("none");
-    for (const QVariant& value : accounts->value(Accounts::kAccountsKey).toList()) {
-        const QVariantMap entry = value.toMap();
-        const QString primaryKey = QString::fromLatin1(Platform::Account::primaryAccountProperty);
-        const bool primary = Simulated::StoredValue::boolean(entry.value(Accounts::kPropertiesKey).toMap().value(primaryKey), false,
-                                                             platform.machine().path(QStringLiteral("accounts.plist")), primaryKey);
-        if (entry.value(Accounts::kTypeKey) != QLatin1String(Platform::kAccountTypeNimbra) || !primary)
+    for (const QVariant& value : Stored::list(accounts->value(Accounts::kAccountsKey), file, Accounts::kAccountsKey)
+                                     .value_or(QVariantList())) {
+        const std::optional<QVariantMap> entry = Stored::dictionary(value, file, QStringLiteral("an entry of Accounts"));
+        if (!entry)
             continue;
-        const QVariant setting = entry.value(Accounts::kConfigurationKey).toMap().value(kNimbraAnalyticsIdentifier);
-        cloud = setting.isValid() ? setting.toString() : QStringLiteral("unset");
+        const QVariantMap properties =
+            Stored::dictionary(entry->value(Accounts::kPropertiesKey), file, Accounts::kPropertiesKey).value_or(QVariantMap());
+        const bool primary = Stored::boolean(properties.value(primaryKey), false, file, primaryKey);
+        const QString type = Stored::text(entry->value(Accounts::kTypeKey), QString(), file, Accounts::kTypeKey);
+        if (type != QLatin1String(Platform::kAccountTypeNimbra) || !primary)
+            continue;
+        const QVariantMap configuration =
+            Stored::dictionary(entry->value(Accounts::kConfigurationKey), file, Accounts::kConfigurationKey)
+                .value_or(QVariantMap());
+        cloud = Stored::text(configuration.value(kNimbraAnalyticsIdentifier), QStringLiteral("unset"), file,
+                             kNimbraAnalyticsIdentifier);
         break;
     }
+    const qint64 voiceStatus =
+        Stored::integer(assistant->value(Simulated::SimulatedVoiceAssistantSettings::kStatusKey), 0,
+                        platform.machine().path(QStringLiteral("assistant.plist")), Simulated::SimulatedVoiceAssistantSettings::kStatusKey);
 
     print(autoSubmit);
     print(appDeveloper);
     print({QStringLiteral("voice-status"),
-           QString::number(assistant->value(Simulated::SimulatedVoiceAssistantSettings::kStatusKey).toLongLong())});
+           QString::number(voiceStatus)});
     print({QStringLiteral("assistive-voice"), onOff(platform.audioDonation().isEnabled())});
     print({QStringLiteral("cloud-analytics"), cloud});
 }

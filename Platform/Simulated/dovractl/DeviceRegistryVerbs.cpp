@@ -1,5 +1,7 @@
 #include "Verbs.h"
 
+#include "../StoredValue.h"
+
 #include "../SimulatedDeviceRegistry.h"
 
 #include <limits>
@@ -65,17 +67,26 @@ void trace(Context& context, const QStringList& args)
         const std::optional<Simulated::SimulatedDeviceRegistry::TraceDevice> device = registry.traceDevice(&error);
         if (!device)
             throw Failure(error);
-        const auto value = [&](const QVariant& v) { return v.isValid() ? v.toString() : QStringLiteral("-"); };
+        // Each a whole number, "-" when there is none; one of another kind is said (the verb fails).
+        namespace Stored = Simulated::StoredValue;
+        const QString file = context.platform().machine().path(
+            QStringLiteral("devices/%1.plist").arg(Simulated::SimulatedDeviceRegistry::kProcessorTraceClass));
+        const auto value = [&](const QVariantMap& in, const QString& key) {
+            const std::optional<qint64> found = Stored::integer(in.value(key), file, key);
+            return found ? QString::number(*found) : QStringLiteral("-");
+        };
         const QVariantMap capabilities =
-            device->properties.value(Simulated::SimulatedDeviceRegistry::kCapabilitiesKey).toMap();
+            Stored::dictionary(device->properties.value(Simulated::SimulatedDeviceRegistry::kCapabilitiesKey), file,
+                               Simulated::SimulatedDeviceRegistry::kCapabilitiesKey)
+                .value_or(QVariantMap());
         print({QStringLiteral("registered"), device->registered ? QStringLiteral("on") : QStringLiteral("off")});
-        print({QStringLiteral("allocated"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kAllocatedKey))});
-        print({QStringLiteral("requested"), value(device->properties.value(Simulated::SimulatedDeviceRegistry::kRequestedKey))});
+        print({QStringLiteral("allocated"), value(device->properties, Simulated::SimulatedDeviceRegistry::kAllocatedKey)});
+        print({QStringLiteral("requested"), value(device->properties, Simulated::SimulatedDeviceRegistry::kRequestedKey)});
         print({QStringLiteral("size"), QString::number(device->bufferSize)});
         print({QStringLiteral("capabilities"),
-                          value(capabilities.value(Simulated::SimulatedDeviceRegistry::kProductionKey)),
-                          value(capabilities.value(Simulated::SimulatedDeviceRegistry::kDevelopmentKey)),
-                          value(capabilities.value(Simulated::SimulatedDeviceRegistry::kFlagsKey))});
+                          value(capabilities, Simulated::SimulatedDeviceRegistry::kProductionKey),
+                          value(capabilities, Simulated::SimulatedDeviceRegistry::kDevelopmentKey),
+                          value(capabilities, Simulated::SimulatedDeviceRegistry::kFlagsKey)});
         return;
     }
     if (sub == QLatin1String("register") && args.size() == 2) {

@@ -1,5 +1,7 @@
 #include "Verbs.h"
 
+#include "../StoredValue.h"
+
 #include "../SimulatedAdministrationLibrary.h"
 #include "../SimulatedClock.h"
 #include "../SimulatedDefaults.h"
@@ -88,28 +90,36 @@ void requireReadableState(Simulated::SimulatedPlatform& platform)
         throw Failure(QStringLiteral("cannot read %1: the client list is not a dictionary").arg(file));
 }
 
-QString orDash(const QVariant& value)
+// A text the client holds under the key, or "-" when it holds none (a value of another kind is
+// said: the verb fails).
+QString orDash(const QVariantMap& info, const QString& key, const QString& file)
 {
-    return value.typeId() == QMetaType::QString && !value.toString().isEmpty() ? value.toString() : QStringLiteral("-");
+    const QString text = Simulated::StoredValue::text(info.value(key), QString(), file, key);
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 // One client a line: key, bundle path, class, authorized or denied, bundle identifier,
 // executable, whitelisted, last use (UTC), tab-separated; "-" for what it does not have.
-void listClients(const SimulatedLocationService& service)
+void listClients(const SimulatedLocationService& service, const QString& file)
 {
+    namespace Stored = Simulated::StoredValue;
     const std::optional<QVariantMap> clients = service.clients();
     if (!clients)
         return;
     for (auto it = clients->cbegin(); it != clients->cend(); ++it) {
-        const QVariantMap info = it.value().toMap();
-        const std::optional<QDateTime> lastUse = service.lastUseDate(info);
-        const QVariant whitelisted = info.value(Platform::LocationService::kWhitelistedKey);
-        print({it.key(), orDash(info.value(Platform::LocationService::kBundlePathKey)),
-                          QString::number(service.primaryEntityClass(info)),
-                          service.isAuthorized(info) ? QStringLiteral("authorized") : QStringLiteral("denied"),
-                          orDash(info.value(Platform::LocationService::kBundleIdKey)),
-                          orDash(info.value(Platform::LocationService::kExecutableKey)),
-                          whitelisted.toDouble() != 0.0 ? QStringLiteral("whitelisted") : QStringLiteral("-"),
+        const std::optional<QVariantMap> info = Stored::dictionary(it.value(), file, it.key());
+        if (!info)
+            continue;
+        const std::optional<QDateTime> lastUse = service.lastUseDate(*info);
+        const bool whitelisted = Stored::real(info->value(Platform::LocationService::kWhitelistedKey), file,
+                                              Platform::LocationService::kWhitelistedKey)
+                                     .value_or(0.0) != 0.0;
+        print({it.key(), orDash(*info, Platform::LocationService::kBundlePathKey, file),
+                          QString::number(service.primaryEntityClass(*info)),
+                          service.isAuthorized(*info) ? QStringLiteral("authorized") : QStringLiteral("denied"),
+                          orDash(*info, Platform::LocationService::kBundleIdKey, file),
+                          orDash(*info, Platform::LocationService::kExecutableKey, file),
+                          whitelisted ? QStringLiteral("whitelisted") : QStringLiteral("-"),
                           lastUse ? lastUse->toUTC().toString(Qt::ISODate) : QStringLiteral("-")});
     }
 }
@@ -121,7 +131,7 @@ void client(Context& context, const QStringList& args)
     requireReadableState(platform);
     const QString sub = args.value(0);
     if (sub == QLatin1String("list") && args.size() == 1) {
-        listClients(service);
+        listClients(service, platform.machine().locationFile());
         return;
     }
     bool ok = false;
@@ -160,7 +170,14 @@ void location(Context& context, const QStringList& args)
             throw Failure(error);
         const std::optional<QVariantMap> clients = service.clients();
         print({QStringLiteral("enabled"), onOff(service.locationServicesEnabled())});
-        print({QStringLiteral("menubar"), show->isValid() ? onOff(show->toBool()) : QStringLiteral("unset")});
+        // A Boolean, or a number taken as one; anything else is said (the verb fails).
+        QString menubar = QStringLiteral("unset");
+        if (Simulated::StoredValue::isOfKind(*show, Simulated::StoredValue::Kind::Real))
+            menubar = onOff(show->toDouble() != 0.0);
+        else if (const std::optional<QVariant> on = platform.defaults().typedValue(
+                     kLocationMenuDomain, kShowSystemServices, Simulated::StoredValue::Kind::Boolean))
+            menubar = onOff(on->toBool());
+        print({QStringLiteral("menubar"), menubar});
         print({QStringLiteral("clients"), QString::number(clients ? clients->size() : 0)});
         return;
     }

@@ -56,7 +56,7 @@ QString shown(const QVariant& value)
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("options") : QStringLiteral("-");
     default:
-        return value.toString();
+        return value.toString();  // a text: read as one (StoredValue)
     }
 }
 
@@ -70,7 +70,7 @@ void list(const Simulated::SimulatedPhotoLibrary& photos)
         const auto typed = [&](const QString& key, Kind kind) {
             return shown(Simulated::StoredValue::read(entry.value(key), kind, photos.stateFile(), key).value_or(QVariant()));
         };
-        print({typed(PhotoLibrary::kPickerClientKey, Kind::Text), shown(entry.value(PhotoLibrary::kPickerDateKey)),
+        print({typed(PhotoLibrary::kPickerClientKey, Kind::Text), typed(PhotoLibrary::kPickerDateKey, Kind::Date),
                typed(PhotoLibrary::kPickerUsesOptionsKey, Kind::Boolean)});
     }
 }

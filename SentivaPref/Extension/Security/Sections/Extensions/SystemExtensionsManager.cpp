@@ -1,5 +1,7 @@
 #include "SystemExtensionsManager.h"
 
+#include "Support/PreferenceValue.h"
+
 #include "SystemExtensionsLogFormat.h"
 
 #include "Support/FeatureFlags.h"
@@ -29,7 +31,7 @@ const QString kKernelExtensionBlocked = QStringLiteral("com.orvane.policyd.kerne
 
 bool mockExtensionsRequested()
 {
-    return Platform::defaults().value(standardDefaultsDomain(), kMockExtensionsKey).toBool();
+    return booleanFromNumber(Platform::defaults().value(standardDefaultsDomain(), kMockExtensionsKey)).value_or(false);
 }
 
 } // namespace

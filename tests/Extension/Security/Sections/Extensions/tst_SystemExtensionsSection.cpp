@@ -213,6 +213,27 @@ private slots:
         QCOMPARE(f.openPopups(), QStringList());
     }
 
+    // The test extensions are shown only for a stored Boolean true: a text ("no", "yes") or a
+    // number is of another kind and reads as unset.
+    void testExtensionsOnlyForATrueBoolean_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("shown");
+        const QStringList set{u"pref"_qs, u"set"_qs, u"com.orvane.preference.security"_qs, u"MockExtensions"_qs};
+        QTest::newRow("the text no") << set + QStringList{u"no"_qs} << false;
+        QTest::newRow("the text yes") << set + QStringList{u"yes"_qs} << false;
+        QTest::newRow("Boolean false") << set + QStringList{u"false"_qs, u"--type"_qs, u"bool"_qs} << false;
+        QTest::newRow("Boolean true") << set + QStringList{u"true"_qs, u"--type"_qs, u"bool"_qs} << true;
+    }
+    void testExtensionsOnlyForATrueBoolean()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(bool, shown);
+        SectionFixture f({}, [&](TestMachine& machine) { QCOMPARE(machine.dovractl(stored), 0); });
+        QCOMPARE(f.text(u"SystemExtensionsText"_qs),
+                 shown ? u"Some system software requires your attention before it can be used."_qs : QString());
+    }
+
     // A kernel extension blocked while the pane runs: "Allow" prompts and saves; with a restart
     // needed the question follows and "Restart" restarts.
     void allowWhileThePaneRuns_data()
