@@ -229,14 +229,14 @@ private slots:
             }
             if (sheet == Sheet::ownerPrompt) {
                 QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
-                QVERIFY2(p.intelligenceReport().setEligible(true, &error), qPrintable(error));
+                QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
+                         qPrintable(error));
             }
             if (sheet == Sheet::reportSaveSheet) {
-                // The owner authenticates as the report page shows, both times.
+                // The owner authenticates when the export asks.
                 QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
                 QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
                          qPrintable(error));
-                p.prompts().answerNextPrompt(QString(), kAdminPassword);
                 p.prompts().answerNextPrompt(QString(), kAdminPassword);
             }
         });
@@ -295,8 +295,9 @@ private slots:
             QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
             break;
         case Sheet::reportSaveSheet:
-            QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"ExportButton"_qs)->isEnabled(), 60000);  // the owner's password checked
-            QVERIFY(f.open(u"ExportButton"_qs, u"ExportSaveName"_qs));
+            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+            f.click(u"ExportButton"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"ExportSaveName"_qs), 60000);  // once the owner's password is checked
             break;
         case Sheet::advancedPrompt:
             QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
@@ -304,7 +305,9 @@ private slots:
             f.click(u"PreferenceLock_Toggle"_qs);
             QTRY_VERIFY(f.promptShown());
             break;
-        case Sheet::ownerPrompt:
+        case Sheet::ownerPrompt:  // the export asks the owner first
+            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+            f.click(u"ExportButton"_qs);
             QTRY_VERIFY(PaneFixture::windowsUp() > 0);
             break;
         case Sheet::ostremPrompt:
@@ -334,8 +337,6 @@ private slots:
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
         QTRY_COMPARE(PaneFixture::windowsUp(), 0);
-        if (sheet == Sheet::ownerPrompt)  // the page shown again asks anew
-            f.machine.platform().prompts().answerNextPrompt(QString(), kAdminPassword);
         QVERIFY(f.reveal(key, item));
         QTest::qWait(50);  // a page that would open a sheet by itself has had its turn
         QCOMPARE(f.overlaid(), 0);
