@@ -5,8 +5,8 @@ import Dovra.Look
 // The buttons of an alert or a sheet, in the order the pane keeps everywhere, whatever order they
 // are declared or made in: help and reset on the left, then other actions, then the button that
 // declines (Cancel) and last, on the right, the default action. Buttons of one kind keep their
-// declared order; each button is as wide as its title needs. `defaultButton` is the shown button
-// marked `highlighted` (the one Return presses, see Sheet), or none.
+// declared order; each button is as wide as its title needs. `defaultButton` is the button marked
+// `highlighted` (the one Return presses while it is shown, see Sheet), or none.
 DialogButtonBox {
     id: box
 
@@ -35,8 +35,11 @@ DialogButtonBox {
     // Places the shown buttons left to right in that order, each as wide as it is.
     function arrange() {
         const buttons = []
+        let marked = null
         for (let i = 0; i < row.children.length; ++i) {
             const button = row.children[i]
+            if (button.highlighted === true)
+                marked = button
             if (watched.indexOf(button) < 0) {
                 watched.push(button)
                 button.implicitWidthChanged.connect(row.rearrange)
@@ -49,6 +52,7 @@ DialogButtonBox {
             if (button.visible)
                 buttons.push({ item: button, declared: i })
         }
+        defaultButton = marked
         buttons.sort((a, b) => rank(a.item) - rank(b.item) || a.declared - b.declared)
         let x = 0
         let height = 0
@@ -57,8 +61,6 @@ DialogButtonBox {
             x += button.item.width + spacing
             height = Math.max(height, button.item.height)
         }
-        const marked = buttons.filter(button => button.item.highlighted === true)
-        defaultButton = marked.length > 0 ? marked[marked.length - 1].item : null
         row.implicitWidth = Math.max(0, x - spacing)
         row.implicitHeight = height
         for (const button of buttons)

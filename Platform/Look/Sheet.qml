@@ -39,7 +39,7 @@ Dialog {
     readonly property Item defaultButton: footer && footer.defaultButton !== undefined ? footer.defaultButton : null
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.enabled
+        enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.visible && sheet.defaultButton.enabled
         onActivated: sheet.defaultButton.clicked()
     }
 
