@@ -1,5 +1,6 @@
 #include "Machine.h"
 
+#include "LineJournal.h"
 #include "MachineFile.h"
 #include "StoreFile.h"
 
@@ -58,6 +59,11 @@ bool Machine::create(QString* error) const
 {
     for (const QString& sub : {defaultsDir(), managedDir(), applicationsDir(), notificationsDir()}) {
         if (!MachineFile::makeFolders(sub, error))
+            return false;
+    }
+    // A new machine has its journals; opening one later makes none that went missing.
+    for (const QString& journal : {systemJournal(), distributedJournal()}) {
+        if (!LineJournal(journal).create(error))
             return false;
     }
     // The machine holds password hashes and the consent records: its owner's alone.

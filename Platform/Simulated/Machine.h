@@ -30,6 +30,9 @@ public:
     QString applicationIndexFile() const { return path(QStringLiteral("applications.plist")); }
     QString actionsFile() const { return path(QStringLiteral("actions.log")); }
     QString notificationsDir() const { return path(QStringLiteral("notifications")); }
+    // The journals of the system-wide and the distributed notification centers.
+    QString systemJournal() const { return notificationsDir() + QStringLiteral("/system.journal"); }
+    QString distributedJournal() const { return notificationsDir() + QStringLiteral("/distributed.journal"); }
     QString konsaDatabase() const { return path(QStringLiteral("konsa.db")); }
     QString usersFile() const { return path(QStringLiteral("users.plist")); }
     QString locationFile() const { return path(QStringLiteral("location.plist")); }

@@ -20,9 +20,8 @@ SimulatedNotificationCenter::SimulatedNotificationCenter(const QString& journalP
 {
     if (m_journalPath.isEmpty())
         return;
-    QString error;
-    if (!LineJournal(m_journalPath).create(&error))
-        qCWarning(lcSharedLog).noquote() << error;
+    // Opening changes nothing: a missing journal is made by the first post, and followed from
+    // its start once it appears.
     m_reader.emplace(m_journalPath);
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {

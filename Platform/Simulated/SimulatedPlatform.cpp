@@ -104,9 +104,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     , m_integrityProtection(std::make_shared<SimulatedIntegrityProtection>(m_machine))
 {
     // Opening a machine changes nothing in it: only seeding makes its folders and sets its mode.
-    m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/system.journal"));
+    m_systemCenter = std::make_shared<SimulatedNotificationCenter>(m_machine.systemJournal());
     m_distributedCenter =
-        std::make_shared<SimulatedNotificationCenter>(m_machine.notificationsDir() + QStringLiteral("/distributed.journal"));
+        std::make_shared<SimulatedNotificationCenter>(m_machine.distributedJournal());
     m_localCenter = std::make_shared<SimulatedNotificationCenter>();
     m_directory->setSystemCenter(m_systemCenter);
     m_volumeRecovery->setAnnouncer([center = std::weak_ptr<SimulatedNotificationCenter>(m_systemCenter)] {

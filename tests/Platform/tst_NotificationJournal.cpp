@@ -107,6 +107,7 @@ private slots:
         if (beforeStart) {
             damage();
             start();
+            QVERIFY2(!QFileInfo::exists(journal), "following a machine's posts makes no journal");
         } else {
             start();
             QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.one"_qs}), 0);
