@@ -37,7 +37,9 @@ Dialog {
 
     // Return and Enter press the footer's default button.
     readonly property Item defaultButton: footer && footer.defaultButton !== undefined ? footer.defaultButton : null
-    Shortcut {
+    // Held as a property, not as a child: a child would join the sheet's content, where it keeps
+    // an alert declared inside the sheet from finding the window to open in.
+    readonly property Shortcut defaultKeys: Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.visible && sheet.defaultButton.enabled
         onActivated: sheet.defaultButton.clicked()

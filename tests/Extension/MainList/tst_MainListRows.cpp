@@ -439,7 +439,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((exportButton = f.view.find(u"ExportButton"_qs)) && exportButton->isEnabled(),
                                  kPasswordCheck);
         QmlTestView::click(exportButton);
-        QObject* dialog = f.view.root()->findChild<QObject*>(u"ExportFileDialog"_qs);
+        QObject* dialog = f.view.root()->findChild<QObject*>(u"ExportSaveSheet"_qs);
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY(report->exportButton()->busy());
