@@ -75,7 +75,7 @@ Sheet {
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
             }
-            TextField {
+            FormTextField {
                 id: name
                 objectName: "ExportSaveName"
                 Accessible.name: objectName
