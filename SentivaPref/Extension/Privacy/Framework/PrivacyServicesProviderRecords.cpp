@@ -3,6 +3,7 @@
 #include "PrivacyServicesProvider.h"
 
 #include "KonsaServiceIDs.h"
+#include "Support/FreedMemory.h"
 #include "Support/LocalizedFormat.h"
 #include "Support/LogWriter.h"
 #include "Support/Logging.h"
@@ -283,6 +284,8 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                         self->setReadingRecords(false);
                     }
                     finished->finish();
+                    // The batches and the reading's tables are freed by now.
+                    FreedMemory::releaseSoon();
                 },
                 Qt::QueuedConnection);
         });
