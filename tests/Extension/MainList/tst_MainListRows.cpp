@@ -8,6 +8,7 @@
 #include "RenderedContrast.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
+#include "TestShards.h"
 
 #include "Export/JSONDataExportButton.h"
 #include "Platform/Platform.h"
@@ -148,16 +149,19 @@ struct Rows {
 
 // The first control of a page that takes input, depth first: a button, switch, picker or field
 // that is drawn and enabled (a row a profile manages is shown disabled, on purpose).
-QQuickItem* firstControl(QQuickItem* item)
+// With `actionsOnly`, a row without a chevron, which only shows a value, is no control: the
+// control is the one it holds, if any.
+QQuickItem* firstControl(QQuickItem* item, bool actionsOnly = false)
 {
     if (!item->isVisible() || !item->isEnabled())
         return nullptr;
-    const bool control = item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox")
+    const bool plainRow = actionsOnly && item->property("showsChevron").isValid() && !item->property("showsChevron").toBool();
+    const bool control = (item->inherits("QQuickAbstractButton") && !plainRow) || item->inherits("QQuickComboBox")
                          || item->inherits("QQuickTextInput") || item->inherits("QQuickSpinBox");
     if (control && item->width() > 0 && item->height() > 0)
         return item;
     for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = firstControl(child))
+        if (QQuickItem* found = firstControl(child, actionsOnly))
             return found;
     }
     return nullptr;
@@ -192,6 +196,36 @@ bool usable(const QQuickItem* control)
     if (control->inherits("QQuickComboBox"))
         return control->property("count").toInt() > 0 && !control->property("displayText").toString().isEmpty();
     return true;
+}
+
+// Presses Tab round the window's controls until the focus comes back to one it was on (or
+// leaves every control), and returns the stops in order. Each stop, once it has the focus, must
+// be wholly on screen and drawn otherwise than once the focus has gone on (read from the pixels);
+// what is not goes to `faults`.
+QList<QQuickItem*> walkTabStops(const Rows& f, QStringList& faults, int most = 100)
+{
+    QList<QQuickItem*> stops;
+    QQuickItem* last = nullptr;
+    QImage lastFocused;
+    for (int presses = 0; presses < most; ++presses) {
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QQuickItem* now = f.focused();
+        if (last && last != now && inSight(last)) {
+            const int differing = differingPixels(lastFocused, renderedRegion(last, kFocusRoom));
+            if (differing < 20)
+                faults.append(describe(last) + u": the focus is not drawn (%1 pixels differ)"_qs.arg(differing));
+        }
+        if (!now || stops.contains(now))
+            break;
+        stops.append(now);
+        last = inSight(now) ? now : nullptr;
+        if (!last)
+            faults.append(describe(now) + u": focused out of sight, at %1 in a window of %2"_qs
+                                              .arg(now->mapToScene({}).y()).arg(f.window()->height()));
+        else
+            lastFocused = renderedRegion(now, kFocusRoom);
+    }
+    return stops;
 }
 
 } // namespace
@@ -301,28 +335,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toReal() > 0, 20000);
         f.window()->requestActivate();
 
-        QList<QQuickItem*> stops;
         QStringList faults;
-        QQuickItem* last = nullptr;
-        QImage lastFocused;
-        for (int presses = 0; presses < 100; ++presses) {
-            QTest::keyClick(f.window(), Qt::Key_Tab);
-            QQuickItem* now = f.focused();
-            if (last && last != now && inSight(last)) {
-                const int differing = differingPixels(lastFocused, renderedRegion(last, kFocusRoom));
-                if (differing < 20)
-                    faults.append(describe(last) + u": the focus is not drawn (%1 pixels differ)"_qs.arg(differing));
-            }
-            if (!now || stops.contains(now))
-                break;
-            stops.append(now);
-            last = inSight(now) ? now : nullptr;
-            if (!last)
-                faults.append(describe(now) + u": focused out of sight, at %1 in a window of %2"_qs
-                                                  .arg(now->mapToScene({}).y()).arg(f.window()->height()));
-            else
-                lastFocused = renderedRegion(now, kFocusRoom);
-        }
+        const QList<QQuickItem*> stops = walkTabStops(f, faults);
         QStringList names;
         for (const QQuickItem* stop : stops)
             names.append(stop->objectName());
@@ -335,6 +349,53 @@ private slots:
         QTest::keyClick(f.window(), Qt::Key_Return);
         QTRY_COMPARE(f.depth(), 2);
         QCOMPARE(f.title(), u"Camera"_qs);
+    }
+
+    // Every page of the list by the keys alone: Tab to its row, Return, then Tab round the page.
+    // Every stop is drawn with its focus and scrolled into sight, the page's first control is one
+    // of them, and Alt+Left goes back to the list.
+    void everyPageWalkedByKeys_data()
+    {
+        QTest::addColumn<QString>("row");
+        for (const char* name : {"Location Services", "Calendars", "Files & Folders", "Media & Music", "Photos",
+                                 "Accessibility", "Automation", "Camera", "Developer Tools", "Full Disk Access",
+                                 "Local Network", "Microphone", "Pasteboard", "Screen & System Audio Recording",
+                                 "Blocked Contacts", "Analytics & Improvements", "Advertising", "Intelligence Report",
+                                 "Nimbra Search Report", "Location Access Report", "Ostrem", "Accessories",
+                                 "Bastra Mode"})
+            QTest::newRow(name) << QString::fromUtf8(name) + u"_Navigator"_qs;
+    }
+    void everyPageWalkedByKeys()
+    {
+        QFETCH(QString, row);
+        Rows f(true, Region::KH, {}, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
+        // The report page asks for the owner once it is shown; the owner says no here.
+        f.machine.platform().prompts().cancelNextPrompt();
+        QVERIFY2(f.tabTo(row), qPrintable(describe(f.focused())));
+        const QString label = f.focused()->property("text").toString();
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.depth(), 2, 10000);
+        QCOMPARE(f.title(), label);
+        QQuickItem* page = f.stack()->property("currentItem").value<QQuickItem*>();
+        QVERIFY(page);
+        // The page's passes wait on the machine's clock, which goes on as a person waits.
+        QTRY_VERIFY2_WITH_TIMEOUT((f.machine.advance(std::chrono::milliseconds(250)), PendingLoads::shared().settled()),
+                                  qPrintable(PendingLoads::shared().pending().join(u", "_qs)), 20000);
+        QQuickItem* first = firstControl(page, true);  // none on a page that only shows a state
+        QVERIFY(!first || usable(first));
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = walkTabStops(f, faults, 150);
+        QStringList names;
+        for (const QQuickItem* stop : stops)
+            names.append(describe(stop));
+        QVERIFY2(!first || stops.contains(first), qPrintable(describe(first) + u" is no stop of: "_qs + names.join(u", "_qs)));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        QTest::keyClick(f.window(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(f.depth(), 1);
     }
 
     // Back and a sheet by the keys: Alt+Left and Escape go back from a page that Return or Space
@@ -373,30 +434,40 @@ private slots:
         QCOMPARE(f.depth(), 1);
     }
 
-    // An app's row of a page with a list that adds and removes apps, chosen with the keys alone:
+    // A row of a page with a list that adds and removes apps or people, chosen with the keys alone:
     // Space opens the page from its row, Tab reaches a row of the list, Down selects the next one
-    // (Space the focused one), Tab goes on to "−" and Space removes the app's record from the store.
+    // (Space the focused one), Tab goes on to "−" and Space removes the row's entry from the store.
     void appRowSelectedAndRemovedByKeys_data()
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("list");
         QTest::addColumn<int>("key");  // selects a row: Down the next one, Space the focused one
-        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << int(Qt::Key_Down);
-        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << int(Qt::Key_Space);
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<QStringList>("store");  // dovractl's listing of what the list shows
+        const QStringList konsa{u"konsa"_qs, u"list"_qs};
+        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << int(Qt::Key_Down)
+                                    << u"removeButton"_qs << konsa;
+        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << int(Qt::Key_Space)
+                                     << u"removeButton"_qs << konsa;
+        QTest::newRow("blocked contacts, Space") << u"Blocked Contacts_Navigator"_qs << u"personListRows"_qs
+                                                 << int(Qt::Key_Space) << u"blocklist-remove-button"_qs
+                                                << QStringList{u"block"_qs, u"list"_qs};
     }
     void appRowSelectedAndRemovedByKeys()
     {
         QFETCH(QString, row);
         QFETCH(QString, list);
         QFETCH(int, key);
+        QFETCH(QString, remove);
+        QFETCH(QStringList, store);
         Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
             QString error;
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
         });
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
-        const auto records = [&f] {
+        const auto records = [&f, &store] {
             QString out;
-            return f.machine.dovractl({u"konsa"_qs, u"list"_qs}, &out) == 0 ? out.count(u'\n') : -1;
+            return f.machine.dovractl(store, &out) == 0 ? out.count(u'\n') : -1;
         };
         const qsizetype before = records();
         QVERIFY(before > 0);
@@ -406,12 +477,22 @@ private slots:
         QTRY_COMPARE(f.depth(), 2);
         QQuickItem* rows = nullptr;
         QTRY_VERIFY((rows = f.view.find(list)) && rows->property("count").toInt() > 0);
-        QVERIFY(f.tabInto(rows));
-        QQuickItem* remove = f.view.find(u"removeButton"_qs);
-        QVERIFY(remove && !remove->isEnabled());
+        // A row of the list, not a control under its rows.
+        QVERIFY(f.tabUntil([rows](const QQuickItem* item) {
+            return rows->isAncestorOf(item) && item->property("selected").isValid();
+        }, 80));
+        const auto selectedRows = [rows] {
+            int selected = 0;
+            for (const QQuickItem* row : rows->property("contentItem").value<QQuickItem*>()->childItems())
+                selected += row->property("selected").toBool() ? 1 : 0;
+            return selected;
+        };
+        QCOMPARE(selectedRows(), 0);
         QTest::keyClick(f.window(), Qt::Key(key));
-        QTRY_VERIFY(remove->isEnabled());
-        QVERIFY(f.tabTo(u"removeButton"_qs));
+        QTRY_COMPARE(selectedRows(), 1);
+        QQuickItem* removeButton = f.view.find(remove);
+        QTRY_VERIFY(removeButton && removeButton->isEnabled());
+        QVERIFY(f.tabTo(remove));
         f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
         QTest::keyClick(f.window(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(records() < before, kPasswordCheck);
@@ -451,5 +532,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainListRows)
+SENTIVA_SHARDED_TEST_MAIN(TestMainListRows)
 #include "tst_MainListRows.moc"

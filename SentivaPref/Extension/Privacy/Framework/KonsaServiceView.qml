@@ -26,32 +26,6 @@ Item {
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
-    // The keys on an app's row of the editable list, which Tab reaches as it does the row's
-    // switch: Up and Down take the focus to the selectable row above or below and select it (with
-    // Shift from the anchor on; with Control the focus moves alone), Space selects the focused
-    // row (Control toggles it, Shift extends the selection to it).
-    function rowKey(list, index, event) {
-        const modifiers = event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)
-        const step = event.key === Qt.Key_Up ? -1 : event.key === Qt.Key_Down ? 1 : 0
-        if (step !== 0) {
-            let next = index + step
-            while (next >= 0 && next < list.count && konsa.appListModel.rowAt(next).isManaged)
-                next += step
-            if (next >= 0 && next < list.count) {
-                list.positionViewAtIndex(next, ListView.Contain)
-                const row = list.itemAtIndex(next)
-                if (row)
-                    row.forceActiveFocus(Qt.TabFocusReason)
-                if (!(modifiers & Qt.ControlModifier))
-                    konsa.selectRow(next, modifiers)
-            }
-        } else if (event.key === Qt.Key_Space) {
-            konsa.selectRow(index, modifiers)
-        } else {
-            event.accepted = false
-        }
-    }
-
     PendingLoad {
         what: root.konsa.name + " page"
         active: root.layoutState === "loading"
@@ -219,6 +193,13 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
 
+                    ListRowKeys {
+                        id: rowKeys
+                        view: list
+                        selectable: (index) => !root.konsa.appListModel.rowAt(index).isManaged
+                        select: (index, modifiers) => root.konsa.selectRow(index, modifiers)
+                    }
+
                     delegate: CardRow {
                         id: rowBox
                         required property int index
@@ -236,7 +217,7 @@ Item {
                         Accessible.selected: selected
                         Keys.onPressed: (event) => {
                             if (rowBox.activeFocus)
-                                root.rowKey(list, rowBox.index, event)
+                                rowKeys.handle(rowBox.index, event)
                             else
                                 event.accepted = false
                         }

@@ -54,6 +54,12 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
+                ListRowKeys {
+                    id: rowKeys
+                    view: list
+                    select: (index, modifiers) => rowsModel.select(index, modifiers)
+                }
+
                 delegate: CardRow {
                     id: entryRow
                     required property int index
@@ -88,6 +94,17 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: (mouse) => rowsModel.select(entryRow.index, mouse.modifiers)
+                    }
+                    activeFocusOnTab: true
+                    Keys.onPressed: (event) => {
+                        if (entryRow.activeFocus)
+                            rowKeys.handle(entryRow.index, event)
+                        else
+                            event.accepted = false
+                    }
+                    FocusRing {
+                        inset: true
+                        shown: entryRow.activeFocus
                     }
                 }
 
@@ -124,6 +141,12 @@ Item {
                         }
                     }
                     onClicked: root.subListRequested()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    FocusRing {
+                        inset: true
+                        shown: subListRow.visualFocus
+                    }
                 }
             }
 
