@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Dovra.Look
 
 // The pane's picker: a face and frame like the pane's buttons, flat and faded when it takes no
-// input, its text in the body font. Its objectName and accessible name are given where it is used.
+// input, its text in the body font. Its objectName and accessible name (the title of its row, not
+// the choice it shows) are given where it is used.
 ComboBox {
     id: control
 

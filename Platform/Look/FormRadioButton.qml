@@ -3,11 +3,12 @@ import QtQuick.Controls
 import Dovra.Look
 
 // The pane's radio button: a round mark in the accent colour when chosen, as a switch that is on,
-// with its title after it; faded when it takes no input. Its objectName and accessible name are
-// given where it is used.
+// with its title after it; faded when it takes no input. Its objectName is given where it is used;
+// a screen reader announces it by its title.
 RadioButton {
     id: control
 
+    Accessible.name: text
     padding: 0
     spacing: Theme.controlLabelSpacing
     font.pixelSize: Theme.bodyFontSize

@@ -6,7 +6,7 @@ import Dovra.Look
 // One row of a card: icon, title (with an optional subtitle under it), then a trailing control
 // (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a
 // chevron is a link and shows that it is pressed; `objectName` is the row's accessibility
-// identifier.
+// identifier, and a screen reader announces the row by its title.
 // Built on the templates rather than the styled controls, and so are FormSection and LinkText:
 // with types the QML compiler can resolve, their bindings are compiled ahead of time instead of
 // interpreted (and then compiled at run time) on every row of every list.
@@ -31,7 +31,7 @@ T.AbstractButton {
     readonly property bool hasIcon: iconSource.toString() !== ""
 
     Accessible.role: Accessible.Button
-    Accessible.name: objectName
+    Accessible.name: text
     implicitWidth: Theme.rowImplicitWidth
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)

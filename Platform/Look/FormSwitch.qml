@@ -4,10 +4,12 @@ import Dovra.Look
 
 // The pane's switch: a track in the accent colour when on, the same on every page, at the end of
 // its title (if it has one), and a ring around the track while it has the keyboard's focus. Its
-// objectName and accessible name are given where it is used.
+// objectName is given where it is used; a screen reader announces it by its title, and a switch
+// without one (at the end of a row) by the accessible name given where it is used: its row's title.
 Switch {
     id: control
 
+    Accessible.name: text
     padding: 0
     spacing: 0
     implicitWidth: text !== "" ? contentItem.implicitWidth : indicator.implicitWidth

@@ -4,7 +4,7 @@ import Dovra.Look
 
 // The pane's text field: the rounded frame of the pane's picker and buttons on the card's face,
 // in the accent while it has the keyboard, flat and faded when it takes no input; its text in the
-// body font. Its objectName and accessible name are given where it is used.
+// body font. Its objectName and accessible name (the words of its label) are given where it is used.
 TextField {
     id: control
 

@@ -10,6 +10,8 @@ import Dovra.Look
 Button {
     id: control
 
+    Accessible.name: text
+
     // A button that deletes or undoes something: its title in red.
     property bool destructive: false
     // A button the page urges: its face filled (red for a destructive one), its title light.

@@ -7,7 +7,7 @@ Item {
     id: root
     objectName: "MainView"
     Accessible.role: Accessible.Pane
-    Accessible.name: objectName
+    Accessible.name: qsTrId("PANE_TITLE")
     required property var model
 
     MainSettingsList {

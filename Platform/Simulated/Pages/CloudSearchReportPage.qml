@@ -15,6 +15,7 @@ FormPage {
 
     FormSection {
         FormRow {
+            id: row
             width: parent.width
             showsChevron: false
             text: "Keep a report of your cloud searches"
@@ -22,7 +23,7 @@ FormPage {
             trailingText: root.offered ? "" : "Not available for this account"
             trailing: FormSwitch {
                 objectName: "CloudSearchReportSwitch"
-                Accessible.name: objectName
+                Accessible.name: row.text
                 visible: root.offered
                 checked: root.model ? root.model.status === "on" : false
                 onToggled: {

@@ -12,12 +12,13 @@ FormPage {
     FormSection {
         footnote: "Before this Dovra shows a photo or video that may contain nudity, it warns you and offers advice on what to do."
         FormRow {
+            id: row
             width: parent.width
             showsChevron: false
             text: "Sensitive Content Warning"
             trailing: FormSwitch {
                 objectName: "SensitiveContentSwitch"
-                Accessible.name: objectName
+                Accessible.name: row.text
                 checked: root.model ? root.model.enabled : false
                 enabled: root.model ? root.model.featureEnabled && root.model.rowEnabled : false
                 onToggled: {

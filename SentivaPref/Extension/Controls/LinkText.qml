@@ -6,7 +6,8 @@ import Sentiva
 // nearest LinkHandler target (on the main list and on every page of its navigation stack, the
 // list's link handler), or, with `wholeLink`, a plain text that is a link as a whole (a "Learn
 // more…") and says `activated`. Drawn in the pane's link colour, it takes the keyboard's focus
-// on Tab and follows its link on Space or Return.
+// on Tab and follows its link on Space or Return. A screen reader reads its words: a link's words
+// without the Markdown around them and the address they go to.
 T.Label {
     id: label
 
@@ -35,6 +36,7 @@ T.Label {
     linkColor: Theme.link
     activeFocusOnTab: wholeLink || firstLink !== ""
     Accessible.role: wholeLink ? Accessible.Link : Accessible.StaticText
+    Accessible.name: wholeLink ? text : text.replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
     onLinkActivated: link => LinkHandler.open(link)
 
     Keys.onPressed: event => {

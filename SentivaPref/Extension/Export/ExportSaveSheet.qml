@@ -69,6 +69,7 @@ Sheet {
             spacing: Theme.itemSpacing
             Layout.fillWidth: true
             Label {
+                id: nameLabel
                 //: Label of the file name in an export's save sheet
                 //% "Save As:"
                 text: qsTrId("EXPORT_SAVE_AS")
@@ -78,7 +79,7 @@ Sheet {
             FormTextField {
                 id: name
                 objectName: "ExportSaveName"
-                Accessible.name: objectName
+                Accessible.name: nameLabel.text
                 selectByMouse: true
                 Layout.fillWidth: true
                 onAccepted: sheet.save()

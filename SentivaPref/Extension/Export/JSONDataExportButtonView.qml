@@ -15,7 +15,6 @@ Item {
     TextButton {
         id: exportButton
         objectName: "ExportButton"
-        Accessible.name: objectName
         anchors.fill: parent
         text: root.button.label
         enabled: !root.button.busy

@@ -123,7 +123,6 @@ Column {
         }
         TextButton {
             objectName: "AdvancedButton"
-            Accessible.name: objectName
             property string scrollIdentity: "ScrollNavKey.advancedButton"
             //% "Advanced…"
             text: qsTrId("Advanced…")

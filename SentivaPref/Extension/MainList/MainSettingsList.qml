@@ -286,7 +286,7 @@ T.Page {
             // ---- privacy, flag off: one section ----
             FormSection {
                 objectName: "PrivacyHeader"
-                Accessible.name: objectName
+                Accessible.name: header
                 visible: !list.vyndoEnabled && hasRows
                 //% "Privacy"
                 header: qsTrId("Privacy")

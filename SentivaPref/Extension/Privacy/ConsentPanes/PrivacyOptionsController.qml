@@ -24,7 +24,6 @@ FocusScope {
 
         Label {
             objectName: "calendarOptionsTitle"
-            Accessible.name: objectName
             text: qsTrId("%1 CALENDARS_OPTIONS_VIEW").arg(root.item.name)
             textFormat: Text.PlainText
             font.bold: true
@@ -54,7 +53,6 @@ FocusScope {
             delegate: FormRadioButton {
                 required property var modelData
                 objectName: "calendarLevel_" + modelData.value
-                Accessible.name: objectName
                 text: qsTrId(modelData.key)
                 // The row's level decides which is chosen, never the other button.
                 autoExclusive: false
@@ -69,7 +67,6 @@ FocusScope {
 
         TextButton {
             objectName: "doneButton"
-            Accessible.name: objectName
             text: qsTrId("DONE")
             highlighted: true
             Layout.alignment: Qt.AlignRight

@@ -51,6 +51,7 @@ Item {
                     spacing: Theme.settingSpacing
                     Layout.fillWidth: true
                     Label {
+                        id: pickerLabel
                         //: Primary Text, Control Label
                         text: qsTrId("LOCATION_ACCESS_REPORT")
                         textFormat: Text.PlainText
@@ -58,7 +59,7 @@ Item {
                     }
                     FormComboBox {
                         objectName: "LocationAccessReportPicker"
-                        Accessible.name: objectName
+                        Accessible.name: pickerLabel.text
                         model: root.report.stateTitles
                         currentIndex: root.report.currentIndex
                         onActivated: index => root.report.choose(index)

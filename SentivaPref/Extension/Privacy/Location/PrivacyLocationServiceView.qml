@@ -105,7 +105,7 @@ Item {
                 }
                 FormSwitch {
                     objectName: "Location_Services_Toggle"
-                    Accessible.name: objectName
+                    Accessible.name: qsTrId("LOCATION_SERVICES")
                     checked: root.service.isServiceEnabled
                     onToggled: {
                         root.service.isServiceEnabled = checked
@@ -142,7 +142,7 @@ Item {
             Item {
                 id: systemServicesRow
                 objectName: root.service.systemServiceRowID
-                Accessible.name: objectName
+                Accessible.name: qsTrId("LOCATION_SYSTEM_SERVICES")
                 width: parent.width
                 implicitHeight: systemServicesLayout.implicitHeight + 2 * Theme.itemSpacing
 
@@ -182,7 +182,6 @@ Item {
                     }
                     TextButton {
                         objectName: "SystemServicesDetailsButton"
-                        Accessible.name: objectName
                         text: qsTrId("DETAILS…")
                         onClicked: root.systemService.showSystemServices = true
                     }
@@ -225,7 +224,6 @@ Item {
                     }
                     LinkText {
                         objectName: "LocationDisclosureLink"
-                        Accessible.name: objectName
                         wholeLink: true
                         // The platform's own words, shown as they are.
                         text: root.service.disclosureButtonTitle

@@ -85,7 +85,6 @@ Sheet {
         FormSwitch {
             id: locationMenuToggle
             objectName: "System_Services_LocMenu_Toggle"
-            Accessible.name: objectName
             //% "Show the location symbol in the menu bar while system services use your location"
             text: qsTrId("SYSTEM_SERVICES_LOCMENU")
             enabled: !root.service.disabled

@@ -48,6 +48,7 @@ Item {
                     spacing: Theme.settingSpacing
                     Layout.fillWidth: true
                     Label {
+                        id: pickerLabel
                         //% "Keep Report For"
                         text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DURATION_LABEL")
                         textFormat: Text.PlainText
@@ -55,7 +56,7 @@ Item {
                     }
                     FormComboBox {
                         objectName: "OrvaneIntelligenceReportPicker"
-                        Accessible.name: objectName
+                        Accessible.name: pickerLabel.text
                         model: page.durationLabels
                         currentIndex: page.selectedIndex
                         enabled: page.isAllowed

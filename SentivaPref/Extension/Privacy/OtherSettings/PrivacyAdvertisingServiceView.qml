@@ -59,7 +59,6 @@ FormPage {
                 Item { Layout.fillWidth: true }
                 TextButton {
                     objectName: "AdvertisingAboutButton"
-                    Accessible.name: objectName
                     text: root.service.aboutButtonTitle
                     onClicked: root.service.presentAboutSheet(root.Window.window)
                 }
@@ -74,7 +73,6 @@ FormPage {
                 Item { Layout.fillWidth: true }
                 TextButton {
                     objectName: "AdvertisingViewAdInformationButton"
-                    Accessible.name: objectName
                     //% "Show Ad Details…"
                     text: qsTrId("ADVERTISING_BUTTON_VIEW_AD")
                     onClicked: sheetManager.showAdInformation(root.Window.window)
@@ -91,6 +89,7 @@ FormPage {
                     spacing: Theme.textSpacing
                     Layout.fillWidth: true
                     Label {
+                        id: personalizedAdsTitle
                         //: Title text for personalized ads
                         //% "Personalized Ads"
                         text: qsTrId("PERSONALIZED_ADS")
@@ -105,7 +104,7 @@ FormPage {
                 }
                 FormSwitch {
                     objectName: "Personalized_Ads_Toggle"
-                    Accessible.name: objectName
+                    Accessible.name: personalizedAdsTitle.text
                     enabled: root.service.isPersonalizedAdsSwitchUsable
                     checked: root.service.personalizedAds
                     Layout.alignment: Qt.AlignTop

@@ -66,7 +66,7 @@ Card {
         }
         FormSwitch {
             objectName: toggle.identifier
-            Accessible.name: objectName
+            Accessible.name: toggle.title
             enabled: toggle.usable
             checked: toggle.value
 
@@ -163,7 +163,6 @@ Card {
             TextButton {
                 id: aboutButton
                 objectName: "AnalyticsAboutButton"
-                Accessible.name: objectName
                 text: root.service.aboutButtonTitle()
                 Layout.alignment: Qt.AlignVCenter
                 // The platform's title as it stands: an ampersand is no mnemonic.

@@ -41,7 +41,6 @@ FocusScope {
 
                 Label {
                     objectName: "photosOptionsTitle"
-                    Accessible.name: objectName
                     text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
                     textFormat: Text.PlainText
                     font.bold: true
@@ -60,7 +59,6 @@ FocusScope {
                 }
                 FormRadioButton {
                     objectName: "photosLevel_0"
-                    Accessible.name: objectName
                     //% "Full Photo Library access"
                     text: qsTrId("Full Photo Library access")
                     autoExclusive: false  // the row's level decides which is chosen
@@ -74,7 +72,6 @@ FocusScope {
                     spacing: Theme.itemSpacing
                     FormRadioButton {
                         objectName: "photosLevel_1"
-                        Accessible.name: objectName
                         //% "Limited Access"
                         text: qsTrId("Limited Access")
                         autoExclusive: false  // the row's level decides which is chosen
@@ -86,7 +83,6 @@ FocusScope {
                     }
                     TextButton {
                         objectName: "resetButton"
-                        Accessible.name: objectName
                         text: qsTrId("RESET")
                         onClicked: root.item.reset()
                     }
@@ -151,7 +147,6 @@ FocusScope {
 
                 FormSwitch {
                     objectName: "includeLocation"
-                    Accessible.name: objectName
                     Layout.fillWidth: true
                     //% "Include Location"
                     text: qsTrId("Include Location")
@@ -160,7 +155,6 @@ FocusScope {
                 }
                 FormSwitch {
                     objectName: "includeCaptions"
-                    Accessible.name: objectName
                     Layout.fillWidth: true
                     //% "Include Captions"
                     text: qsTrId("Include Captions")
@@ -170,6 +164,7 @@ FocusScope {
                 RowLayout {
                     spacing: Theme.itemSpacing
                     Label {
+                        id: formatLabel
                         //% "Format"
                         text: qsTrId("Format")
                         textFormat: Text.PlainText
@@ -177,7 +172,7 @@ FocusScope {
                     FormComboBox {
                         id: format
                         objectName: "exportFormat"
-                        Accessible.name: objectName
+                        Accessible.name: formatLabel.text
                         // In the order of the format's raw values.
                         model: [
                             //% "Automatic"
@@ -216,7 +211,6 @@ FocusScope {
 
         TextButton {
             objectName: "doneButton"
-            Accessible.name: objectName
             text: qsTrId("DONE")
             highlighted: true
             Layout.alignment: Qt.AlignRight

@@ -95,7 +95,7 @@ ColumnLayout {
                 color: selected ? Theme.rowSelected : "transparent"
                 activeFocusOnTab: selectable
                 Accessible.role: Accessible.TreeItem
-                Accessible.name: label
+                Accessible.name: rowView.title
                 Accessible.selectable: selectable
                 Accessible.selected: selected
                 Keys.onPressed: (event) => {
@@ -120,7 +120,7 @@ ColumnLayout {
                 ToolButton {
                     id: disclosure
                     objectName: rowBox.label + "_Disclosure"
-                    Accessible.name: rowBox.label + "_Disclosure"
+                    Accessible.name: rowBox.label
                     visible: rowBox.depth === 0
                     enabled: rowBox.hasChildren
                     x: Theme.disclosureInset

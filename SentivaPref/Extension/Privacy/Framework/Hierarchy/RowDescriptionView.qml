@@ -10,6 +10,8 @@ Item {
 
     required property QtObject row  // a RowDescription
     readonly property QtObject entry: row ? row.service : null
+    // The words the row shows, which name it aloud: the app's name or the consent's.
+    readonly property string title: !row ? "" : row.application ? row.application.name : entry ? qsTrId(entry.name) : ""
     readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: loader.implicitWidth
@@ -90,7 +92,7 @@ Item {
                 FormSwitch {
                     id: toggle
                     objectName: root.entry.name + "_Toggle"
-                    Accessible.name: root.entry.name + "_Toggle"
+                    Accessible.name: root.title
                     checked: root.entry.shownState
                     enabled: !root.entry.switchDisabled && !root.entry.processing
                     onToggled: {

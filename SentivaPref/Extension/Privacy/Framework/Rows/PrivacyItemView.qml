@@ -38,7 +38,6 @@ Item {
 
             Label {
                 objectName: root.item.name + "_Title"
-                Accessible.name: objectName
                 text: root.item.name
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.bodyFontSize
@@ -48,7 +47,6 @@ Item {
             }
             Label {
                 objectName: root.item.name + "_Status"
-                Accessible.name: objectName
                 visible: root.item.hasStatus
                 text: root.item.status
                 textFormat: Text.PlainText
@@ -112,7 +110,7 @@ Item {
             }
             FormSwitch {
                 objectName: root.item.name + "_Toggle"
-                Accessible.name: objectName
+                Accessible.name: root.item.name
                 enabled: !root.item.controlLocked
                 checked: root.item.enabled
                 onToggled: {
@@ -130,7 +128,7 @@ Item {
         FormComboBox {
             id: combo
             objectName: root.item.name + "_Picker"
-            Accessible.name: objectName
+            Accessible.name: root.item.name
             enabled: !root.item.controlLocked
             // In this order: ask, allow, deny. `value` is the raw value of the privacy state.
             model: [

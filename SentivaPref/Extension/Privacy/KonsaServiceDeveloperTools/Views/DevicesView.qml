@@ -250,7 +250,6 @@ FocusScope {
                         }
                         TextButton {
                             objectName: pairableRow.name + "_Pair"
-                            Accessible.name: objectName
                             //: Button that initiates pairing with a device.
                             //% "Pair"
                             text: qsTrId("Pair")
@@ -291,6 +290,7 @@ FocusScope {
         contentItem: ColumnLayout {
             spacing: Theme.cardPadding
             Label {
+                id: codePromptMessage
                 objectName: "CodePromptMessage"
                 //% "Enter the verification code displayed on “%@”."
                 text: qsTrId("Enter the verification code displayed on “%@”.").replace("%@", () => root.service.selectedPairableDeviceName)
@@ -304,6 +304,7 @@ FocusScope {
                 active: codePrompt.visible
                 Layout.alignment: Qt.AlignHCenter
                 sourceComponent: PinFieldView {
+                    Accessible.name: codePromptMessage.text
                     delegate: root.service.currentPairingMediator
                     focus: true
                     Component.onCompleted: {

@@ -5,7 +5,8 @@ import Sentiva
 
 // The six-digit code field: digits only, shown as digits, one cell per digit at a fixed size.
 // When the sixth digit is typed it tells its delegate (pinFieldViewTextDidComplete). Drawn in the
-// colours of the surrounding palette; enabled as its parent is.
+// colours of the surrounding palette; enabled as its parent is. Its accessible name (the words
+// that ask for the code) is given where it is used.
 TextField {
     id: field
 
@@ -14,7 +15,6 @@ TextField {
     readonly property int pinLength: 6
 
     objectName: "PinField"
-    Accessible.name: objectName
     // The six-digit size, whatever the layout offers.
     implicitWidth: cellWidth * pinLength + leftPadding + rightPadding
     width: implicitWidth

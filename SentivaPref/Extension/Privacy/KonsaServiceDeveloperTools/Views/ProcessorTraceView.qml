@@ -37,6 +37,7 @@ Card {
                 spacing: Theme.textSpacing
                 Layout.fillWidth: true
                 Label {
+                    id: title
                     objectName: "ProcessorTraceTitle"
                     //% "Processor Trace"
                     text: qsTrId("Processor Trace")
@@ -57,7 +58,7 @@ Card {
             }
             FormSwitch {
                 objectName: "ProcessorTrace_Toggle"
-                Accessible.name: objectName
+                Accessible.name: title.text
                 checked: sectionState.enabledStateRequested
                 // The state decides: a change it puts back shows on the switch too.
                 onToggled: {
@@ -83,7 +84,6 @@ Card {
             }
             TextButton {
                 objectName: "ProcessorTraceRestartButton"
-                Accessible.name: objectName
                 //% "Restart"
                 text: qsTrId("Restart")
                 onClicked: sectionState.restart()

@@ -74,7 +74,7 @@ Item {
 
                     objectName: identifier
                     Accessible.role: Accessible.ListItem
-                    Accessible.name: identifier
+                    Accessible.name: title
                     width: list.width
                     first: index === 0
                     verticalPadding: 0
@@ -112,7 +112,7 @@ Item {
                     id: subListRow
                     objectName: "blocklist-unknown-contacts"
                     Accessible.role: Accessible.Link
-                    Accessible.name: objectName
+                    Accessible.name: text
                     readonly property bool shown: root.subViewModel !== null && root.subViewModel.entryCount > 0
                     visible: shown
                     width: list.width

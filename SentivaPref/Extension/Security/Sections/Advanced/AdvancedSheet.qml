@@ -108,7 +108,7 @@ Sheet {
                               : qsTrId("Some system settings will be unlocked by default")
                         FormSwitch {
                             objectName: "PreferenceLock_Toggle"
-                            Accessible.name: objectName
+                            Accessible.name: secureToken.isPresent ? qsTrId("Require an administrator password to unlock each Zemvar pane") : qsTrId("Require an administrator password to access system-wide settings")
                             enabled: preferencesLock.loaded
                             checked: preferencesLock.isOn
                             onToggled: {
@@ -129,7 +129,7 @@ Sheet {
                         text: secureToken.isManaged ? root.managedTooltip : ""
                         FormSwitch {
                             objectName: "ScreenSaver_Toggle"
-                            Accessible.name: objectName
+                            Accessible.name: qsTrId("Turn on screen saver when login token is removed")
                             enabled: secureToken.loaded && !secureToken.isManaged && !secureToken.isPasswordNotRequired
                             checked: secureToken.isOn
                             onToggled: {
@@ -149,7 +149,7 @@ Sheet {
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         FormSwitch {
                             objectName: "AutoLogout_Toggle"
-                            Accessible.name: objectName
+                            Accessible.name: qsTrId("Log out automatically after inactivity")
                             enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
                             checked: autoLogOut.isToggled
                             onToggled: {

@@ -39,7 +39,6 @@ Item {
                 Item { Layout.fillWidth: true }
                 TextButton {
                     objectName: "DiagnosticsSessionButton"
-                    Accessible.name: objectName
                     visible: root.session.diagnosticsButtonKey !== ""
                     text: visible ? qsTrId(root.session.diagnosticsButtonKey) : ""
                     Layout.alignment: Qt.AlignVCenter

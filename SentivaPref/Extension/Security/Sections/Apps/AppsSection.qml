@@ -55,7 +55,7 @@ Column {
             FormComboBox {
                 id: picker
                 objectName: "AllowedAppSourcesPicker"
-                Accessible.name: objectName
+                Accessible.name: qsTrId("Allow applications from")
                 enabled: section.pickerEnabled
                 model: section.sourceOptions
                 // The chosen option's key is the picker's current text, the same in every language.
@@ -120,7 +120,6 @@ Column {
             TextButton {
                 id: allowButton
                 objectName: "LastDeniedAppAllowButton"
-                Accessible.name: objectName
                 text: section.allowButtonTitle
                 destructive: true
                 prominent: section.allowButtonProminent
@@ -158,7 +157,6 @@ Column {
             }
             TextButton {
                 objectName: "ShowProfilesButton"
-                Accessible.name: objectName
                 //: Opens the profiles settings
                 //% "Show Profiles…"
                 text: qsTrId("Show Profiles…")

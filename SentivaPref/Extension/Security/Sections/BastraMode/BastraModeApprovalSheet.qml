@@ -69,7 +69,6 @@ Sheet {
         }
         TextButton {
             objectName: "BastraModeTurnOnButton"
-            Accessible.name: objectName
             //: Button title to turn on Bastra Mode in the sheet
             //% "Turn On Bastra Mode"
             text: qsTrId("Turn On Bastra Mode")

@@ -61,7 +61,6 @@ FormPage {
                 }
                 LinkText {
                     objectName: "BastraModeLearnMore"
-                    Accessible.name: objectName
                     wholeLink: true
                     //: Link for more info about Bastra Mode
                     //% "Learn more…"
@@ -73,7 +72,6 @@ FormPage {
             }
             TextButton {
                 objectName: "Bastra_Toggle"
-                Accessible.name: objectName
                 text: root.model.enabled
                       //: Button, disables Bastra Mode
                       //% "Turn Off…"

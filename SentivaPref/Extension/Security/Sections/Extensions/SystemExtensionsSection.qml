@@ -39,7 +39,6 @@ Column {
             }
             TextButton {
                 objectName: section.buttonName
-                Accessible.name: objectName
                 text: section.buttonTitle
                 enabled: section.buttonEnabled
                 onClicked: section.pressButton()

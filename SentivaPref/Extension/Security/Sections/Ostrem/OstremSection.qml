@@ -115,7 +115,7 @@ FormPage {
                 FormSwitch {
                     id: toggle
                     objectName: "Ostrem_Toggle"
-                    Accessible.name: "Ostrem_Toggle"
+                    Accessible.name: qsTrId("Ostrem")
                     visible: page.switchLayout
                     enabled: !page.blocked
                     checked: root.model.ostremToggleState
@@ -128,7 +128,6 @@ FormPage {
                 TextButton {
                     id: toggleButton
                     objectName: "Ostrem_Toggle_Button"
-                    Accessible.name: "Ostrem_Toggle_Button"
                     visible: !page.switchLayout
                     enabled: !page.blocked
                     text: page.toggleButtonTitle

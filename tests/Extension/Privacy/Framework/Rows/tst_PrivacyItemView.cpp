@@ -101,7 +101,7 @@ private slots:
         QVERIFY(view.load(u"Extension/Privacy/Framework/Rows/PrivacyItemView.qml"_qs, with(&item)));
         QQuickItem* title = view.find(u"Pixo_Title"_qs);
         QVERIFY(title);
-        QCOMPARE(accessibleName(title), u"Pixo_Title"_qs);
+        QCOMPARE(accessibleName(title), u"Pixo"_qs);
         QCOMPARE(title->property("text").toString(), u"Pixo"_qs);
 
         QQuickItem* toggle = view.find(u"Pixo_Toggle"_qs);
@@ -109,7 +109,8 @@ private slots:
         QCOMPARE(bool(toggle), kind == 0);
         QCOMPARE(bool(picker), kind == 1);
         if (QQuickItem* control = toggle ? toggle : picker) {
-            QCOMPARE(accessibleName(control), control->objectName());
+            // Found by its identifier, read aloud by the app's name.
+            QCOMPARE(accessibleName(control), u"Pixo"_qs);
             QCOMPARE(control->isEnabled(), !locked);
         }
         // The marks belong to the switch only.
