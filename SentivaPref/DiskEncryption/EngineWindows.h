@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+class QWidget;
+
+// Every window the disk-encryption engine and its alerts put up over the page: its sheets, its
+// alerts (window-modal and application-modal) and the password sheets it asks the platform for.
+// They belong to the page that shows the engine's work. When that page goes, each of them goes
+// with it, newest first, answered as its Cancel would answer it; until a page comes on screen
+// again, a window asked for is not shown but answered as Cancel, so that none opens later over
+// another pane. GUI thread only.
+class EngineWindows {
+public:
+    // Whether the window is still up.
+    using IsUp = std::function<bool()>;
+    // Takes the window away, answered as its Cancel would answer it.
+    using Withdraw = std::function<void()>;
+
+    static EngineWindows& shared();
+
+    // False while the page is away: the window is not to be shown, and its owner answers it as
+    // Cancel instead.
+    bool accepting() const { return !m_away; }
+    // A window just shown; it counts as up while `isUp` says so.
+    void add(IsUp isUp, Withdraw withdraw);
+    // A widget window just shown: up while it is visible.
+    void add(QWidget* window, Withdraw withdraw);
+
+    // The page went: every window up is withdrawn, newest first, and none is accepted until
+    // pageCame().
+    void pageWent();
+    // A page showing the engine's work came on screen.
+    void pageCame() { m_away = false; }
+
+private:
+    EngineWindows() = default;
+    void prune();
+
+    struct Window {
+        IsUp isUp;
+        Withdraw withdraw;
+    };
+    QList<Window> m_windows;  // oldest first
+    bool m_away = false;
+};
