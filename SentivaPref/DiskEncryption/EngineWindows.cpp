@@ -1,5 +1,7 @@
 #include "EngineWindows.h"
 
+#include "ZVFSController.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,9 +22,19 @@ void EngineWindows::add(QWidget* window, Withdraw withdraw)
     add([window = QPointer<QWidget>(window)] { return window && window->isVisible(); }, std::move(withdraw));
 }
 
+bool EngineWindows::accepting() const
+{
+    const bool leftRequestRuns = m_leftEngine && m_leftEngine->unlockCredentials()
+        && m_leftEngine->unlockCredentialsSerial() == m_leftRequest;
+    return !m_away && !leftRequestRuns;
+}
+
 void EngineWindows::pageWent()
 {
     m_away = true;
+    ZVFSController* engine = ZVFSController::sharedIfAwake();
+    m_leftEngine = engine && engine->unlockCredentials() ? engine : nullptr;
+    m_leftRequest = m_leftEngine ? engine->unlockCredentialsSerial() : 0;
     // A withdrawal may take other windows along (a sheet the windows over it) or ask for new
     // ones (refused now): each is looked at again just before its turn.
     const QList<Window> windows = std::exchange(m_windows, {});

@@ -1,17 +1,20 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
 class QWidget;
+class ZVFSController;
 
 // Every window the disk-encryption engine and its alerts put up over the page: its sheets, its
 // alerts (window-modal and application-modal) and the password sheets it asks the platform for.
 // They belong to the page that shows the engine's work. When that page goes, each of them goes
-// with it, newest first, answered as its Cancel would answer it; until a page comes on screen
-// again, a window asked for is not shown but answered as Cancel, so that none opens later over
-// another pane. GUI thread only.
+// with it, newest first, answered as its Cancel would answer it. Until a page comes on screen
+// again, and for as long as the engine's request under way at the going lasts, a window asked
+// for is not shown but answered as Cancel: none opens later over another pane, nor on a page
+// shown since. GUI thread only.
 class EngineWindows {
 public:
     // Whether the window is still up.
@@ -21,9 +24,9 @@ public:
 
     static EngineWindows& shared();
 
-    // False while the page is away: the window is not to be shown, and its owner answers it as
-    // Cancel instead.
-    bool accepting() const { return !m_away; }
+    // False while the page is away or the request it left runs: the window is not to be shown,
+    // and its owner answers it as Cancel instead.
+    bool accepting() const;
     // A window just shown; it counts as up while `isUp` says so.
     void add(IsUp isUp, Withdraw withdraw);
     // A widget window just shown: up while it is visible.
@@ -45,4 +48,7 @@ private:
     };
     QList<Window> m_windows;  // oldest first
     bool m_away = false;
+    // The engine's request under way when the page last went: the engine and its credentials.
+    QPointer<ZVFSController> m_leftEngine;
+    quint64 m_leftRequest = 0;
 };

@@ -62,7 +62,8 @@ private slots:
         QTest::newRow("a user's password sheet") << Window::userPassword;
         QTest::newRow("set-password sheet") << Window::setPassword;
         QTest::newRow("application-modal alert") << Window::alert;
-        // The page goes while the engine reads the users, before its sheet is up.
+        // The page goes while the engine reads the users, before its sheet is up, and the user
+        // comes back before the read ends.
         QTest::newRow("recovery sheet asked for after the page went") << Window::recoveryAfterDeparture;
     }
     void anEngineWindowGoesWithItsPage()
@@ -156,8 +157,11 @@ private slots:
         QTRY_COMPARE(PaneFixture::windowsUp(), 0);
         ZVFSController* engine = ZVFSController::sharedIfAwake();
         QVERIFY(engine);
-        if (window == Window::recoveryAfterDeparture)
+        if (window == Window::recoveryAfterDeparture) {
+            // The user is back before the engine has read the users.
+            QVERIFY(f.reveal(u"Ostrem"_qs, button));
             reads.release(Call::localUsers);
+        }
         // The request is answered as Cancel: it ends, with no window.
         QTRY_VERIFY_WITH_TIMEOUT(!engine->unlockCredentials(), kSlow);
         QCOMPARE(PaneFixture::windowsUp(), 0);
