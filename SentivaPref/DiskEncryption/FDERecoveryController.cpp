@@ -172,16 +172,24 @@ void FDERecoveryController::beginSheet(QWindow* window)
     if (!m_recoveryHostSheet)
         return;
     m_hostWindow = window;
+    m_begun = true;
+    m_up = true;
     SheetForms::begin(m_recoveryHostSheet, window);
     emit sheetShown();
 }
 
 void FDERecoveryController::orderOutSheet()
 {
-    if (m_recoveryHostSheet && m_recoveryHostSheet->isVisible()) {
+    if (m_recoveryHostSheet && m_up) {
+        m_up = false;
         m_recoveryHostSheet->hide();
         emit sheetEnded();
     }
+}
+
+bool FDERecoveryController::wasWithdrawn() const
+{
+    return m_up && m_recoveryHostSheet && !m_recoveryHostSheet->isVisible();
 }
 
 void FDERecoveryController::addFDESheetView(QWidget* page, bool animate)

@@ -54,6 +54,9 @@ public:
     virtual void endRestartSheet() = 0;
     // The users page shows the table's users as they are now.
     void reloadMultiUserTableView();
+    // Whether the sheet was begun, on screen or not (a sheet asked for while the page was away
+    // is begun and answered as Cancel).
+    bool hasBegun() const { return m_begun; }
 
     // The sheet and what it shows (tests and the engine's password sheets read them).
     QDialog* recoveryHostSheet() const { return m_recoveryHostSheet; }
@@ -95,8 +98,11 @@ protected:
     void addFDESheetView(QWidget* page, bool animate);
     void setMatrixSelection(int row);
     void beginSheet(QWindow* window);
-    // Closes the sheet when it is on screen.
+    // Closes the sheet when it is up.
     void orderOutSheet();
+    // The page that showed the sheet went while its work ran: the sheet left the screen, and
+    // is to be answered as Cancel once the work is done.
+    bool wasWithdrawn() const;
     void animationDidFinish(QAbstractAnimation* animation);
 
     QPointer<ZVFSController> m_delegate;
@@ -105,6 +111,8 @@ protected:
     bool m_preselectNimbraRadio = false;
     QPointer<FDEMultiUserTableDatasource> m_multiUsersDataSource;
     QPointer<QWindow> m_hostWindow;
+    bool m_begun = false;
+    bool m_up = false;  // begun and not ordered out
     QList<QWidget*> m_viewHistory;
 
     QPointer<QDialog> m_recoveryHostSheet;

@@ -1,5 +1,6 @@
 #include "OstremAlertPresenter.h"
 
+#include "EngineWindows.h"
 #include "OstremTexts.h"
 
 #include "Support/CompletionAnswer.h"
@@ -48,8 +49,21 @@ QCoro::Task<int> OstremAlertPresenter::runModal(OstremAlert alert)
     co_return answer.answer().value_or(dismissed);
 }
 
+int OstremAlertPresenter::cancelAnswer(const OstremAlert& alert)
+{
+    const qsizetype cancel = alert.buttons.indexOf(OstremTexts::cancelButton());
+    if (cancel >= 0)
+        return int(cancel);
+    return alert.buttons.size() == 1 ? 0 : dismissed;
+}
+
 void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool applicationModal, Completion completion)
 {
+    const int cancel = cancelAnswer(alert);
+    if (!EngineWindows::shared().accepting()) {
+        QTimer::singleShot(0, this, [completion = std::move(completion), cancel] { completion(cancel); });
+        return;
+    }
     m_shown.append(alert);
     emit alertShown();
     if (!m_answers.empty()) {
@@ -61,6 +75,8 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // No widgets here (tests): the alert waits for respond().
         m_pending = std::move(completion);
+        m_pendingCancel = cancel;
+        EngineWindows::shared().add([this] { return bool(m_pending); }, [this] { respond(m_pendingCancel); });
         return;
     }
     auto* box = new QMessageBox;
@@ -98,6 +114,8 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
         box->addButton(button, QMessageBox::ActionRole);
     if (auto* defaultButton = buttons.isEmpty() ? nullptr : qobject_cast<QPushButton*>(buttons.first()))
         box->setDefaultButton(defaultButton);
+    if (cancel != dismissed)
+        box->setEscapeButton(buttons.at(cancel));
     box->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
     if (window) {
         box->winId();
@@ -105,23 +123,20 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
             box->windowHandle()->setTransientParent(window);
     }
     connect(box, &QMessageBox::finished, this, [box, buttons, completion = std::move(completion)] {
-        const int button = int(buttons.indexOf(box->clickedButton()));
+        // Closed without a click: as Escape answers.
+        QAbstractButton* chosen = box->clickedButton() ? box->clickedButton() : box->escapeButton();
+        const int button = int(buttons.indexOf(chosen));
         box->deleteLater();
         completion(button >= 0 ? button : dismissed);
     });
     box->open();
-}
-
-void OstremAlertPresenter::endSheets(QWindow* window)
-{
-    if (!window)
-        return;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->objectName() == u"OstremAlert" && box->windowHandle()
-            && box->windowHandle()->transientParent() == window && box->isVisible())
+    // Closed as Escape closes it; an alert without a Cancel answers `dismissed`.
+    EngineWindows::shared().add(box, [box = QPointer<QMessageBox>(box)] {
+        if (box)
+            box->close();
+        if (box && box->isVisible())
             box->reject();
-    }
+    });
 }
 
 void OstremAlertPresenter::respond(int button)
@@ -135,4 +150,5 @@ void OstremAlertPresenter::resetForTesting()
     m_answers.clear();
     m_shown.clear();
     m_pending = nullptr;
+    m_pendingCancel = dismissed;
 }

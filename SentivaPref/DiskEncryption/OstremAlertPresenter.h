@@ -33,9 +33,11 @@ struct OstremAlert {
 };
 
 // Shows the disk-encryption alerts: as sheets, window-modal over the pane's window, or
-// application-modal and awaited. Answers are the index of the button chosen (0 for the first);
-// closing an alert any other way answers `dismissed`. Tests queue the answers (answerNext), or
-// answer the alert showing (respond); no widget is made for them. GUI thread only.
+// application-modal and awaited. Answers are the index of the button chosen (0 for the first).
+// Escape, closing the alert, and the page going away answer as its "Cancel" button (the one
+// button of an alert that has one; `dismissed` for any other alert); an alert asked for while the
+// page is away is not shown and answered so, a turn later. Tests queue the answers (answerNext),
+// or answer the alert showing (respond); no widget is made for them. GUI thread only.
 class OstremAlertPresenter : public QObject {
     Q_OBJECT
 
@@ -50,8 +52,8 @@ public:
     bool beginSheet(const OstremAlert& alert, QWindow* window, Completion completion);
     // Shows the alert application-modal and answers the button chosen.
     QCoro::Task<int> runModal(OstremAlert alert);
-    // The view that showed them went: the sheets on the window close, each answered `dismissed`.
-    void endSheets(QWindow* window);
+    // What Escape answers on the alert.
+    static int cancelAnswer(const OstremAlert& alert);
 
     // Tests: the next alerts are answered with these, in order, after a turn of the event loop.
     void answerNext(int button) { m_answers.push_back(button); }
@@ -72,4 +74,5 @@ private:
     std::deque<int> m_answers;
     QList<OstremAlert> m_shown;
     Completion m_pending;  // the alert showing with no widget, waiting for respond()
+    int m_pendingCancel = dismissed;
 };

@@ -190,7 +190,7 @@ void SecurityFDESetPasswordController::setPasswordInWindow(QWidget* window)
     if (window && m_sheet->parentWidget() != window)
         m_sheet->setParent(window, m_sheet->windowFlags());
     m_sheet->setEnabled(true);
-    m_sheet->open();
+    SheetForms::begin(m_sheet, nullptr);
 }
 
 void SecurityFDESetPasswordController::setPasswordDone(int tag)

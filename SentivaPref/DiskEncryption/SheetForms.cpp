@@ -1,16 +1,20 @@
 #include "SheetForms.h"
 
+#include "EngineWindows.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "FDEUserRow.h"
 #include "ZVFSController.h"
 #include "Support/Localization.h"
 #include "Support/Logging.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWindow>
 #include <QtUiTools/QUiLoader>
 
@@ -82,6 +86,17 @@ QDialog* loadSheet(const QString& name, QWidget* parent)
 
 void begin(QDialog* sheet, QWindow* window)
 {
+    const auto withdraw = [sheet = QPointer<QDialog>(sheet)] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(sheet, &close);
+        // Refused while the sheet's work runs: it leaves the screen all the same.
+        if (sheet && sheet->isVisible())
+            sheet->hide();
+    };
+    if (!EngineWindows::shared().accepting()) {
+        QTimer::singleShot(0, sheet, withdraw);
+        return;
+    }
     sheet->setAttribute(Qt::WA_QuitOnClose, false);
     sheet->setWindowModality(Qt::WindowModal);
     if (window) {
@@ -90,6 +105,7 @@ void begin(QDialog* sheet, QWindow* window)
             sheet->windowHandle()->setTransientParent(window);
     }
     sheet->open();
+    EngineWindows::shared().add(sheet, withdraw);
 }
 
 void onEscape(QDialog* sheet, std::function<void()> escape)

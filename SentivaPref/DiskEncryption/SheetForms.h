@@ -18,8 +18,11 @@ namespace SheetForms {
 QWidget* load(const QString& name, QWidget* parent);
 // The form's sheet; none (logged) when the form cannot be read or holds no sheet.
 QDialog* loadSheet(const QString& name, QWidget* parent);
-// Shows a sheet over a window that need not be a widget: window-modal, the window its transient
-// parent.
+// Shows a sheet over a window that need not be a widget (none: over its parent sheet):
+// window-modal, the window its transient parent. It is one of the engine's windows and goes with
+// the page: closed as Escape closes it (its owner answers Cancel; a sheet whose work runs is
+// hidden, and its owner ends it once the work is done). Asked for while the page is away, it is
+// not shown but closed so, a turn later.
 void begin(QDialog* sheet, QWindow* window);
 // Escape and closing the sheet's window call `escape` instead of closing it: its owner decides
 // (Cancel while the sheet may be cancelled, nothing while its work runs) and ends it itself.

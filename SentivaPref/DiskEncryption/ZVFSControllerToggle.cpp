@@ -281,8 +281,7 @@ QCoro::Task<> ZVFSController::beginEnableFDEUsersUI(bool comingFromNimbra)
                                                        Platform::copySecret(m_unlockCredentials->password),
                                                        m_unlockCredentials->guid};
     co_await controller->startWithWindow(m_mainWindow, std::move(credentials));
-    if (self && m_recoveryController.get() == controller && !controller->recoveryHostSheet()->isVisible()
-        && !controller->isBusy())
+    if (self && m_recoveryController.get() == controller && !controller->hasBegun())
         endRequest();  // the sheet could not start: no handler call
 }
 

@@ -2,6 +2,7 @@
 
 #include "ZVFSController.h"
 
+#include "EngineWindows.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "LocalAuthBridge.h"
 #include "SentivaPrefDebugLog.h"
@@ -182,9 +183,21 @@ QCoro::Task<> ZVFSController::promote(QString name, QString password, TitleCallb
     CompletionAnswer<Outcome> answer;
     std::function<void(Outcome)> done = answer.completion();
     QPointer<ZVFSController> self(this);
-    sheet->beginSheet(m_mainWindow, [done](bool success, std::optional<Platform::Error> error) {
-        done({success, std::move(error)});
-    });
+    if (EngineWindows::shared().accepting()) {
+        // One of the engine's windows: it goes with the page, as if cancelled.
+        auto up = std::make_shared<bool>(true);
+        sheet->beginSheet(m_mainWindow, [done, up](bool success, std::optional<Platform::Error> error) {
+            *up = false;
+            done({success, std::move(error)});
+        });
+        EngineWindows::shared().add([up] { return *up; },
+                                    [weak = std::weak_ptr<Platform::PasswordSheet>(sheet)] {
+                                        if (const std::shared_ptr<Platform::PasswordSheet> shown = weak.lock())
+                                            shown->endSheet();
+                                    });
+    } else {
+        done({false, std::nullopt});  // asked for while the page is away: not shown, as if cancelled
+    }
     co_await answer.finished();
     const Outcome outcome = answer.answer().value_or(Outcome{false, std::nullopt});
     if (!outcome.first) {

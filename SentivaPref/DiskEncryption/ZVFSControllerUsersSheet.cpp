@@ -293,9 +293,7 @@ void ZVFSController::enableUser(std::shared_ptr<FDEUser> user)
         m_userPasswordType->setText(FDEUserRow::userTypeText(*user));
     m_userPasswordOKButton->setEnabled(false);
     // Over the users sheet, the sheet now attached to the pane's window.
-    m_userPasswordWindow->setAttribute(Qt::WA_QuitOnClose, false);
-    m_userPasswordWindow->setWindowModality(Qt::WindowModal);
-    m_userPasswordWindow->open();
+    SheetForms::begin(m_userPasswordWindow, nullptr);
 }
 
 void ZVFSController::textFieldDidChange()

@@ -260,7 +260,9 @@ QCoro::Task<> ZVFSFDERecoveryController::runOk()
     if (!self)
         co_return;
     m_busy = false;
-    if (!proceed) {
+    // The page went while the step ran: the sheet is answered as Cancel, unless the step handed
+    // the request on to the engine (the finish under way).
+    if (!proceed || (wasWithdrawn() && m_spinner->isHidden())) {
         co_await runCancel();
         co_return;
     }

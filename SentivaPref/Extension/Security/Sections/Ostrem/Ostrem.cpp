@@ -6,7 +6,7 @@
 #include "OstremSwitchRoad.h"
 
 #include "Authentication/PasswordManager.h"
-#include "DiskEncryption/OstremAlertPresenter.h"
+#include "DiskEncryption/EngineWindows.h"
 #include "DiskEncryption/OstremTexts.h"
 #include "DiskEncryption/SentivaPrefInterface.h"
 #include "Support/Logging.h"
@@ -168,9 +168,9 @@ void Ostrem::pageWent()
     ++m_pageDepartures;
     setShowRecoveryKeySheet(false);
     // The windows the page put up go with it, answered as their Cancel: the administrator
-    // prompt and the alerts on its window.
+    // prompt, and the alerts and the engine's sheets.
     PasswordManager::shared().endSheet();
-    OstremAlertPresenter::shared().endSheets(m_window);
+    EngineWindows::shared().pageWent();
 }
 
 void Ostrem::refreshMigrationCompletion(const MigrationStatus& previous)

@@ -3,6 +3,7 @@
 #include "Ostrem.h"
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
+#include "DiskEncryption/EngineWindows.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Support/CurrentWindow.h"
 #include "Support/FeatureFlags.h"
@@ -162,6 +163,7 @@ void OstremSectionState::subscribeToTimer()
 
 void OstremSectionState::cameOnScreen()
 {
+    EngineWindows::shared().pageCame();
     QWindow* window = currentWindow(this);
     if (!window) {
         qCCritical(lcSharedLog).noquote() << "Missing window!";

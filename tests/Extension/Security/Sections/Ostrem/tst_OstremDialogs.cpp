@@ -107,7 +107,8 @@ class TestOstremDialogs : public QObject {
 private slots:
     // Under the turn-off question and the users-without-password alert a status reading leaves
     // the switch as the user set it; after "Turn Off Encryption" it shows off until the turn-off
-    // has ended; Cancel puts it back to what is stored. The question draws Cancel first.
+    // has ended; Cancel, or Escape, puts it back to what is stored. The question draws Cancel
+    // first.
     void theSwitchKeepsTheUsersValueUnderItsDialogs_data()
     {
         QTest::addColumn<bool>("encrypted");
@@ -119,6 +120,10 @@ private slots:
         QTest::newRow("turn-off question, a tick, Turn Off") << true << QStringList() << u"Turn Off Encryption"_qs;
         QTest::newRow("users without password, a change, Cancel")
             << false << QStringList{u"encryption"_qs, u"name"_qs, u"Work"_qs} << u"Cancel"_qs;
+        // Escape answers as Cancel does.
+        QTest::newRow("turn-off question, a tick, Escape") << true << QStringList() << u"Escape"_qs;
+        QTest::newRow("users without password, a change, Escape")
+            << false << QStringList{u"encryption"_qs, u"name"_qs, u"Work"_qs} << u"Escape"_qs;
     }
     void theSwitchKeepsTheUsersValueUnderItsDialogs()
     {
@@ -159,9 +164,12 @@ private slots:
             QVERIFY2(drawnX(cancel) + cancel->width() <= drawnX(turnOff),
                      qPrintable(u"Cancel at %1, Turn Off Encryption at %2"_qs.arg(drawnX(cancel)).arg(drawnX(turnOff))));
         }
-        QTest::mouseClick(f.button(answer), Qt::LeftButton);
+        if (answer == u"Escape")
+            QTest::keyClick(f.alerts().constFirst(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(f.button(answer), Qt::LeftButton);
         QTRY_VERIFY(f.alerts().isEmpty());
-        if (answer == u"Cancel") {
+        if (answer != u"Turn Off Encryption") {
             QTRY_COMPARE(f.shows(), encrypted);
             QCOMPARE(f.ostrem->isOn(), encrypted);
             return;
