@@ -76,6 +76,16 @@ struct Rows {
     {
         return tabUntil([&](const QQuickItem* item) { return holder->isAncestorOf(item); }, most);
     }
+    // Opens the page of a row by the keys, as a person does: Tab to the row, then Space; whether
+    // the page came.
+    bool openByKeys(const QString& row) const
+    {
+        window()->requestActivate();
+        if (!tabTo(row))
+            return false;
+        QTest::keyClick(window(), Qt::Key_Space);
+        return QTest::qWaitFor([this] { return depth() == 2; }, TestWaits::kLimit);
+    }
     bool tabUntil(const std::function<bool(const QQuickItem*)>& reached, int most) const
     {
         for (int presses = 0; presses < most; ++presses) {

@@ -56,10 +56,7 @@ private slots:
             }
         }, QSize(800, 600));
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
-        f.window()->requestActivate();
-        QVERIFY(f.tabTo(u"Location Services_Navigator"_qs));
-        QTest::keyClick(f.window(), Qt::Key_Space);
-        QTRY_COMPARE(f.depth(), 2);
+        QVERIFY(f.openByKeys(u"Location Services_Navigator"_qs));
         QQuickItem* list = nullptr;
         QTRY_VERIFY((list = f.view.find(u"LocationAppList"_qs)) && list->property("count").toInt() > kManyApps);
         // A list that makes only the rows in sight.
@@ -96,10 +93,7 @@ private slots:
     {
         Rows f(true, Region::elsewhere);
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
-        f.window()->requestActivate();
-        QVERIFY(f.tabTo(u"Files & Folders_Navigator"_qs));
-        QTest::keyClick(f.window(), Qt::Key_Space);
-        QTRY_COMPARE(f.depth(), 2);
+        QVERIFY(f.openByKeys(u"Files & Folders_Navigator"_qs));
         QQuickItem* rows = nullptr;
         QTRY_VERIFY((rows = f.view.find(u"treeRows"_qs)) && rows->property("count").toInt() > 1);
         QVERIFY(f.tabInto(rows));
@@ -202,10 +196,7 @@ private slots:
         };
         const qsizetype full = stored(u"full"_qs);
         QVERIFY(full > 0);
-        f.window()->requestActivate();
-        QVERIFY(f.tabTo(u"Calendars_Navigator"_qs));
-        QTest::keyClick(f.window(), Qt::Key_Space);
-        QTRY_COMPARE(f.depth(), 2);
+        QVERIFY(f.openByKeys(u"Calendars_Navigator"_qs));
         QTRY_VERIFY(f.view.find(u"detailsButton"_qs));
         QVERIFY(f.tabTo(u"detailsButton"_qs, 20));
         QTest::keyClick(f.window(), Qt::Key_Space);
