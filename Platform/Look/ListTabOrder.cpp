@@ -122,7 +122,7 @@ void ListTabOrder::place(QQuickItem* child)
             return;
         }
     }
-    child->stackAfter(siblings.last() == child ? siblings.at(siblings.size() - 2) : siblings.last());
+    child->stackAfter(siblings.last());  // out of place, so not the last already
 }
 
 bool ListTabOrder::eventFilter(QObject* watched, QEvent* event)
