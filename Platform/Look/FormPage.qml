@@ -35,29 +35,9 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
-    // The focused item in view, with a section's spacing around it where the page has room.
-    function showFocused() {
-        const focused = page.Window.activeFocusItem
-        if (!focused || !page.interactive || !page.visible || page.height <= 0)
-            return
-        let inside = false
-        for (let item = focused.parent; item && !inside; item = item.parent)
-            inside = item === page.contentItem
-        if (!inside)
-            return
-        const top = focused.mapToItem(page.contentItem, 0, 0).y
-        const bottom = top + focused.height
-        const most = Math.max(0, page.contentHeight - page.height)
-        if (top < page.contentY)
-            page.contentY = Math.max(0, Math.min(most, top - Theme.sectionSpacing))
-        else if (bottom > page.contentY + page.height)
-            page.contentY = Math.max(0, Math.min(most, focused.height + 2 * Theme.sectionSpacing > page.height
-                                                      ? top - Theme.sectionSpacing
-                                                      : bottom - page.height + Theme.sectionSpacing))
-    }
-    Connections {
-        target: page.Window
-        function onActiveFocusItemChanged() { page.showFocused() }
+    // The focused control in view, with a section's spacing around it where the page has room.
+    FocusInView {
+        flickable: page
     }
 
     ColumnLayout {

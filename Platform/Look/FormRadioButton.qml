@@ -5,10 +5,46 @@ import Dovra.Look
 // The pane's radio button: a round mark in the accent colour when chosen, as a switch that is on,
 // with its title after it; faded when it takes no input. Its objectName is given where it is used;
 // a screen reader announces it by its title.
+// The arrows go to the choice before or after it in its group and choose it, as a click on it
+// would: the group is its ButtonGroup (`ButtonGroup.group`, one that is not exclusive where the
+// page decides which is chosen), else the radio buttons beside it while it is autoExclusive.
 RadioButton {
     id: control
 
     Accessible.name: text
+
+    function choices() {
+        const group = control.ButtonGroup.group
+        const items = group ? group.buttons : control.autoExclusive && control.parent ? control.parent.children : [control]
+        const found = []
+        for (let i = 0; i < items.length; ++i) {
+            if (group || (items[i] instanceof RadioButton && items[i].autoExclusive))
+                found.push(items[i])
+        }
+        return found
+    }
+    Keys.onPressed: (event) => {
+        const step = event.key === Qt.Key_Up || event.key === Qt.Key_Left ? -1
+                   : event.key === Qt.Key_Down || event.key === Qt.Key_Right ? 1 : 0
+        if (step === 0 || (event.modifiers & ~Qt.KeypadModifier) !== 0) {
+            event.accepted = false
+            return
+        }
+        const group = control.choices()
+        for (let i = group.indexOf(control) + step; i >= 0 && i < group.length; i += step) {
+            const next = group[i]
+            if (next.visible && next.enabled) {
+                next.forceActiveFocus(Qt.TabFocusReason)
+                if (!next.checked) {
+                    next.toggle()
+                    next.toggled()
+                    next.clicked()
+                }
+                break
+            }
+        }
+    }
+
     padding: 0
     spacing: Theme.controlLabelSpacing
     font.pixelSize: Theme.bodyFontSize

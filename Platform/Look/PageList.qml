@@ -17,6 +17,12 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
+    // Tab goes through the header, the rows and the footer as they are drawn, and the focused
+    // control is scrolled into sight.
+    FocusInView {
+        flickable: list
+    }
+
     // A vertical list places its column once, from the left margin it had then: it follows the
     // margin as the window's width changes.
     onLeftMarginChanged: contentX = -leftMargin

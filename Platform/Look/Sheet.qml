@@ -7,7 +7,7 @@ import Dovra.Look
 // (AlertButtons), Cancel before the default action. It is as wide as `preferredWidth` while the
 // window has room, and never runs out of the window.
 // The keys: Return and Enter press the default button of its `footer` (AlertButtons' highlighted
-// one), whatever has the focus inside the sheet; each showing starts with the focus where the
+// one), whatever has the focus inside the sheet, a field that had it having taken its text first; each showing starts with the focus where the
 // first one did, not on what was focused when it last closed; when it closes, the focus goes back
 // to the control that had it before (the one that opened it).
 Dialog {
@@ -42,7 +42,16 @@ Dialog {
     readonly property Shortcut defaultKeys: Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.opened && sheet.defaultButton !== null && sheet.defaultButton.visible && sheet.defaultButton.enabled
-        onActivated: sheet.defaultButton.clicked()
+        onActivated: {
+            // As a click does, the focus goes to the button first: a field that had it takes
+            // what was typed in it (its editingFinished) before the button acts.
+            const button = sheet.defaultButton
+            const focused = button.Window.activeFocusItem
+            if (focused && focused !== button && focused.editingFinished !== undefined)
+                button.forceActiveFocus(Qt.OtherFocusReason)
+            if (sheet.opened && button.visible && button.enabled)
+                button.clicked()
+        }
     }
 
     // The control that had the focus when the sheet showed, and whether it showed it (focus by

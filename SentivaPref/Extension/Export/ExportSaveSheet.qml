@@ -120,6 +120,10 @@ Sheet {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                // Tab goes through the entries as drawn and brings the focused one into sight.
+                FocusInView {
+                    flickable: list
+                }
                 model: FolderListModel {
                     id: folders
                     folder: sheet.shownFolder

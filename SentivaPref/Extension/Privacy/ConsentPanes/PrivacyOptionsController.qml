@@ -17,6 +17,12 @@ FocusScope {
     Keys.onReturnPressed: root.item.dismissDetails()
     Keys.onEnterPressed: root.item.dismissDetails()
 
+    // The levels, one group for the arrows; the row's level decides which is chosen.
+    ButtonGroup {
+        id: levels
+        exclusive: false
+    }
+
     ColumnLayout {
         id: content
         anchors.fill: parent
@@ -56,6 +62,7 @@ FocusScope {
                 text: qsTrId(modelData.key)
                 // The row's level decides which is chosen, never the other button.
                 autoExclusive: false
+                ButtonGroup.group: levels
                 checked: root.item.accessLevel === modelData.value
                 onToggled: {
                     root.item.accessLevel = modelData.value

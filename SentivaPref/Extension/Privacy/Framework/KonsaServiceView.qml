@@ -192,6 +192,10 @@ Item {
                     model: root.konsa.appListModel
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
+                    // Tab goes through the rows as drawn and brings the focused one into sight.
+                    FocusInView {
+                        flickable: list
+                    }
 
                     ListRowKeys {
                         id: rowKeys

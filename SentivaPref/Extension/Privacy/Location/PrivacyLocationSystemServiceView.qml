@@ -65,6 +65,10 @@ Sheet {
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
+                // Tab goes through the rows as drawn and brings the focused one into sight.
+                FocusInView {
+                    flickable: rows
+                }
                 model: root.service.serviceListModel
                 // The row's required `item` is the model's item role.
                 delegate: CardRow {

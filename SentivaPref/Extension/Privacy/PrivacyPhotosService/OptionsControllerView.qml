@@ -21,6 +21,12 @@ FocusScope {
     Keys.onReturnPressed: root.item.dismissDetails()
     Keys.onEnterPressed: root.item.dismissDetails()
 
+    // The access levels, one group for the arrows; the row's level decides which is chosen.
+    ButtonGroup {
+        id: levels
+        exclusive: false
+    }
+
     ColumnLayout {
         id: content
         anchors.fill: parent
@@ -62,6 +68,7 @@ FocusScope {
                     //% "Full Photo Library access"
                     text: qsTrId("Full Photo Library access")
                     autoExclusive: false  // the row's level decides which is chosen
+                    ButtonGroup.group: levels
                     checked: root.item.accessLevel === 0
                     onToggled: {
                         root.item.accessLevel = 0
@@ -75,6 +82,7 @@ FocusScope {
                         //% "Limited Access"
                         text: qsTrId("Limited Access")
                         autoExclusive: false  // the row's level decides which is chosen
+                        ButtonGroup.group: levels
                         checked: root.item.accessLevel === 1
                         onToggled: {
                             root.item.accessLevel = 1

@@ -79,6 +79,11 @@ ColumnLayout {
             model: rowsModel
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+            // Tab follows the rows as drawn, an opened app's rows under it, and brings the
+            // focused one into sight.
+            FocusInView {
+                flickable: list
+            }
 
             delegate: Rectangle {
                 id: rowBox

@@ -35,7 +35,27 @@ Sheet {
     Presentation.presented: root.sharedModel.showAdvancedSheet
     Presentation.onDismissed: root.sharedModel.showAdvancedSheet = false
     onOpened: authenticationHost.registerHost()
-    onClosed: authenticationHost.unregisterHost()
+    onClosed: {
+        root.finishing = false
+        authenticationHost.unregisterHost()
+    }
+
+    // Done: the minutes typed were saved as the field lost the focus to the button; while that
+    // save waits for its authorization, the sheet (the prompt's window) stays until it is answered.
+    property bool finishing: false
+    function finish() {
+        if (autoLogOut.authorizing)
+            root.finishing = true
+        else
+            root.close()
+    }
+    Connections {
+        target: autoLogOut
+        function onAuthorizingChanged() {
+            if (root.finishing && !autoLogOut.authorizing)
+                root.close()
+        }
+    }
 
     //: Tooltip message when the setting is disabled by a profile
     //% "This setting has been configured by a profile."
@@ -218,8 +238,11 @@ Sheet {
             //: Button, closes advanced settings sheet
             //% "Done"
             text: qsTrId("Done")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            onClicked: root.close()
+            // Return presses it (Sheet), the minutes typed taken first. It closes the sheet itself
+            // (an accepting button's box would close it at once, see finish()).
+            highlighted: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+            onClicked: root.finish()
         }
     }
 }

@@ -127,6 +127,8 @@ void AutoLogOut::saveState(bool fromMainToggle)
         return;
     // The values of this change: a later change is a save of its own.
     QPointer<AutoLogOut> self(this);
+    if (++m_authorizing == 1)
+        emit authorizingChanged();
     AuthenticationWindowDispatch::shared().performWithAuthentication(
         [self, fromMainToggle, isToggled = m_isToggled, minutes = m_minutes](
             std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error, QWindow*) {
@@ -136,6 +138,8 @@ void AutoLogOut::saveState(bool fromMainToggle)
             Sentiva::runOnGuiThread([self, authorized, fromMainToggle, isToggled, minutes] {
                 if (!self)
                     return;
+                if (--self->m_authorizing == 0)
+                    emit self->authorizingChanged();
                 if (authorized)
                     self->write(fromMainToggle, isToggled, minutes);
                 else

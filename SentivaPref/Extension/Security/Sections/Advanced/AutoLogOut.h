@@ -26,6 +26,9 @@ class AutoLogOut : public QObject {
     Q_PROPERTY(bool isAutoLogOutDelayManaged READ isAutoLogOutDelayManaged NOTIFY loadedChanged)
     // False until the stored values were read; changes before that are ignored.
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    // While a save waits for its authorization: the prompt stands on the sheet's window, which
+    // the sheet keeps until it is answered.
+    Q_PROPERTY(bool authorizing READ authorizing NOTIFY authorizingChanged)
 
 public:
     static const QString kDelayKey;       // "com.orvane.autologout.AutoLogOutDelay"
@@ -40,6 +43,7 @@ public:
     double minutes() const { return m_minutes; }
     bool isAutoLogOutDelayManaged() const { return m_isAutoLogOutDelayManaged; }
     bool loaded() const { return m_loaded; }
+    bool authorizing() const { return m_authorizing > 0; }
 
     // A change saves (fromMainToggle true for the switch, false for the minutes).
     void setIsToggled(bool isToggled);
@@ -58,6 +62,7 @@ signals:
     void isToggledChanged();
     void minutesChanged();
     void loadedChanged();
+    void authorizingChanged();
 
 private:
     struct Stored {
@@ -81,4 +86,6 @@ private:
     bool m_loaded = false;
     // Set while a failed change is put back, so that the put-back is not saved again.
     bool m_isResettingSettingOnError = false;
+    // The saves that wait for their authorization.
+    int m_authorizing = 0;
 };

@@ -43,6 +43,10 @@ Sheet {
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // Tab goes through the rows as drawn and brings the focused one into sight.
+                FocusInView {
+                    flickable: rows
+                }
                 model: sheet.section.sheetRows
                 delegate: Item {
                     id: row

@@ -210,8 +210,20 @@ private slots:
         QVERIFY(picker);
         QCOMPARE(picker->property("displayText").toString(), u"Ask"_qs);
 
+        // A choice by the keys: Down opens the list and chooses nothing, Down marks the next
+        // choice, Return applies it.
+        QObject* list = picker->property("popup").value<QObject*>();
+        const auto chooseNext = [&] {
+            const qsizetype before = asked.size();
+            QTest::keyClick(view.window(), Qt::Key_Down);
+            QTRY_VERIFY(list->property("opened").toBool());
+            QCOMPARE(asked.size(), before);
+            QTest::keyClick(view.window(), Qt::Key_Down);
+            QTest::keyClick(view.window(), Qt::Key_Return);
+            QTRY_VERIFY(!list->property("visible").toBool());
+        };
         picker->forceActiveFocus();
-        QTest::keyClick(view.window(), Qt::Key_Down);  // ask -> allow
+        chooseNext();  // ask -> allow
         QCOMPARE(asked, QList<PrivacyStateValue>{PrivacyStateValue::allowed});
         QCOMPARE(picker->property("displayText").toString(), u"Allow"_qs);
 
@@ -219,8 +231,8 @@ private slots:
         item.storePrivacyState(PrivacyStateValue::ask);
         pending();
         QCOMPARE(picker->property("displayText").toString(), u"Ask"_qs);
-        QTest::keyClick(view.window(), Qt::Key_Down);
-        QTest::keyClick(view.window(), Qt::Key_Down);  // refused while in flight: the value in flight shows
+        chooseNext();
+        chooseNext();  // refused while in flight: the value in flight shows
         QCOMPARE(asked, QList<PrivacyStateValue>({PrivacyStateValue::allowed, PrivacyStateValue::allowed}));
         QCOMPARE(item.privacyState(), PrivacyStateValue::allowed);
         QCOMPARE(picker->property("displayText").toString(), u"Allow"_qs);

@@ -1,0 +1,262 @@
+// The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
+// follows the controls as they are drawn, in lists longer than the window too; a picker chooses
+// once, in its open list; the arrows go through a group of choices; Return in a sheet's field
+// saves what was typed before the sheet's default button acts.
+
+#include "MachineLayout.h"
+#include "MainListRows.h"
+
+#include "Platform/AdministrationLibrary.h"
+#include "Platform/Defaults.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
+#include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
+#include "Security/Sections/Advanced/AutoLogOut.h"
+#include "Support/AlertManager.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr int kManyApps = 30;
+const QByteArray kAdminPassword = "admin horse";
+
+// An administrator to answer the pane's prompts.
+void addAdmin(Simulated::SimulatedPlatform& p)
+{
+    QString error;
+    QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+}
+
+// Where the item stands in the list's content, whatever the list has scrolled.
+QPointF inContent(const QQuickItem* item, const QQuickItem* list)
+{
+    return item->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF());
+}
+
+} // namespace
+
+class TestMainListKeys : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AlertManager::shared().resetForTesting(); }
+
+    // Location Services with more apps than the window shows: Tab goes from the master switch
+    // through every app's switch top to bottom, then "Details…" and the link, each further down
+    // than the one before; Shift+Tab goes the same way back.
+    void locationTabFollowsTheDrawing()
+    {
+        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
+            for (int n = 0; n < kManyApps; ++n) {
+                const QString name = u"Waypoint %1"_qs.arg(n, 2, 10, QLatin1Char('0'));
+                QVERIFY(p.location().addClient(u"com.waypoint.app%1"_qs.arg(n),
+                                               MachineLayout::app(name, p.machine().root()),
+                                               Platform::LocationService::kEntityClassApp, true));
+            }
+        }, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Location Services_Navigator"_qs));
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY((list = f.view.find(u"LocationAppList"_qs)) && list->property("count").toInt() > kManyApps);
+        // A list that makes only the rows in sight.
+        QVERIFY(list->property("contentItem").value<QQuickItem*>()->childItems().size() < list->property("count").toInt());
+        QVERIFY(f.tabTo(u"Location_Services_Toggle"_qs));
+
+        QStringList forth{u"Location_Services_Toggle"_qs};
+        QStringList faults;
+        QPointF last = inContent(f.focused(), list);
+        while (forth.last() != u"LocationDisclosureLink"_qs && forth.size() < 3 * kManyApps) {
+            QTest::keyClick(f.window(), Qt::Key_Tab);
+            const QPointF now = inContent(f.focused(), list);
+            if (now.y() <= last.y())
+                faults.append(f.focused()->objectName() + u" after "_qs + forth.last());
+            forth.append(f.focused()->objectName());
+            last = now;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(forth.mid(forth.size() - 2), (QStringList{u"SystemServicesDetailsButton"_qs, u"LocationDisclosureLink"_qs}));
+        for (int n = 0; n < kManyApps; ++n)
+            QVERIFY2(forth.contains(u"Waypoint %1_Toggle"_qs.arg(n, 2, 10, QLatin1Char('0'))), qPrintable(forth.join(u", "_qs)));
+
+        QStringList back{forth.last()};
+        while (back.size() < forth.size()) {
+            QTest::keyClick(f.window(), Qt::Key_Backtab);
+            back.prepend(f.focused()->objectName());
+        }
+        QCOMPARE(back, forth);
+    }
+
+    // In the Files & Folders tree, the switch of an app opened with the keys comes right after the
+    // app's row and disclosure, before the next app's row; closed again, Tab goes on to that row.
+    void treeTabFollowsAnOpenedApp()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Files & Folders_Navigator"_qs));
+        QQuickItem* rows = nullptr;
+        QTRY_VERIFY((rows = f.view.find(u"treeRows"_qs)) && rows->property("count").toInt() > 1);
+        QVERIFY(f.tabInto(rows));
+        QQuickItem* app = f.focused();
+        const int index = app->property("index").toInt();
+        QVERIFY(app->property("hasChildren").toBool());
+        QQuickItem* content = rows->property("contentItem").value<QQuickItem*>();
+        const auto rowOf = [content](QQuickItem* item) {
+            while (item && item->parentItem() != content)
+                item = item->parentItem();
+            return item;
+        };
+        const auto drawnRow = [rows](int at) {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(rows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, at));
+            return row && row->isVisible() ? row : nullptr;
+        };
+        // Tab from the app's row until the focus is on another app's row; the stops on the way.
+        const auto tabToNextApp = [&] {
+            QList<QQuickItem*> stops;
+            for (int presses = 0; presses < 10; ++presses) {
+                QTest::keyClick(f.window(), Qt::Key_Tab);
+                QQuickItem* row = rowOf(f.focused());
+                if (row && row != app && row->property("depth").toInt() == 0)
+                    return std::make_pair(stops, row->property("index").toInt());
+                stops.append(f.focused());
+            }
+            return std::make_pair(stops, -1);
+        };
+
+        const int closed = rows->property("count").toInt();
+        QTest::keyClick(f.window(), Qt::Key_Right);
+        QTRY_VERIFY(drawnRow(index + 1) && drawnRow(index + 1)->property("depth").toInt() == 1);
+        QQuickItem* folder = drawnRow(index + 1);
+        const auto [opened, next] = tabToNextApp();
+        QVERIFY(std::any_of(opened.begin(), opened.end(), [&](QQuickItem* stop) {
+            return stop->objectName().endsWith(u"_Toggle"_qs) && folder->isAncestorOf(stop);
+        }));
+        for (QQuickItem* stop : opened)
+            QVERIFY2(rowOf(stop) == app || rowOf(stop)->property("depth").toInt() == 1, qPrintable(stop->objectName()));
+        QCOMPARE(next, index + 1 + rows->property("count").toInt() - closed);
+
+        for (int presses = 0; f.focused() != app && presses < 10; ++presses)
+            QTest::keyClick(f.window(), Qt::Key_Backtab);
+        QCOMPARE(f.focused(), app);
+        QTest::keyClick(f.window(), Qt::Key_Left);
+        QTRY_VERIFY(drawnRow(index + 1) && drawnRow(index + 1)->property("depth").toInt() == 0);
+        QCOMPARE(tabToNextApp().second, index + 1);
+    }
+
+    // The "Allow applications from" picker by the keys: an arrow on the closed picker opens its
+    // list and chooses nothing (no password asked); the arrows then mark a choice in the list,
+    // and Return applies it, with one password.
+    void pickerChoosesOnceByKeys()
+    {
+        Rows f(true, Region::elsewhere, addAdmin);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        auto& prompts = f.machine.platform().prompts();
+        QQuickItem* picker = f.view.find(u"AllowedAppSourcesPicker"_qs);
+        QTRY_VERIFY(picker->isEnabled());
+        const int level = Platform::administration().appInstallationRestrictionLevel();
+        const int chosen = picker->property("currentIndex").toInt();
+        QVERIFY(chosen > 0);
+        QObject* list = picker->property("popup").value<QObject*>();
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(u"AllowedAppSourcesPicker"_qs));
+
+        QTest::keyClick(f.window(), Qt::Key_Up);
+        QTRY_VERIFY(list->property("opened").toBool());
+        QTest::keyClick(f.window(), Qt::Key_Up);
+        QCOMPARE(picker->property("highlightedIndex").toInt(), chosen - 1);
+        QCOMPARE(picker->property("currentIndex").toInt(), chosen);
+        QCOMPARE(prompts.promptsBegun(), 0);
+
+        // Escape leaves the choice as it was.
+        QTest::keyClick(f.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!list->property("visible").toBool());
+        QCOMPARE(picker->property("currentIndex").toInt(), chosen);
+        QCOMPARE(prompts.promptsBegun(), 0);
+
+        QTest::keyClick(f.window(), Qt::Key_Down);
+        QTRY_VERIFY(list->property("opened").toBool());
+        QTest::keyClick(f.window(), Qt::Key_Up);
+        prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(Platform::administration().appInstallationRestrictionLevel() != level, kPasswordCheck);
+        QTRY_COMPARE(picker->property("currentIndex").toInt(), chosen - 1);
+    }
+
+    // The calendar options of an app by the keys: the arrows go to the other level of the group
+    // and choose it, stored as a click on it stores it.
+    void radioGroupByArrows()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        const auto stored = [&f](const QString& level) {
+            QString out;
+            f.machine.dovractl({u"konsa"_qs, u"list"_qs, u"kKonsaServiceCalendar"_qs}, &out);
+            return out.count(u'\t' + level + u'\t');
+        };
+        const qsizetype full = stored(u"full"_qs);
+        QVERIFY(full > 0);
+        QVERIFY(f.openByKeys(u"Calendars_Navigator"_qs));
+        QTRY_VERIFY(f.view.find(u"detailsButton"_qs));
+        QVERIFY(f.tabTo(u"detailsButton"_qs, 20));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        // Each app's options are a sheet of its own: the one shown.
+        const auto shown = [&f](const QString& name) -> QQuickItem* {
+            for (QQuickItem* item : f.view.findAll(name)) {
+                if (item->isVisible())
+                    return item;
+            }
+            return nullptr;
+        };
+        QQuickItem* first = nullptr;
+        QTRY_VERIFY((first = shown(u"calendarLevel_0"_qs)));
+        QVERIFY(first->property("checked").toBool());
+        QQuickItem* second = shown(u"calendarLevel_2"_qs);
+        QVERIFY(f.tabTo(u"calendarLevel_2"_qs, 10));
+
+        // Up: to the level already chosen, which is written no more.
+        QTest::keyClick(f.window(), Qt::Key_Up);
+        QCOMPARE(f.focused(), first);
+        QVERIFY(first->property("checked").toBool() && !second->property("checked").toBool());
+        // Down: to the other level, chosen and stored. (The app runs: it is asked to quit for the
+        // change, which takes the focus.)
+        QTest::keyClick(f.window(), Qt::Key_Down);
+        QVERIFY(second->property("checked").toBool() && !first->property("checked").toBool());
+        QTRY_COMPARE(stored(u"addonly"_qs), 1);
+        QCOMPARE(stored(u"full"_qs), full - 1);
+    }
+
+    // Return in the minutes field of the Advanced sheet saves the minutes typed, as leaving the
+    // field does, and closes the sheet once the save has its password (the sheet holds the
+    // prompt).
+    void returnInTheAdvancedSheetSavesTheField()
+    {
+        Rows f(true, Region::elsewhere, addAdmin);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        auto& prompts = f.machine.platform().prompts();
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(u"AdvancedButton"_qs));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* toggle = nullptr;
+        QTRY_VERIFY((toggle = f.view.find(u"AutoLogout_Toggle"_qs)) && toggle->isEnabled());
+        QVERIFY(f.tabTo(u"AutoLogout_Toggle"_qs, 10));
+        prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* minutes = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((minutes = f.view.find(u"AutoLogoutMinutes"_qs)) && minutes->isVisible(), kPasswordCheck);
+        QTRY_VERIFY(minutes->isEnabled());
+        QVERIFY(f.tabTo(u"AutoLogoutMinutes"_qs, 10));
+
+        QTest::keyClick(f.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f.window(), Qt::Key_4);
+        QTest::keyClick(f.window(), Qt::Key_5);
+        prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_VERIFY(!f.model->showAdvancedSheet());
+        QTRY_COMPARE_WITH_TIMEOUT(Platform::defaults().value(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey),
+                                  QVariant(qint64(45 * 60)), kPasswordCheck);
+    }
+};
+
+QTEST_MAIN(TestMainListKeys)
+#include "tst_MainListKeys.moc"
