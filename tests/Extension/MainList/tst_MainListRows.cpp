@@ -15,6 +15,7 @@
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Support/AlertManager.h"
 
+#include <QHash>
 #include <QImage>
 #include <QTest>
 
@@ -266,6 +267,24 @@ private slots:
             names.append(describe(stop));
         QVERIFY2(!first || stops.contains(first), qPrintable(describe(first) + u" is no stop of: "_qs + names.join(u", "_qs)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        // In a list, Tab goes down the rows as they are drawn, to what is drawn under them.
+        QHash<const QQuickItem*, qreal> lowestInList;
+        for (const QQuickItem* stop : stops) {
+            const QQuickItem* list = stop->parentItem();
+            while (list && !list->inherits("QQuickListView"))
+                list = list->parentItem();
+            if (!list)
+                continue;
+            // The row it sits in: controls side by side in one row go left to right.
+            const auto* content = list->property("contentItem").value<QQuickItem*>();
+            const QQuickItem* row = stop;
+            while (row->parentItem() && row->parentItem() != content)
+                row = row->parentItem();
+            const qreal y = row->y();
+            QVERIFY2(!lowestInList.contains(list) || y >= lowestInList.value(list),
+                     qPrintable(describe(stop) + u" comes after a stop drawn under it: "_qs + names.join(u", "_qs)));
+            lowestInList.insert(list, y);
+        }
 
         QTest::keyClick(f.window(), Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(f.depth(), 1);

@@ -53,6 +53,11 @@ Item {
                 model: rowsModel
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                // Tab goes through the rows as drawn, then the row under them, and brings the
+                // focused one into sight.
+                FocusInView {
+                    flickable: list
+                }
 
                 ListRowKeys {
                     id: rowKeys
