@@ -20,29 +20,28 @@ ColumnLayout {
 
     spacing: Theme.contentSpacing
 
-    // The keys on a row of the tree, which Tab reaches as it does the row's controls: Up and Down
-    // take the focus to the selectable row above or below and select it, Space selects the
-    // focused row, Right opens an app's group and Left closes it.
+    // The keys on a row of the tree, which Tab reaches as it does the row's controls: those of any
+    // list of selectable rows (ListRowKeys), and Right opens an app's group and Left closes it.
     function rowKey(row, event) {
-        const step = event.key === Qt.Key_Up ? -1 : event.key === Qt.Key_Down ? 1 : 0
-        if (step !== 0) {
-            for (let i = row.index + step; i >= 0 && i < list.count; i += step) {
-                list.positionViewAtIndex(i, ListView.Contain)
-                const next = list.itemAtIndex(i)
-                if (next && next.selectable) {
-                    next.forceActiveFocus(Qt.TabFocusReason)
-                    rowsModel.select(i)
-                    break
-                }
-            }
-        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
+        if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
             if (row.hasChildren && row.expanded !== (event.key === Qt.Key_Right))
                 rowsModel.toggleExpanded(row.index)
-        } else if (event.key === Qt.Key_Space) {
-            rowsModel.select(row.index)
         } else {
-            event.accepted = false
+            rowKeys.handle(row.index, event)
         }
+    }
+
+    ListRowKeys {
+        id: rowKeys
+        view: list
+        // Whether a row can be chosen is the row's own to say: the rows passed are made as the
+        // focus goes by them.
+        selectable: (index) => {
+            list.positionViewAtIndex(index, ListView.Contain)
+            const row = list.itemAtIndex(index)
+            return row !== null && row.selectable
+        }
+        select: (index, modifiers) => rowsModel.select(index)
     }
 
     KonsaServiceHierarchyListModel {
