@@ -55,3 +55,19 @@ void LogWriter::waitForWritten()
     post([&written] { written.release(); });
     written.acquire();
 }
+
+void LogWriter::Source::post(std::function<void()> write)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (!m_closed)
+        shared().post(std::move(write));
+}
+
+void LogWriter::Source::close()
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_closed = true;
+    }
+    shared().waitForWritten();
+}

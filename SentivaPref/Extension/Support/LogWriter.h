@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QThreadPool>
 
 #include <functional>
@@ -18,6 +19,20 @@ public:
     void post(std::function<void()> write);
     // Returns once every batch handed over before has been written. Never from `write` itself.
     void waitForWritten();
+
+    // The batches of one owner that may go while a thread of its own still hands them over (a
+    // model whose query reads on). The owner closes it as it goes: that returns once what was
+    // handed over is written, so that no line of the owner is left for the program's last
+    // moments; what is handed over after is dropped, as the owner is gone.
+    class Source {
+    public:
+        void post(std::function<void()> write);
+        void close();
+
+    private:
+        QMutex m_mutex;
+        bool m_closed = false;
+    };
 
 private:
     LogWriter();

@@ -63,11 +63,14 @@ PrivacyServicesProvider::PrivacyServicesProvider(QObject* parent)
                                          [this](const QString&, const QVariantMap&) { reloadLocationCounts(); });
 }
 
-// Registrations and watches end with this object.
+// Registrations and watches end with this object. A query still reading is stopped, and the log
+// lines it handed over are written before the provider goes.
 PrivacyServicesProvider::~PrivacyServicesProvider()
 {
     if (s_shared == this)
         s_shared = nullptr;
+    stopRecordQuery();
+    m_recordLog->close();
 }
 
 PrivacyServicesProvider& PrivacyServicesProvider::shared()

@@ -3,6 +3,7 @@
 #include "KonsaRecord.h"
 #include "PrivacyService.h"
 #include "ServiceListResources.h"
+#include "Support/LogWriter.h"
 
 #include <QHash>
 #include <QList>
@@ -219,6 +220,8 @@ private:
     QHash<QString, PathIndex> m_recordPositions;
     // Tells the reading thread of the current query that its records are no longer wanted.
     std::shared_ptr<std::atomic_bool> m_recordQueryStop;
+    // Where the queries' reading threads hand over their log lines.
+    std::shared_ptr<LogWriter::Source> m_recordLog = std::make_shared<LogWriter::Source>();
     QMetaObject::Connection m_quitWatch;
     bool m_readingRecords = false;
     bool m_changedWhileReading = false;

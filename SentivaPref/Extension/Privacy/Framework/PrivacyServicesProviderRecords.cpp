@@ -118,11 +118,11 @@ struct RecordLine {
 
 // Hands the lines over to the log's writer, which writes them in order after those handed over
 // before. Nothing waits for them: the records go on to be filed and counted meanwhile.
-void writeRecordLines(QList<RecordLine>& lines)
+void writeRecordLines(LogWriter::Source& log, QList<RecordLine>& lines)
 {
     if (lines.isEmpty())
         return;
-    LogWriter::shared().post([lines = std::exchange(lines, {})] {
+    log.post([lines = std::exchange(lines, {})] {
         // Each line is built in one buffer and handed to the log as it stands (no stream).
         QString text;
         for (const RecordLine& line : lines) {
@@ -196,7 +196,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
     const auto current = [self, generation] { return self && generation == self->m_recordQueryGeneration; };
 
     QThreadPool::globalInstance()->start([self, current, resetLists, finished, stop, konsa = Platform::services().konsa,
-                                          workspace = Platform::services().workspace, services] {
+                                          workspace = Platform::services().workspace, services, log = m_recordLog] {
         QList<PendingRecord> batch;
         // Plans where each batch's records go and hands the batch to the GUI thread, beside the
         // reading of the next one; the end of the query comes after the last batch.
@@ -209,7 +209,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         QSet<QString> bundles;
         bundles.reserve(kBatchSize);
         const auto flush = [&] {
-            writeRecordLines(lines);
+            writeRecordLines(*log, lines);
             if (!bundles.isEmpty()) {
                 const QHash<QString, QString> installed = workspace->applicationPaths(bundles);
                 bundles.clear();
@@ -273,7 +273,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         if (connected && !batch.isEmpty())
             flush();
         // The last lines go to the log's writer; the query's end does not wait for them.
-        writeRecordLines(lines);
+        writeRecordLines(*log, lines);
         planning.run([self, current, resetLists, finished, connected] {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <qcoro/qcorotask.h>
 
 using namespace KonsaServiceID;
@@ -280,6 +284,43 @@ private slots:
             QVERIFY(entry.thread != QThread::currentThread());
         }
         QCOMPARE(written, expected);
+    }
+
+    // A program may end right after its provider goes: the lines of its query are written by then.
+    void theLinesAreWrittenByTheTimeTheProviderGoes()
+    {
+        TestMachine machine;
+        constexpr int kApps = 600;
+        QList<Record> records;
+        for (int i = 0; i < kApps; ++i)
+            records.append(Record::make(kKonsaServiceCamera, {u"/opt/Apps/App %1.app"_qs.arg(i), Platform::kKonsaIdentityPath},
+                                        Platform::kKonsaAuthorizationFull));
+        QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        LogCapture log;
+        // The writer is busy with other lines until well after the query has ended.
+        QSemaphore writerHeld;
+        QSemaphore queried;
+        LogWriter::shared().post([&writerHeld] { writerHeld.acquire(); });
+        std::thread releaser([&writerHeld, &queried] {
+            queried.acquire();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writerHeld.release();
+        });
+        const auto join = qScopeGuard([&releaser, &queried] {
+            queried.release();
+            releaser.join();
+        });
+        {
+            RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+            provider.reload();
+            queried.release();
+            QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps);
+        }
+        const QList<LogCapture::Entry> entries = log.entries();
+        const auto written = std::count_if(entries.cbegin(), entries.cend(), [](const LogCapture::Entry& entry) {
+            return entry.message.startsWith(u"new entry: kKonsaServiceCamera "_qs);
+        });
+        QCOMPARE(written, kApps);
     }
 
     void queryRunsOffTheGuiThread()
