@@ -23,6 +23,7 @@ Item {
         width: parent.width
 
         FormRow {
+            id: indicatorRow
             width: parent.width
             showsChevron: false
             titleName: "privacyIndicatorTitle"
@@ -35,7 +36,7 @@ Item {
             subtitle: qsTrId("Show privacy indicators for camera and microphone on external displays that are in full screen.")
             trailing: FormSwitch {
                 objectName: "Privacy Indicators_Toggle"
-                Accessible.name: qsTrId("Privacy Indicators")
+                Accessible.name: indicatorRow.text
                 checked: privacyIndicator.state
                 onToggled: {
                     privacyIndicator.changeState(checked)

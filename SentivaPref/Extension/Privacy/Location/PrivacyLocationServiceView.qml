@@ -86,6 +86,7 @@ Item {
                     spacing: Theme.textSpacing
                     Layout.fillWidth: true
                     Label {
+                        id: locationServicesTitle
                         objectName: "LocationServicesTitle"
                         text: qsTrId("LOCATION_SERVICES")
                         textFormat: Text.PlainText
@@ -105,7 +106,7 @@ Item {
                 }
                 FormSwitch {
                     objectName: "Location_Services_Toggle"
-                    Accessible.name: qsTrId("LOCATION_SERVICES")
+                    Accessible.name: locationServicesTitle.text
                     checked: root.service.isServiceEnabled
                     onToggled: {
                         root.service.isServiceEnabled = checked
@@ -142,7 +143,7 @@ Item {
             Item {
                 id: systemServicesRow
                 objectName: root.service.systemServiceRowID
-                Accessible.name: qsTrId("LOCATION_SYSTEM_SERVICES")
+                Accessible.name: systemServicesLabel.text
                 width: parent.width
                 implicitHeight: systemServicesLayout.implicitHeight + 2 * Theme.itemSpacing
 
@@ -164,6 +165,7 @@ Item {
                         Layout.preferredHeight: Theme.rowIconSize
                     }
                     Label {
+                        id: systemServicesLabel
                         //% "System Services"
                         text: qsTrId("LOCATION_SYSTEM_SERVICES")
                         textFormat: Text.PlainText

@@ -111,6 +111,7 @@ Sheet {
 
                 // 1: the settings lock. Its switch moves only once the lock has been changed.
                 SettingRow {
+                    id: lockRow
                     label: secureToken.isPresent
                            //: Toggle
                            //% "Require an administrator password to unlock each Zemvar pane"
@@ -128,7 +129,7 @@ Sheet {
                               : qsTrId("Some system settings will be unlocked by default")
                         FormSwitch {
                             objectName: "PreferenceLock_Toggle"
-                            Accessible.name: secureToken.isPresent ? qsTrId("Require an administrator password to unlock each Zemvar pane") : qsTrId("Require an administrator password to access system-wide settings")
+                            Accessible.name: lockRow.label
                             enabled: preferencesLock.loaded
                             checked: preferencesLock.isOn
                             onToggled: {
@@ -141,6 +142,7 @@ Sheet {
 
                 // 2: the screen saver on token removal, for a user who signs in with a token.
                 SettingRow {
+                    id: screenSaverRow
                     visible: secureToken.isPresent
                     //: Toggle
                     //% "Turn on screen saver when login token is removed"
@@ -149,7 +151,7 @@ Sheet {
                         text: secureToken.isManaged ? root.managedTooltip : ""
                         FormSwitch {
                             objectName: "ScreenSaver_Toggle"
-                            Accessible.name: qsTrId("Turn on screen saver when login token is removed")
+                            Accessible.name: screenSaverRow.label
                             enabled: secureToken.loaded && !secureToken.isManaged && !secureToken.isPasswordNotRequired
                             checked: secureToken.isOn
                             onToggled: {
@@ -162,6 +164,7 @@ Sheet {
 
                 // 3: automatic log-out.
                 SettingRow {
+                    id: autoLogOutRow
                     //: Toggle
                     //% "Log out automatically after inactivity"
                     label: qsTrId("Log out automatically after inactivity")
@@ -169,7 +172,7 @@ Sheet {
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         FormSwitch {
                             objectName: "AutoLogout_Toggle"
-                            Accessible.name: qsTrId("Log out automatically after inactivity")
+                            Accessible.name: autoLogOutRow.label
                             enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
                             checked: autoLogOut.isToggled
                             onToggled: {

@@ -44,6 +44,7 @@ Column {
             height: Theme.rowHeight
             spacing: Theme.rowSpacing
             Label {
+                id: pickerLabel
                 //: Label of the allowed app sources picker
                 //% "Allow applications from"
                 text: qsTrId("Allow applications from")
@@ -55,7 +56,7 @@ Column {
             FormComboBox {
                 id: picker
                 objectName: "AllowedAppSourcesPicker"
-                Accessible.name: qsTrId("Allow applications from")
+                Accessible.name: pickerLabel.text
                 enabled: section.pickerEnabled
                 model: section.sourceOptions
                 // The chosen option's key is the picker's current text, the same in every language.

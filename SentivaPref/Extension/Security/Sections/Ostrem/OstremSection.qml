@@ -55,6 +55,7 @@ FormPage {
                 Layout.fillWidth: true
 
                 Label {
+                    id: ostremTitle
                     objectName: "OstremTitle"
                     //: Label
                     //% "Ostrem"
@@ -115,7 +116,7 @@ FormPage {
                 FormSwitch {
                     id: toggle
                     objectName: "Ostrem_Toggle"
-                    Accessible.name: qsTrId("Ostrem")
+                    Accessible.name: ostremTitle.text
                     visible: page.switchLayout
                     enabled: !page.blocked
                     checked: root.model.ostremToggleState
