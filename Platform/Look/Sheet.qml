@@ -7,9 +7,10 @@ import Dovra.Look
 // (AlertButtons), Cancel before the default action. It is as wide as `preferredWidth` while the
 // window has room, and never runs out of the window.
 // The keys: Return and Enter press the default button of its `footer` (AlertButtons' highlighted
-// one), whatever has the focus inside the sheet, a field that had it having taken its text first; each showing starts with the focus where the
-// first one did, not on what was focused when it last closed; when it closes, the focus goes back
-// to the control that had it before (the one that opened it).
+// one), whatever has the focus inside the sheet; a field that had the focus takes its text first.
+// Each showing starts with the focus where the first one did, not on what was focused when it
+// last closed; when it closes, the focus goes back to the control that had it before (the one
+// that opened it).
 Dialog {
     id: sheet
 
