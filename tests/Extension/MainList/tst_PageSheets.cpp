@@ -222,7 +222,7 @@ private slots:
         QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
         const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
 
-        const bool encrypted = Ostrem::shared().isOn();
+        const bool encrypted = f.security->ostrem.isOn();
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
         QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
         if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
-            QCOMPARE(Ostrem::shared().isOn(), encrypted);
+            QCOMPARE(f.security->ostrem.isOn(), encrypted);
             QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
         }
         if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
