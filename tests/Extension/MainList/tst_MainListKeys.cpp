@@ -1,10 +1,11 @@
 // The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
-// once, in its open list; the arrows go through a group of choices; Return in a sheet's field
-// saves what was typed before the sheet's default button acts.
+// once, in its open list; the arrows go through a group of choices, each drawn with its focus;
+// Return in a sheet's field saves what was typed before the sheet's default button acts.
 
 #include "MachineLayout.h"
 #include "MainListRows.h"
+#include "TabWalk.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
@@ -255,6 +256,45 @@ private slots:
         QTRY_VERIFY(!f.model->showAdvancedSheet());
         QTRY_COMPARE_WITH_TIMEOUT(Platform::defaults().value(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey),
                                   QVariant(qint64(45 * 60)), kPasswordCheck);
+    }
+
+    // The options of an app by the keys: Tab round the sheet draws the focus on every stop, on a
+    // level chosen as much as on one that is not (the arrows only ever land on a chosen one).
+    void optionsSheetsShowTheFocus_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("chosen");  // the level chosen when the sheet opens
+        QTest::newRow("Photos: limited") << u"Photos_Navigator"_qs << u"photosLevel_1"_qs;
+        QTest::newRow("Calendars: full") << u"Calendars_Navigator"_qs << u"calendarLevel_0"_qs;
+    }
+    void optionsSheetsShowTheFocus()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, chosen);
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(f.view.find(u"detailsButton"_qs));
+        QVERIFY(f.tabTo(u"detailsButton"_qs, 20));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* level = nullptr;
+        QTRY_VERIFY((level = shownItem(f, chosen)) && level->property("checked").toBool());
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 30);
+        QVERIFY2(stops.contains(level), qPrintable(TabWalk::describe(f.focused())));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+private:
+    // The item of that name on screen: each app's options are a sheet of its own.
+    static QQuickItem* shownItem(const Rows& f, const QString& name)
+    {
+        for (QQuickItem* item : f.view.findAll(name)) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
     }
 };
 
