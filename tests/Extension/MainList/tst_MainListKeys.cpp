@@ -1,7 +1,8 @@
 // The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
 // once, in its open list; the arrows go through a group of choices, each drawn with its focus;
-// Return in a sheet's field saves what was typed before the sheet's default button acts.
+// Return in a sheet's field saves what was typed before the sheet's default button acts; apps
+// are chosen in the open panel.
 
 #include "MachineLayout.h"
 #include "MainListRows.h"
@@ -12,10 +13,14 @@
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
+#include "Privacy/Framework/OpenPanelPresenter.h"
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
 
+#include <QAccessible>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -256,6 +261,71 @@ private slots:
         QTRY_VERIFY(!f.model->showAdvancedSheet());
         QTRY_COMPARE_WITH_TIMEOUT(Platform::defaults().value(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey),
                                   QVariant(qint64(45 * 60)), kPasswordCheck);
+    }
+
+    // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
+    // each app a list item named by the app; Down chooses the next app, Shift+Down adds the one
+    // under it, Ctrl+Down moves on without choosing and Ctrl+Space adds the focused one; every
+    // stop of the panel is drawn with its focus; Return opens the three, and the page lists them.
+    void anAppIsAddedByKeys()
+    {
+        Rows f(true, Region::elsewhere, addAdmin);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Accessibility_Navigator"_qs));
+        QTRY_VERIFY(f.view.find(u"addButton"_qs));
+        QVERIFY(f.tabTo(u"addButton"_qs));
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = f.view.find(u"openPanelEntries"_qs)) && list->isVisible()
+                                     && list->property("count").toInt() > 5,
+                                 kPasswordCheck);
+        const auto entry = [list](int index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+            return item;
+        };
+        const auto name = [&entry](int index) {
+            return entry(index)->objectName().chopped(int(qstrlen("_Entry")));
+        };
+        const auto chosen = [list] {
+            QList<int> indexes;
+            for (const QVariant& index : list->property("chosen").toList())
+                indexes.append(index.toInt());
+            std::sort(indexes.begin(), indexes.end());
+            return indexes;
+        };
+        QTRY_COMPARE(f.focused(), entry(0));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(entry(0));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->role(), QAccessible::ListItem);
+        QCOMPARE(spoken->text(QAccessible::Name), name(0));
+
+        QTest::keyClick(f.window(), Qt::Key_Down);
+        QCOMPARE(f.focused(), entry(1));
+        QCOMPARE(chosen(), QList<int>{1});
+        QTest::keyClick(f.window(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(chosen(), (QList<int>{1, 2}));
+        QTest::keyClick(f.window(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(f.focused(), entry(3));
+        QCOMPARE(chosen(), (QList<int>{1, 2}));
+        QTest::keyClick(f.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(chosen(), (QList<int>{1, 2, 3}));
+        const QStringList apps{name(1), name(2), name(3)};
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QStringList names;
+        for (const QQuickItem* stop : stops)
+            names.append(stop->objectName());
+        QVERIFY2(names.contains(u"openPanelOpen"_qs) && names.contains(u"openPanelCancel"_qs), qPrintable(names.join(u", "_qs)));
+        QCOMPARE(chosen(), (QList<int>{1, 2, 3}));
+
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_VERIFY(!OpenPanelPresenter::shared().presenting());
+        for (const QString& app : apps)
+            QTRY_VERIFY2(f.view.find(app + u"_Row"_qs), qPrintable(app));
     }
 
     // The options of an app by the keys: Tab round the sheet draws the focus on every stop, on a
