@@ -2,17 +2,19 @@
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
 // once, in its open list; the arrows go through a group of choices, each drawn with its focus;
 // Return in a sheet's field saves what was typed before the sheet's default button acts; apps
-// are chosen in the open panel.
+// are chosen in the open panel; an app's context menu opens.
 
 #include "MachineLayout.h"
 #include "MainListRows.h"
 #include "TabWalk.h"
 
+#include "Platform/ActionLog.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Privacy/Framework/OpenPanelPresenter.h"
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
@@ -354,6 +356,45 @@ private slots:
         const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 30);
         QVERIFY2(stops.contains(level), qPrintable(TabWalk::describe(f.focused())));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // An app's context menu by the keys, on each kind of list: the Menu key or Shift+F10 on the
+    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app.
+    void contextMenuByKeys_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("stop");  // the app's switch or row
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::newRow("list, Menu") << u"Camera_Navigator"_qs << u"Meetly_Toggle"_qs << u"com.meetly.client"_qs
+                                    << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("editable list, Shift+F10") << u"Accessibility_Navigator"_qs << u"Linewright_Row"_qs
+                                                  << u"com.orvane.Linewright"_qs
+                                                  << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+        QTest::newRow("tree, Menu") << u"Files & Folders_Navigator"_qs << u"Scribbla"_qs << u"com.scribbla.app"_qs
+                                    << QKeyCombination(Qt::Key_Menu);
+    }
+    void contextMenuByKeys()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, stop);
+        QFETCH(QString, bundle);
+        QFETCH(QKeyCombination, key);
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        // A tree's row is named by its app.
+        QVERIFY(f.tabUntil([&stop](const QQuickItem* item) {
+            return item->objectName() == stop || (item->property("label").toString() == stop && item->property("selected").isValid());
+        }, 40));
+        QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
+        QQuickItem* reveal = nullptr;
+        QTRY_VERIFY((reveal = f.view.find(u"revealInFileBrowser"_qs)) && reveal->isVisible());
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        const QString path = f.machine.platform().workspace().applicationPath(bundle);
+        QTRY_VERIFY2(Platform::actions().recorded().contains(u"reveal "_qs + path),
+                     qPrintable(Platform::actions().recorded().join(u'\n')));
     }
 
 private:
