@@ -1,21 +1,28 @@
 // Every row of the main list, clicked as a person clicks it: the rows shown and their order, each
 // row's page with its title and a first control that can be used, no script error on the way, and
 // Back to the list. The same road by the keys alone: every stop of Tab drawn with its focus and
-// scrolled into sight, rows opened with Return, an app's row selected and removed.
+// scrolled into sight, rows opened with Return, an app's row selected and removed; and again
+// where feature flags, test records and profiles show more controls, each stop also named with
+// its role for a screen reader.
 
 #include "MainListRows.h"
 #include "TabWalk.h"
 #include "TestShards.h"
 
 #include "Export/JSONDataExportButton.h"
+#include "Platform/Defaults.h"
 #include "Platform/Platform.h"
 #include "Platform/SettingsHost.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Location/LocationAccessReportService.h"
+#include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
 
+#include <QAccessible>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -194,6 +201,78 @@ private slots:
         // The report page asks for the owner once it is shown; the owner says no here.
         f.machine.platform().prompts().cancelNextPrompt();
         walkPage(f, row);
+    }
+
+    // The walk again where feature flags, test records and profiles show more controls, with a
+    // screen reader's accessibility on: the main list, then each page they change, by the keys
+    // alone; every stop drawn, in sight, in the order drawn, named and with a control's role.
+    void everyPageWalkedWithTheFlags_data()
+    {
+        QTest::addColumn<QString>("flags");
+        // The main list's button of a sheet they change, and a control of the sheet once it is up.
+        QTest::addColumn<QStringList>("sheet");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("pairing interface") << u"pairing"_qs << QStringList() << QStringList{u"Developer Tools_Navigator"_qs};
+        QTest::newRow("test extensions") << u"extensions"_qs
+                                         << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs}
+                                         << QStringList();
+        QTest::newRow("managed machine")
+            << u"managed"_qs << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs}
+            << QStringList{u"Analytics & Improvements_Navigator"_qs, u"Ostrem_Navigator"_qs, u"Accessibility_Navigator"_qs};
+    }
+    void everyPageWalkedWithTheFlags()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QStringList, sheet);
+        QFETCH(QStringList, pages);
+        struct ScreenReader {
+            ScreenReader() { QAccessible::setActive(true); }
+            ~ScreenReader() { QAccessible::setActive(false); }
+        } screenReader;
+        Rows f(true, Region::elsewhere, [&flags](Simulated::SimulatedPlatform& p) {
+            if (flags == u"pairing"_qs)
+                p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+            // An administrator to answer a sheet's prompt.
+            QString error;
+            QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
+            if (flags == u"extensions"_qs)
+                QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
+            if (flags == u"managed"_qs) {
+                // What profiles force: the data shared, the sources apps may come from, the
+                // automatic log out, and disk encryption.
+                QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
+                QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
+                QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
+                QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
+            }
+        }, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
+        faults += TabWalk::outOfListOrder(stops);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        if (!sheet.isEmpty()) {
+            // The sheet, by the keys: round it, then Escape.
+            QVERIFY(f.tabTo(sheet.first()));
+            f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
+            QTest::keyClick(f.window(), Qt::Key_Space);
+            QPointer<QQuickItem> inside;  // gone with the sheet, where the sheet makes its content anew
+            QTRY_VERIFY_WITH_TIMEOUT((inside = f.view.find(sheet.last())) && inside->isVisible()
+                                         && PendingLoads::shared().settled(),
+                                     kPasswordCheck);
+            TabWalk::walk(f.window(), faults, 30, TabWalk::Heard::checked);
+            QVERIFY2(faults.isEmpty(), qPrintable(sheet.first() + u":\n"_qs + faults.join(u'\n')));
+            QTest::keyClick(f.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!inside || !inside->isVisible());
+            QTRY_COMPARE(f.focused(), f.view.find(sheet.first()));
+        }
+        for (const QString& page : std::as_const(pages)) {
+            walkPage(f, page, TabWalk::Heard::checked);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // Back and a sheet by the keys: Alt+Left and Escape go back from a page that Return or Space
