@@ -7,6 +7,7 @@
 #include "MachineLayout.h"
 #include "MainListRows.h"
 #include "TabWalk.h"
+#include "TestShards.h"
 
 #include "Platform/ActionLog.h"
 #include "Platform/AdministrationLibrary.h"
@@ -409,5 +410,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestMainListKeys)
+SENTIVA_SHARDED_TEST_MAIN(TestMainListKeys)
 #include "tst_MainListKeys.moc"
