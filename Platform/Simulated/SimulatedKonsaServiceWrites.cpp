@@ -148,7 +148,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
                 || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
                 return WriteResult::Invalid;
         }
-        if (!open())
+        if (refusesChangeLocked() || !open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
             m_lastError = databaseError();
@@ -195,7 +195,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = QStringLiteral("invalid record for %1").arg(service);
             return WriteResult::Invalid;
         }
-        if (!open())
+        if (refusesChangeLocked() || !open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
             m_lastError = databaseError();
@@ -248,6 +248,14 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
         }
     }
     return postChanged();
+}
+
+bool SimulatedKonsaService::refusesChangeLocked()
+{
+    const std::optional<QString> refusal = StoredValue::changeRefusal();
+    if (refusal)
+        m_lastError = *refusal;
+    return refusal.has_value();
 }
 
 bool SimulatedKonsaService::isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what)
