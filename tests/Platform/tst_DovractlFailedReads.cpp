@@ -181,6 +181,11 @@ private slots:
         row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"AllocatedBufferSize"_qs, u"big"_qs, u"trace show"_qs);
         row(u"photospicker.plist"_qs, u"Presentations.0.date"_qs, u"yesterday"_qs, u"photos picker list"_qs,
             u"photos picker add com.orvane.Notes"_qs);
+        // Values once printed as missing.
+        row(u"location.plist"_qs, u"Clients.com.orvane.Fotalia.ReceivingLocationInformationTimeStopped"_qs,
+            u"an hour ago"_qs, u"location client list"_qs);
+        for (const QString& verb : {u"encryption show"_qs, u"encryption recovery list"_qs})
+            row(u"recoverykeys.plist"_qs, u"personal"_qs, 5, verb);
         // Values that decide a change: nothing is written, as the line says.
         const QString cost = u"PasswordHashCost"_qs;
         row(accounts, cost, 5, u"user passwd sam Brand-New-77"_qs);
