@@ -243,8 +243,12 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             }
         }
         if (result != WriteResult::Done || !run(statement(Commit))) {
+            if (result == WriteResult::Done) {
+                m_lastError = databaseError();  // the commit's own reason (a full disk)
+                result = WriteResult::Failed;
+            }
             run(statement(Rollback));
-            return result == WriteResult::Done ? WriteResult::Failed : result;
+            return result;
         }
     }
     return postChanged();
