@@ -1,5 +1,7 @@
 #include "FileExporterPresenter.h"
 
+#include "Support/PaneSelection.h"
+
 #include "Platform/Platform.h"
 #include "Platform/SavePanel.h"
 
@@ -8,6 +10,7 @@
 
 DialogFileExporterPresenter::DialogFileExporterPresenter(QObject* parent) : FileExporterPresenter(parent)
 {
+    connect(&PaneSelection::shared(), &PaneSelection::left, this, &DialogFileExporterPresenter::withdraw);
 }
 
 void DialogFileExporterPresenter::present(const QString& defaultFilename, Completion completion)

@@ -38,8 +38,8 @@ public:
 // window of the view that shows the export button, proposing the name with "json" as the default
 // suffix. The presenter lives with its button, longer than the page that shows it: a view that
 // can show the panel attaches itself. When the view the panel is shown for goes while it is up,
-// or when a press comes with no view standing, the export is answered as cancelled, so that its
-// button is enabled again.
+// when the host leaves the pane, or when a press comes with no view standing, the export is
+// answered as cancelled, so that its button is enabled again.
 class DialogFileExporterPresenter : public FileExporterPresenter {
     Q_OBJECT
     QML_ELEMENT

@@ -1,7 +1,8 @@
 // Every window a page puts up belongs to the page (its sheets and alerts, the save panel, the
 // platform's administrator prompt it asked for): opened as a user opens them, then another pane
 // revealed and the page revealed back, nothing is open, nothing was stored, and no model still
-// asks for one.
+// asks for one. The host leaving the pane takes away the windows over it (the platform's prompts,
+// the save panel) as well.
 // A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
 
 #include "PaneFixture.h"
@@ -63,7 +64,7 @@ QQuickItem* buttonTitled(QQuickItem* item, const QString& text)
     return nullptr;
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSavePanel, advancedPrompt, anywherePrompt, ownerPrompt, ostremPrompt, ostremQuestion };
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSavePanel, advancedPrompt, anywherePrompt, ownerPrompt, ownerDurationPrompt, ostremPrompt, ostremQuestion, locationWarning };
 
 // The machine as the row's sheet needs it.
 void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
@@ -82,7 +83,7 @@ void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
                      && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
                  qPrintable(error));
     }
-    if (sheet == Sheet::ownerPrompt) {
+    if (sheet == Sheet::ownerPrompt || sheet == Sheet::ownerDurationPrompt) {
         QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
         QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
                  qPrintable(error));
@@ -160,6 +161,20 @@ void openSheet(PaneFixture& f, Sheet sheet)
         QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
         f.click(u"ExportButton"_qs);
         QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+        break;
+    case Sheet::ownerDurationPrompt:  // a new duration asks the owner first
+        QTRY_VERIFY(f.view.find(u"OrvaneIntelligenceReportPicker"_qs)->isEnabled());
+        f.click(u"OrvaneIntelligenceReportPicker"_qs);  // its list opens
+        QTRY_VERIFY(f.overlaid() > 0);
+        QTest::keyClick(f.view.window(), Qt::Key_Down);
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
+        QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+        break;
+    case Sheet::locationWarning:  // the administrator authorizes; the warning comes before the change
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTRY_VERIFY(f.view.find(u"Location_Services_Toggle"_qs)->isEnabled());
+        f.click(u"Location_Services_Toggle"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"AlertPrimaryButton"_qs), 60000);
         break;
     case Sheet::ostremPrompt:
     case Sheet::ostremQuestion:
@@ -260,6 +275,7 @@ private slots:
         QTest::newRow("intelligence report: owner's prompt") << Sheet::ownerPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
         QTest::newRow("Ostrem: administrator prompt") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
         QTest::newRow("Ostrem: turn-off question") << Sheet::ostremQuestion << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("location: the warning before turning off") << Sheet::locationWarning << u"Privacy_LocationServices"_qs << u"Location_Services_Toggle"_qs;
     }
     // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
     // nothing asks to be, and the page's controls work again.
@@ -306,7 +322,7 @@ private slots:
         QVERIFY(!f.model->showAdvancedSheet());
         // The warning answered as its Cancel: "Anywhere" is not stored, the picker shows the stored source.
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
-        // Nothing stored: no password taken.
+        // Nothing stored: "Turn Off" of the location warning never pressed, no password taken.
         QVERIFY2(Stored::read(f) == before, Stored::read(f).describe() + " / before: " + before.describe());
         QVERIFY(!AlertManager::shared().hasAlert());
         if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
@@ -326,6 +342,60 @@ private slots:
             f.click(u"UnpairAlertConfirm"_qs);
             QTRY_COMPARE(devices->pairedDevices().size(), listed.size() - 1);
             QTRY_COMPARE(f.overlaid(), 0);
+        }
+    }
+
+    // The host leaves the pane (didUnselect) while a page has a window up over it: the window
+    // goes, answered as its Cancel, and nothing is stored, as when the page goes; nothing is left
+    // to take a password or a name. The page itself stays with its own sheets, and takes windows
+    // again once the host selects the pane again.
+    void aWindowGoesWhenTheHostLeavesThePane_data()
+    {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("intelligence report: owner's prompt for a duration") << Sheet::ownerDurationPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"OrvaneIntelligenceReportPicker"_qs;
+        QTest::newRow("Ostrem: password sheet") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("intelligence report: save panel") << Sheet::reportSavePanel << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("Advanced sheet: administrator prompt") << Sheet::advancedPrompt << u"Security"_qs << u"AdvancedButton"_qs;
+    }
+    void aWindowGoesWhenTheHostLeavesThePane()
+    {
+        SheetCase c;
+        const Sheet sheet = c.sheet;
+        PaneFixture& f = c.f;
+        f.model->willSelect();
+        QVERIFY(f.reveal(c.key, c.item));
+        openSheet(f, sheet);
+        if (QTest::currentTestFailed())
+            return;
+        const Stored before = Stored::read(f);
+        const bool encrypted = Ostrem::shared().isOn();
+        QVERIFY(PaneFixture::windowsUp() > 0);
+
+        f.model->didUnselect();
+        QTRY_COMPARE(PaneFixture::windowsUp(), 0);
+        QTest::qWait(50);  // an answer on its way has come
+        QVERIFY2(Stored::read(f) == before, Stored::read(f).describe() + " / before: " + before.describe());
+        if (sheet == Sheet::reportSavePanel) {
+            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+            QCOMPARE(QDir(c.documents.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        if (sheet == Sheet::ostremPrompt) {
+            QCOMPARE(Ostrem::shared().isOn(), encrypted);
+            QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
+        }
+
+        // Selected again: the page stands, and its window comes when asked.
+        f.model->willSelect();
+        QVERIFY(f.shown(c.item));
+        if (sheet == Sheet::ostremPrompt) {
+            f.click(u"Ostrem_Toggle"_qs);
+            QTRY_VERIFY(f.promptShown());
+            auto* cancel = f.machine.platform().prompts().dialog(f.view.window())->findChild<QAbstractButton*>(u"cancelButton"_qs);
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY(!f.promptShown());
         }
     }
 
