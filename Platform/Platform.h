@@ -72,6 +72,7 @@ class LoginLibrary;
 class RecoveryKeyStore;
 class AnalyticsEvents;
 class CloudIdentity;
+class SavePanel;
 
 // The platform's services as the pane sees them. A host (or a test) installs one set
 // before the pane is created; the pane only ever talks to these interfaces.
@@ -143,6 +144,7 @@ struct Services {
     std::shared_ptr<AnalyticsEvents> analyticsEvents;
     std::shared_ptr<CloudIdentity> cloudIdentity;           // protected cloud-storage identities
     std::shared_ptr<PowerSources> powerSources;             // what powers the computer
+    std::shared_ptr<SavePanel> savePanel;                   // where the user saves a file
     // The cloud data-protection account class; none on a platform that has none.
     std::shared_ptr<CloudDataProtection> cloudDataProtection;
 };
@@ -220,5 +222,6 @@ inline RecoveryKeyStore& recoveryKeyStore() { return *services().recoveryKeyStor
 inline AnalyticsEvents& analyticsEvents() { return *services().analyticsEvents; }
 inline CloudIdentity& cloudIdentity() { return *services().cloudIdentity; }
 inline PowerSources& powerSources() { return *services().powerSources; }
+inline SavePanel& savePanel() { return *services().savePanel; }
 
 } // namespace Platform

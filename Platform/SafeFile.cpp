@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -192,44 +193,79 @@ Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* rea
     return Found::File;
 }
 
-bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason)
+namespace {
+
+// The new file's name beside the file: hidden, the file's own name and a random part, cut so that
+// the folder takes it where the file's own name is as long as the folder allows.
+QByteArray temporaryName(const QFileInfo& info)
+{
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    const qsizetype room = longest > 0 ? qsizetype(longest) : 255;
+    const QString random = QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    QString name = info.fileName();
+    while (!name.isEmpty() && QFile::encodeName(QLatin1Char('.') + name + random).size() > room)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
+    return folder + '/' + QFile::encodeName(QLatin1Char('.') + name + random);
+}
+
+// Gives the new file its name unless something has that name already: 0, else the error (EEXIST
+// when the name is taken).
+int renameWithoutReplacing(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    // A file system that cannot rename so: a second name for the file, refused where the name is
+    // taken, then its temporary name goes.
+    if (::link(from, to) != 0)
+        return errno;
+    ::unlink(from);
+    return 0;
+}
+
+// The bytes as the file at the path, through a new file beside it that takes its place once it is
+// whole; in place of a regular file there only when `replace` allows.
+Placed place(const QString& path, QByteArrayView bytes, Access access, bool replace, QString* reason)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
     const bool exists = ::lstat(native.constData(), &status) == 0;
     if (!exists && errno != ENOENT) {
         *reason = systemError(errno);
-        return false;
+        return Placed::Failed;
     }
+    if (exists && !replace)
+        return Placed::Taken;
     if (exists && !S_ISREG(status.st_mode)) {
         *reason = kindReason(status.st_mode);
-        return false;
+        return Placed::Failed;
     }
-    // The new file, beside the old one so that the rename stays on one file system. A new file of
-    // the process's own default takes its permissions from the umask as the open applies it.
+    // Beside the old file so that the rename stays on one file system. A new file of the process's
+    // own default takes its permissions from the umask as the open applies it.
     const QFileInfo info(path);
     const unsigned createMode = access == Access::OwnerOnly || exists ? 0600 : 0666;
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                      + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = temporaryName(info);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST) {
             *reason = systemError(errno);
-            return false;
+            return Placed::Failed;
         }
     }
     if (fd < 0) {
         *reason = QStringLiteral("no name for a new file is free");
-        return false;
+        return Placed::Failed;
     }
     const auto fail = [&](const QString& why) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.constData());
         *reason = why;
-        return false;
+        return Placed::Failed;
     };
     if (access == Access::AsBefore && exists && ::fchmod(fd, status.st_mode & 07777) != 0)
         return fail(systemError(errno));
@@ -243,9 +279,31 @@ bool write(const QString& path, QByteArrayView bytes, Access access, QString* re
     fd = -1;
     if (closed != 0 && errno != EINTR)
         return fail(systemError(errno));
-    if (::rename(temporary.constData(), native.constData()) != 0)
-        return fail(systemError(errno));
-    return true;
+    if (replace) {
+        if (::rename(temporary.constData(), native.constData()) != 0)
+            return fail(systemError(errno));
+        return Placed::Written;
+    }
+    const int refused = renameWithoutReplacing(temporary.constData(), native.constData());
+    if (refused == EEXIST) {
+        fail(QString());
+        return Placed::Taken;
+    }
+    if (refused != 0)
+        return fail(systemError(refused));
+    return Placed::Written;
+}
+
+} // namespace
+
+bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason)
+{
+    return place(path, bytes, access, /*replace*/ true, reason) == Placed::Written;
+}
+
+Placed writeNew(const QString& path, QByteArrayView bytes, QString* reason)
+{
+    return place(path, bytes, Access::AsBefore, /*replace*/ false, reason);
 }
 
 } // namespace Platform::SafeFile

@@ -52,4 +52,12 @@ enum class Access {
 // refused, never written through or replaced.
 SENTIVA_PLATFORM_EXPORT bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason);
 
+enum class Placed { Written, Taken, Failed };
+
+// Writes a new file at the path, whole or not at all as write() does, with the process's default
+// permissions, but never in place of anything: when something is at the path, also when it came
+// while the bytes were being written, it stays as it is and the answer is Taken. Failed says why
+// in *reason.
+SENTIVA_PLATFORM_EXPORT Placed writeNew(const QString& path, QByteArrayView bytes, QString* reason);
+
 } // namespace Platform::SafeFile

@@ -66,6 +66,7 @@
 #include "SimulatedRecoveryKeyStore.h"
 #include "SimulatedAnalyticsEvents.h"
 #include "SimulatedPowerSources.h"
+#include "SimulatedSavePanel.h"
 #include "SimulatedVolumeRecovery.h"
 
 namespace Simulated {
@@ -157,6 +158,7 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
     m_analyticsEvents = std::make_shared<SimulatedAnalyticsEvents>(m_machine);
     m_cloudIdentity = std::make_shared<SimulatedCloudIdentity>(m_machine);
     m_powerSources = std::make_shared<SimulatedPowerSources>(m_deviceFacts);
+    m_savePanel = std::make_shared<SimulatedSavePanel>();
 }
 
 SimulatedPlatform::~SimulatedPlatform()
@@ -245,6 +247,7 @@ Platform::Services SimulatedPlatform::services() const
     s.analyticsEvents = m_analyticsEvents;
     s.cloudIdentity = m_cloudIdentity;
     s.powerSources = m_powerSources;
+    s.savePanel = m_savePanel;
     s.cloudDataProtection = m_cloudAccounts;
     return s;
 }

@@ -76,6 +76,7 @@ class SimulatedCloudIdentity;
 class SimulatedLoginLibrary;
 class SimulatedRecoveryKeyStore;
 class SimulatedAnalyticsEvents;
+class SimulatedSavePanel;
 
 // Every platform service, simulated over one machine directory. Tests keep the object to use
 // its controls (advance the clock, fail the next write, post a notification from outside).
@@ -174,6 +175,8 @@ public:
     SimulatedAnalyticsEvents& analyticsEvents() const { return *m_analyticsEvents; }
     // The protected cloud-storage identity library.
     SimulatedCloudIdentity& cloudIdentity() const { return *m_cloudIdentity; }
+    // The save panel: the toolkit's file dialog over the asking window.
+    SimulatedSavePanel& savePanel() const { return *m_savePanel; }
 
 private:
     // First made, last gone: every service's files are checked to stay inside the machine.
@@ -248,6 +251,7 @@ private:
     std::shared_ptr<SimulatedAnalyticsEvents> m_analyticsEvents;
     std::shared_ptr<SimulatedCloudIdentity> m_cloudIdentity;
     std::shared_ptr<SimulatedPowerSources> m_powerSources;
+    std::shared_ptr<SimulatedSavePanel> m_savePanel;
 };
 
 } // namespace Simulated

@@ -10,6 +10,7 @@
 #include "Security/Sections/BastraMode/BastraMode.h"
 #include "Security/Sections/Devices/TransportRestrictedMode.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
+#include "Support/PaneSelection.h"
 #include "Support/PendingLoads.h"
 #include "Support/SecurityLog.h"
 
@@ -197,6 +198,7 @@ void Model::willSelect()
     qCInfo(lcSharedLog).noquote() << "";
     if (!m_authConfiguration->rights().contains(kSystemPreferencesRight))
         m_authConfiguration->addRight(kSystemPreferencesRight);
+    PaneSelection::shared().select();
 }
 
 Model::LoadState Model::loadState() const
@@ -215,6 +217,11 @@ void Model::setLoadStateObserver(std::function<void()> observer)
 void Model::didUnselect()
 {
     qCInfo(lcSharedLog).noquote() << "";
+    // The windows the pane put up go first, answered as their Cancel: a password typed into one
+    // of them later would change a setting of a pane no longer shown. The password sheet is ended
+    // before the manager forgets it.
+    PaneSelection::shared().leave();
+    PasswordManager::shared().endSheet();
     m_authConfiguration->removeRight(kSystemPreferencesRight);
     Platform::administration().destroyCachedCredentials();
     PasswordManager::shared().reset();

@@ -98,6 +98,68 @@ private slots:
         QCOMPARE(FileBytes::read(path), QByteArray("new"));
     }
 
+    // A name as long as a folder takes (255 bytes, of one or more bytes a character) is written
+    // whole: the new file beside it has a name the folder takes too.
+    void writesNamesAsLongAsTheFolderTakes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("246 bytes") << QString(241, u'a') + u".json"_qs;
+        QTest::newRow("255 bytes") << QString(250, u'a') + u".json"_qs;
+        // 84 characters of three bytes and a "." and two letters: a cut in the middle of one.
+        QTest::newRow("255 bytes of three-byte characters") << QString(84, u'\u20ac') + u".js"_qs;
+    }
+    void writesNamesAsLongAsTheFolderTakes()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QFile::encodeName(name).size() > 245);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QString reason;
+        QVERIFY2(Platform::SafeFile::write(path, "new", Access::AsBefore, &reason), qPrintable(reason));
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
+        QVERIFY2(Platform::SafeFile::write(path, "newer", Access::AsBefore, &reason), qPrintable(reason));
+        QCOMPARE(FileBytes::read(path), QByteArray("newer"));
+        QCOMPARE(MachineCopies::entries(dir.path()), QStringList{name});
+    }
+
+    // A new file never takes the place of anything: a file there (hidden or not), a link, a pipe
+    // are kept as they are, and nothing is left beside them.
+    void aNewFileKeepsWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("nothing") << u"nothing"_qs;
+        QTest::newRow("a file") << u"file"_qs;
+        QTest::newRow("a link to nothing") << u"link"_qs;
+        QTest::newRow("a named pipe") << u"pipe"_qs;
+    }
+    void aNewFileKeepsWhatIsThere()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u".settings.json"_qs);
+        if (what == u"file"_qs)
+            QVERIFY(FileBytes::write(path, "someone's"));
+        else if (what == u"link"_qs)
+            QVERIFY(QFile::link(dir.filePath(u"missing"_qs), path));
+        else if (what == u"pipe"_qs)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QString reason;
+        const auto placed = Platform::SafeFile::writeNew(path, "new", &reason);
+        if (what == u"nothing"_qs) {
+            QCOMPARE(placed, Platform::SafeFile::Placed::Written);
+            QCOMPARE(FileBytes::read(path), QByteArray("new"));
+        } else {
+            QCOMPARE(placed, Platform::SafeFile::Placed::Taken);
+        }
+        if (what == u"file"_qs)
+            QCOMPARE(FileBytes::read(path), QByteArray("someone's"));
+        if (what == u"link"_qs)
+            QVERIFY(QFileInfo(path).isSymLink() && !QFileInfo::exists(dir.filePath(u"missing"_qs)));
+        if (what == u"pipe"_qs)
+            QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
+        QCOMPARE(MachineCopies::entries(dir.path()), QStringList{u".settings.json"_qs});
+    }
+
     // Nothing is written through a link or into a named pipe, and neither is replaced.
     void refusesWhatIsNoRegularFile()
     {

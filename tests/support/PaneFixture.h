@@ -4,6 +4,7 @@
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
 
+#include "Authentication/PasswordManager.h"
 #include "Platform/Simulated/SimulatedPasswordDialog.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Framework/OpenPanelPresenter.h"
@@ -45,6 +46,8 @@ struct PaneFixture {
             view.root()->setVisible(false);
         OpenPanelPresenter::shared().cancel();
         AlertManager::shared().resetForTesting();
+        // The administrator a case verified is not the next case's, as after the host left the pane.
+        PasswordManager::shared().reset();
     }
 
     template <typename Service>

@@ -62,7 +62,10 @@ bool mirrorWithout(const QString& from, const QString& to, const QString& relati
 QmlTestView::QmlTestView(const QStringList& missingModules)
     : m_engine(std::make_unique<QQmlEngine>()), m_window(std::make_unique<QQuickWindow>())
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    // Every warning fails the test, but the offscreen platform's notes of the window management it
+    // lacks (a size hint, a raise, a keyboard grab) as the toolkit's own windows show: those say
+    // nothing of the pane.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support )")));
     failOnScriptProblems();
     if (!missingModules.isEmpty()) {
         const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);

@@ -3,6 +3,7 @@
 #include "Authentication.h"
 #include "AuthenticationWindowHost.h"
 #include "Support/Logging.h"
+#include "Support/PaneSelection.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
@@ -41,6 +42,10 @@ AuthenticationWindowDispatch& AuthenticationWindowDispatch::shared()
         auto* dispatch = new AuthenticationWindowDispatch;
         if (QCoreApplication::instance())
             dispatch->moveToThread(QCoreApplication::instance()->thread());
+        // The host left the pane: every prompt of the pane goes, as when its view goes.
+        connect(&PaneSelection::shared(), &PaneSelection::left, dispatch, [dispatch] {
+            dispatch->withdrawWhere([](const Running&) { return true; }, QStringLiteral("The pane was left"));
+        });
         return dispatch;
     }();
     return *instance;
@@ -93,23 +98,28 @@ void AuthenticationWindowDispatch::unregisterHost(const AuthenticationWindowHost
 
 void AuthenticationWindowDispatch::withdraw(const AuthenticationWindowHost& host)
 {
+    withdrawWhere([&host](const Running& running) { return running.host == host.id(); },
+                  QStringLiteral("The view that asked for the authorization went"));
+}
+
+void AuthenticationWindowDispatch::withdrawWhere(const std::function<bool(const Running&)>& which, const QString& why)
+{
     QList<Running> withdrawn;
     m_running.removeIf([&](const Running& running) {
-        if (running.host != host.id())
+        if (!which(running))
             return false;
         withdrawn.append(running);
         return true;
     });
     for (const Running& running : std::as_const(withdrawn)) {
-        qCInfo(lcSharedLog).noquote() << "The view that asked for the authorization went; it is cancelled.";
+        qCInfo(lcSharedLog).noquote() << why + QStringLiteral("; it is cancelled.");
         // The platform answers the prompt it takes away as cancelled; a prompt it no longer has
         // (its answer on the way) is answered here, and the platform's answer comes to nothing.
         if (running.window)
             Platform::administration().withdrawAuthentication(running.window->winId());
         running.request.run(nullptr,
                             Platform::Error{QString::fromLatin1(Platform::AdministrationLibrary::errorDomain),
-                                            Platform::AdministrationLibrary::cancelled,
-                                            QStringLiteral("The view that asked for the authorization went.")},
+                                            Platform::AdministrationLibrary::cancelled, why + QLatin1Char('.')},
                             running.window);
     }
 }

@@ -70,15 +70,18 @@ signals:
     void authorizationRequested(const AuthenticationWindowDispatch::Request& request);
 
 private:
-    AuthenticationWindowDispatch() = default;
-    void send(AuthorizedAction action);
-
-    QList<QUuid> m_responderList;
     // The requests that hosts run, while their prompts are up.
     struct Running {
         QUuid host;
         Request request;
         QPointer<QWindow> window;
     };
+
+    AuthenticationWindowDispatch() = default;
+    void send(AuthorizedAction action);
+    // Takes those prompts away, each request answered as cancelled, saying why.
+    void withdrawWhere(const std::function<bool(const Running&)>& which, const QString& why);
+
+    QList<QUuid> m_responderList;
     QList<Running> m_running;
 };

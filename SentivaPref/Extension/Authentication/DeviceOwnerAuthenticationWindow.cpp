@@ -1,6 +1,7 @@
 #include "DeviceOwnerAuthenticationWindow.h"
 
 #include "Support/GuiThread.h"
+#include "Support/PaneSelection.h"
 
 #include "Platform/Clock.h"
 #include "Platform/LocalAuthentication.h"
@@ -11,6 +12,12 @@
 DeviceOwnerAuthenticationWindow::DeviceOwnerAuthenticationWindow(QObject* parent)
     : QObject(parent), m_context(Platform::localAuthentication().createContext())
 {
+    // The host left the pane: the owner's prompt goes, answered as cancelled, as when the page
+    // goes. The context serves the next evaluation.
+    connect(&PaneSelection::shared(), &PaneSelection::left, this, [this] {
+        if (m_context)
+            m_context->invalidate();
+    });
 }
 
 DeviceOwnerAuthenticationWindow::~DeviceOwnerAuthenticationWindow()

@@ -2,6 +2,7 @@
 
 #include "Support/Logging.h"
 
+#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -28,6 +29,21 @@ void ExportButton::cancel()
     ++m_generation;
     setPresentExporter(false);
     setBusy(false);
+    setFailure({});
+}
+
+void ExportButton::chooseAnotherPlace()
+{
+    if (m_busy || m_failure.isEmpty())
+        return;
+    setFailure({});
+    setBusy(true);
+    presentExporter(++m_generation);
+}
+
+void ExportButton::dismissFailure()
+{
+    setFailure({});
 }
 
 QCoro::Task<> ExportButton::run(quint64 generation)
@@ -40,11 +56,17 @@ QCoro::Task<> ExportButton::run(quint64 generation)
         setBusy(false);
         co_return;
     }
+    presentExporter(generation);
+}
+
+void ExportButton::presentExporter(quint64 generation)
+{
     setPresentExporter(true);
     if (!m_presenter) {
         finish();
-        co_return;
+        return;
     }
+    QPointer<ExportButton> self(this);
     m_presenter->present(defaultFilename(), [self, generation](const FileExporterPresenter::Outcome& outcome) {
         if (self && generation == self->m_generation)
             self->save(generation, outcome);
@@ -63,6 +85,7 @@ QCoro::Task<> ExportButton::save(quint64 generation, FileExporterPresenter::Outc
     case FileExporterPresenter::Outcome::Kind::failed:
         qCCritical(lcSharedLog).noquote() << QStringLiteral("Failed to export ") + outcome.error;
         finish();
+        setFailure(outcome.error);
         co_return;
     case FileExporterPresenter::Outcome::Kind::chosen:
         break;
@@ -70,15 +93,22 @@ QCoro::Task<> ExportButton::save(quint64 generation, FileExporterPresenter::Outc
     const QString path = outcome.url.toLocalFile();
     // A named future: a temporary with captures in the awaited expression is destroyed twice by
     // some compilers.
-    QFuture<std::optional<QString>> writing = QtConcurrent::run([write = writer(), path] { return write(path); });
+    QFuture<std::optional<QString>> writing = QtConcurrent::run(
+        [write = writer(), path, replacing = outcome.replacing] { return write(path, replacing); });
     const std::optional<QString> error = co_await writing;
     if (!self || generation != m_generation)
         co_return;
-    if (error)
-        qCCritical(lcSharedLog).noquote() << QStringLiteral("Failed to export ") + *error;
-    else
+    if (!error) {
         qCInfo(lcSharedLog).noquote() << QStringLiteral("Exported to ") + outcome.url.toString();
+        finish();
+        co_return;
+    }
+    qCCritical(lcSharedLog).noquote() << QStringLiteral("Failed to export ") + *error;
     finish();
+    //: Why an export's file could not be saved, under "The report could not be saved."; %1 is the
+    //: chosen file, %2 the reason
+    //% "“%1”: %2."
+    setFailure(qtTrId("EXPORT_WRITE_FAILED").arg(QDir::toNativeSeparators(path), *error));
 }
 
 void ExportButton::finish()
@@ -94,6 +124,14 @@ void ExportButton::setBusy(bool busy)
         return;
     m_busy = busy;
     emit busyChanged();
+}
+
+void ExportButton::setFailure(const QString& failure)
+{
+    if (m_failure == failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
 }
 
 void ExportButton::setPresentExporter(bool present)

@@ -29,8 +29,8 @@ QCoro::Task<bool> FileExportButton::produce()
     co_return true;
 }
 
-std::function<std::optional<QString>(const QString&)> FileExportButton::writer() const
+std::function<std::optional<QString>(const QString&, bool)> FileExportButton::writer() const
 {
     const QString source = m_file ? m_file->url.toLocalFile() : QString();
-    return [source](const QString& path) { return FileExportWriter::copy(source, path); };
+    return [source](const QString& path, bool replacing) { return FileExportWriter::copy(source, path, replacing); };
 }

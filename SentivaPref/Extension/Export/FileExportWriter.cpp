@@ -4,7 +4,7 @@
 
 #include <QFileInfo>
 
-std::optional<QString> FileExportWriter::write(const QString& path, const QByteArray& contents)
+std::optional<QString> FileExportWriter::write(const QString& path, const QByteArray& contents, bool replacing)
 {
     // A link the user chose stands for the file it leads to: that file is replaced, beside
     // itself, and the link stays. A link that leads to nothing is refused.
@@ -15,14 +15,25 @@ std::optional<QString> FileExportWriter::write(const QString& path, const QByteA
         if (destination.isEmpty())
             return QStringLiteral("a symbolic link to a file that does not exist");
     }
-    // A file the user chose keeps the permissions it had; a new one gets the user's defaults.
     QString reason;
+    if (!replacing) {
+        switch (Platform::SafeFile::writeNew(destination, contents, &reason)) {
+        case Platform::SafeFile::Placed::Written:
+            return std::nullopt;
+        case Platform::SafeFile::Placed::Taken:
+            return QStringLiteral("a file of that name appeared in its folder while the report was being saved; "
+                                  "it was kept as it is");
+        case Platform::SafeFile::Placed::Failed:
+            return reason;
+        }
+    }
+    // A file the user chose keeps the permissions it had.
     if (!Platform::SafeFile::write(destination, contents, Platform::SafeFile::Access::AsBefore, &reason))
         return reason;
     return std::nullopt;
 }
 
-std::optional<QString> FileExportWriter::copy(const QString& sourcePath, const QString& destinationPath)
+std::optional<QString> FileExportWriter::copy(const QString& sourcePath, const QString& destinationPath, bool replacing)
 {
     QByteArray contents;
     QString reason;
@@ -34,5 +45,5 @@ std::optional<QString> FileExportWriter::copy(const QString& sourcePath, const Q
     case Platform::SafeFile::Found::File:
         break;
     }
-    return write(destinationPath, contents);
+    return write(destinationPath, contents, replacing);
 }

@@ -1,98 +1,105 @@
 #include "FileExporterPresenter.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "Support/PaneSelection.h"
+
+#include "Platform/Platform.h"
+#include "Platform/SavePanel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+DialogFileExporterPresenter::DialogFileExporterPresenter(QObject* parent) : FileExporterPresenter(parent)
+{
+    connect(&PaneSelection::shared(), &PaneSelection::left, this, &DialogFileExporterPresenter::withdraw);
+}
 
 void DialogFileExporterPresenter::present(const QString& defaultFilename, Completion completion)
 {
     if (m_completion)
         finish({Outcome::Kind::cancelled, {}, {}});
-    m_defaultFilename = defaultFilename;
     m_completion = std::move(completion);
+    ++m_presentation;
     emit activeChanged();
-    // No view to show the dialog in (its page went while the export was being made): cancelled,
-    // once the caller is done.
-    if (!hasView())
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_completion && !hasView())
-                reject();
-        }, Qt::QueuedConnection);
+    // No view to show the panel over (its page went while the export was being made, or is
+    // covered): cancelled.
+    QQuickItem* view = standingView();
+    if (!view) {
+        finishLater({Outcome::Kind::cancelled, {}, {}});
+        return;
+    }
+    m_shownFor = view;
+    m_shownOver = view->window();
+    Platform::SavePanel::Request request;
+    //% "Save Report"
+    request.title = qtTrId("EXPORT_SAVE_PANEL_TITLE");
+    request.proposedName = defaultFilename;
+    request.defaultSuffix = QStringLiteral("json");
+    QPointer<DialogFileExporterPresenter> self(this);
+    const bool shown = Platform::savePanel().begin(
+        m_shownOver, request, [self](std::optional<Platform::SavePanel::Answer> answer) {
+            if (!self)
+                return;
+            if (answer)
+                self->finish({Outcome::Kind::chosen, QUrl::fromLocalFile(answer->path), {}, answer->replacing});
+            else
+                self->finish({Outcome::Kind::cancelled, {}, {}});
+        });
+    if (!shown) {
+        //% "The save dialog could not be shown."
+        const QString error = qtTrId("EXPORT_SAVE_DIALOG_UNAVAILABLE");
+        finishLater({Outcome::Kind::failed, {}, error});
+    }
 }
 
-bool DialogFileExporterPresenter::hasView()
+QQuickItem* DialogFileExporterPresenter::standingView()
 {
     m_views.removeAll(nullptr);
-    return !m_views.isEmpty();
+    for (const QPointer<QQuickItem>& view : std::as_const(m_views))
+        if (view->window() && view->isVisible())
+            return view;
+    return nullptr;
 }
 
-void DialogFileExporterPresenter::attachView(QObject* view)
+void DialogFileExporterPresenter::attachView(QQuickItem* view)
 {
     if (view && !m_views.contains(view))
         m_views.append(view);
 }
 
-void DialogFileExporterPresenter::detachView(QObject* view)
+void DialogFileExporterPresenter::detachView(QQuickItem* view)
 {
     m_views.removeAll(view);
-    if (m_completion && !hasView())
-        reject();
+    if (view == m_shownFor)
+        withdraw();
 }
 
-QUrl DialogFileExporterPresenter::folder() const
+void DialogFileExporterPresenter::withdraw()
 {
-    // The user's Documents folder; the home folder when the system names none or it is not there.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(documents.isEmpty() || !QFileInfo(documents).isDir() ? QDir::homePath() : documents);
-}
-
-QUrl DialogFileExporterPresenter::placeFor(const QUrl& folder, const QString& name) const
-{
-    if (!folder.isLocalFile() || name.isEmpty() || name == u"." || name == u".." || name.contains(u'/')
-        || name.contains(QChar(0)))
-        return {};
-    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
-}
-
-QUrl DialogFileExporterPresenter::enclosingFolder(const QUrl& folder) const
-{
-    QDir dir(folder.toLocalFile());
-    if (!folder.isLocalFile() || dir.isRoot() || !dir.cdUp())
-        return {};
-    return QUrl::fromLocalFile(dir.absolutePath());
-}
-
-QString DialogFileExporterPresenter::displayPath(const QUrl& folder) const
-{
-    return QDir::toNativeSeparators(folder.toLocalFile());
-}
-
-void DialogFileExporterPresenter::accept(const QUrl& chosen)
-{
-    // The dialog may answer a place typed as a name with a bare absolute path.
-    const QUrl url = chosen.scheme().isEmpty() && QDir::isAbsolutePath(chosen.path()) ? QUrl::fromLocalFile(chosen.path())
-                                                                                      : chosen;
-    if (!url.isLocalFile()) {
-        //% "The chosen place is not a file on this computer."
-        const QString error = qtTrId("EXPORT_NOT_A_LOCAL_FILE");
-        finish({Outcome::Kind::failed, {}, error});
+    if (!m_completion)
         return;
-    }
-    finish({Outcome::Kind::chosen, url, {}});
-}
-
-void DialogFileExporterPresenter::reject()
-{
+    // The platform answers the panel it takes away as cancelled; one it no longer has (its
+    // answer on the way) is answered here, and the platform's answer comes to nothing.
+    if (m_shownOver)
+        Platform::savePanel().withdraw(m_shownOver);
     finish({Outcome::Kind::cancelled, {}, {}});
 }
 
-void DialogFileExporterPresenter::fail(const QString& error)
+void DialogFileExporterPresenter::finishLater(const Outcome& outcome)
 {
-    finish({Outcome::Kind::failed, {}, error});
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome, presentation = m_presentation] {
+            // Unless it ended meanwhile.
+            if (m_completion && presentation == m_presentation)
+                finish(outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void DialogFileExporterPresenter::finish(const Outcome& outcome)
 {
+    m_shownFor = nullptr;
+    m_shownOver = nullptr;
     Completion completion = std::exchange(m_completion, {});
     emit activeChanged();
     if (completion)

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <optional>
+
+class QWindow;
 
 // The save dialog of an export: asks the user where to save a file. The export writes the file
 // itself once a place was chosen.
@@ -21,6 +23,8 @@ public:
         Kind kind = Kind::cancelled;
         QUrl url;       // chosen
         QString error;  // failed
+        // chosen: something was at the place, and the user agreed to replace it.
+        bool replacing = false;
     };
     using Completion = std::function<void(const Outcome&)>;
 
@@ -30,54 +34,44 @@ public:
     virtual void present(const QString& defaultFilename, Completion completion) = 0;
 };
 
-// The presenter of the running pane: the view's save sheet (ExportSaveSheet.qml, starting in the
-// user's Documents folder with the proposed name) follows `active` and answers with
-// accept()/reject().
-// The presenter lives with its button, longer than the page that shows the dialog: a view that can
-// show it attaches itself, and when the last one goes while the dialog is up, or a press comes with
-// none, the export is answered as cancelled, so that its button is enabled again.
+// The presenter of the running pane: the platform's save panel (Platform::SavePanel), over the
+// window of the view that shows the export button, proposing the name with "json" as the default
+// suffix. The presenter lives with its button, longer than the page that shows it: a view that
+// can show the panel attaches itself. When the view the panel is shown for goes while it is up,
+// when the host leaves the pane, or when a press comes with no view standing, the export is
+// answered as cancelled, so that its button is enabled again.
 class DialogFileExporterPresenter : public FileExporterPresenter {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the export buttons")
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
-    Q_PROPERTY(QString defaultFilename READ defaultFilename NOTIFY activeChanged)
-    Q_PROPERTY(QUrl folder READ folder CONSTANT)
 
 public:
-    explicit DialogFileExporterPresenter(QObject* parent = nullptr) : FileExporterPresenter(parent) {}
+    explicit DialogFileExporterPresenter(QObject* parent = nullptr);
 
     void present(const QString& defaultFilename, Completion completion) override;
+    // The panel is up, or about to be.
     bool active() const { return bool(m_completion); }
-    const QString& defaultFilename() const { return m_defaultFilename; }
-    QUrl folder() const;
 
-    // The file a name typed in a folder stands for; an empty url for a name no file can have
-    // there (empty, a path, "." or "..").
-    Q_INVOKABLE QUrl placeFor(const QUrl& folder, const QString& name) const;
-    // The folder around a folder; an empty url for the top one.
-    Q_INVOKABLE QUrl enclosingFolder(const QUrl& folder) const;
-    // A folder as the sheet shows it: its path on this computer.
-    Q_INVOKABLE QString displayPath(const QUrl& folder) const;
-
-    // The chosen place: a file URL, or an absolute path; anything else fails the export.
-    Q_INVOKABLE void accept(const QUrl& chosen);
-    Q_INVOKABLE void reject();
-    // The dialog could not be shown: the export fails with that reason.
-    Q_INVOKABLE void fail(const QString& error);
-    // A view that shows the dialog came, or went.
-    Q_INVOKABLE void attachView(QObject* view);
-    Q_INVOKABLE void detachView(QObject* view);
+    // A view that shows the export button came, or went.
+    Q_INVOKABLE void attachView(QQuickItem* view);
+    Q_INVOKABLE void detachView(QQuickItem* view);
 
 signals:
     void activeChanged();
 
 private:
+    // The first attached view on screen: in a window and shown (a page pushed over it hides it).
+    QQuickItem* standingView();
+    // Takes the panel away, answered as cancelled.
+    void withdraw();
     void finish(const Outcome& outcome);
+    // Ends the export in a later turn of the event loop, once the caller of present() is done.
+    void finishLater(const Outcome& outcome);
 
-    bool hasView();
-
-    QString m_defaultFilename;
     Completion m_completion;
-    QList<QPointer<QObject>> m_views;
+    quint64 m_presentation = 0;
+    QPointer<QQuickItem> m_shownFor;
+    QPointer<QWindow> m_shownOver;
+    QList<QPointer<QQuickItem>> m_views;
 };

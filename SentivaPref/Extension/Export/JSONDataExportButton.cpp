@@ -46,8 +46,10 @@ QCoro::Task<bool> JSONDataExportButton::produce()
     co_return true;
 }
 
-std::function<std::optional<QString>(const QString&)> JSONDataExportButton::writer() const
+std::function<std::optional<QString>(const QString&, bool)> JSONDataExportButton::writer() const
 {
     const QByteArray contents = m_file ? m_file->fileContents() : QByteArray();
-    return [contents](const QString& path) { return FileExportWriter::write(path, contents); };
+    return [contents](const QString& path, bool replacing) {
+        return FileExportWriter::write(path, contents, replacing);
+    };
 }

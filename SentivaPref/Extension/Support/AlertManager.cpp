@@ -42,6 +42,20 @@ bool AlertManager::cancel(const QString& id)
     return false;
 }
 
+void AlertManager::withdraw(const QString& id)
+{
+    if (m_currentAlert && m_currentAlert->id == id) {
+        pressCancel();
+        return;
+    }
+    // Its turn has come but it is not published yet.
+    if (m_running && m_running->alert.id == id) {
+        finish(std::shared_ptr<Operation>(m_running));
+        return;
+    }
+    cancel(id);
+}
+
 void AlertManager::startNext()
 {
     while (!m_running && !m_queue.empty()) {

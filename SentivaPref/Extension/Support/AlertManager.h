@@ -30,6 +30,9 @@ public:
     void enqueue(AlertDescription alert);
     // Cancels a queued alert that is not on screen yet; it finishes without being shown.
     bool cancel(const QString& id);
+    // Takes the alert away, queued or on screen, as its cancel button would: its primary action
+    // does not run. For an alert that belongs to a view that went.
+    void withdraw(const QString& id);
 
     const std::optional<AlertDescription>& currentAlert() const { return m_currentAlert; }
     QStringList alertTitleList() const { return m_alertTitleList; }

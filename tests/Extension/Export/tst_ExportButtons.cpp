@@ -1,5 +1,6 @@
 // The export buttons: every road of an export ends with the button enabled; files are written
-// whole or not at all; bytes that are not UTF-8 are an error, not an empty file.
+// whole or not at all, and in place of a file only where the user agreed to replace it; a failed
+// save is kept for the user to answer; bytes that are not UTF-8 are an error, not an empty file.
 
 #include "FileBytes.h"
 #include "FullDisk.h"
@@ -80,28 +81,33 @@ private slots:
         QTest::addColumn<bool>("completion");
         QTest::addColumn<QByteArray>("written");   // what the file holds afterwards
         QTest::addColumn<qint64>("room");          // the bytes a file may take (-1: no limit)
+        QTest::addColumn<bool>("replacing");       // the user agreed to replace the file there
         const QByteArray report = "{\"report\":[1,2]}";
         const int chosen = int(FileExporterPresenter::Outcome::Kind::chosen);
         const int cancelled = int(FileExporterPresenter::Outcome::Kind::cancelled);
         const int failed = int(FileExporterPresenter::Outcome::Kind::failed);
         QTest::newRow("saved") << QVariant(report) << QString() << chosen << false << u"Exported to file://"_qs << true << report
-                               << qint64(-1);
+                               << qint64(-1) << true;
         QTest::newRow("action fails") << QVariant(report) << u"no report"_qs << -1 << false
-                                      << u"Export failed with error no report"_qs << false << QByteArray("old") << qint64(-1);
+                                      << u"Export failed with error no report"_qs << false << QByteArray("old") << qint64(-1) << true;
         QTest::newRow("action yields nothing") << QVariant() << QString() << -1 << false << QString() << false << QByteArray("old")
-                                               << qint64(-1);
+                                               << qint64(-1) << true;
         QTest::newRow("not UTF-8") << QVariant(QByteArray("{\"x\":\"\xff\"}")) << QString() << -1 << false
                                    << u"Export failed with error The report is not valid UTF-8 text."_qs << false << QByteArray("old")
-                                   << qint64(-1);
+                                   << qint64(-1) << true;
         QTest::newRow("cancelled") << QVariant(report) << QString() << cancelled << false << u"User cancelled export"_qs << false
-                                   << QByteArray("old") << qint64(-1);
+                                   << QByteArray("old") << qint64(-1) << true;
         QTest::newRow("dialog fails") << QVariant(report) << QString() << failed << false << u"Failed to export "_qs << true
-                                      << QByteArray("old") << qint64(-1);
+                                      << QByteArray("old") << qint64(-1) << true;
         QTest::newRow("cannot write") << QVariant(report) << QString() << chosen << true << u"Failed to export "_qs << true
-                                      << QByteArray("old") << qint64(-1);
+                                      << QByteArray("old") << qint64(-1) << true;
         // A full disk: the export fails and the chosen file keeps what it held.
         QTest::newRow("disk full") << QVariant(report) << QString() << chosen << false << u"Failed to export "_qs << true
-                                   << QByteArray("old") << qint64(8);
+                                   << QByteArray("old") << qint64(8) << true;
+        // The place was free when the user chose it: the file there now came meanwhile, and stays.
+        QTest::newRow("a file came meanwhile") << QVariant(report) << QString() << chosen << false
+                                               << u"Failed to export a file of that name appeared"_qs << true
+                                               << QByteArray("old") << qint64(-1) << false;
     }
     void roads()
     {
@@ -146,7 +152,8 @@ private slots:
             std::optional<FullDisk::InThisProcess> full;
             if (room >= 0)
                 full.emplace(room);
-            presenter.answer({FileExporterPresenter::Outcome::Kind(answer), QUrl::fromLocalFile(path), u"no disk"_qs});
+            QFETCH(bool, replacing);
+            presenter.answer({FileExporterPresenter::Outcome::Kind(answer), QUrl::fromLocalFile(path), u"no disk"_qs, replacing});
             QTRY_VERIFY(!button.busy());
         }
         QTRY_VERIFY(!button.busy());
@@ -163,6 +170,46 @@ private slots:
         QFETCH(bool, completion);
         QCOMPARE(completions, completion ? 1 : 0);
         QTEST(readAll(target), "written");
+        // A failed save is the user's to answer; nothing else leaves one.
+        QCOMPARE(!button.failure().isEmpty(), logLine.startsWith(u"Failed to export"_qs));
+    }
+
+    // The user answers a failed save by choosing another place: the save dialog opens again for
+    // what was made, without making it again, and that place takes it.
+    void aFailedSaveCanGoElsewhere()
+    {
+        QTemporaryDir dir;
+        ScriptedPresenter presenter;
+        int actionRuns = 0;
+        int completions = 0;
+        JSONDataExportButton button(
+            u"Export"_qs, u"Report.json"_qs,
+            [&]() -> QCoro::Task<JSONDataExportButton::ActionResult> {
+                ++actionRuns;
+                co_return JSONDataExportButton::ActionResult{QByteArray("{}"), std::nullopt};
+            },
+            [&] { ++completions; }, &presenter);
+        QSignalSpy failures(&button, &ExportButton::failureChanged);
+        button.press();
+        QTRY_VERIFY(presenter.pending);
+        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(dir.filePath(u"gone/x.json"_qs)), {}});
+        QTRY_VERIFY(!button.failure().isEmpty());
+        QVERIFY(button.failure().contains(QDir::toNativeSeparators(dir.filePath(u"gone/x.json"_qs))));
+        QVERIFY(!button.busy());
+        QCOMPARE(completions, 1);
+
+        button.chooseAnotherPlace();
+        QVERIFY(button.failure().isEmpty());
+        QVERIFY(button.busy());
+        QVERIFY(presenter.pending);
+        QCOMPARE(presenter.proposed, (QStringList{u"Report.json"_qs, u"Report.json"_qs}));
+        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(dir.filePath(u"x.json"_qs)), {}});
+        QTRY_VERIFY(!button.busy());
+        QCOMPARE(readAll(dir.filePath(u"x.json"_qs)), QByteArray("{}"));
+        QCOMPARE(actionRuns, 1);
+        QCOMPARE(completions, 2);
+        QVERIFY(button.failure().isEmpty());
+        QCOMPARE(failures.count(), 2);
     }
 
     // A chosen file that is a link to a file is written through it: the file it leads to is
@@ -198,7 +245,7 @@ private slots:
         LogCapture log;
         button.press();
         QTRY_VERIFY(presenter.pending);
-        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(link), {}});
+        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(link), {}, QFileInfo::exists(link)});
         QTRY_VERIFY(!button.busy());
         QCOMPARE(completions, 1);
         QCOMPARE(FileBytes::read(target), written ? QByteArray("{\"report\":[]}") : QByteArray("old"));

@@ -6,6 +6,8 @@
 // its role for a screen reader.
 
 #include "MainListRows.h"
+#include "RenderedContrast.h"
+#include "SavePanelWindow.h"
 #include "TabWalk.h"
 #include "TestShards.h"
 
@@ -22,6 +24,9 @@
 #include "Support/AlertManager.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -376,10 +381,11 @@ private slots:
     }
 
     // The report's export button lives with its service, longer than the page: the page taken away
-    // by a reveal while the save dialog is up answers the export as cancelled, and the button
-    // works again.
+    // by a reveal while the save panel is up takes the panel with it, answers the export as
+    // cancelled, and the button works again.
     void exportAnsweredWhenItsPageGoes()
     {
+        TemporaryDocuments documents;
         Rows f(true, Region::KH, [](Simulated::SimulatedPlatform& p) {
             QString error;
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error)
@@ -397,15 +403,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((exportButton = f.view.find(u"ExportButton"_qs)) && exportButton->isEnabled(),
                                  kPasswordCheck);
         QmlTestView::click(exportButton);
-        QObject* dialog = f.view.root()->findChild<QObject*>(u"ExportSaveSheet"_qs);
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_VERIFY(SavePanelWindow::shown());
         QVERIFY(report->exportButton()->busy());
 
         f.model->revealElement(u"Privacy_Camera"_qs);
         QTRY_COMPARE(f.title(), u"Camera"_qs);
+        QTRY_VERIFY(!SavePanelWindow::shown());
         QTRY_VERIFY(!report->exportButton()->busy());
         QVERIFY(!report->exportButton()->presenter()->property("active").toBool());
+        QCOMPARE(QDir(documents.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
 private:

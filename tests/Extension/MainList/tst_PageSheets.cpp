@@ -1,13 +1,16 @@
-// Every window a page puts up belongs to the page (its sheets and alerts, its save sheet, the
+// Every window a page puts up belongs to the page (its sheets and alerts, the save panel, the
 // platform's administrator prompt it asked for): opened as a user opens them, then another pane
 // revealed and the page revealed back, nothing is open, nothing was stored, and no model still
-// asks for one.
+// asks for one. The host leaving the pane takes away the windows over it (the platform's prompts,
+// the save panel) as well.
 // A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
 
 #include "PaneFixture.h"
+#include "SavePanelWindow.h"
 #include "TestShards.h"
 
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/LocationService.h"
 #include "Platform/Platform.h"
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
@@ -25,6 +28,7 @@
 #include "Security/Bridge/AnywhereWarningSheetPresenter.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -77,11 +81,188 @@ void chooseByClick(const PaneFixture& f, const QString& picker, int option)
     QmlTestView::click(item);
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSaveSheet, advancedPrompt, anywherePrompt, ownerPrompt, ostremPrompt, ostremQuestion };
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSavePanel, advancedPrompt, anywherePrompt, ownerPrompt, ownerDurationPrompt, ostremPrompt, ostremQuestion, locationWarning };
+
+// The machine as the row's sheet needs it.
+void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
+{
+    if (sheet == Sheet::bastraTurnOff)
+        QVERIFY(p.hardenedMode().setEnabled(true, nullptr));
+    p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+    if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
+        QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
+    QString error;
+    QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
+    if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion)
+        p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
+    if (sheet == Sheet::ostremQuestion) {
+        QVERIFY2(p.diskEncryption().setEnabled(true, &error)
+                     && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
+                 qPrintable(error));
+    }
+    if (sheet == Sheet::ownerPrompt || sheet == Sheet::ownerDurationPrompt) {
+        QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+        QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
+                 qPrintable(error));
+    }
+    if (sheet == Sheet::reportSavePanel) {
+        // The owner authenticates when the export asks.
+        QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+        QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
+                 qPrintable(error));
+        p.prompts().answerNextPrompt(QString(), kAdminPassword);
+    }
+}
+
+// Opens the sheet as a user opens it, on its page on screen.
+void openSheet(PaneFixture& f, Sheet sheet)
+{
+    auto* analytics = f.service<PrivacyAnalyticsService>(u"Privacy_Analytics"_qs);
+    const QString paired = u"Dovra 2"_qs;
+    const QString pairable = u"Pairable Dovra 1"_qs;
+    switch (sheet) {
+    case Sheet::systemServices:
+        QVERIFY(f.open(u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs));
+        break;
+    case Sheet::bastraApproval:
+        QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOnButton"_qs));
+        break;
+    case Sheet::bastraTurnOff:
+        QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOffCancel"_qs));
+        break;
+    case Sheet::deviceDetails:
+        QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+        break;
+    case Sheet::unpairConfirmation:
+        QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
+        QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
+        break;
+    case Sheet::pairConfirmation:
+        QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+        break;
+    case Sheet::codePrompt:
+        QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+        QVERIFY(f.open(u"PairAlertConfirm"_qs, u"PinField"_qs));
+        break;
+    case Sheet::openPanel:
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QVERIFY(f.open(u"addButton"_qs, u"openPanelEntries"_qs));
+        break;
+    case Sheet::analyticsError:
+        // What a failed write of the cloud-account setting leaves.
+        QVERIFY(analytics->setProperty("isPresentingNimbraAnalyticsErrorAlert", true));
+        QTRY_VERIFY(f.shown(u"NimbraAnalyticsErrorAlertOK"_qs));
+        break;
+    case Sheet::advanced:
+        QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+        break;
+    case Sheet::anywhereWarning:
+        // The administrator authorizes the change; the warning comes before it is made.
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
+        chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
+        QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
+        break;
+    case Sheet::reportSavePanel:
+        QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+        f.click(u"ExportButton"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(SavePanelWindow::shown(), 60000);  // once the owner's password is checked
+        break;
+    case Sheet::advancedPrompt:
+        QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+        QTRY_VERIFY(f.view.find(u"PreferenceLock_Toggle"_qs)->isEnabled());
+        f.click(u"PreferenceLock_Toggle"_qs);
+        QTRY_VERIFY(f.promptShown());
+        break;
+    case Sheet::ownerPrompt:  // the export asks the owner first
+        QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+        f.click(u"ExportButton"_qs);
+        QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+        break;
+    case Sheet::ownerDurationPrompt:  // a new duration asks the owner first
+        QTRY_VERIFY(f.view.find(u"OrvaneIntelligenceReportPicker"_qs)->isEnabled());
+        f.click(u"OrvaneIntelligenceReportPicker"_qs);  // its list opens
+        QTRY_VERIFY(f.overlaid() > 0);
+        QTest::keyClick(f.view.window(), Qt::Key_Down);
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
+        QTRY_VERIFY(PaneFixture::windowsUp() > 0);
+        break;
+    case Sheet::locationWarning:  // the administrator authorizes; the warning comes before the change
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTRY_VERIFY(f.view.find(u"Location_Services_Toggle"_qs)->isEnabled());
+        f.click(u"Location_Services_Toggle"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"AlertPrimaryButton"_qs), 60000);
+        break;
+    case Sheet::ostremPrompt:
+    case Sheet::ostremQuestion:
+        QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"Ostrem_Toggle"_qs)->isEnabled(), 30000);
+        if (sheet == Sheet::ostremQuestion) {
+            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        }
+        f.click(u"Ostrem_Toggle"_qs);
+        if (sheet == Sheet::ostremPrompt)
+            QTRY_VERIFY(f.promptShown());
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowsUp() > 0, 30000);
+        break;
+    case Sheet::anywherePrompt:
+        QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
+        chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
+        QTRY_VERIFY(f.promptShown());
+        break;
+    }
+    QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
+}
+
+// What the rows' windows would change once answered (the disk's encryption apart: the model reads
+// it only once the Ostrem page asks).
+struct Stored {
+    int restriction = 0;
+    bool preferencesShared = false;
+    bool located = false;
+    double duration = 0;
+    bool operator==(const Stored&) const = default;
+
+    static Stored read(PaneFixture& f)
+    {
+        return {Platform::administration().appInstallationRestrictionLevel(),
+                f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs),
+                Platform::location().locationServicesEnabled(), f.machine.platform().intelligenceReport().duration()};
+    }
+    QByteArray describe() const
+    {
+        return QStringLiteral("restriction %1, preferences shared %2, located %3, duration %4")
+            .arg(restriction).arg(preferencesShared).arg(located).arg(duration).toUtf8();
+    }
+};
 
 } // namespace
 
 Q_DECLARE_METATYPE(Sheet)
+
+namespace {
+
+template <typename T>
+T fetched(const char* column)
+{
+    return *static_cast<T*>(QTest::qData(column, qMetaTypeId<T>()));
+}
+
+// The row's sheet (columns "sheet", "key" for its page, "item" on that page once it shows): the
+// pane on a machine made ready for it, with a Documents folder of its own where the save panel
+// opens.
+struct SheetCase {
+    SheetCase() : f([this](Simulated::SimulatedPlatform& p) { prepare(p, sheet); }) {}
+
+    Sheet sheet = fetched<Sheet>("sheet");
+    QString key = fetched<QString>("key");
+    QString item = fetched<QString>("item");
+    TemporaryDocuments documents;
+    PaneFixture f;
+};
+
+} // namespace
 
 class TestPageSheets : public QObject {
     Q_OBJECT
@@ -105,152 +286,45 @@ private slots:
         QTest::newRow("analytics: error alert") << Sheet::analyticsError << u"Privacy_Analytics"_qs << u"PrivacyAnalyticsSection"_qs;
         QTest::newRow("main list: Advanced sheet") << Sheet::advanced << u"Security"_qs << u"AdvancedButton"_qs;
         QTest::newRow("main list: Anywhere warning") << Sheet::anywhereWarning << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
-        QTest::newRow("intelligence report: save sheet") << Sheet::reportSaveSheet << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("intelligence report: save panel") << Sheet::reportSavePanel << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
         QTest::newRow("Advanced sheet: administrator prompt") << Sheet::advancedPrompt << u"Security"_qs << u"AdvancedButton"_qs;
         QTest::newRow("main list: Anywhere's administrator prompt") << Sheet::anywherePrompt << u"Security"_qs << u"AllowedAppSourcesPicker"_qs;
         QTest::newRow("intelligence report: owner's prompt") << Sheet::ownerPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
         QTest::newRow("Ostrem: administrator prompt") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
         QTest::newRow("Ostrem: turn-off question") << Sheet::ostremQuestion << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("location: the warning before turning off") << Sheet::locationWarning << u"Privacy_LocationServices"_qs << u"Location_Services_Toggle"_qs;
     }
     // Open as a user opens it; another pane revealed and this one revealed back: nothing is open,
     // nothing asks to be, and the page's controls work again.
     void aSheetGoesWithItsPage()
     {
-        QFETCH(Sheet, sheet);
-        QFETCH(QString, key);
-        QFETCH(QString, item);
-        PaneFixture f([&](Simulated::SimulatedPlatform& p) {
-            if (sheet == Sheet::bastraTurnOff)
-                QVERIFY(p.hardenedMode().setEnabled(true, nullptr));
-            p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
-            if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)
-                QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
-            QString error;
-            QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
-            if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion)
-                p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
-            if (sheet == Sheet::ostremQuestion) {
-                QVERIFY2(p.diskEncryption().setEnabled(true, &error)
-                             && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
-                         qPrintable(error));
-            }
-            if (sheet == Sheet::ownerPrompt) {
-                QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
-                QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
-                         qPrintable(error));
-            }
-            if (sheet == Sheet::reportSaveSheet) {
-                // The owner authenticates when the export asks.
-                QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
-                QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
-                         qPrintable(error));
-                p.prompts().answerNextPrompt(QString(), kAdminPassword);
-            }
-        });
-        QVERIFY(f.reveal(key, item));
+        SheetCase c;
+        const Sheet sheet = c.sheet;
+        PaneFixture& f = c.f;
+        QVERIFY(f.reveal(c.key, c.item));
         QCOMPARE(f.overlaid(), 0);
-        const int restriction = Platform::administration().appInstallationRestrictionLevel();
-        const bool preferencesShared = f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs);
 
+        openSheet(f, sheet);
+        if (QTest::currentTestFailed())
+            return;
+        const Stored before = Stored::read(f);
+        const bool encrypted = f.security->ostrem.isOn();
         auto* location = f.service<PrivacyLocationService>(u"Privacy_LocationServices"_qs);
         auto* devices = f.service<KonsaServiceDeveloperTools>(u"Privacy_DevTools"_qs);
         auto* analytics = f.service<PrivacyAnalyticsService>(u"Privacy_Analytics"_qs);
         BastraMode* bastra = f.model->bastraMode();
         const QString paired = u"Dovra 2"_qs;
-        const QString pairable = u"Pairable Dovra 1"_qs;
-        switch (sheet) {
-        case Sheet::systemServices:
-            QVERIFY(f.open(u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs));
-            break;
-        case Sheet::bastraApproval:
-            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOnButton"_qs));
-            break;
-        case Sheet::bastraTurnOff:
-            QVERIFY(f.open(u"Bastra_Toggle"_qs, u"BastraModeTurnOffCancel"_qs));
-            break;
-        case Sheet::deviceDetails:
-            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
-            break;
-        case Sheet::unpairConfirmation:
-            QVERIFY(f.open(paired + u"_Info"_qs, u"DeviceDetailSerialNumber"_qs));
-            QVERIFY(f.open(u"UnpairButton"_qs, u"UnpairAlertConfirm"_qs));
-            break;
-        case Sheet::pairConfirmation:
-            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
-            break;
-        case Sheet::codePrompt:
-            QVERIFY(f.open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
-            QVERIFY(f.open(u"PairAlertConfirm"_qs, u"PinField"_qs));
-            break;
-        case Sheet::openPanel:
-            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            QVERIFY(f.open(u"addButton"_qs, u"openPanelEntries"_qs));
-            break;
-        case Sheet::analyticsError:
-            // What a failed write of the cloud-account setting leaves.
-            QVERIFY(analytics->setProperty("isPresentingNimbraAnalyticsErrorAlert", true));
-            QTRY_VERIFY(f.shown(u"NimbraAnalyticsErrorAlertOK"_qs));
-            break;
-        case Sheet::advanced:
-            QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
-            break;
-        case Sheet::anywhereWarning:
-            // The administrator authorizes the change; the warning comes before it is made.
-            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
-            chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
-            QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
-            break;
-        case Sheet::reportSaveSheet:
-            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
-            f.click(u"ExportButton"_qs);
-            QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"ExportSaveName"_qs), 60000);  // once the owner's password is checked
-            break;
-        case Sheet::advancedPrompt:
-            QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
-            QTRY_VERIFY(f.view.find(u"PreferenceLock_Toggle"_qs)->isEnabled());
-            f.click(u"PreferenceLock_Toggle"_qs);
-            QTRY_VERIFY(f.promptShown());
-            break;
-        case Sheet::ownerPrompt:  // the export asks the owner first
-            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
-            f.click(u"ExportButton"_qs);
-            QTRY_VERIFY(PaneFixture::windowsUp() > 0);
-            break;
-        case Sheet::ostremPrompt:
-        case Sheet::ostremQuestion:
-            QTRY_VERIFY_WITH_TIMEOUT(f.view.find(u"Ostrem_Toggle"_qs)->isEnabled(), 30000);
-            if (sheet == Sheet::ostremQuestion) {
-                f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-                QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
-            }
-            f.click(u"Ostrem_Toggle"_qs);
-            if (sheet == Sheet::ostremPrompt)
-                QTRY_VERIFY(f.promptShown());
-            else
-                QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowsUp() > 0, 30000);
-            break;
-        case Sheet::anywherePrompt:
-            QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
-            chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
-            QTRY_VERIFY(f.promptShown());
-            break;
-        }
-        QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
         const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
-
-        const bool encrypted = f.security->ostrem.isOn();
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
         QTRY_COMPARE(PaneFixture::windowsUp(), 0);
-        QVERIFY(f.reveal(key, item));
+        QVERIFY(f.reveal(c.key, c.item));
         QTest::qWait(50);  // a page that would open a sheet by itself has had its turn
         QCOMPARE(f.overlaid(), 0);
         QCOMPARE(PaneFixture::windowsUp(), 0);
         // Nothing asked for later: no warning, no change of the settings lock's rights.
         QCOMPARE(AnywhereWarningSheetPresenter::shared().sheetsPresented(), warnings);
-        QCOMPARE(f.machine.platform().authorizationDatabase().isShared(u"system.preferences"_qs), preferencesShared);
 
         QVERIFY(!location->systemService()->showSystemServices());
         QVERIFY(!bastra->showBastraModeApprovalSheet());
@@ -265,7 +339,9 @@ private slots:
         QVERIFY(!f.model->showAdvancedSheet());
         // The warning answered as its Cancel: "Anywhere" is not stored, the picker shows the stored source.
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
-        QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
+        // Nothing stored: "Turn Off" of the location warning never pressed, no password taken.
+        QVERIFY2(Stored::read(f) == before, Stored::read(f).describe() + " / before: " + before.describe());
+        QVERIFY(!AlertManager::shared().hasAlert());
         if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
             QCOMPARE(f.security->ostrem.isOn(), encrypted);
             QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
@@ -283,6 +359,60 @@ private slots:
             f.click(u"UnpairAlertConfirm"_qs);
             QTRY_COMPARE(devices->pairedDevices().size(), listed.size() - 1);
             QTRY_COMPARE(f.overlaid(), 0);
+        }
+    }
+
+    // The host leaves the pane (didUnselect) while a page has a window up over it: the window
+    // goes, answered as its Cancel, and nothing is stored, as when the page goes; nothing is left
+    // to take a password or a name. The page itself stays with its own sheets, and takes windows
+    // again once the host selects the pane again.
+    void aWindowGoesWhenTheHostLeavesThePane_data()
+    {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("intelligence report: owner's prompt for a duration") << Sheet::ownerDurationPrompt << u"Privacy_OrvaneIntelligenceReport"_qs << u"OrvaneIntelligenceReportPicker"_qs;
+        QTest::newRow("Ostrem: password sheet") << Sheet::ostremPrompt << u"Ostrem"_qs << u"Ostrem_Toggle"_qs;
+        QTest::newRow("intelligence report: save panel") << Sheet::reportSavePanel << u"Privacy_OrvaneIntelligenceReport"_qs << u"ExportButton"_qs;
+        QTest::newRow("Advanced sheet: administrator prompt") << Sheet::advancedPrompt << u"Security"_qs << u"AdvancedButton"_qs;
+    }
+    void aWindowGoesWhenTheHostLeavesThePane()
+    {
+        SheetCase c;
+        const Sheet sheet = c.sheet;
+        PaneFixture& f = c.f;
+        f.model->willSelect();
+        QVERIFY(f.reveal(c.key, c.item));
+        openSheet(f, sheet);
+        if (QTest::currentTestFailed())
+            return;
+        const Stored before = Stored::read(f);
+        const bool encrypted = f.security->ostrem.isOn();
+        QVERIFY(PaneFixture::windowsUp() > 0);
+
+        f.model->didUnselect();
+        QTRY_COMPARE(PaneFixture::windowsUp(), 0);
+        QTest::qWait(50);  // an answer on its way has come
+        QVERIFY2(Stored::read(f) == before, Stored::read(f).describe() + " / before: " + before.describe());
+        if (sheet == Sheet::reportSavePanel) {
+            QTRY_VERIFY(f.view.find(u"ExportButton"_qs)->isEnabled());
+            QCOMPARE(QDir(c.documents.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+        if (sheet == Sheet::ostremPrompt) {
+            QCOMPARE(f.security->ostrem.isOn(), encrypted);
+            QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
+        }
+
+        // Selected again: the page stands, and its window comes when asked.
+        f.model->willSelect();
+        QVERIFY(f.shown(c.item));
+        if (sheet == Sheet::ostremPrompt) {
+            f.click(u"Ostrem_Toggle"_qs);
+            QTRY_VERIFY(f.promptShown());
+            auto* cancel = f.machine.platform().prompts().dialog(f.view.window())->findChild<QAbstractButton*>(u"cancelButton"_qs);
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            QTRY_VERIFY(!f.promptShown());
         }
     }
 

@@ -135,6 +135,14 @@ QCoro::Task<> PrivacyLocationService::presentLocariWarning(bool enabled, bool fr
                 if (self)
                     self->setService(false, true);
             };
+            // The list shows the warning, but the page whose switch asked for it owns it: when that
+            // page goes, it goes too, as its Cancel (nothing changes), so that "Turn Off" never acts
+            // for a page no longer shown. The quit prompts of the consent services may stay: the
+            // change they follow is stored already, and they only offer to restart an app.
+            m_warnings.append(warning.id);
+            if (m_shownPage)
+                connect(m_shownPage, &QObject::destroyed, this, &PrivacyLocationService::withdrawWarnings,
+                        Qt::UniqueConnection);
             AlertManager::shared().enqueue(std::move(warning));
             co_return;
         }
@@ -349,6 +357,12 @@ void PrivacyLocationService::appear(QObject* page)
     });
     if (!m_disclosureTitleAsked)
         loadDisclosureButtonTitle();
+}
+
+void PrivacyLocationService::withdrawWarnings()
+{
+    for (const QString& id : std::exchange(m_warnings, {}))
+        AlertManager::shared().withdraw(id);
 }
 
 bool PrivacyLocationService::revealCheck(const std::optional<QString>& key)

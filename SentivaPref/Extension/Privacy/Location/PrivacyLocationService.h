@@ -130,6 +130,8 @@ private:
     // Scrolls to the System Services row and opens the sheet for its key; whether it did.
     bool revealCheck(const std::optional<QString>& key);
     QCoro::Task<> loadDisclosureButtonTitle();
+    // The page that asked for the warnings went: they go, answered as Cancel.
+    void withdrawWarnings();
 
     quint64 m_notifyToken = 0;
     std::unique_ptr<Platform::Timer> m_updateAppStatusTimer;
@@ -145,6 +147,8 @@ private:
     // Builds are numbered; only the newest one is shown.
     LoadCompletions m_builds;
     QPointer<QObject> m_shownPage;
+    // The warnings queued before turning off, while they may be up.
+    QStringList m_warnings;
     QString m_disclosureButtonTitle;
     bool m_disclosureTitleAsked = false;
 };

@@ -4,7 +4,7 @@
 
 #include "LogCapture.h"
 #include "QmlTestView.h"
-#include "SaveSheet.h"
+#include "SavePanelWindow.h"
 #include "TestMachine.h"
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
@@ -248,8 +248,8 @@ private slots:
         QCOMPARE(f.pickerIndex(), 1);
     }
 
-    // The save sheet shows the Documents folder and the proposed name; Save writes the
-    // recorder's bytes there. No file from the recorder: no sheet. Bytes that are no text: a
+    // The save panel shows the Documents folder and the proposed name; Save writes the
+    // recorder's bytes there. No file from the recorder: no panel. Bytes that are no text: a
     // failure, the file saved before kept.
     void exportSavesTheRecordersBytes()
     {
@@ -258,18 +258,16 @@ private slots:
         QVERIFY(f.load(Owner::answers));
         QTRY_VERIFY_WITH_TIMEOUT(f.exportEnabled(), kPasswordCheck);
         LogCapture log;
-        SaveSheet sheet(f.view);
         const QString target = documents.filePath(u"Location_Access_Report_DovraOS.json"_qs);
 
         f.press(u"ExportButton"_qs);
-        QTRY_VERIFY(sheet.shown());
-        QCOMPARE(sheet.folder(), QDir::toNativeSeparators(documents.path()));
-        QCOMPARE(sheet.name(), u"Location_Access_Report_DovraOS.json"_qs);
-        QCOMPARE(sheet.saveTitle(), u"Save"_qs);
-        QTRY_VERIFY(sheet.saveEnabled());
-        sheet.save();
+        QTRY_VERIFY(SavePanelWindow::shown());
+        QCOMPARE(SavePanelWindow::folder(), documents.path());
+        QCOMPARE(SavePanelWindow::name(), u"Location_Access_Report_DovraOS.json"_qs);
+        QCOMPARE(SavePanelWindow::saveTitle(), u"Save"_qs);
+        QCOMPARE(SavePanelWindow::save(), QString());
         QTRY_VERIFY(!f.service->exportButton()->busy());
-        QVERIFY(!sheet.shown());
+        QVERIFY(!SavePanelWindow::shown());
         QCOMPARE(fileBytes(target), kActivity);
         // Nothing but the file the user chose: the recorder's export is gone.
         QCOMPARE(QDir(f.recording().exportsDir()).entryList(QDir::Files | QDir::Hidden), QStringList());

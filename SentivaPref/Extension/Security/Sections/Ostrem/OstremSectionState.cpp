@@ -8,6 +8,7 @@
 #include "Support/CurrentWindow.h"
 #include "Support/FeatureFlags.h"
 #include "Support/LocalizedFormat.h"
+#include "Support/PaneSelection.h"
 
 #include "Platform/FeatureFlagService.h"
 #include "Platform/Platform.h"
@@ -35,6 +36,16 @@ OstremSectionState::OstremSectionState(QObject* parent)
     //: Reason shown when the device owner authenticates to see the recovery key
     //% "show recovery key"
     m_authentication->setReason(qtTrId("show recovery key"));
+    // The host leaves the pane: the windows this page put up go, as when the page goes. Selected
+    // again while it stands, the page takes windows again.
+    connect(&PaneSelection::shared(), &PaneSelection::left, this, [this] {
+        if (m_shown && m_ostrem)
+            m_ostrem->pageWent();
+    });
+    connect(&PaneSelection::shared(), &PaneSelection::selected, this, [this] {
+        if (m_shown)
+            EngineWindows::shared().pageCame();
+    });
 }
 
 OstremSectionState::~OstremSectionState()
