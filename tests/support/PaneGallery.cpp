@@ -1,79 +1,12 @@
 #include "PaneGallery.h"
 
-#include "Privacy/Framework/OpenPanelPresenter.h"
-#include "Support/AlertManager.h"
-#include "Support/PendingLoads.h"
-
-#include <QPointer>
-#include <QQmlComponent>
 #include <QQmlContext>
-#include <QQmlExpression>
-#include <QTest>
 #include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Gallery {
-
-Pane::Pane()
-{
-    model = std::make_unique<Sentiva::Model>();
-    security = std::make_unique<TestSecurityItems>(model.get());
-    view.loadMainList(model.get(), &security->manager, QSize(720, 900));
-    // The pane's metrics, as its views read them.
-    QQmlExpression read(qmlContext(view.root()), view.root(), u"Theme"_qs);
-    theme = read.evaluate().value<QObject*>();
-}
-
-Pane::~Pane()
-{
-    if (view.root())
-        view.root()->setVisible(false);
-    OpenPanelPresenter::shared().cancel();
-    AlertManager::shared().resetForTesting();
-}
-
-bool Pane::reveal(const QString& key, bool opensPage)
-{
-    const QPointer<QQuickItem> before = currentPage();
-    model->revealElement(key);
-    return QTest::qWaitFor([&] {
-        machine.advance(std::chrono::milliseconds(100));
-        const bool arrived = opensPage ? depth() == 2 && currentPage() != before : depth() == 1;
-        return arrived && PendingLoads::shared().settled();
-    }, 30000);
-}
-
-void Pane::resize(QSize size)
-{
-    view.window()->resize(size);
-    view.root()->setSize(QSizeF(size));
-}
-
-std::unique_ptr<QQuickItem> Pane::cardHolding(int width, int height, const QByteArray& inside)
-{
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport Sentiva\nRectangle { z: 100; x: 40; y: 40; width: "
-                          + QByteArray::number(width) + "; height: " + QByteArray::number(height)
-                          + "; color: Theme.cardColor; " + inside + " }",
-                      QUrl(u"qrc:/qt/qml/Sentiva/Gallery.qml"_qs));
-    std::unique_ptr<QQuickItem> card(qobject_cast<QQuickItem*>(component.create(qmlContext(view.root()))));
-    if (!card) {
-        qWarning().noquote() << component.errorString();
-        return nullptr;
-    }
-    card->setParentItem(view.root());
-    return card;
-}
-
-qreal Pane::sideMargin() const
-{
-    QVariant margin;
-    QMetaObject::invokeMethod(theme, "sideMargin", Q_RETURN_ARG(QVariant, margin),
-                              Q_ARG(QVariant, view.window()->width()));
-    return margin.toReal();
-}
 
 bool shownOnScreen(const QQuickItem* item)
 {

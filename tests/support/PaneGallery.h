@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DemoPane.h"
+
+// What the gallery tests use beside the fixture and have always found through this header.
 #include "QmlTestView.h"
 #include "TestMachine.h"
 #include "TestSecurityItems.h"
@@ -20,39 +23,15 @@
 // reveals as the host sends them, and what they read of the drawn window.
 namespace Gallery {
 
-struct DrainPool {
-    ~DrainPool() { QThreadPool::globalInstance()->waitForDone(); }
-};
+using ::DrainPool;
 
-// The pane on the demo machine, its main list on screen, driven by reveals as the host sends them.
-struct Pane {
-    Pane();
-    ~Pane();
-
-    QQuickItem* stack() const { return view.find(u"NavigationStack"_qs); }
-    QQuickItem* currentPage() const { return stack()->property("currentItem").value<QQuickItem*>(); }
-    int depth() const { return stack()->property("depth").toInt(); }
+// The pane on the demo machine, its window 720×900, a reveal waiting for the page it opens.
+struct Pane : DemoPane {
+    Pane() : DemoPane({.size = QSize(720, 900)}) {}
 
     // Reveals the key and waits until its page stands (a new one, when the key opens a page) and
     // the pane has loaded it; the platform's clock goes on meanwhile, for timed passes.
-    bool reveal(const QString& key, bool opensPage);
-    // Gives the window (and the list) another size.
-    void resize(QSize size);
-
-    // A card of the pane's face, WIDTH×HEIGHT at (40, 40) over the list, holding the QML `inside`;
-    // null, with the reason logged, when it cannot be made.
-    std::unique_ptr<QQuickItem> cardHolding(int width, int height, const QByteArray& inside);
-
-    qreal metric(const char* name) const { return theme->property(name).toReal(); }
-    QColor colour(const char* name) const { return theme->property(name).value<QColor>(); }
-    qreal sideMargin() const;
-
-    TestMachine machine{Simulated::DemoMachine::Content::Demo};
-    DrainPool drain;
-    std::unique_ptr<Sentiva::Model> model;
-    std::unique_ptr<TestSecurityItems> security;
-    QmlTestView view;
-    QObject* theme = nullptr;
+    bool reveal(const QString& key, bool opensPage) { return revealPage(key, opensPage); }
 };
 
 bool shownOnScreen(const QQuickItem* item);
