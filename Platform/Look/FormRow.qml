@@ -9,9 +9,9 @@ import Dovra.Look
 // identifier, and a screen reader announces a link as a button called by the row's title, with
 // what it shows beside the title (its subtitle, or its trailing text such as "On") as its
 // description.
-// Built on the templates rather than the styled controls, and so are FormSection and LinkText:
-// with types the QML compiler can resolve, their bindings are compiled ahead of time instead of
-// interpreted (and then compiled at run time) on every row of every list.
+// Built on the templates rather than the styled controls, and so is FormSection (and LinkText
+// on a plain text item): with types the QML compiler can resolve, their bindings are compiled
+// ahead of time instead of interpreted (and then compiled at run time) on every row of every list.
 T.AbstractButton {
     id: row
 

@@ -202,7 +202,10 @@ private slots:
         QTest::newRow("Location Services")
             << QStringList{u"Location Services_Navigator"_qs}
             << NamedList{{u"Location_Services_Toggle"_qs, false, u"Location Services"_qs},
-                         {u"SystemServicesDetailsButton"_qs, false, u"Details\u2026"_qs}};
+                         {u"SystemServicesDetailsButton"_qs, false, u"Details\u2026"_qs},
+                         // A text that is a link as a whole is announced as a link.
+                         {u"LocationDisclosureLink"_qs, false, u"About Location Services & Privacy…"_qs,
+                          u"Link: About Location Services & Privacy…"_qs}};
         QTest::newRow("calendar options")
             << QStringList{u"Calendars_Navigator"_qs, u"detailsButton"_qs}
             << NamedList{{u"calendarLevel_0"_qs, false, u"Full Calendar access"_qs}, {u"doneButton"_qs, false, u"Done"_qs}};
