@@ -4,7 +4,8 @@ import Dovra.Look
 
 // The bar under a list that adds and removes its rows: a separator above "+" and "−" at its
 // leading edge, each with its label as tooltip and accessible name. A list that adds nothing
-// hides "+" (`addVisible`). The buttons' objectNames and labels are given where the bar is used.
+// hides "+" (`addVisible`). The buttons' objectNames and labels are given where the bar is used;
+// where a page has more than one list, their spoken names say whose list they change.
 Item {
     id: bar
 
@@ -14,6 +15,8 @@ Item {
     property string removeName: ""
     property string addLabel: ""
     property string removeLabel: ""
+    property string addSpokenName: addLabel
+    property string removeSpokenName: removeLabel
     signal addClicked()
     signal removeClicked()
 
@@ -33,12 +36,14 @@ Item {
             objectName: bar.addName
             visible: bar.addVisible
             label: bar.addLabel
+            Accessible.name: bar.addSpokenName
             text: "+"
             onClicked: bar.addClicked()
         }
         BarButton {
             objectName: bar.removeName
             label: bar.removeLabel
+            Accessible.name: bar.removeSpokenName
             text: "\u2212"
             enabled: bar.removeEnabled
             onClicked: bar.removeClicked()
@@ -47,7 +52,6 @@ Item {
 
     component BarButton: ToolButton {
         property string label
-        Accessible.name: label
         font.pixelSize: Theme.accessoryButtonFontSize
         implicitWidth: Theme.accessoryButtonWidth
         implicitHeight: Theme.accessoryButtonHeight

@@ -4,7 +4,7 @@ import Dovra.Look
 
 // The pane's picker: a face and frame like the pane's buttons, flat and faded when it takes no
 // input, its text in the body font. Its objectName and accessible name (the title of its row, not
-// the choice it shows) are given where it is used.
+// the choice it shows) are given where it is used; the choice it shows is its description.
 // A key that would change the choice of the closed picker (an arrow, Home, End, Page Up or Down,
 // a letter that finds a choice) opens its list instead: the choice is made in the list and
 // applied once, by Return, Enter or Space, or left as it was by Escape. A choice may cost a
@@ -28,6 +28,7 @@ ComboBox {
         }
     }
 
+    Accessible.description: displayText
     font.pixelSize: Theme.bodyFontSize
     leftPadding: Theme.controlLabelSpacing
 

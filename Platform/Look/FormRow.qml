@@ -6,10 +6,12 @@ import Dovra.Look
 // One row of a card: icon, title (with an optional subtitle under it), then a trailing control
 // (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a
 // chevron is a link and shows that it is pressed; `objectName` is the row's accessibility
-// identifier, and a screen reader announces the row by its title.
-// Built on the templates rather than the styled controls, and so are FormSection and LinkText:
-// with types the QML compiler can resolve, their bindings are compiled ahead of time instead of
-// interpreted (and then compiled at run time) on every row of every list.
+// identifier, and a screen reader announces a link as a button called by the row's title, with
+// what it shows beside the title (its subtitle, or its trailing text such as "On") as its
+// description.
+// Built on the templates rather than the styled controls, and so is FormSection (and LinkText
+// on a plain text item): with types the QML compiler can resolve, their bindings are compiled
+// ahead of time instead of interpreted (and then compiled at run time) on every row of every list.
 T.AbstractButton {
     id: row
 
@@ -30,8 +32,13 @@ T.AbstractButton {
     property string subtitleName: ""
     readonly property bool hasIcon: iconSource.toString() !== ""
 
+    // A screen reader cannot be told that a row which is no link is not a button (the toolkit
+    // keeps a button's role): such a row stays out of what it reads, which then reads the row's
+    // texts and its control in their places.
     Accessible.role: Accessible.Button
+    Accessible.ignored: !showsChevron
     Accessible.name: text
+    Accessible.description: subtitle !== "" ? subtitle : trailingText
     implicitWidth: Theme.rowImplicitWidth
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)

@@ -72,12 +72,18 @@ void FDEUserRow::refresh()
     if (!m_user->hasPassword) {
         //% "Set Password…"
         m_enabledUserButton->setText(qtTrId("Set Password…"));
+        //: Spoken name of a user's Set Password button; %1 is the user
+        //% "Set Password for %1…"
+        m_enabledUserButton->setAccessibleName(qtTrId("Set Password for %1…").arg(m_user->fullName()));
         m_enabledUserButton->show();
     } else if (entered) {
         m_enabledUserButton->hide();
     } else {
         //% "Enable User…"
         m_enabledUserButton->setText(qtTrId("Enable User…"));
+        //: Spoken name of a user's Enable User button; %1 is the user
+        //% "Enable %1…"
+        m_enabledUserButton->setAccessibleName(qtTrId("Enable %1…").arg(m_user->fullName()));
         m_enabledUserButton->show();
     }
 }

@@ -254,6 +254,8 @@ bool ZVFSController::loadUserPasswordWindow()
     cancel->setText(cancelTitle());
     //% "Password"
     m_userPasswordTextField->setPlaceholderText(qtTrId("Password"));
+    // The placeholder is the field's only label: a screen reader says it however much is typed.
+    m_userPasswordTextField->setAccessibleName(m_userPasswordTextField->placeholderText());
     if (m_userPasswordIncorrectPasswordText) {
         m_userPasswordIncorrectPasswordText->setPalette(
             Platform::SheetLook::problemPalette(m_userPasswordIncorrectPasswordText->palette()));

@@ -15,6 +15,7 @@
 #include "Platform/Simulated/SimulatedDiskEncryptionService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,13 @@
 #include <QWindow>
 
 namespace {
+
+// What a screen reader calls the widget.
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
 
 constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
 
@@ -97,8 +105,9 @@ class TestZVFSUsersSheet : public QObject {
 private slots:
     void init() { ZVFSController::setShared(nullptr); }
 
-    // The users sheet lists alex, who cannot unlock the disk; a wrong password keeps the password
-    // sheet with its notice, the right one ticks the row, and OK gives alex a token. The handler
+    // The users sheet lists alex, who cannot unlock the disk (a screen reader hears whose button
+    // it is, and the password field by its label); a wrong password keeps the password sheet with
+    // its notice, the right one ticks the row, and OK gives alex a token. The handler
     // is called once after the users were read and once after they were enabled.
     void enablingAUser()
     {
@@ -118,6 +127,7 @@ private slots:
         QVERIFY(alex);
         auto* button = f.in<QPushButton>(alex, u"enabledUserButton"_qs);
         QCOMPARE(button->text(), u"Enable User…"_qs);
+        QCOMPARE(spokenName(button), u"Enable Alex Kim…"_qs);
         QVERIFY(!f.in<QLabel>(alex, u"allGoodImage"_qs)->isVisibleTo(alex));
         button->click();
 
@@ -127,6 +137,7 @@ private slots:
         QCOMPARE(f.in<QLabel>(password, u"userPasswordName"_qs)->text(), u"Alex Kim"_qs);
         QCOMPARE(f.in<QLabel>(password, u"userPasswordType"_qs)->text(), u"Standard User"_qs);
         auto* field = f.in<QLineEdit>(password, u"userPasswordTextField"_qs);
+        QCOMPARE(spokenName(field), u"Password"_qs);
         auto* passwordOK = f.in<QPushButton>(password, u"userPasswordOKButton"_qs);
         auto* incorrect = f.in<QLabel>(password, u"userPasswordIncorrectPasswordText"_qs);
         QVERIFY(!passwordOK->isEnabled());
@@ -174,6 +185,7 @@ private slots:
         const std::shared_ptr<FDEUser> user = kim->user();
         auto* button = f.in<QPushButton>(kim, u"enabledUserButton"_qs);
         QCOMPARE(button->text(), u"Set Password…"_qs);
+        QCOMPARE(spokenName(button), u"Set Password for Kim Oh…"_qs);
         QVERIFY(f.in<QLabel>(kim, u"noPasswordWarningView"_qs)->isVisibleTo(kim));
         button->click();
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Sentiva
 
 // The pane's one link. Either a text of the catalogue holding Markdown links, which go to the
@@ -7,8 +6,9 @@ import Sentiva
 // list's link handler), or, with `wholeLink`, a plain text that is a link as a whole (a "Learn
 // more…") and says `activated`. Drawn in the pane's link colour, it takes the keyboard's focus
 // on Tab and follows its link on Space or Return. A screen reader reads its words: a link's words
-// without the Markdown around them and the address they go to.
-T.Label {
+// without the Markdown around them and the address they go to, and hears a whole link as a link
+// (a plain text item, since a label is always announced as text, whatever role it declares).
+Text {
     id: label
 
     // The whole text is one link: plain text in the link colour, `activated` when followed.
@@ -31,12 +31,13 @@ T.Label {
     }
 
     textFormat: wholeLink ? Text.PlainText : Text.MarkdownText
-    color: wholeLink ? Theme.link : palette.windowText
+    color: wholeLink ? Theme.link : Theme.textPrimary
     wrapMode: Text.Wrap
     linkColor: Theme.link
     activeFocusOnTab: wholeLink || firstLink !== ""
     Accessible.role: wholeLink ? Accessible.Link : Accessible.StaticText
     Accessible.name: wholeLink ? text : text.replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
+    Accessible.onPressAction: label.follow()
     onLinkActivated: link => LinkHandler.open(link)
 
     Keys.onPressed: event => {
@@ -46,7 +47,8 @@ T.Label {
         }
     }
 
-    background: Rectangle {
+    Rectangle {  // the focus ring
+        anchors.fill: parent
         visible: label.activeFocus
         color: "transparent"
         border.color: Theme.focusRing

@@ -21,6 +21,7 @@
 #include "Support/AlertManager.h"
 
 #include <QAccessible>
+#include <QMetaEnum>
 #include <QTest>
 
 #include <algorithm>
@@ -96,10 +97,16 @@ private slots:
         QCOMPARE(back, forth);
     }
 
-    // In the Files & Folders tree, the switch of an app opened with the keys comes right after the
-    // app's row and disclosure, before the next app's row; closed again, Tab goes on to that row.
+    // In the Files & Folders tree, an app is one Tab stop, its row: Right opens it and Left closes
+    // it, and a screen reader hears it as a tree item that is open or closed. The switch of an app
+    // opened with the keys comes right after the app's row, before the next app's row; closed
+    // again, Tab goes on to that row.
     void treeTabFollowsAnOpenedApp()
     {
+        struct ScreenReader {
+            ScreenReader() { QAccessible::setActive(true); }
+            ~ScreenReader() { QAccessible::setActive(false); }
+        } screenReader;
         Rows f(true, Region::elsewhere);
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         QVERIFY(f.openByKeys(u"Files & Folders_Navigator"_qs));
@@ -133,9 +140,26 @@ private slots:
             return std::make_pair(stops, -1);
         };
 
+        // What a screen reader hears of the app's row: a tree item, open or not.
+        const auto heard = [app] {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(app);
+            if (!accessible)
+                return QString();
+            const QAccessible::State state = accessible->state();
+            return u"%1 %2 %3%4%5"_qs.arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(
+                                              accessible->role())),
+                                          accessible->text(QAccessible::Name),
+                                          state.expandable ? u"expandable"_qs : u"-"_qs,
+                                          state.expanded ? u" expanded"_qs : u""_qs,
+                                          state.collapsed ? u" collapsed"_qs : u""_qs);
+        };
+        const QString name = app->property("label").toString();
+        QCOMPARE(heard(), u"TreeItem %1 expandable collapsed"_qs.arg(name));
+
         const int closed = rows->property("count").toInt();
         QTest::keyClick(f.window(), Qt::Key_Right);
         QTRY_VERIFY(drawnRow(index + 1) && drawnRow(index + 1)->property("depth").toInt() == 1);
+        QCOMPARE(heard(), u"TreeItem %1 expandable expanded"_qs.arg(name));
         QQuickItem* folder = drawnRow(index + 1);
         const auto [opened, next] = tabToNextApp();
         QVERIFY(std::any_of(opened.begin(), opened.end(), [&](QQuickItem* stop) {
@@ -150,7 +174,10 @@ private slots:
         QCOMPARE(f.focused(), app);
         QTest::keyClick(f.window(), Qt::Key_Left);
         QTRY_VERIFY(drawnRow(index + 1) && drawnRow(index + 1)->property("depth").toInt() == 0);
-        QCOMPARE(tabToNextApp().second, index + 1);
+        QCOMPARE(heard(), u"TreeItem %1 expandable collapsed"_qs.arg(name));
+        const auto [stops, following] = tabToNextApp();
+        QCOMPARE(following, index + 1);
+        QVERIFY2(stops.isEmpty(), qPrintable(TabWalk::describe(stops.value(0))));  // the disclosure is no stop of its own
     }
 
     // The "Allow applications from" picker by the keys: an arrow on the closed picker opens its

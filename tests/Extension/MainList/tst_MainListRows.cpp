@@ -34,14 +34,16 @@ namespace {
 
 // The first control of a page that takes input, depth first: a button, switch, picker or field
 // that is drawn and enabled (a row a profile manages is shown disabled, on purpose).
-// With `actionsOnly`, a row without a chevron, which only shows a value, is no control: the
-// control is the one it holds, if any.
+// With `actionsOnly`, a button the keys do not reach is no control: a row without a chevron,
+// which only shows a value (the control is the one it holds, if any), or a tree's disclosure,
+// whose row the keys open.
 QQuickItem* firstControl(QQuickItem* item, bool actionsOnly = false)
 {
     if (!item->isVisible() || !item->isEnabled())
         return nullptr;
-    const bool plainRow = actionsOnly && item->property("showsChevron").isValid() && !item->property("showsChevron").toBool();
-    const bool control = (item->inherits("QQuickAbstractButton") && !plainRow) || item->inherits("QQuickComboBox")
+    const QVariant focusPolicy = item->property("focusPolicy");
+    const bool keysPassOver = actionsOnly && focusPolicy.isValid() && !(focusPolicy.toInt() & Qt::TabFocus);
+    const bool control = (item->inherits("QQuickAbstractButton") && !keysPassOver) || item->inherits("QQuickComboBox")
                          || item->inherits("QQuickTextInput") || item->inherits("QQuickSpinBox");
     if (control && item->width() > 0 && item->height() > 0)
         return item;

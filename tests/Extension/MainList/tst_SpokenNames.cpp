@@ -1,13 +1,16 @@
 // What a screen reader says of the pane's controls, page by page as a person opens them from the
 // main list: every control it can reach has a name, the words drawn on it or the title of its
 // row, never the identifier that tests and the item tree find it by, and a link reads as its
-// words without Markdown or address.
+// words without Markdown or address. A control drawn as a glyph has a name from the catalogue;
+// controls that read alike say whose they are; a row is a button only where it is a link, and
+// what it shows beside its title, as a picker's choice, is its description.
 
 #include "PaneGallery.h"
 
 #include "Support/PendingLoads.h"
 
 #include <QAccessible>
+#include <QMetaEnum>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -23,6 +26,32 @@ QString spokenName(QQuickItem* item)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
     return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+// Whether a screen reader reaches the item, going down from the window.
+bool reached(QAccessibleInterface* from, const QObject* item)
+{
+    if (from->object() == item)
+        return true;
+    for (int i = 0; i < from->childCount(); ++i) {
+        if (QAccessibleInterface* child = from->child(i); child && reached(child, item))
+            return true;
+    }
+    return false;
+}
+
+// How a screen reader announces the item: its role, its name, then its description if it has
+// one; or that it passes over it.
+QString announced(QQuickItem* item)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    if (!accessible)
+        return QString();
+    if (!reached(QAccessible::queryAccessibleInterface(item->window()), item))
+        return u"passed over"_qs;
+    const QString role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(accessible->role()));
+    const QString description = accessible->text(QAccessible::Description);
+    return role + u": "_qs + accessible->text(QAccessible::Name) + (description.isEmpty() ? QString() : u" / "_qs + description);
 }
 
 // What the control draws in words: a button's title, a picker's choice, a link's text.
@@ -88,7 +117,7 @@ QString fault(QQuickItem* item)
     return QString();
 }
 
-// The item of that objectName on the page, or the row (a button) that holds it.
+// The item of that objectName on the page (or in the window's bar), or the row that holds it.
 QQuickItem* locate(QQuickItem* page, const QString& objectName, bool itsRow)
 {
     QQuickItem* found = nullptr;
@@ -99,6 +128,8 @@ QQuickItem* locate(QQuickItem* page, const QString& objectName, bool itsRow)
             search(child);
     };
     search(page);
+    if (!found)
+        search(page->window()->contentItem());
     for (QQuickItem* holder = found ? found->parentItem() : nullptr; itsRow && holder; holder = holder->parentItem()) {
         if (holder->inherits("QQuickAbstractButton"))
             return holder;
@@ -110,6 +141,8 @@ struct Named {
     QString objectName;
     bool itsRow;  // the row that holds the item, rather than the item
     QString expected;
+    // How it is announced ("Role: name / description"), where that is checked.
+    QString announced = QString();
 };
 using NamedList = QList<Named>;
 
@@ -144,32 +177,53 @@ private slots:
                          {u"PrivacyPlacardSubtitle"_qs, false,
                           u"Control which apps can access your data, location, camera, and microphone, and manage "
                           "safety protections. Learn more\u2026"_qs},
-                         {u"AllowedAppSourcesPicker"_qs, false, u"Allow applications from"_qs}};
+                         {u"AllowedAppSourcesPicker"_qs, false, u"Allow applications from"_qs,
+                          u"ComboBox: Allow applications from / Bazari & Known Developers"_qs},
+                         // A link's value or subtitle is its description.
+                         {u"Photos_Navigator"_qs, false, u"Photos"_qs, u"Button: Photos / 2 full access, 1 limited"_qs},
+                         {u"Intelligence Report_Navigator"_qs, false, u"Intelligence Report"_qs,
+                          u"Button: Intelligence Report / On"_qs}};
         QTest::newRow("Advanced sheet")
             << QStringList{u"AdvancedButton"_qs}
             << NamedList{{u"AutoLogout_Toggle"_qs, false, u"Log out automatically after inactivity"_qs},
-                         {u"AdvancedSheetDone"_qs, false, u"Done"_qs}};
+                         {u"AdvancedSheetDone"_qs, false, u"Done"_qs},
+                         {u"AdvancedSheetHelp"_qs, false, u"Help"_qs}};
         QTest::newRow("Camera") << QStringList{u"Camera_Navigator"_qs}
                                 << NamedList{{u"Meetly_Toggle"_qs, false, u"Meetly"_qs},
                                              {u"Privacy Indicators_Toggle"_qs, false, u"Privacy Indicators"_qs},
-                                             {u"Privacy Indicators_Toggle"_qs, true, u"Privacy Indicators"_qs}};
+                                             // The row of a switch is no button: the switch is.
+                                             {u"Privacy Indicators_Toggle"_qs, true, u"Privacy Indicators"_qs,
+                                              u"passed over"_qs},
+                                             {u"Privacy Indicators_Toggle"_qs, false, u"Privacy Indicators"_qs,
+                                              u"CheckBox: Privacy Indicators"_qs},
+                                             {u"BackButton"_qs, false, u"Back"_qs, u"Button: Back"_qs}};
         QTest::newRow("Ostrem") << QStringList{u"Ostrem_Navigator"_qs}
                                 << NamedList{{u"Ostrem_Toggle_Button"_qs, false, u"Turn Off\u2026"_qs}};
         QTest::newRow("Location Services")
             << QStringList{u"Location Services_Navigator"_qs}
             << NamedList{{u"Location_Services_Toggle"_qs, false, u"Location Services"_qs},
-                         {u"SystemServicesDetailsButton"_qs, false, u"Details\u2026"_qs}};
+                         {u"SystemServicesDetailsButton"_qs, false, u"Details\u2026"_qs},
+                         // A text that is a link as a whole is announced as a link.
+                         {u"LocationDisclosureLink"_qs, false, u"About Location Services & Privacy…"_qs,
+                          u"Link: About Location Services & Privacy…"_qs}};
         QTest::newRow("calendar options")
             << QStringList{u"Calendars_Navigator"_qs, u"detailsButton"_qs}
             << NamedList{{u"calendarLevel_0"_qs, false, u"Full Calendar access"_qs}, {u"doneButton"_qs, false, u"Done"_qs}};
+        // Each app's "Options…" says whose it is; so does each list's "+" and "−" where a page has two.
+        QTest::newRow("Calendars") << QStringList{u"Calendars_Navigator"_qs}
+                                   << NamedList{{u"detailsButton"_qs, false, u"Options…, Meetly"_qs}};
+        QTest::newRow("Screen & System Audio Recording")
+            << QStringList{u"Screen & System Audio Recording_Navigator"_qs}
+            << NamedList{{u"addButton"_qs, false, u"Add, Screen Recording"_qs},
+                         {u"removeButton"_qs, false, u"Remove, Screen Recording"_qs}};
         QTest::newRow("an app's folders") << QStringList{u"Files & Folders_Navigator"_qs, u"Scribbla_Disclosure"_qs}
                                           << NamedList{{u"Scribbla_Disclosure"_qs, false, u"Scribbla"_qs},
                                                        {u"DESKTOP_FOLDER_Toggle"_qs, false, u"Desktop Folder"_qs}};
         QTest::newRow("photos options") << QStringList{u"Photos_Navigator"_qs, u"detailsButton"_qs} << NamedList();
         // Every other page of the list: its controls have names of their own.
-        for (const char* row : {"Calendars", "Media & Music", "Photos", "Accessibility", "Automation",
+        for (const char* row : {"Media & Music", "Photos", "Accessibility", "Automation",
                                 "Developer Tools", "Full Disk Access", "Local Network", "Microphone", "Pasteboard",
-                                "Screen & System Audio Recording", "Sensitive Content Warning", "Blocked Contacts",
+                                "Sensitive Content Warning", "Blocked Contacts",
                                 "Analytics & Improvements", "Advertising", "Intelligence Report",
                                 "Nimbra Search Report", "Accessories", "Bastra Mode"})
             QTest::newRow(row) << QStringList{QString::fromLatin1(row) + u"_Navigator"_qs} << NamedList();
@@ -215,6 +269,9 @@ private slots:
                 faults.append(item.objectName + u": not on the page"_qs);
             else if (spokenName(control) != item.expected)
                 faults.append(describe(control) + u": should be \""_qs + item.expected + u'"');
+            else if (!item.announced.isEmpty() && announced(control) != item.announced)
+                faults.append(describe(control) + u": announced as \""_qs + announced(control) + u"\", not \""_qs
+                              + item.announced + u'"');
         }
 
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));

@@ -278,6 +278,9 @@ Item {
                     removeName: "removeButton"
                     //% "Remove"
                     removeLabel: qsTrId("Remove")
+                    // A page may hold two lists (the recording page): each bar says whose it is.
+                    addSpokenName: qsTrId("%1, %2").arg(addLabel).arg(root.konsa.name)
+                    removeSpokenName: qsTrId("%1, %2").arg(removeLabel).arg(root.konsa.name)
                     removeEnabled: root.konsa.selection.length > 0 && root.konsa.canRemoveSelection
                     onAddClicked: root.konsa.add()
                     onRemoveClicked: root.konsa.remove()

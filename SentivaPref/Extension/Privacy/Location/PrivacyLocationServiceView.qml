@@ -174,7 +174,9 @@ Item {
                     }
                     Label {
                         objectName: "SystemServices_Recent"
-                        Accessible.name: objectName
+                        //: Spoken name of the mark of a recent use, drawn as an arrow
+                        //% "Used recently"
+                        Accessible.name: qsTrId("Recent")
                         visible: root.systemService.hasRecentlyAccessedService
                         text: "\u27A4"
                         color: Theme.textTertiary

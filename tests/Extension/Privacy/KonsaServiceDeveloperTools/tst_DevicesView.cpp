@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QImage>
 #include <QQmlContext>
+#include <QAccessible>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -215,6 +216,24 @@ private slots:
         QCOMPARE(first->opacity(), 0.0);
         QTest::mouseMove(view->window(), QPoint(5, 5));
         QTRY_COMPARE(second->opacity(), 0.0);
+    }
+
+    // The rows' buttons read alike but for whose they are: a screen reader hears the device in
+    // each Pair button's name and in each info button's, drawn as a glyph.
+    void buttonsSayWhoseTheyAre()
+    {
+        QVERIFY(loadView());
+        QTRY_VERIFY(view->find(u"Dovra Number Three_Info"_qs) && view->find(u"Pairable Dovra 1_Pair"_qs));
+        const QList<std::pair<QString, QString>> named = {
+            {u"My Dev Dovra 2_Pair"_qs, u"Pair My Dev Dovra 2"_qs},
+            {u"Pairable Dovra 1_Pair"_qs, u"Pair Pairable Dovra 1"_qs},
+            {u"Dovra Number Three_Info"_qs, u"Info about Dovra Number Three"_qs},
+        };
+        for (const auto& [objectName, spoken] : named) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view->find(objectName));
+            QVERIFY2(accessible, qPrintable(objectName));
+            QCOMPARE(accessible->text(QAccessible::Name), spoken);
+        }
     }
 
     // The device lists are drawn as every list: a line between two rows; the spinner beside

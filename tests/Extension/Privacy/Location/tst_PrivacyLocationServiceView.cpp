@@ -23,6 +23,7 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 #include <QThreadPool>
@@ -237,16 +238,32 @@ private slots:
         QVERIFY(!f.service->scrollToService());
     }
 
-    // The link shows the location disclosure over the page's window; without a window, nothing.
+    // The link shows the location disclosure over the page's window, clicked or pressed by a
+    // screen reader; without a window, nothing.
+    void disclosureLink_data()
+    {
+        QTest::addColumn<bool>("screenReader");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed by a screen reader") << true;
+    }
     void disclosureLink()
     {
+        QFETCH(bool, screenReader);
         Fixture f;
         QVERIFY(f.load());
         const QString shown = u"present privacy disclosure com.orvane.onboarding.locationservices"_qs;
         f.service->presentDisclosure(nullptr);
         QVERIFY(!Platform::actions().recorded().contains(shown));
-        QTRY_VERIFY(f.find(u"LocationDisclosureLink"_qs)->width() > 0);
-        QmlTestView::click(f.find(u"LocationDisclosureLink"_qs));
+        QQuickItem* link = f.find(u"LocationDisclosureLink"_qs);
+        QTRY_VERIFY(link->width() > 0);
+        if (screenReader) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+            QVERIFY(accessible && accessible->actionInterface());
+            QCOMPARE(accessible->role(), QAccessible::Link);
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            QmlTestView::click(link);
+        }
         QVERIFY(Platform::actions().recorded().contains(shown));
     }
 

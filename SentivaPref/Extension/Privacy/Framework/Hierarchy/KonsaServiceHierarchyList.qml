@@ -84,20 +84,22 @@ ColumnLayout {
                 flickable: list
             }
 
-            delegate: Rectangle {
+            delegate: DisclosureRow {
                 id: rowBox
                 required property int index
                 required property QtObject row
                 required property int depth
-                required property bool expanded
+                required expanded  // the row's own, which a screen reader reads
                 required property bool hasChildren
                 required property bool selectable
                 required property bool selected
                 readonly property string label: row && row.application ? row.application.name : ""
                 width: list.width
                 implicitHeight: rowView.implicitHeight
-                color: selected ? Theme.rowSelected : "transparent"
+                // One Tab stop for an app: its row, which Right and Left open and close; a
+                // screen reader hears whether it is open.
                 activeFocusOnTab: selectable
+                expandable: hasChildren
                 Accessible.role: Accessible.TreeItem
                 Accessible.name: rowView.title
                 Accessible.selectable: selectable
@@ -111,6 +113,10 @@ ColumnLayout {
                         event.accepted = false
                 }
 
+                Rectangle {
+                    anchors.fill: parent
+                    color: rowBox.selected ? Theme.rowSelected : "transparent"
+                }
                 RowSeparator {  // above each app after the first
                     visible: rowBox.depth === 0 && rowBox.index > 0
                 }
@@ -129,6 +135,8 @@ ColumnLayout {
                     Accessible.name: rowBox.label
                     visible: rowBox.depth === 0
                     enabled: rowBox.hasChildren
+                    // The pointer's way to open the row; the keys' is the row's Right and Left.
+                    focusPolicy: Qt.NoFocus
                     x: Theme.disclosureInset
                     anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: Theme.disclosureSize

@@ -78,6 +78,10 @@ Item {
             sourceComponent: TextButton {
                 objectName: "detailsButton"
                 text: root.item.detailsButtonTitle
+                // Every app's row has one: the spoken name says whose it is.
+                //: Spoken name of a button of a row: the button's title, then the row's name
+                //% "%1, %2"
+                Accessible.name: qsTrId("%1, %2").arg(text).arg(root.item.name)
                 enabled: !root.item.detailsLocked
                 onClicked: root.item.presentDetails(root.Window.window)
             }
@@ -95,7 +99,9 @@ Item {
                 visible: active
                 sourceComponent: Label {
                     objectName: root.item.name + "_Recent"
-                    Accessible.name: objectName
+                    //: Spoken name of the mark of a recent use, drawn as an arrow
+                    //% "Used recently"
+                    Accessible.name: qsTrId("Recent")
                     text: "\u27A4"
                     color: Theme.textTertiary
                 }
@@ -105,7 +111,9 @@ Item {
                 visible: active
                 sourceComponent: WarningMark {
                     objectName: root.item.name + "_Missing"
-                    Accessible.name: objectName
+                    //: Spoken name of the mark of an app that is no longer on the disk, drawn as a warning sign
+                    //% "Missing"
+                    Accessible.name: qsTrId("Missing")
                 }
             }
             FormSwitch {

@@ -135,7 +135,9 @@ FocusScope {
                             ToolButton {
                                 id: infoButton
                                 objectName: pairedRow.name + "_Info"
-                                Accessible.name: objectName
+                                //: Spoken name of a paired device's info button, drawn as an "i"; %1 is the device
+                                //% "Info about %1"
+                                Accessible.name: qsTrId("Info about %1").arg(pairedRow.name)
                                 implicitWidth: Theme.infoButtonSize
                                 implicitHeight: Theme.infoButtonSize
                                 contentItem: Item {
@@ -256,6 +258,9 @@ FocusScope {
                             //: Button that initiates pairing with a device.
                             //% "Pair"
                             text: qsTrId("Pair")
+                            //: Spoken name of a device's Pair button; %1 is the device
+                            //% "Pair %1"
+                            Accessible.name: qsTrId("Pair %1").arg(pairableRow.name)
                             opacity: root.service.hoveredPairableRow === pairableRow.index || pairButton.activeFocus ? 1.0 : 0.0
                             onClicked: root.service.pairRow(pairableRow.index)
                         }

@@ -231,7 +231,9 @@ Sheet {
     footer: AlertButtons {
         RoundButton {
             objectName: "AdvancedSheetHelp"
-            Accessible.name: objectName
+            //: Spoken name of the help button, drawn as a question mark
+            //% "Help"
+            Accessible.name: qsTrId("Help")
             text: "?"
             DialogButtonBox.buttonRole: DialogButtonBox.HelpRole
             onClicked: LinkHandler.open(root.helpUrl)

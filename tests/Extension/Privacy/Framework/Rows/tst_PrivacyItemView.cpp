@@ -116,8 +116,11 @@ private slots:
         // The marks belong to the switch only.
         QCOMPARE(bool(view.find(u"Pixo_Recent"_qs)), marks && kind == 0);
         QCOMPARE(bool(view.find(u"Pixo_Missing"_qs)), marks && kind == 0);
-        if (marks && kind == 0)
-            QCOMPARE(accessibleName(view.find(u"Pixo_Missing"_qs)), u"Pixo_Missing"_qs);
+        if (marks && kind == 0) {
+            // Glyphs, named by the catalogue for a screen reader.
+            QCOMPARE(accessibleName(view.find(u"Pixo_Recent"_qs)), u"Used recently"_qs);
+            QCOMPARE(accessibleName(view.find(u"Pixo_Missing"_qs)), u"Missing"_qs);
+        }
 
         bool noticeShown = false;
         bool statusShown = false;
