@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Dovra.Look
 
 // The pane's radio button: a round mark in the accent colour when chosen, as a switch that is on,
-// with its title after it; faded when it takes no input. Its objectName is given where it is used;
-// a screen reader announces it by its title.
+// with its title after it; faded when it takes no input; a ring around the mark while it has the
+// keyboard's focus, chosen or not. Its objectName is given where it is used; a screen reader
+// announces it by its title.
 // The arrows go to the choice before or after it in its group and choose it, as a click on it
 // would: the group is its ButtonGroup (`ButtonGroup.group`, one that is not exclusive where the
 // page decides which is chosen), else the radio buttons beside it while it is autoExclusive.
@@ -57,8 +58,8 @@ RadioButton {
         radius: width / 2
         color: control.checked ? (control.enabled ? Theme.accent : Theme.accentDisabled)
                                : (control.enabled ? Theme.buttonFace : Theme.fieldDisabled)
-        border.width: control.checked ? 0 : (control.visualFocus ? Theme.focusBorderWidth : 1)
-        border.color: control.visualFocus ? Theme.focusRing : (control.enabled ? Theme.switchOff : Theme.borderDisabled)
+        border.width: control.checked ? 0 : 1
+        border.color: control.enabled ? Theme.switchOff : Theme.borderDisabled
 
         Rectangle {  // the dot of the chosen one
             visible: control.checked
@@ -67,6 +68,10 @@ RadioButton {
             height: width
             radius: width / 2
             color: Theme.switchKnob
+        }
+        FocusRing {
+            shown: control.visualFocus
+            radius: width / 2
         }
     }
     contentItem: Label {

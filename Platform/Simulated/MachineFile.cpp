@@ -1,5 +1,7 @@
 #include "MachineFile.h"
 
+#include "StoredValue.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -98,6 +100,11 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
 
 bool write(const QString& path, QByteArrayView bytes, QString* error, Platform::SafeFile::Access access, qint64 maxBytes)
 {
+    if (const std::optional<QString> refusal = StoredValue::changeRefusal()) {
+        if (error)
+            *error = *refusal;
+        return false;
+    }
     QString reason = leavesMachine(path);
     if (reason.isEmpty() && bytes.size() > maxBytes)
         reason = QStringLiteral("it would hold %1 bytes, more than the %2 a file may hold").arg(bytes.size()).arg(maxBytes);

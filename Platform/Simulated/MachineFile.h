@@ -32,7 +32,8 @@ Platform::SafeFile::Found read(const QString& path, qint64 maxBytes, QByteArray*
 // Replaces the file, whole or not at all, readable by its owner only (or as the access says),
 // refusing one outside its machine; false with "cannot write <path>: <reason>" in *error. Makes
 // its folder first. Bytes beyond `maxBytes`, which no reader would take, are refused and the old
-// file stays.
+// file stays. A change decided on a value of another kind (StoredValue::ChangeScope) is refused
+// with that value's line: "<file>: <key> is not a text".
 bool write(const QString& path, QByteArrayView bytes, QString* error,
            Platform::SafeFile::Access access = Platform::SafeFile::Access::OwnerOnly,
            qint64 maxBytes = Platform::SafeFile::kMaxStateFileBytes);

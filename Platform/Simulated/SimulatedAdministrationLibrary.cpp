@@ -9,6 +9,7 @@
 #include "SimulatedPrompts.h"
 #include "SimulatedDefaults.h"
 #include "SimulatedDirectoryService.h"
+#include "StoredValue.h"
 
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
@@ -360,6 +361,7 @@ std::optional<QString> SimulatedAdministrationLibrary::automaticLoginUser() cons
 
 bool SimulatedAdministrationLibrary::setAutomaticLoginUser(const std::optional<QString>& name, QString* error)
 {
+    const StoredValue::ChangeScope change;  // the users read decide whether the name is one
     if (name) {
         // A directory that cannot be read is said as such, never as a missing user.
         const auto accounts = m_accounts->accounts(error);

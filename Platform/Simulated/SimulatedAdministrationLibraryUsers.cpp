@@ -3,6 +3,7 @@
 #include "Platform/DeviceFacts.h"
 
 #include "SimulatedDirectoryService.h"
+#include "StoredValue.h"
 
 #include "Platform/Secret.h"
 
@@ -81,6 +82,7 @@ int SimulatedAdministrationLibrary::setUserPassword(const QString& name, const Q
 
 std::optional<Platform::Error> SimulatedAdministrationLibrary::setUserHint(const QString& name, const QString& hint)
 {
+    const StoredValue::ChangeScope change;  // the record found decides whose hint it is
     QString reason;
     if (!m_accounts->account(name))
         return Platform::Error{QString::fromLatin1(errorDomain), noSuchUser, QStringLiteral("no user is named %1").arg(name)};

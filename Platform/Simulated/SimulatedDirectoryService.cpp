@@ -8,6 +8,7 @@
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
+#include "Platform/Secret.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -38,6 +39,25 @@ const QString kInstitutionalAvailable = QStringLiteral("InstitutionalAvailable")
 Platform::Error adminError(int code, const QString& message)
 {
     return {QString::fromLatin1(Platform::AdministrationLibrary::errorDomain), code, message};
+}
+
+// Why the policy refuses the password, an AdministrationLibrary::PasswordResult: passwordSet when
+// it takes it.
+int refusalByPolicy(const SimulatedDirectoryService::PasswordPolicy& policy, QByteArrayView password)
+{
+    using Admin = Platform::AdministrationLibrary;
+    QString text = QString::fromUtf8(password);
+    int result = Admin::passwordSet;
+    if (text.isEmpty() || (policy.minLength > 0 && text.size() < policy.minLength))
+        result = Admin::passwordTooShort;
+    else if (policy.maxLength > 0 && text.size() > policy.maxLength)
+        result = Admin::passwordTooLong;
+    else if (policy.requiresDigit && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        result = Admin::passwordNeedsDigit;
+    else if (policy.requiresLetter && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+        result = Admin::passwordNeedsLetter;
+    Platform::wipe(text);
+    return result;
 }
 
 } // namespace
@@ -145,10 +165,22 @@ bool SimulatedDirectoryService::isValidUserName(const QString& name)
 bool SimulatedDirectoryService::addUser(const QString& name, const QString& fullName, QByteArrayView password,
                                         bool administrator, QString* error)
 {
-    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, passwordHashCost(), error);
+    const std::optional<QByteArray> hash = hashOfNewPassword(password, error);
     if (!hash)
         return false;
     return addUserWithHash(name, fullName, *hash, administrator, error);
+}
+
+std::optional<QByteArray> SimulatedDirectoryService::hashOfNewPassword(QByteArrayView password, QString* error) const
+{
+    // A cost of another kind is not read as the default: it decides how the password is kept.
+    const StoredValue::ChangeScope reading;
+    const PasswordHashes::Cost cost = passwordHashCost();
+    if (const std::optional<QString> unreadable = reading.wrongKind()) {
+        *error = *unreadable;
+        return std::nullopt;
+    }
+    return PasswordHashes::hashNew(password, cost, error);
 }
 
 bool SimulatedDirectoryService::addUserWithoutPassword(const QString& name, const QString& fullName,
@@ -170,6 +202,7 @@ QList<Platform::UserRecord> SimulatedDirectoryService::usersWithoutPassword() co
 bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QString& fullName, const QByteArray& hash,
                                                 bool administrator, QString* error)
 {
+    const StoredValue::ChangeScope change;
     if (!isValidUserName(name)) {
         *error = QStringLiteral("%1 is not a valid user name (lower-case letters, digits, '_', '.', '-')")
                      .arg(Platform::SafeText::quoted(name));
@@ -185,7 +218,8 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
                     *reason = QStringLiteral("the user %1 already exists").arg(name);
                     return false;
                 }
-                nextID = std::max(nextID, uidOf(entry.toMap()).value_or(0) + 1);
+                // An id of another kind could be the one given next: the write is refused.
+                nextID = std::max(nextID, uidOf(entry.toMap(), m_store.path()).value_or(0) + 1);
             }
             QStringList groups{QStringLiteral("members")};
             if (administrator)
@@ -203,7 +237,7 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
 
 bool SimulatedDirectoryService::setPassword(const QString& name, QByteArrayView password, QString* error)
 {
-    const std::optional<QByteArray> hash = PasswordHashes::hashNew(password, passwordHashCost(), error);
+    const std::optional<QByteArray> hash = hashOfNewPassword(password, error);
     if (!hash)
         return false;
     return updateUser(name, [&](QVariantMap& user) { user.insert(kPasswordHash, QString::fromLatin1(*hash)); }, error);
@@ -281,6 +315,8 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
                                                                           const std::optional<QString>& authorizerName,
                                                                           QByteArrayView authorizerPassword)
 {
+    // Who holds a token and who is an administrator decide whether one is given.
+    const StoredValue::ChangeScope change;
     QString reason;
     const std::optional<QVariant> value = m_store.read(&reason);
     if (!value)
@@ -294,13 +330,13 @@ std::optional<Platform::Error> SimulatedDirectoryService::giveSecureToken(const 
     const QString shortName = nameOf(*target);
     if (authorizerName) {
         const std::optional<QVariantMap> authorizer = entryNamed(users, *authorizerName);
-        if (!authorizer || !accountOf(*authorizer, m_store.path()).facts.secureToken || !recordOf(*authorizer, m_store.path()).isAdministrator
+        if (!authorizer || !flagOf(*authorizer, kSecureTokenFlag, m_store.path()) || !recordOf(*authorizer, m_store.path()).isAdministrator
             || authorizerPassword.isEmpty() || !passwordMatches(*authorizer, authorizerPassword))
             return adminError(Platform::AdministrationLibrary::denied,
                               QStringLiteral("the authorizing user is not a token-holding administrator with that password"));
     } else {
         for (const QVariant& entry : users) {
-            if (nameOf(entry.toMap()) != shortName && accountOf(entry.toMap(), m_store.path()).facts.secureToken)
+            if (nameOf(entry.toMap()) != shortName && flagOf(entry.toMap(), kSecureTokenFlag, m_store.path()))
                 return adminError(Platform::AdministrationLibrary::secureTokenAuthorizationRequired,
                                   QStringLiteral("a secure-token user must authorize"));
         }
@@ -324,27 +360,25 @@ bool SimulatedDirectoryService::verifyPasswordOfUUID(const QString& uuid, QByteA
 int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayView oldPassword, QByteArrayView newPassword)
 {
     using Admin = Platform::AdministrationLibrary;
+    const StoredValue::ChangeScope change;
     const std::optional<QVariantMap> entry = entryNamed(readUsers(), name);
     if (!entry)
         return Admin::passwordRecordNotFound;
     if (!passwordMatches(*entry, oldPassword))
         return Admin::oldPasswordWrong;
     const PasswordPolicy policy = passwordPolicy();
-    const QString text = QString::fromUtf8(newPassword);
-    if (text.isEmpty() || (policy.minLength > 0 && text.size() < policy.minLength))
-        return Admin::passwordTooShort;
-    if (policy.maxLength > 0 && text.size() > policy.maxLength)
-        return Admin::passwordTooLong;
-    if (policy.requiresDigit && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-        return Admin::passwordNeedsDigit;
-    if (policy.requiresLetter && std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
-        return Admin::passwordNeedsLetter;
     QString error;
-    if (!setPassword(nameOf(*entry), newPassword, &error)) {
-        qCWarning(lcMachineState) << "cannot set the password:" << error;
-        return Admin::passwordRefusedByServer;
+    // A policy that cannot be read as it stands lets no password through: read as its defaults,
+    // it would let any.
+    if (const std::optional<QString> unreadable = change.wrongKind()) {
+        error = *unreadable;
+    } else if (const int refused = refusalByPolicy(policy, newPassword); refused != Admin::passwordSet) {
+        return refused;
+    } else if (setPassword(nameOf(*entry), newPassword, &error)) {
+        return Admin::passwordSet;
     }
-    return Admin::passwordSet;
+    qCWarning(lcMachineState).noquote() << QStringLiteral("cannot set the password: %1").arg(error);
+    return Admin::passwordRefusedByServer;
 }
 
 SimulatedDirectoryService::PasswordPolicy SimulatedDirectoryService::passwordPolicy() const
@@ -436,6 +470,7 @@ QStringList SimulatedDirectoryService::encryptionPolicyUsers() const
 std::optional<Platform::Error> SimulatedDirectoryService::setEncryptionPolicy(const QString& name,
                                                                               QByteArrayView password, bool on)
 {
+    const StoredValue::ChangeScope change;
     const std::optional<Account> found = account(name);
     if (!found)
         return adminError(Platform::AdministrationLibrary::noSuchUser, QStringLiteral("no user is named %1").arg(name));

@@ -141,6 +141,9 @@ public:
 
 private:
     QVariantList readUsers() const;
+    // The hash of a new password, made at the stored cost; none, with the reason, when the cost
+    // is of another kind or the hashing fails.
+    std::optional<QByteArray> hashOfNewPassword(QByteArrayView password, QString* error) const;
     bool addUserWithHash(const QString& name, const QString& fullName, const QByteArray& hash, bool administrator,
                          QString* error);
     bool updateUsers(const std::function<bool(QVariantList& users, QString* error)>& change, QString* error);

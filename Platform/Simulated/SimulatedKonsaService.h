@@ -144,6 +144,9 @@ private:
     void enqueueWrite(std::function<void()> write);
     void drainWrites();
     bool isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what);  // with m_mutex held
+    // Whether the change was decided on a value of another kind (StoredValue::changeRefusal),
+    // which is then the last error; with m_mutex held.
+    bool refusesChangeLocked();
 
     Machine m_machine;
     std::shared_ptr<Platform::Workspace> m_workspace;

@@ -148,7 +148,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putAll(const QList<Sto
                 || (record.indirectObject && !isValidIdentity(*record.indirectObject, u"indirect object")))
                 return WriteResult::Invalid;
         }
-        if (!open())
+        if (refusesChangeLocked() || !open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
             m_lastError = databaseError();
@@ -195,7 +195,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = QStringLiteral("invalid record for %1").arg(service);
             return WriteResult::Invalid;
         }
-        if (!open())
+        if (refusesChangeLocked() || !open())
             return WriteResult::Failed;
         if (!run(statement(Begin))) {
             m_lastError = databaseError();
@@ -243,11 +243,23 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             }
         }
         if (result != WriteResult::Done || !run(statement(Commit))) {
+            if (result == WriteResult::Done) {
+                m_lastError = databaseError();  // the commit's own reason (a full disk)
+                result = WriteResult::Failed;
+            }
             run(statement(Rollback));
-            return result == WriteResult::Done ? WriteResult::Failed : result;
+            return result;
         }
     }
     return postChanged();
+}
+
+bool SimulatedKonsaService::refusesChangeLocked()
+{
+    const std::optional<QString> refusal = StoredValue::changeRefusal();
+    if (refusal)
+        m_lastError = *refusal;
+    return refusal.has_value();
 }
 
 bool SimulatedKonsaService::isValidIdentity(const Platform::KonsaIdentity& identity, QStringView what)

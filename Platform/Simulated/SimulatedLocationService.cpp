@@ -148,9 +148,14 @@ int SimulatedLocationService::primaryEntityClass(const QVariantMap& client) cons
 
 std::optional<QDateTime> SimulatedLocationService::lastUseDate(const QVariantMap& client) const
 {
-    if (std::optional<QDateTime> stopped = dateFromReferenceSeconds(client.value(kTimeStoppedKey)))
+    // A time of another kind is said, never taken for none.
+    const auto time = [&](const QString& key) {
+        const std::optional<double> seconds = StoredValue::real(client.value(key), m_machine.locationFile(), key);
+        return seconds ? dateFromReferenceSeconds(*seconds) : std::nullopt;
+    };
+    if (std::optional<QDateTime> stopped = time(kTimeStoppedKey))
         return stopped;
-    if (dateFromReferenceSeconds(client.value(kTimeStartedKey)))
+    if (time(kTimeStartedKey))
         return m_clock->now();  // still receiving
     return std::nullopt;
 }

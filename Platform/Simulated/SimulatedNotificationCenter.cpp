@@ -41,23 +41,37 @@ void SimulatedNotificationCenter::watchJournal(bool journalChanged)
     // The journal, and its folder for a journal that appears, is replaced or is removed; while
     // there is no folder, the folder it would be made in.
     const QString folder = QFileInfo(m_journalPath).path();
-    QStringList wanted;
-    if (QFileInfo::exists(m_journalPath))
-        wanted.append(m_journalPath);
-    if (QFileInfo(folder).isDir())
-        wanted.append(folder);
-    else if (const QString above = QFileInfo(folder).path(); QFileInfo(above).isDir())
-        wanted.append(above);
+    const auto wantedNow = [&] {
+        QStringList wanted;
+        if (QFileInfo::exists(m_journalPath))
+            wanted.append(m_journalPath);
+        if (QFileInfo(folder).isDir())
+            wanted.append(folder);
+        else if (const QString above = QFileInfo(folder).path(); QFileInfo(above).isDir())
+            wanted.append(above);
+        return wanted;
+    };
     if (journalChanged && m_watcher->files().contains(m_journalPath))
         m_watcher->removePath(m_journalPath);
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
-    for (const QString& path : watched) {
-        if (!wanted.contains(path))
-            m_watcher->removePath(path);
-    }
-    for (const QString& path : std::as_const(wanted)) {
-        if (!watched.contains(path))
-            m_watcher->addPath(path);
+    // A folder or journal made between the look and its watch sends no change: look again once
+    // the watches are in place, until what is there is what is watched. Each round can find one
+    // step more made (the folder, then the journal); a change after the last round is seen by a
+    // watch already in place.
+    QStringList wanted = wantedNow();
+    for (int round = 0; round < 4; ++round) {
+        const QStringList watched = m_watcher->files() + m_watcher->directories();
+        for (const QString& path : watched) {
+            if (!wanted.contains(path))
+                m_watcher->removePath(path);
+        }
+        for (const QString& path : std::as_const(wanted)) {
+            if (!watched.contains(path))
+                m_watcher->addPath(path);
+        }
+        QStringList now = wantedNow();
+        if (now == wanted)
+            break;
+        wanted = std::move(now);
     }
 }
 

@@ -15,6 +15,7 @@ SimulatedSensitiveContentPreferences::SimulatedSensitiveContentPreferences(
     , m_systemCenter(std::move(systemCenter))
     , m_localCenter(std::move(localCenter))
 {
+    m_pageWrites.setMaxThreadCount(1);
     const QString name = QString::fromLatin1(effectiveStoreChangedNotification);
     // The registration ends with this object (its context).
     m_systemCenter->addObserver(name, this, [this](const QString& posted, const QVariantMap&) {
@@ -27,19 +28,16 @@ SimulatedSensitiveContentPreferences::~SimulatedSensitiveContentPreferences() = 
 
 bool SimulatedSensitiveContentPreferences::featureEnabled() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_file.read().boolean(kFeatureEnabledKey).value_or(false);
 }
 
 bool SimulatedSensitiveContentPreferences::rowEnabled() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_file.read().boolean(kRowEnabledKey).value_or(true);
 }
 
 bool SimulatedSensitiveContentPreferences::enabled() const
 {
-    QMutexLocker lock(&m_mutex);
     return m_file.read().boolean(kEnabledKey).value_or(false);
 }
 
@@ -62,7 +60,7 @@ bool SimulatedSensitiveContentPreferences::setValue(const QString& key, bool val
 {
     bool changed = false;
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(&m_writeMutex);
         const std::optional<QString> failure = m_file.update([&](QVariantMap& values) {
             changed = values.value(key) != QVariant(value);
             values.insert(key, value);
@@ -77,14 +75,46 @@ bool SimulatedSensitiveContentPreferences::setValue(const QString& key, bool val
     return true;
 }
 
+bool SimulatedSensitiveContentPreferences::shownEnabled() const
+{
+    return m_requested.value_or(enabled());
+}
+
 void SimulatedSensitiveContentPreferences::setEnabledFromPage(bool enabled)
 {
-    QString error;
-    QString unannounced;
-    if (!setValue(kEnabledKey, enabled, &error, &unannounced))
-        qCWarning(lcMachineState).noquote() << error;
-    // The switch follows what was stored.
+    const quint64 change = ++m_pageChanges;
+    m_requested = enabled;
     emit changed();
+    m_pageWrites.start([this, enabled, change] {
+        QString error;
+        QString unannounced;
+        const bool stored = setValue(kEnabledKey, enabled, &error, &unannounced);
+        if (!unannounced.isEmpty())
+            qCWarning(lcMachineState).noquote() << unannounced;
+        // Dropped, with the object, when it goes first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, change, stored, error] {
+                if (!stored) {
+                    qCWarning(lcMachineState).noquote() << error;
+                    m_writeFailure = error;
+                    emit writeFailureChanged();
+                }
+                // The switch shows what was stored once the last change has ended.
+                if (change == m_pageChanges)
+                    m_requested.reset();
+                emit changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SimulatedSensitiveContentPreferences::dismissWriteFailure()
+{
+    if (m_writeFailure.isEmpty())
+        return;
+    m_writeFailure.clear();
+    emit writeFailureChanged();
 }
 
 } // namespace Simulated

@@ -7,8 +7,10 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 namespace Simulated {
 
@@ -25,7 +27,10 @@ class SENTIVA_SIMULATED_EXPORT SimulatedSensitiveContentPreferences final : publ
     Q_OBJECT
     Q_PROPERTY(bool featureEnabled READ featureEnabled NOTIFY changed)
     Q_PROPERTY(bool rowEnabled READ rowEnabled NOTIFY changed)
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabledFromPage NOTIFY changed)
+    // The page's switch: while a change the page made is being written, the change.
+    Q_PROPERTY(bool enabled READ shownEnabled WRITE setEnabledFromPage NOTIFY changed)
+    // Why the page's last change could not be stored, until the page has said it; empty: none.
+    Q_PROPERTY(QString writeFailure READ writeFailure NOTIFY writeFailureChanged)
 
 public:
     static const QString kFeatureEnabledKey;  // "FeatureEnabled"
@@ -48,17 +53,31 @@ public:
     bool setValue(const QString& key, bool value, QString* error, QString* unannounced);
     const QString& stateFile() const { return m_file.path(); }
 
+    QString writeFailure() const { return m_writeFailure; }
+    // The page has said the failure.
+    Q_INVOKABLE void dismissWriteFailure();
+
 signals:
     // The effective settings changed (the page follows it).
     void changed();
+    void writeFailureChanged();
 
 private:
+    bool shownEnabled() const;
     void setEnabledFromPage(bool enabled);
 
     StateFile m_file;
     std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     std::shared_ptr<SimulatedNotificationCenter> m_localCenter;
-    mutable QMutex m_mutex;
+    QMutex m_writeMutex;  // one change of this process at a time
+    // The page's last change while it is being written, and how many it made.
+    std::optional<bool> m_requested;
+    quint64 m_pageChanges = 0;
+    QString m_writeFailure;
+    // The page's changes, written one after another off the GUI thread (a file another process
+    // holds locked keeps a change waiting). Last, so that it is gone, its writes ended, before
+    // anything they use.
+    QThreadPool m_pageWrites;
 };
 
 } // namespace Simulated

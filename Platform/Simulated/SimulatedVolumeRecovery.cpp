@@ -1,5 +1,7 @@
 #include "SimulatedVolumeRecovery.h"
 
+#include "StoredValue.h"
+
 #include "Platform/Secret.h"
 
 #include <QRandomGenerator>
@@ -27,10 +29,11 @@ QStringList entriesOf(Kind kind)
     return {};
 }
 
-bool holds(const QVariantMap& values, const QString& entry)
+// Whether the state holds a key (or identity) under the entry; one of another kind is said, never
+// taken for none.
+bool holds(const QVariantMap& values, const QString& entry, const QString& where)
 {
-    const QVariant value = values.value(entry);
-    return value.typeId() == QMetaType::QString && !value.toString().isEmpty();
+    return !StoredValue::text(values.value(entry), where, entry).value_or(QString()).isEmpty();
 }
 
 void removeEntry(QVariantMap& values, const QString& entry)
@@ -119,7 +122,7 @@ Platform::RecoveryMechanisms SimulatedVolumeRecovery::mechanisms() const
     const StateFile::Contents contents = m_file.read();
     Platform::RecoveryMechanisms present;
     for (Mechanism mechanism : kMechanisms) {
-        if (holds(contents.values, mechanismName(mechanism)))
+        if (holds(contents.values, mechanismName(mechanism), m_file.path()))
             present |= mechanism;
     }
     return present;
@@ -154,12 +157,12 @@ bool SimulatedVolumeRecovery::removeKey(Mechanism mechanism, bool* had, QString*
 bool SimulatedVolumeRecovery::setMechanisms(Platform::RecoveryMechanisms wanted, QString* error)
 {
     return change(
-        [wanted](QVariantMap& values) {
+        [this, wanted](QVariantMap& values) {
             for (Mechanism mechanism : kMechanisms) {
                 const QString name = mechanismName(mechanism);
                 if (!wanted.testFlag(mechanism))
                     removeEntry(values, name);
-                else if (!holds(values, name))
+                else if (!holds(values, name, m_file.path()))
                     values.insert(name, newKeyText());
             }
             return true;
@@ -175,7 +178,8 @@ QList<Kind> SimulatedVolumeRecovery::recoveryUsers(QString* error) const
     QList<Kind> kinds;
     for (const Platform::RecoveryUser& user : Platform::kRecoveryUsers) {
         const QStringList entries = entriesOf(user.kind);
-        if (std::any_of(entries.begin(), entries.end(), [&](const QString& entry) { return holds(contents.values, entry); }))
+        const auto held = [&](const QString& entry) { return holds(contents.values, entry, m_file.path()); };
+        if (std::any_of(entries.begin(), entries.end(), held))
             kinds.append(user.kind);
     }
     return kinds;
@@ -186,7 +190,8 @@ bool SimulatedVolumeRecovery::addRecoveryUser(Kind kind, const QString& identity
     return change(
         [&](QVariantMap& values) {
             const QStringList entries = entriesOf(kind);
-            if (std::any_of(entries.begin(), entries.end(), [&](const QString& entry) { return holds(values, entry); }))
+            const auto held = [&](const QString& entry) { return holds(values, entry, m_file.path()); };
+            if (std::any_of(entries.begin(), entries.end(), held))
                 return false;
             values.insert(entries.first(), kind == Kind::cloud ? identity : newKeyText());
             return true;

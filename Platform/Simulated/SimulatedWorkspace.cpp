@@ -420,10 +420,12 @@ bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier, QStr
         *out = found.failure;
         return false;
     }
-    QString path = found.paths.value(bundleIdentifier);
-    if (!QFileInfo::exists(path))
-        path.clear();
-    if (path.isEmpty()) {
+    const QString path = found.paths.value(bundleIdentifier);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        // The index may be current while the folder can no longer be read: the bundle is then
+        // out of reach, not missing.
+        if (!MachineFile::list(m_machine.applicationsDir(), out))
+            return false;
         *out = QStringLiteral("%1 is not installed").arg(Platform::SafeText::quoted(bundleIdentifier));
         return false;
     }
@@ -547,11 +549,13 @@ std::optional<QStringList> SimulatedWorkspace::installApplications(const QList<N
     }
     const QString folder = m_machine.applicationsDir();
     // An index that does not describe the folder yet is made first; a folder that cannot be
-    // listed takes no app.
+    // listed takes no app, even while the index still describes it.
     if (const Index found = index(); !found.failure.isEmpty()) {
         *out = found.failure;
         return std::nullopt;
     }
+    if (!MachineFile::list(folder, out))
+        return std::nullopt;
     QStringList paths;
     bool made = false;
     const auto makeBundles = [&](QString* failure) {

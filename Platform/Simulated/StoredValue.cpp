@@ -9,6 +9,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +19,9 @@ namespace {
 
 QMutex wrongKindMutex;
 std::optional<QString> firstWrongKind;
+std::atomic_bool refusingAfterWrongKind = false;
+
+thread_local ChangeScope* innermostScope = nullptr;
 
 } // namespace
 
@@ -71,6 +75,10 @@ void reportWrongKind(const QString& where, const QString& key, const QString& ex
 {
     const QString problem = QStringLiteral("%1: %2 is not %3").arg(where, Platform::SafeText::escaped(key), expected);
     qCWarning(lcMachineState).noquote() << problem;
+    for (ChangeScope* scope = innermostScope; scope; scope = scope->m_outer) {
+        if (!scope->m_wrongKind)
+            scope->m_wrongKind = problem;
+    }
     QMutexLocker lock(&wrongKindMutex);
     if (!firstWrongKind)
         firstWrongKind = problem;
@@ -80,6 +88,42 @@ std::optional<QString> takeWrongKind()
 {
     QMutexLocker lock(&wrongKindMutex);
     return std::exchange(firstWrongKind, std::nullopt);
+}
+
+ChangeScope::ChangeScope() : m_outer(std::exchange(innermostScope, this)) {}
+
+ChangeScope::~ChangeScope()
+{
+    Q_ASSERT(innermostScope == this);
+    innermostScope = m_outer;
+}
+
+std::optional<QString> ChangeScope::wrongKind() const
+{
+    // What a scope read, the scopes around it read too: the outermost that read one read the earliest.
+    std::optional<QString> earliest;
+    for (const ChangeScope* scope = this; scope; scope = scope->m_outer) {
+        if (scope->m_wrongKind)
+            earliest = scope->m_wrongKind;
+    }
+    return earliest;
+}
+
+void refuseChangesAfterWrongKind()
+{
+    refusingAfterWrongKind = true;
+}
+
+std::optional<QString> changeRefusal()
+{
+    if (innermostScope) {
+        if (std::optional<QString> wrong = innermostScope->wrongKind())
+            return wrong;
+    }
+    if (!refusingAfterWrongKind)
+        return std::nullopt;
+    QMutexLocker lock(&wrongKindMutex);
+    return firstWrongKind;
 }
 
 std::optional<QVariant> read(const QVariant& value, Kind kind, const QString& where, const QString& key)

@@ -58,6 +58,37 @@ SENTIVA_SIMULATED_EXPORT void reportWrongKind(const QString& where, const QStrin
 // not a Boolean"; none when every value read was of its kind.
 SENTIVA_SIMULATED_EXPORT std::optional<QString> takeWrongKind();
 
+// One change of the machine, from the reads that decide it to its write. While a scope lives on a
+// thread, the values of another kind read on that thread are kept in it, and the machine's files
+// are not written on that thread (MachineFile::write, the consent database's writes refuse with
+// the first such value's line): a value of another kind reads as its default, and what was decided
+// on a default is never stored. Scopes nest; an inner one refuses for what its outer ones read.
+class SENTIVA_SIMULATED_EXPORT ChangeScope {
+public:
+    ChangeScope();
+    ~ChangeScope();
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+    // The first value of another kind read on this thread since this scope, or one around it,
+    // began: "<file>: <key> is not a text"; none while every value read was of its kind.
+    std::optional<QString> wrongKind() const;
+
+private:
+    friend void reportWrongKind(const QString& where, const QString& key, const QString& expected);
+
+    ChangeScope* m_outer;
+    std::optional<QString> m_wrongKind;
+};
+
+// For a program that makes one change and ends (the machine's own tools): from now on, once any
+// thread of the process has read a value of another kind, nothing more is written.
+SENTIVA_SIMULATED_EXPORT void refuseChangesAfterWrongKind();
+// Why the machine may not be written now: the line of the first value of another kind that the
+// scopes open on this thread (or, after refuseChangesAfterWrongKind, the process) read; none when
+// nothing stands in the way.
+SENTIVA_SIMULATED_EXPORT std::optional<QString> changeRefusal();
+
 // The kind a preference key of the platform's own holds; none for a key the platform does not know.
 SENTIVA_SIMULATED_EXPORT std::optional<Kind> preferenceKind(const QString& domain, const QString& key);
 // A command-line word as a value of the kind: "on"/"off", "yes"/"no", "true"/"false" for a

@@ -37,13 +37,17 @@ QStringList groupsOf(const QVariantMap& entry, const QString& where)
     return StoredValue::texts(entry.value(kGroups), where, userKey(entry, kGroups)).value_or(QStringList());
 }
 
-// A user's flag, read as a Boolean: false when missing or (logged) of another kind.
+std::optional<uint> inRange(qint64 uid)
+{
+    return uid >= 0 && uid <= std::numeric_limits<uint>::max() ? std::optional(uint(uid)) : std::nullopt;
+}
+
+} // namespace
+
 bool flagOf(const QVariantMap& entry, const QString& key, const QString& where)
 {
     return StoredValue::boolean(entry.value(key), false, where, userKey(entry, key));
 }
-
-} // namespace
 
 QString nameOf(const QVariantMap& entry)
 {
@@ -55,8 +59,13 @@ std::optional<uint> uidOf(const QVariantMap& entry)
     const QVariant value = entry.value(kUID);
     if (!StoredValue::isOfKind(value, StoredValue::Kind::Integer))
         return std::nullopt;
-    const qint64 uid = value.toLongLong();
-    return uid >= 0 && uid <= std::numeric_limits<uint>::max() ? std::optional(uint(uid)) : std::nullopt;
+    return inRange(value.toLongLong());
+}
+
+std::optional<uint> uidOf(const QVariantMap& entry, const QString& where)
+{
+    const std::optional<qint64> uid = StoredValue::integer(entry.value(kUID), where, userKey(entry, kUID));
+    return uid ? inRange(*uid) : std::nullopt;
 }
 
 QString uuidOf(const QVariantMap& entry)
@@ -69,9 +78,8 @@ QString uuidOf(const QVariantMap& entry)
 
 Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where)
 {
-    StoredValue::integer(entry.value(kUID), 0, where, userKey(entry, kUID));  // another kind is said
     textOf(entry, kUUID, where);  // a UUID of another kind is said; one of another form is none
-    return {textOf(entry, kName, where), textOf(entry, kFullName, where), uidOf(entry).value_or(0u),
+    return {textOf(entry, kName, where), textOf(entry, kFullName, where), uidOf(entry, where).value_or(0u),
             groupsOf(entry, where).contains(kAdminGroup), uuidOf(entry)};
 }
 

@@ -29,8 +29,14 @@ inline const QString kAdminGroup = QStringLiteral("admin");
 // reported goes through recordOf).
 QString nameOf(const QVariantMap& entry);
 std::optional<uint> uidOf(const QVariantMap& entry);
+// The user's id as the entry holds it: none when it holds none, one out of range, or (logged and
+// kept) a value of another kind, for what is decided on it.
+std::optional<uint> uidOf(const QVariantMap& entry, const QString& where);
 QString uuidOf(const QVariantMap& entry);
 Platform::UserRecord recordOf(const QVariantMap& entry, const QString& where);
+// One of the user's flags ("secureToken", "hidden", …): false when missing or (logged and kept)
+// of another kind.
+bool flagOf(const QVariantMap& entry, const QString& key, const QString& where);
 SimulatedDirectoryService::Account accountOf(const QVariantMap& entry, const QString& where);
 // The entry whose short name, or else full name, is the text.
 std::optional<QVariantMap> entryNamed(const QVariantList& users, const QString& shortOrFullName);

@@ -10,6 +10,7 @@
 #include "Platform/DiskManagement.h"
 #include "Platform/InternalPolicy.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ QString namesOf(const QList<Platform::AdministrationLibrary::LocalUser>& users)
 {
     QStringList names;
     for (const auto& user : users)
-        names.append(user.record.name);
+        names.append(Platform::SafeText::escaped(user.record.name));
     return QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")));
 }
 
@@ -135,7 +136,7 @@ FDEMultiUserTableDatasource::Snapshot FDEMultiUserTableDatasource::readUsers(
             if (snapshot.match)
                 qCWarning(lcSystem).noquote()
                     << QStringLiteral("Unlock user ambiguity more then one account named %1 (uid %2 and %3)")
-                           .arg(*name)
+                           .arg(Platform::SafeText::escaped(*name))
                            .arg(snapshot.match->record.userID)
                            .arg(uid);
             qCInfo(lcSystem).noquote()

@@ -2,6 +2,7 @@
 
 #include "Platform/IdentityService.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
 FDEUser::FDEUser(LocalUser user) : m_user(std::move(user)) {}
@@ -58,9 +59,12 @@ QString FDEUser::description() const
     const auto yesNo = [](bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); };
     const LocalUser record = user();
     // The user stands for themselves by their full name (their short name when they have none).
+    // Both come from the directory's store, and may hold anything: escaped, a name cannot forge
+    // a line of the log it goes to.
     const QString user = record.record.fullName.isEmpty() ? record.record.name : record.record.fullName;
     return QStringLiteral("%1; name: %2; secureTokenAuthorizationEnabled: %3; clear text password: %4")
-        .arg(user, record.record.name, yesNo(record.hasSecureToken), yesNo(!m_clearTextPassword.isEmpty()));
+        .arg(Platform::SafeText::escaped(user), Platform::SafeText::escaped(record.record.name),
+             yesNo(record.hasSecureToken), yesNo(!m_clearTextPassword.isEmpty()));
 }
 
 bool ValidateUserCredentials(const QString& uuid, const std::optional<QString>& password)

@@ -2,8 +2,6 @@
 
 #include "ZVFSController.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 bool& loadingEnabled()
@@ -16,11 +14,11 @@ bool& loadingEnabled()
 
 namespace SentivaPrefInterface {
 
-ZVFSController* load()
+ZVFSController* load(QObject* owner)
 {
     if (!loadingEnabled())
         return nullptr;
-    auto* engine = new ZVFSController(QCoreApplication::instance());
+    auto* engine = new ZVFSController(owner);
     engine->awakeFromInterfaceFile();
     return engine;
 }

@@ -12,6 +12,7 @@
 #include "Platform/DirectoryService.h"
 #include "Platform/LocalAuthentication.h"
 #include "Platform/Platform.h"
+#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
 #include <QStringDecoder>
@@ -90,13 +91,13 @@ QCoro::Task<> ZVFSController::validateUnlockUser(QString name, QString password,
         fetched = co_await table->fetchUsersReturningUserWithName(name, true, true);
     if (!self || !fetched.match) {
         if (self)
-            qCWarning(lcSystem).noquote() << QStringLiteral("Unlock user (%1) is not found.").arg(name);
+            qCWarning(lcSystem).noquote() << QStringLiteral("Unlock user (%1) is not found.").arg(Platform::SafeText::escaped(name));
         Platform::wipe(password);
         reply(std::nullopt);
         co_return;
     }
     const UnlockUser user = *fetched.match;
-    SENTIVA_DEBUG_LOG(QStringLiteral("_validateUnlockUser unlockUser: %1").arg(user.record.name));
+    SENTIVA_DEBUG_LOG(QStringLiteral("_validateUnlockUser unlockUser: %1").arg(Platform::SafeText::escaped(user.record.name)));
     if (user.hasSecureToken) {
         Platform::wipe(password);
         reply(user);

@@ -42,6 +42,16 @@ Model::Model(QObject* parent)
 
 Model::~Model() = default;
 
+Ostrem& Model::ostrem() const
+{
+    return m_ostrem ? *m_ostrem : Ostrem::shared();
+}
+
+void Model::setOstrem(Ostrem* ostrem)
+{
+    m_ostrem = ostrem;
+}
+
 void Model::setShowAdvancedSheet(bool show)
 {
     if (m_showAdvancedSheet == show)
@@ -122,7 +132,7 @@ void Model::privateRevealElement(const QString& key)
     } else if (key == QLatin1String("enableFDEFlow")) {
         qCInfo(lcSharedLog).noquote() << "Will go through Ostrem enrollment";
         setScrollToPublisher(ScrollNavKey::securitySection());
-        Ostrem::shared().setEnableOstrem(true);
+        ostrem().setEnableOstrem(true);
         appendToNavigationPath(QVariant::fromValue(SecurityItemType::ostrem));
     } else if (key == QLatin1String("Ostrem")) {
         qCInfo(lcSharedLog).noquote() << "Will open Ostrem";

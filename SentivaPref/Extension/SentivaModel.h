@@ -5,6 +5,7 @@
 #include "Security/SecurityItemType.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +16,7 @@ namespace Platform {
 class AuthenticationConfiguration;
 }
 class BastraMode;
+class Ostrem;
 class PrivacyServicesProvider;
 class TransportRestrictedMode;
 
@@ -51,6 +53,10 @@ public:
     PrivacyServicesProvider* privacyProvider() const { return m_privacyProvider; }
     BastraMode* bastraMode() const { return m_bastraMode; }
     TransportRestrictedMode* trm() const { return m_trm; }
+    // The disk-encryption model whose enrolment the reveal "enableFDEFlow" asks for: the one
+    // the security rows shown with this model open, the shared one unless they were given another.
+    Ostrem& ostrem() const;
+    void setOstrem(Ostrem* ostrem);
 
     bool showAdvancedSheet() const { return m_showAdvancedSheet; }
     void setShowAdvancedSheet(bool show);
@@ -93,6 +99,7 @@ private:
     PrivacyServicesProvider* m_privacyProvider = nullptr;
     BastraMode* m_bastraMode = nullptr;
     TransportRestrictedMode* m_trm = nullptr;
+    QPointer<Ostrem> m_ostrem;
     bool m_showAdvancedSheet = false;
     ScrollNavKey m_scrollToPublisher;
     QVariantList m_navigationPath;

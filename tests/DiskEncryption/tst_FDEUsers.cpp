@@ -9,6 +9,8 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/PropertyList.h"
+#include "Platform/SafeText.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedPasswordDialog.h"
@@ -179,6 +181,35 @@ private slots:
         QCoro::waitFor(table.fetchUsersReturningUserWithName(std::nullopt, false, false));
         line = fetchLine();
         QVERIFY2(line.endsWith(u" ioSecureTokenUsersArray: nil"_qs), qPrintable(line));
+    }
+
+    // A name read from the directory's store may hold anything: in the fetch's line it is
+    // escaped, so that a line break or a terminal's escape in it forges no line of the log.
+    void aUsersNameIsEscapedInTheLog()
+    {
+        Machine m;
+        m.add(u"bob"_qs, u"Bob Ray"_qs, "pw");
+        const QString fullName = u"Bob\n-- fetchUsers: forged\x1b[2J"_qs;
+        const QString file = m.machine.path() + u"/users.plist"_qs;
+        QVariantMap root = Platform::PropertyList::readFile(file).toMap();
+        QVariantList users = root.value(u"users"_qs).toList();
+        for (QVariant& entry : users) {
+            QVariantMap user = entry.toMap();
+            if (user.value(u"name"_qs) == u"bob"_qs)
+                user.insert(u"fullName"_qs, fullName);
+            entry = user;
+        }
+        root.insert(u"users"_qs, users);
+        QVERIFY(Platform::PropertyList::writeFile(file, root));
+
+        FDEMultiUserTableDatasource table;
+        LogCapture log;
+        QCoro::waitFor(table.fetchUsers(true));
+        const QStringList lines = log.messages().filter(u"-- fetchUsers: "_qs);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(Platform::SafeText::escaped(fullName) + u"; name: bob;"_qs), qPrintable(lines.first()));
+        for (const QString& line : log.messages())
+            QVERIFY2(!line.contains(u'\n') && !line.contains(QChar(0x1b)), qPrintable(line));
     }
 
     // Two users answer to the name (one by short name, one by full name): the later one wins.

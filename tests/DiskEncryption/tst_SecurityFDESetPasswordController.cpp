@@ -13,6 +13,7 @@
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/PropertyList.h"
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedAdministrationLibrary.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
@@ -94,6 +95,21 @@ struct Sheet {
     QPushButton* cancel;
     QAction* passwordSign;
     QAction* verifySign;
+};
+
+// Kim's sheet shown over a window, and whether it told that a password was set.
+struct ShownSheet {
+    explicit ShownSheet(KimsMachine& m) : controller(m.kim), sheet(controller)
+    {
+        window.show();
+        controller.setPasswordSetHandler([this](std::shared_ptr<FDEUser>) { told = true; });
+        controller.setPasswordInWindow(&window);
+    }
+
+    QWidget window;
+    SecurityFDESetPasswordController controller;
+    Sheet sheet;
+    bool told = false;
 };
 
 } // namespace
@@ -350,13 +366,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, reason);
         KimsMachine m;
-        QWidget window;
-        window.show();
-        SecurityFDESetPasswordController controller(m.kim);
-        bool told = false;
-        controller.setPasswordSetHandler([&](std::shared_ptr<FDEUser>) { told = true; });
-        controller.setPasswordInWindow(&window);
-        Sheet sheet(controller);
+        ShownSheet shown(m);
+        Sheet& sheet = shown.sheet;
         m.machine.platform().administration().answerNextPasswordSet(result);
         OstremAlertPresenter::shared().answerNext(0);
         sheet.enter(u"kims password"_qs, u"kims password"_qs);
@@ -365,8 +376,52 @@ private slots:
         QCOMPARE(OstremAlertPresenter::shared().shownAlerts().constFirst().informativeText, reason);
         QTRY_VERIFY(sheet.password->text().isEmpty());
         QVERIFY(sheet.dialog->isVisible());
-        QVERIFY(!told);
+        QVERIFY(!shown.told);
         QVERIFY(!m.kimsPasswordIs("kims password"));
+    }
+
+    // A policy or hash cost stored as another kind cannot be read as it stands (read as its
+    // defaults, the policy would take any password): no password is set, the sheet says so and
+    // stays, and the log names the file and the key.
+    void aPolicyOfAnotherKindSetsNoPassword_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("minimum length a text") << u"PasswordPolicy"_qs << QVariant(QVariantMap{{u"MinLength"_qs, u"eight"_qs}})
+                                               << u"MinLength is not an integer"_qs;
+        QTest::newRow("digit a text") << u"PasswordPolicy"_qs << QVariant(QVariantMap{{u"RequiresDigit"_qs, u"yes"_qs}})
+                                      << u"RequiresDigit is not a Boolean"_qs;
+        QTest::newRow("policy a list") << u"PasswordPolicy"_qs << QVariant(QVariantList{8})
+                                       << u"PasswordPolicy is not a dictionary"_qs;
+        QTest::newRow("hash cost a number") << u"PasswordHashCost"_qs << QVariant(5) << u"PasswordHashCost is not a text"_qs;
+    }
+    void aPolicyOfAnotherKindSetsNoPassword()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, said);
+        KimsMachine m;
+        const QString accounts = m.machine.path() + u"/accounts.plist"_qs;
+        QVariantMap settings = Platform::PropertyList::readFile(accounts).toMap();
+        settings.insert(key, value);
+        QVERIFY(Platform::PropertyList::writeFile(accounts, settings));
+        ShownSheet shown(m);
+        Sheet& sheet = shown.sheet;
+        LogCapture log;
+
+        OstremAlertPresenter::shared().answerNext(0);
+        sheet.enter(u"ab"_qs, u"ab"_qs);
+        sheet.ok->click();
+        QTRY_COMPARE(OstremAlertPresenter::shared().shownAlerts().size(), 1);
+        QCOMPARE(OstremAlertPresenter::shared().shownAlerts().constFirst().messageText,
+                 u"The password for the account “Kim Ahlberg” was not changed."_qs);
+        QTRY_VERIFY(sheet.password->text().isEmpty());
+        QVERIFY(sheet.dialog->isVisible());
+        QVERIFY(!shown.told);
+        QVERIFY(!m.kimsPasswordIs("ab"));
+        QVERIFY(m.machine.platform().directory().account(u"kim"_qs)->facts.emptyPassword);
+        QVERIFY2(log.contains(u"cannot set the password: "_qs + accounts + u": "_qs + said), qPrintable(log.messages().join(u'\n')));
     }
 
     // Accepted with a warning is a success; for the user signed in, their login password store
@@ -390,17 +445,12 @@ private slots:
         QString error;
         QVERIFY(m.machine.platform().directory().addUser(u"ada"_qs, u"Ada"_qs, "ada password", true, &error));
         QVERIFY(m.machine.platform().deviceFacts().setFact(u"ConsoleUser"_qs, consoleUser));
-        QWidget window;
-        window.show();
-        SecurityFDESetPasswordController controller(m.kim);
-        bool told = false;
-        controller.setPasswordSetHandler([&](std::shared_ptr<FDEUser>) { told = true; });
-        controller.setPasswordInWindow(&window);
-        Sheet sheet(controller);
+        ShownSheet shown(m);
+        Sheet& sheet = shown.sheet;
         m.machine.platform().administration().answerNextPasswordSet(result);
         sheet.enter(u"kims password"_qs, u"kims password"_qs);
         sheet.ok->click();
-        QTRY_VERIFY(told);
+        QTRY_VERIFY(shown.told);
         QVERIFY(!sheet.dialog->isVisible());
         QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());
         QVERIFY(m.kimsPasswordIs("kims password"));
@@ -411,21 +461,16 @@ private slots:
     void cancelSetsNothing()
     {
         KimsMachine m;
-        QWidget window;
-        window.show();
-        SecurityFDESetPasswordController controller(m.kim);
-        bool told = false;
-        controller.setPasswordSetHandler([&](std::shared_ptr<FDEUser>) { told = true; });
-        controller.setPasswordInWindow(&window);
-        Sheet sheet(controller);
+        ShownSheet shown(m);
+        Sheet& sheet = shown.sheet;
         sheet.enter(u"kims password"_qs, u"kims password"_qs);
         sheet.cancel->click();
         QVERIFY(!sheet.dialog->isVisible());
         QVERIFY(sheet.password->text().isEmpty() && sheet.verify->text().isEmpty());
-        QVERIFY(!controller.isSettingPassword());
+        QVERIFY(!shown.controller.isSettingPassword());
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        QVERIFY(!told);
+        QVERIFY(!shown.told);
         QVERIFY(m.kim->clearTextPassword().isEmpty());
         QVERIFY(!m.kimsPasswordIs("kims password"));
         QVERIFY(m.machine.platform().directory().account(u"kim"_qs)->facts.emptyPassword);

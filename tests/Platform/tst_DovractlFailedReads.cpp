@@ -121,8 +121,9 @@ private slots:
     }
 
     // A value of another kind than its key holds is not read as if it were one ("yes" is no
-    // Boolean true, a dictionary of groups no list): every verb that prints it fails with one
-    // line naming the file and the key, and prints nothing.
+    // Boolean true, a dictionary of groups no list): every verb that prints it, or decides a
+    // change on it, fails with one line naming the file and the key, prints nothing and changes
+    // nothing.
     void valueOfTheWrongKindFailsTheVerb_data()
     {
         QTest::addColumn<QStringList>("before");
@@ -180,6 +181,23 @@ private slots:
         row(u"devices/OrvaneProcessorTraceDevice.plist"_qs, u"AllocatedBufferSize"_qs, u"big"_qs, u"trace show"_qs);
         row(u"photospicker.plist"_qs, u"Presentations.0.date"_qs, u"yesterday"_qs, u"photos picker list"_qs,
             u"photos picker add com.orvane.Notes"_qs);
+        // Values once printed as missing.
+        row(u"location.plist"_qs, u"Clients.com.orvane.Fotalia.ReceivingLocationInformationTimeStopped"_qs,
+            u"an hour ago"_qs, u"location client list"_qs);
+        for (const QString& verb : {u"encryption show"_qs, u"encryption recovery list"_qs})
+            row(u"recoverykeys.plist"_qs, u"personal"_qs, 5, verb);
+        // Values that decide a change: nothing is written, as the line says.
+        const QString cost = u"PasswordHashCost"_qs;
+        row(accounts, cost, 5, u"user passwd sam Brand-New-77"_qs);
+        row(accounts, cost, 5, u"user add zed Brand-New-77"_qs);
+        row(accounts, u"PasswordPolicy.MinLength"_qs, u"eight"_qs, u"password-policy digit on"_qs);
+        row(u"users.plist"_qs, u"users.1.uid"_qs, u"3002"_qs, u"user add zed --no-password"_qs);
+        row(u"users.plist"_qs, u"users.1.hidden"_qs, yes, u"user token sam on"_qs);
+        row(u"users.plist"_qs, u"users.1.groups"_qs, QVariantMap{{u"admin"_qs, true}}, u"user set sam guest on"_qs);
+        row(u"users.plist"_qs, u"users.1.secureToken"_qs, yes, u"login autologin sam"_qs);
+        row(u"device.plist"_qs, u"RegionCode"_qs, 5, u"contact add c9 Ada Byron"_qs);
+        row(u"device.plist"_qs, u"RegionCode"_qs, QVariantList{u"US"_qs},
+            u"block add contact 0C5E2A61-7D3B-4F0A-9B1E-2F6A8C4D1E01"_qs);
     }
 
     void valueOfTheWrongKindFailsTheVerb()

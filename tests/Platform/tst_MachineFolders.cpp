@@ -49,8 +49,10 @@ class TestMachineFolders : public MachineCopiesTest {
     Q_OBJECT
 
 private slots:
-    // Apps/ that is no folder, or one its owner cannot list: every verb that looks for apps fails
-    // with the folder and the reason, and the app index is not written anew as an empty one.
+    // Apps/ that is no folder, or one its owner cannot list (changed behind the index, or locked
+    // while the index still describes it): every verb that looks for apps fails with the folder
+    // and the reason, never taking an app out of reach for a missing one, and the app index is not
+    // written anew as an empty one.
     void anAppsFolderThatCannotBeListedFailsTheVerb_data()
     {
         QTest::addColumn<QString>("apps");
@@ -62,7 +64,8 @@ private slots:
         const QList<std::pair<QString, QString>> kinds{{u"file"_qs, u"a file, not a folder"_qs},
                                                        {u"named pipe"_qs, u"a named pipe, not a folder"_qs},
                                                        {u"link out"_qs, u"a symbolic link, not a folder"_qs},
-                                                       {u"unreadable"_qs, QString::fromLocal8Bit(std::strerror(EACCES))}};
+                                                       {u"unreadable"_qs, QString::fromLocal8Bit(std::strerror(EACCES))},
+                                                       {u"locked"_qs, QString::fromLocal8Bit(std::strerror(EACCES))}};
         for (const auto& [apps, reason] : kinds) {
             for (const QStringList& verb : verbs)
                 QTest::addRow("%s, %s", qPrintable(apps), qPrintable(verb.mid(0, 2).join(u' '))) << apps << verb << reason;
@@ -73,7 +76,8 @@ private slots:
         QFETCH(QString, apps);
         QFETCH(QStringList, verb);
         QFETCH(QString, reason);
-        if (apps == u"unreadable"_qs && (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty()))
+        const bool asNobody = apps == u"unreadable"_qs || apps == u"locked"_qs;
+        if (asNobody && (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty()))
             QSKIP("no other user to run as without the superuser and setpriv");
         const QString machine = m_copies.copyForThisRow();
         const QString folder = machine + u"/Apps"_qs;
@@ -83,6 +87,12 @@ private slots:
             QVERIFY(QDir().mkdir(folder + u"/Copied.app"_qs));
             QVERIFY(handToNobody(m_copies.folder(), machine));
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0300), 0);
+        } else if (apps == u"locked"_qs) {
+            // The index describes the folder as it is (a lookup made it so), but nothing in the
+            // folder can be reached.
+            QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"launch"_qs, u"com.meetly.client"_qs}, nullptr, nullptr), 0);
+            QVERIFY(handToNobody(m_copies.folder(), machine));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
         } else {
             QVERIFY(QDir(folder).removeRecursively());
             if (apps == u"file"_qs) {
@@ -99,8 +109,8 @@ private slots:
 
         QString out;
         QString err;
-        const int code = apps == u"unreadable"_qs ? dovractlAsNobody(machine, verb, &out, &err)
-                                                  : MachineCopies::dovractl(machine, verb, &out, &err);
+        const int code = asNobody ? dovractlAsNobody(machine, verb, &out, &err)
+                                  : MachineCopies::dovractl(machine, verb, &out, &err);
         QCOMPARE(code, 1);
         QCOMPARE(err, u"dovractl: cannot read "_qs + folder + u": "_qs + reason + u'\n');
         QCOMPARE(out, QString());

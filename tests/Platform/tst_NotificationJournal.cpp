@@ -8,21 +8,31 @@
 
 #include "Platform/KonsaService.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Simulated/JsonStateFile.h"
 #include "Platform/Simulated/LineJournal.h"
 #include "Platform/Simulated/SimulatedActionLog.h"
+#include "Platform/Simulated/SimulatedBlockList.h"
 #include "Platform/Simulated/SimulatedKonsaService.h"
 #include "Platform/Simulated/SimulatedNotificationCenter.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/PrivacyServicesProvider.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistService.h"
+#include "Privacy/OtherSettings/Blocklist/BlocklistViewModel.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <cstdio>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 using Simulated::LineJournal;
 
@@ -45,6 +55,23 @@ struct Received {
             Platform::systemCenter().addObserver(name, &context, [this](const QString& n, const QVariantMap&) { names << n; });
     }
 };
+
+// Runs the event loop as a running pane does, woken at once by each event rather than looking
+// now and then, until the condition holds; false when it does not within the wait's limit.
+bool runUntil(const std::function<bool()>& holds)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (holds())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(TestWaits::kLimit, &loop, &QEventLoop::quit);
+    if (!holds())
+        loop.exec();
+    return holds();
+}
 
 } // namespace
 
@@ -120,6 +147,49 @@ private slots:
         QTRY_COMPARE(names, QStringList{u"com.orvane.test.one"_qs});
         QCOMPARE(machine.dovractl({u"notify"_qs, u"post"_qs, u"com.orvane.test.two"_qs}), 0);
         QTRY_COMPARE(names, (QStringList{u"com.orvane.test.one"_qs, u"com.orvane.test.two"_qs}));
+    }
+
+    // A running pane keeps following the machine when another process removes the journals'
+    // folder and makes it anew while the pane looks for it: the blocked contacts it shows take
+    // the number blocked then and every one after. The folder is made as the pane watches, so
+    // many times over, by a writer beside the pane that does what dovractl's "block add" does.
+    void aRunningPaneFollowsAJournalMadeAnew()
+    {
+        TestMachine machine;
+        BlocklistService service;
+        const BlocklistViewModel& model = *service.blocklistViewModel();
+        QTRY_VERIFY(model.isLoaded());
+        const auto shows = [&](const QString& number) {
+            const QList<SettingsPersonEntry>& entries = model.unknownPersonListViewModel()->entries();
+            return std::any_of(entries.cbegin(), entries.cend(),
+                               [&](const SettingsPersonEntry& entry) { return entry.handles.value(0).value == number; });
+        };
+        const QString folder = machine.path() + u"/notifications"_qs;
+        QJsonArray handles;
+        // The block list written, then the change posted on the machine's journal, which is made
+        // with its folder where there is none.
+        const auto block = [&](const QString& number) {
+            handles.append(QJsonObject{{u"kind"_qs, u"phone"_qs}, {u"value"_qs, number}});
+            const QJsonObject post{{u"from"_qs, u"elsewhere"_qs},
+                                   {u"name"_qs, Simulated::SimulatedBlockList::kMachineRulesChanged}};
+            return Simulated::JsonStateFile::write(machine.path() + u"/blocklist.json"_qs,
+                                                   {{u"handles"_qs, handles}, {u"contacts"_qs, QJsonArray()}}, nullptr)
+                   && LineJournal(folder + u"/system.journal"_qs).append(QJsonDocument(post).toJson(QJsonDocument::Compact));
+        };
+        for (int round = 0; round < 300; ++round) {
+            QVERIFY(QDir(folder).removeRecursively());
+            QTest::qWait(10);  // the pane sees the folder go
+            const QString first = QString::number(5550000 + 2 * round);
+            bool written = false;
+            std::thread elsewhere([&] { written = block(first); });
+            const bool seen = runUntil([&] { return shows(first); });
+            elsewhere.join();
+            QVERIFY(written);
+            QVERIFY2(seen, qPrintable(u"round %1: the first change"_qs.arg(round)));
+            const QString next = QString::number(5550000 + 2 * round + 1);
+            QVERIFY(block(next));
+            QVERIFY2(runUntil([&] { return shows(next); }), qPrintable(u"round %1: the change after"_qs.arg(round)));
+        }
     }
 
     void anEndlessLineIsSkipped()

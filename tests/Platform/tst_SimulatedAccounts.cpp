@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "MachineLayout.h"
 #include "TestMachine.h"
 #include "TestShards.h"
@@ -11,6 +12,7 @@
 #include "Platform/InternalPolicy.h"
 #include "Platform/LoginLibrary.h"
 #include "Platform/Platform.h"
+#include "Platform/PropertyList.h"
 #include "Platform/RecoveryKeyStore.h"
 #include "Platform/Simulated/SimulatedActionLog.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
@@ -92,6 +94,30 @@ private slots:
         QCOMPARE(f.machine.dovractl({u"user"_qs, u"token"_qs, u"stan"_qs, u"off"_qs}), 0);
         QCOMPARE(code(admin.addSecureToken(u"bob"_qs, u"bob pw"_qs)), 0);
         QVERIFY(f.user(u"bob"_qs).hasSecureToken);
+    }
+
+    // A token holder's flag stored as another kind is no "no": the token is not given freely,
+    // the change is refused naming the file and the key, and nothing is written.
+    void aTokenHolderOfAnotherKindRefusesAFreeToken()
+    {
+        Fixture f;
+        const QString file = f.machine.path() + u"/users.plist"_qs;
+        QVariantMap root = Platform::PropertyList::readFile(file).toMap();
+        QVariantList users = root.value(u"users"_qs).toList();
+        for (QVariant& entry : users) {
+            QVariantMap user = entry.toMap();
+            if (user.value(u"name"_qs) == u"ada"_qs)
+                user.insert(u"secureToken"_qs, u"yes"_qs);
+            entry = user;
+        }
+        root.insert(u"users"_qs, users);
+        QVERIFY(Platform::PropertyList::writeFile(file, root));
+        const QByteArray before = FileBytes::read(file);
+
+        const std::optional<Platform::Error> refused = Platform::administration().addSecureToken(u"stan"_qs, u"stan pw"_qs);
+        QCOMPARE(code(refused), int(Admin::accountStoreUnavailable));
+        QCOMPARE(refused->message, file + u": secureToken of ada is not a Boolean"_qs);
+        QCOMPARE(FileBytes::read(file), before);
     }
 
     void theLocalNodeGivesATokenOnAHoldersAuthority()

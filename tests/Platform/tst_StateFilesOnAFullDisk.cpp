@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -127,6 +130,29 @@ private slots:
         QCOMPARE(FullDisk::dovractl(machine, verb, room, &err), 1);
         QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.count(u'\n') == 1, qPrintable(err));
         QVERIFY2(err.contains(said), qPrintable(err));
+    }
+
+    // The consent database open in another process (a running pane) keeps its side files: a
+    // removal gets as far as its commit, which does not fit. The line says the database's reason,
+    // and the record stays.
+    void aCommitThatDoesNotFitSaysWhy()
+    {
+        const QString machine = m_copies.copyForThisRow();
+        const QByteArray database = QFile::encodeName(machine + u"/konsa.db"_qs);
+        sqlite3* pane = nullptr;
+        QCOMPARE(sqlite3_open_v2(database.constData(), &pane, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto closing = qScopeGuard([pane] { sqlite3_close(pane); });
+        QCOMPARE(sqlite3_exec(pane, "SELECT count(*) FROM consents", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        const QStringList reset{u"konsa"_qs, u"reset"_qs, u"kKonsaServiceCamera"_qs, u"com.meetly.client"_qs};
+        QString err;
+        QCOMPARE(FullDisk::dovractl(machine, reset, 4096, &err), 1);
+        QVERIFY2(err.startsWith(u"dovractl: cannot change "_qs + machine + u"/konsa.db: disk I/O error"_qs)
+                     && err.count(u'\n') == 1,
+                 qPrintable(err));
+        QString out;
+        QCOMPARE(MachineCopies::dovractl(machine, {u"konsa"_qs, u"list"_qs, u"kKonsaServiceCamera"_qs}, &out, &err), 0);
+        QVERIFY2(out.contains(u"com.meetly.client"_qs), qPrintable(out));
     }
 
     // An install that cannot write its whole bundle leaves none behind, so nothing counts as

@@ -51,7 +51,7 @@ struct Rows {
         }
         model = std::make_unique<Sentiva::Model>();
         model->setSettingsHost(&host);
-        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        security = std::make_unique<TestSecurityItems>(model.get());
         view.loadMainList(model.get(), &security->manager, size);
     }
     ~Rows() { view.root() ? void(view.root()->setVisible(false)) : void(); }

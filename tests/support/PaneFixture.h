@@ -35,7 +35,7 @@ struct PaneFixture {
         if (prepare)
             prepare(machine.platform());
         model = std::make_unique<Sentiva::Model>();
-        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        security = std::make_unique<TestSecurityItems>(model.get());
         // Tall enough for every row of the developer-tools page.
         view.loadMainList(model.get(), &security->manager, QSize(720, 1400));
     }

@@ -19,7 +19,7 @@ namespace Gallery {
 Pane::Pane()
 {
     model = std::make_unique<Sentiva::Model>();
-    security = std::make_unique<TestSecurityItems>(model->bastraMode());
+    security = std::make_unique<TestSecurityItems>(model.get());
     view.loadMainList(model.get(), &security->manager, QSize(720, 900));
     // The pane's metrics, as its views read them.
     QQmlExpression read(qmlContext(view.root()), view.root(), u"Theme"_qs);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Dovra.Look
 
 // The platform's sensitive-content warning settings, over the simulated machine's state.
@@ -23,9 +24,26 @@ FormPage {
                 enabled: root.model ? root.model.featureEnabled && root.model.rowEnabled : false
                 onToggled: {
                     root.model.enabled = checked
-                    // The switch shows what was stored.
+                    // The switch shows the change while it is written, then what was stored.
                     checked = Qt.binding(() => root.model ? root.model.enabled : false)
                 }
+            }
+        }
+    }
+
+    Alert {
+        objectName: "SensitiveContentWriteFailure"
+        presented: root.model ? root.model.writeFailure !== "" : false
+        onDismissed: root.model.dismissWriteFailure()
+        title: "Sensitive Content Warning Was Not Changed"
+        message: root.model ? root.model.writeFailure : ""
+
+        footer: AlertButtons {
+            TextButton {
+                objectName: "SensitiveContentWriteFailureOK"
+                text: "OK"
+                highlighted: true
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
     }

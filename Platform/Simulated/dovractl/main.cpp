@@ -156,6 +156,9 @@ int main(int argc, char** argv)
     // The services log what they cannot read; the verbs report it themselves, in one line.
     QLoggingCategory::setFilterRules(QStringLiteral("com.orvane.zemvar.shared*=false"));
     qInstallMessageHandler(collectWarning);
+    // A verb that read a value of another kind fails: it changes nothing after such a read, so
+    // that what it reports as failed has not been stored all the same.
+    Simulated::StoredValue::refuseChangesAfterWrongKind();
 
     Dovractl::VerbTable table;
     Dovractl::addCoreVerbs(table);

@@ -46,7 +46,7 @@ MainListDestination MainSettingsListModel::destination(const QVariant& value) co
         }
         if (item->type() == SecurityItemType::ostrem) {
             destination.source = Sentiva::viewUrl(QStringLiteral("Extension/Security/Sections/Ostrem/OstremSection.qml"));
-            destination.model = &Ostrem::shared();
+            destination.model = &items->ostrem();
             return destination;
         }
         if (item->type() == SecurityItemType::bastraMode && m_model) {

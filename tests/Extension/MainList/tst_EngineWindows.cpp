@@ -1,8 +1,10 @@
 // Every window the disk-encryption engine puts up over the Ostrem page goes with the page: opened
 // as a user opens them (the page's buttons, the enrolment's reveal), another pane revealed and
 // the page revealed back, no window is up, none comes later, the engine's request was answered
-// as Cancel, and nothing was stored. Each case runs in a process of its own (one shard each):
-// the pane's disk-encryption model is one per process, over the machine it first saw.
+// as Cancel, and nothing was stored. Each case has a pane over a machine of its own, and with it
+// a disk-encryption model and engine of its own. The engine's disk-management set-up is the
+// process's, made once over the first case's machine: no case reaches it, each ends before a
+// conversion would start.
 
 #include "PaneFixture.h"
 #include "TestShards.h"

@@ -1,20 +1,29 @@
 // The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
-// once, in its open list; the arrows go through a group of choices; Return in a sheet's field
-// saves what was typed before the sheet's default button acts.
+// once, in its open list; the arrows go through a group of choices, each drawn with its focus;
+// Return in a sheet's field saves what was typed before the sheet's default button acts; apps
+// are chosen in the open panel; an app's context menu opens.
 
 #include "MachineLayout.h"
 #include "MainListRows.h"
+#include "TabWalk.h"
+#include "TestShards.h"
 
+#include "Platform/ActionLog.h"
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Privacy/Framework/OpenPanelPresenter.h"
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
 
+#include <QAccessible>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -256,7 +265,150 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Platform::defaults().value(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey),
                                   QVariant(qint64(45 * 60)), kPasswordCheck);
     }
+
+    // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
+    // each app a list item named by the app; Down chooses the next app, Shift+Down adds the one
+    // under it, Ctrl+Down moves on without choosing and Ctrl+Space adds the focused one; every
+    // stop of the panel is drawn with its focus; Return opens the three, and the page lists them.
+    void anAppIsAddedByKeys()
+    {
+        Rows f(true, Region::elsewhere, addAdmin);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Accessibility_Navigator"_qs));
+        QTRY_VERIFY(f.view.find(u"addButton"_qs));
+        QVERIFY(f.tabTo(u"addButton"_qs));
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = f.view.find(u"openPanelEntries"_qs)) && list->isVisible()
+                                     && list->property("count").toInt() > 5,
+                                 kPasswordCheck);
+        const auto entry = [list](int index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+            return item;
+        };
+        const auto name = [&entry](int index) {
+            return entry(index)->objectName().chopped(int(qstrlen("_Entry")));
+        };
+        const auto chosen = [list] {
+            QList<int> indexes;
+            for (const QVariant& index : list->property("chosen").toList())
+                indexes.append(index.toInt());
+            std::sort(indexes.begin(), indexes.end());
+            return indexes;
+        };
+        QTRY_COMPARE(f.focused(), entry(0));
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(entry(0));
+        QVERIFY(spoken);
+        QCOMPARE(spoken->role(), QAccessible::ListItem);
+        QCOMPARE(spoken->text(QAccessible::Name), name(0));
+
+        QTest::keyClick(f.window(), Qt::Key_Down);
+        QCOMPARE(f.focused(), entry(1));
+        QCOMPARE(chosen(), QList<int>{1});
+        QTest::keyClick(f.window(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(chosen(), (QList<int>{1, 2}));
+        QTest::keyClick(f.window(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(f.focused(), entry(3));
+        QCOMPARE(chosen(), (QList<int>{1, 2}));
+        QTest::keyClick(f.window(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(chosen(), (QList<int>{1, 2, 3}));
+        const QStringList apps{name(1), name(2), name(3)};
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QStringList names;
+        for (const QQuickItem* stop : stops)
+            names.append(stop->objectName());
+        QVERIFY2(names.contains(u"openPanelOpen"_qs) && names.contains(u"openPanelCancel"_qs), qPrintable(names.join(u", "_qs)));
+        QCOMPARE(chosen(), (QList<int>{1, 2, 3}));
+
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_VERIFY(!OpenPanelPresenter::shared().presenting());
+        for (const QString& app : apps)
+            QTRY_VERIFY2(f.view.find(app + u"_Row"_qs), qPrintable(app));
+    }
+
+    // The options of an app by the keys: Tab round the sheet draws the focus on every stop, on a
+    // level chosen as much as on one that is not (the arrows only ever land on a chosen one).
+    void optionsSheetsShowTheFocus_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("chosen");  // the level chosen when the sheet opens
+        QTest::newRow("Photos: limited") << u"Photos_Navigator"_qs << u"photosLevel_1"_qs;
+        QTest::newRow("Calendars: full") << u"Calendars_Navigator"_qs << u"calendarLevel_0"_qs;
+    }
+    void optionsSheetsShowTheFocus()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, chosen);
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(f.view.find(u"detailsButton"_qs));
+        QVERIFY(f.tabTo(u"detailsButton"_qs, 20));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* level = nullptr;
+        QTRY_VERIFY((level = shownItem(f, chosen)) && level->property("checked").toBool());
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 30);
+        QVERIFY2(stops.contains(level), qPrintable(TabWalk::describe(f.focused())));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // An app's context menu by the keys, on each kind of list: the Menu key or Shift+F10 on the
+    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app.
+    void contextMenuByKeys_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("stop");  // the app's switch or row
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::newRow("list, Menu") << u"Camera_Navigator"_qs << u"Meetly_Toggle"_qs << u"com.meetly.client"_qs
+                                    << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("editable list, Shift+F10") << u"Accessibility_Navigator"_qs << u"Linewright_Row"_qs
+                                                  << u"com.orvane.Linewright"_qs
+                                                  << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+        QTest::newRow("tree, Menu") << u"Files & Folders_Navigator"_qs << u"Scribbla"_qs << u"com.scribbla.app"_qs
+                                    << QKeyCombination(Qt::Key_Menu);
+    }
+    void contextMenuByKeys()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, stop);
+        QFETCH(QString, bundle);
+        QFETCH(QKeyCombination, key);
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(PendingLoads::shared().settled());
+        // A tree's row is named by its app.
+        QVERIFY(f.tabUntil([&stop](const QQuickItem* item) {
+            return item->objectName() == stop || (item->property("label").toString() == stop && item->property("selected").isValid());
+        }, 40));
+        QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
+        QQuickItem* reveal = nullptr;
+        QTRY_VERIFY((reveal = f.view.find(u"revealInFileBrowser"_qs)) && reveal->isVisible());
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        const QString path = f.machine.platform().workspace().applicationPath(bundle);
+        QTRY_VERIFY2(Platform::actions().recorded().contains(u"reveal "_qs + path),
+                     qPrintable(Platform::actions().recorded().join(u'\n')));
+    }
+
+private:
+    // The item of that name on screen: each app's options are a sheet of its own.
+    static QQuickItem* shownItem(const Rows& f, const QString& name)
+    {
+        for (QQuickItem* item : f.view.findAll(name)) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
 };
 
-QTEST_MAIN(TestMainListKeys)
+SENTIVA_SHARDED_TEST_MAIN(TestMainListKeys)
 #include "tst_MainListKeys.moc"

@@ -45,7 +45,7 @@ private slots:
         const Simulated::SimulatedWorkspace& workspace = machine.platform().workspace();
 
         auto model = std::make_unique<Sentiva::Model>();
-        auto security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        auto security = std::make_unique<TestSecurityItems>(model.get());
         QmlTestView view;
         view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
                   {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},

@@ -1,22 +1,28 @@
 // Every row of the main list, clicked as a person clicks it: the rows shown and their order, each
 // row's page with its title and a first control that can be used, no script error on the way, and
 // Back to the list. The same road by the keys alone: every stop of Tab drawn with its focus and
-// scrolled into sight, rows opened with Return, an app's row selected and removed.
+// scrolled into sight, rows opened with Return, an app's row selected and removed; and again
+// where feature flags, test records and profiles show more controls, each stop also named with
+// its role for a screen reader.
 
 #include "MainListRows.h"
-#include "RenderedContrast.h"
+#include "TabWalk.h"
 #include "TestShards.h"
 
 #include "Export/JSONDataExportButton.h"
+#include "Platform/Defaults.h"
 #include "Platform/Platform.h"
+#include "Platform/SettingsHost.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Privacy/Location/LocationAccessReportService.h"
+#include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
 
-#include <QHash>
-#include <QImage>
+#include <QAccessible>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -41,65 +47,12 @@ QQuickItem* firstControl(QQuickItem* item, bool actionsOnly = false)
     return nullptr;
 }
 
-// Whether the whole of the item is on screen: inside the window and inside every item that clips
-// what it holds.
-bool inSight(const QQuickItem* item)
-{
-    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    if (!QRectF(QPointF(), item->window()->size()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
-        return false;
-    for (const QQuickItem* holder = item->parentItem(); holder; holder = holder->parentItem()) {
-        const QRectF room = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height()));
-        if (holder->clip() && !room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
-            return false;
-    }
-    return true;
-}
-
-// The room around a control that its focus frame may take.
-constexpr int kFocusRoom = 6;
-
-QString describe(const QQuickItem* item)
-{
-    return item ? item->objectName() + u" ("_qs + QString::fromLatin1(item->metaObject()->className()) + u')' : u"nothing"_qs;
-}
-
 // A control a person can use: a picker shows its choice among its choices.
 bool usable(const QQuickItem* control)
 {
     if (control->inherits("QQuickComboBox"))
         return control->property("count").toInt() > 0 && !control->property("displayText").toString().isEmpty();
     return true;
-}
-
-// Presses Tab round the window's controls until the focus comes back to one it was on (or
-// leaves every control), and returns the stops in order. Each stop, once it has the focus, must
-// be wholly on screen and drawn otherwise than once the focus has gone on (read from the pixels);
-// what is not goes to `faults`.
-QList<QQuickItem*> walkTabStops(const Rows& f, QStringList& faults, int most = 100)
-{
-    QList<QQuickItem*> stops;
-    QQuickItem* last = nullptr;
-    QImage lastFocused;
-    for (int presses = 0; presses < most; ++presses) {
-        QTest::keyClick(f.window(), Qt::Key_Tab);
-        QQuickItem* now = f.focused();
-        if (last && last != now && inSight(last)) {
-            const int differing = differingPixels(lastFocused, renderedRegion(last, kFocusRoom));
-            if (differing < 20)
-                faults.append(describe(last) + u": the focus is not drawn (%1 pixels differ)"_qs.arg(differing));
-        }
-        if (!now || stops.contains(now))
-            break;
-        stops.append(now);
-        last = inSight(now) ? now : nullptr;
-        if (!last)
-            faults.append(describe(now) + u": focused out of sight, at %1 in a window of %2"_qs
-                                              .arg(now->mapToScene({}).y()).arg(f.window()->height()));
-        else
-            lastFocused = renderedRegion(now, kFocusRoom);
-    }
-    return stops;
 }
 
 } // namespace
@@ -197,20 +150,20 @@ private slots:
     }
 
     // Tab goes round the list's controls in a window smaller than the list, from the top after a
-    // reveal has scrolled the list down: each control, once it has the focus, is wholly on screen
-    // and drawn otherwise than when the focus has gone on (read from the window's pixels), rows
-    // and buttons as much as switches, links and pickers.
+    // reveal from the host has scrolled the list down: each control, once it has the focus, is
+    // wholly on screen and drawn otherwise than when the focus has gone on (read from the
+    // window's pixels), rows and buttons as much as switches, links and pickers.
     void everyTabStopIsDrawnAndShown()
     {
         Rows f(true, Region::elsewhere, {}, QSize(800, 600));
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         QQuickItem* form = f.view.find(u"MainSettingsForm"_qs);
-        f.model->privateRevealElement(u"Security"_qs);
+        static_cast<Platform::SettingsExtension*>(f.model.get())->revealElement(u"Security"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(form->property("contentY").toReal() > 0, 20000);
         f.window()->requestActivate();
 
         QStringList faults;
-        const QList<QQuickItem*> stops = walkTabStops(f, faults);
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults);
         QStringList names;
         for (const QQuickItem* stop : stops)
             names.append(stop->objectName());
@@ -247,47 +200,79 @@ private slots:
         f.window()->requestActivate();
         // The report page asks for the owner once it is shown; the owner says no here.
         f.machine.platform().prompts().cancelNextPrompt();
-        QVERIFY2(f.tabTo(row), qPrintable(describe(f.focused())));
-        const QString label = f.focused()->property("text").toString();
-        QTest::keyClick(f.window(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(f.depth(), 2, 10000);
-        QCOMPARE(f.title(), label);
-        QQuickItem* page = f.stack()->property("currentItem").value<QQuickItem*>();
-        QVERIFY(page);
-        // The page's passes wait on the machine's clock, which goes on as a person waits.
-        QTRY_VERIFY2_WITH_TIMEOUT((f.machine.advance(std::chrono::milliseconds(250)), PendingLoads::shared().settled()),
-                                  qPrintable(PendingLoads::shared().pending().join(u", "_qs)), 20000);
-        QQuickItem* first = firstControl(page, true);  // none on a page that only shows a state
-        QVERIFY(!first || usable(first));
+        walkPage(f, row);
+    }
+
+    // The walk again where feature flags, test records and profiles show more controls, with a
+    // screen reader's accessibility on: the main list, then each page they change, by the keys
+    // alone; every stop drawn, in sight, in the order drawn, named and with a control's role.
+    void everyPageWalkedWithTheFlags_data()
+    {
+        QTest::addColumn<QString>("flags");
+        // The main list's button of a sheet they change, and a control of the sheet once it is up.
+        QTest::addColumn<QStringList>("sheet");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("pairing interface") << u"pairing"_qs << QStringList() << QStringList{u"Developer Tools_Navigator"_qs};
+        QTest::newRow("test extensions") << u"extensions"_qs
+                                         << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs}
+                                         << QStringList();
+        QTest::newRow("managed machine")
+            << u"managed"_qs << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs}
+            << QStringList{u"Analytics & Improvements_Navigator"_qs, u"Ostrem_Navigator"_qs, u"Accessibility_Navigator"_qs};
+    }
+    void everyPageWalkedWithTheFlags()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QStringList, sheet);
+        QFETCH(QStringList, pages);
+        struct ScreenReader {
+            ScreenReader() { QAccessible::setActive(true); }
+            ~ScreenReader() { QAccessible::setActive(false); }
+        } screenReader;
+        Rows f(true, Region::elsewhere, [&flags](Simulated::SimulatedPlatform& p) {
+            if (flags == u"pairing"_qs)
+                p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+            // An administrator to answer a sheet's prompt.
+            QString error;
+            QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
+            if (flags == u"extensions"_qs)
+                QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
+            if (flags == u"managed"_qs) {
+                // What profiles force: the data shared, the sources apps may come from, the
+                // automatic log out, and disk encryption.
+                QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
+                QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
+                QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
+                QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
+            }
+        }, QSize(800, 600));
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
 
         QStringList faults;
-        const QList<QQuickItem*> stops = walkTabStops(f, faults, 150);
-        QStringList names;
-        for (const QQuickItem* stop : stops)
-            names.append(describe(stop));
-        QVERIFY2(!first || stops.contains(first), qPrintable(describe(first) + u" is no stop of: "_qs + names.join(u", "_qs)));
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
+        faults += TabWalk::outOfListOrder(stops);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-        // In a list, Tab goes down the rows as they are drawn, to what is drawn under them.
-        QHash<const QQuickItem*, qreal> lowestInList;
-        for (const QQuickItem* stop : stops) {
-            const QQuickItem* list = stop->parentItem();
-            while (list && !list->inherits("QQuickListView"))
-                list = list->parentItem();
-            if (!list)
-                continue;
-            // The row it sits in: controls side by side in one row go left to right.
-            const auto* content = list->property("contentItem").value<QQuickItem*>();
-            const QQuickItem* row = stop;
-            while (row->parentItem() && row->parentItem() != content)
-                row = row->parentItem();
-            const qreal y = row->y();
-            QVERIFY2(!lowestInList.contains(list) || y >= lowestInList.value(list),
-                     qPrintable(describe(stop) + u" comes after a stop drawn under it: "_qs + names.join(u", "_qs)));
-            lowestInList.insert(list, y);
+        if (!sheet.isEmpty()) {
+            // The sheet, by the keys: round it, then Escape.
+            QVERIFY(f.tabTo(sheet.first()));
+            f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
+            QTest::keyClick(f.window(), Qt::Key_Space);
+            QPointer<QQuickItem> inside;  // gone with the sheet, where the sheet makes its content anew
+            QTRY_VERIFY_WITH_TIMEOUT((inside = f.view.find(sheet.last())) && inside->isVisible()
+                                         && PendingLoads::shared().settled(),
+                                     kPasswordCheck);
+            TabWalk::walk(f.window(), faults, 30, TabWalk::Heard::checked);
+            QVERIFY2(faults.isEmpty(), qPrintable(sheet.first() + u":\n"_qs + faults.join(u'\n')));
+            QTest::keyClick(f.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!inside || !inside->isVisible());
+            QTRY_COMPARE(f.focused(), f.view.find(sheet.first()));
         }
-
-        QTest::keyClick(f.window(), Qt::Key_Left, Qt::AltModifier);
-        QTRY_COMPARE(f.depth(), 1);
+        for (const QString& page : std::as_const(pages)) {
+            walkPage(f, page, TabWalk::Heard::checked);
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // Back and a sheet by the keys: Alt+Left and Escape go back from a page that Return or Space
@@ -421,6 +406,39 @@ private slots:
         QTRY_COMPARE(f.title(), u"Camera"_qs);
         QTRY_VERIFY(!report->exportButton()->busy());
         QVERIFY(!report->exportButton()->presenter()->property("active").toBool());
+    }
+
+private:
+    // Opens the page of the row by the keys (Tab to its row, Return) and Tabs round it: every
+    // stop is drawn with its focus and scrolled into sight, the page's first control is one of
+    // them, Tab goes down a list's rows as drawn; Alt+Left goes back to the list.
+    static void walkPage(Rows& f, const QString& row, TabWalk::Heard heard = TabWalk::Heard::unchecked)
+    {
+        QVERIFY2(f.tabTo(row), qPrintable(TabWalk::describe(f.focused())));
+        const QString label = f.focused()->property("text").toString();
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.depth(), 2, 10000);
+        QCOMPARE(f.title(), label);
+        QQuickItem* page = f.stack()->property("currentItem").value<QQuickItem*>();
+        QVERIFY(page);
+        // The page's passes wait on the machine's clock, which goes on as a person waits.
+        QTRY_VERIFY2_WITH_TIMEOUT((f.machine.advance(std::chrono::milliseconds(250)), PendingLoads::shared().settled()),
+                                  qPrintable(PendingLoads::shared().pending().join(u", "_qs)), 20000);
+        QQuickItem* first = firstControl(page, true);  // none on a page that only shows a state
+        QVERIFY(!first || usable(first));
+
+        QStringList faults;
+        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 150, heard);
+        QStringList names;
+        for (const QQuickItem* stop : stops)
+            names.append(TabWalk::describe(stop));
+        QVERIFY2(!first || stops.contains(first),
+                 qPrintable(TabWalk::describe(first) + u" is no stop of: "_qs + names.join(u", "_qs)));
+        faults += TabWalk::outOfListOrder(stops);
+        QVERIFY2(faults.isEmpty(), qPrintable(row + u":\n"_qs + faults.join(u'\n') + u"\nin: "_qs + names.join(u", "_qs)));
+
+        QTest::keyClick(f.window(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(f.depth(), 1);
     }
 };
 

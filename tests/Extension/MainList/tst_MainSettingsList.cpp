@@ -61,7 +61,7 @@ struct ListFixture {
     {
         machine.platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"Vyndo"_qs, vyndo);
         model = std::make_unique<Sentiva::Model>();
-        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        security = std::make_unique<TestSecurityItems>(model.get());
         view.load(u"Extension/MainList/MainSettingsList.qml"_qs,
                   {{u"model"_qs, QVariant::fromValue<QObject*>(model.get())},
                    {u"securityItemsManager"_qs, QVariant::fromValue<QObject*>(&security->manager)}});
@@ -439,7 +439,7 @@ private slots:
         TestMachine machine{Simulated::DemoMachine::Content::Demo};
         DrainPool drain;
         Sentiva::Model model;
-        TestSecurityItems security(model.bastraMode());
+        TestSecurityItems security(&model);
         QmlTestView view;
         QQuickItem* list = view.make(u"Extension/MainList/MainSettingsList.qml"_qs,
                                      {{u"model"_qs, QVariant::fromValue<QObject*>(&model)},

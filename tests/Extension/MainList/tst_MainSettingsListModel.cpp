@@ -88,7 +88,7 @@ private slots:
         TestMachine machine(Simulated::DemoMachine::Content::Demo);
         DrainPool drain;
         Sentiva::Model model;
-        TestSecurityItems security(model.bastraMode());
+        TestSecurityItems security(&model);
         MainSettingsListModel list(&model);
         list.setSecurityItemsManager(&security.manager);
         QTRY_VERIFY(model.privacyProvider()->didLoadKonsaServices());
@@ -102,6 +102,7 @@ private slots:
         QVERIFY(!ostrem.isEmpty());
         QCOMPARE(ostrem.title, u"Ostrem"_qs);
         QCOMPARE(ostrem.historyType, security.manager.ostremItem()->iconIdentifier());
+        QCOMPARE(ostrem.model.data(), &security.ostrem);  // the page of the row's own model
         // The platform's own accessory-security page, over the platform's object.
         const MainListDestination accessories = list.destination(QVariant::fromValue(SecurityItemType::inputAccessories));
         QCOMPARE(accessories.title, u"Accessories"_qs);

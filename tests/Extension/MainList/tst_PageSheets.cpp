@@ -33,6 +33,8 @@
 namespace {
 
 const QByteArray kAdminPassword = "correct horse";
+// "Anywhere" among the sources apps may come from, where it is offered.
+constexpr int kAnywhere = 2;
 
 // The switches under an item, by name.
 void collectSwitches(QQuickItem* item, QList<QQuickItem*>& into)
@@ -58,6 +60,21 @@ QQuickItem* buttonTitled(QQuickItem* item, const QString& text)
         if (QQuickItem* found = buttonTitled(child, text))
             return found;
     return nullptr;
+}
+
+// Chooses an option of the picker as a person does with the pointer: a click opens its list, a
+// click on the option chooses it.
+void chooseByClick(const PaneFixture& f, const QString& picker, int option)
+{
+    QQuickItem* control = f.view.find(picker);
+    QVERIFY2(control && control->isVisible(), qPrintable(picker));
+    QmlTestView::click(control);
+    QObject* popup = control->property("popup").value<QObject*>();
+    QTRY_VERIFY(popup->property("opened").toBool());
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    QQuickItem* item = nullptr;
+    QTRY_VERIFY(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, option)) && item);
+    QmlTestView::click(item);
 }
 
 enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSaveSheet, advancedPrompt, anywherePrompt, ownerPrompt, ostremPrompt, ostremQuestion };
@@ -181,7 +198,7 @@ private slots:
             // The administrator authorizes the change; the warning comes before it is made.
             f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
             QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
-            QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
+            chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
             QTRY_VERIFY(f.shown(u"AnywhereWarningCancelButton"_qs));
             break;
         case Sheet::reportSaveSheet:
@@ -215,14 +232,14 @@ private slots:
             break;
         case Sheet::anywherePrompt:
             QTRY_VERIFY(f.view.find(u"AllowedAppSourcesPicker"_qs)->isEnabled());
-            QVERIFY(QMetaObject::invokeMethod(f.view.find(u"AllowedAppSourcesPicker"_qs), "activated", Q_ARG(int, 2)));
+            chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
             QTRY_VERIFY(f.promptShown());
             break;
         }
         QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
         const int warnings = AnywhereWarningSheetPresenter::shared().sheetsPresented();
 
-        const bool encrypted = Ostrem::shared().isOn();
+        const bool encrypted = f.security->ostrem.isOn();
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(f.overlaid(), 0);
@@ -250,7 +267,7 @@ private slots:
         QVERIFY(!AnywhereWarningSheetPresenter::shared().presentingView());
         QCOMPARE(Platform::administration().appInstallationRestrictionLevel(), restriction);
         if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion) {
-            QCOMPARE(Ostrem::shared().isOn(), encrypted);
+            QCOMPARE(f.security->ostrem.isOn(), encrypted);
             QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
         }
         if (sheet == Sheet::anywhereWarning || sheet == Sheet::anywherePrompt)

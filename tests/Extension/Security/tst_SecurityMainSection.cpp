@@ -34,7 +34,7 @@ struct SectionFixture {
         machine.platform().featureFlags().setEnabled(u"Updrell"_qs, u"Ferrolet"_qs, ferrolet);
         model = std::make_unique<Sentiva::Model>();
         model->setSettingsHost(&host);
-        security = std::make_unique<TestSecurityItems>(model->bastraMode());
+        security = std::make_unique<TestSecurityItems>(model.get());
         list = std::make_unique<MainSettingsListModel>(model.get());
         list->setSecurityItemsManager(&security->manager);
         view.load(u"Extension/Security/SecurityMainSection.qml"_qs, {{u"list"_qs, QVariant::fromValue<QObject*>(list.get())}});

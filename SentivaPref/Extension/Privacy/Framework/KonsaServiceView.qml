@@ -219,6 +219,8 @@ Item {
                         Accessible.name: item.name
                         Accessible.selectable: selectable
                         Accessible.selected: selected
+                        // The app row's own keys first (its context menu).
+                        Keys.forwardTo: [rowView]
                         Keys.onPressed: (event) => {
                             if (rowBox.activeFocus)
                                 rowKeys.handle(rowBox.index, event)

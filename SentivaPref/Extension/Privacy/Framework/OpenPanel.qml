@@ -6,6 +6,9 @@ import Sentiva
 // The open panel for choosing applications, shown for the OpenPanelPresenter while this view is
 // the most recently attached one: what the apps folder holds, several items may be
 // chosen (control and shift extend the choice).
+// By the keys as by the pointer: the list has the focus once the panel is open, Up and Down go
+// from app to app and choose it (Shift extends the choice, Ctrl moves without choosing), Space
+// chooses the focused app (Ctrl adds it or takes it out), Return opens what is chosen.
 Item {
     id: root
 
@@ -24,9 +27,23 @@ Item {
         height: Math.min(parent ? parent.height - 2 * Theme.pageMargin : Theme.openPanelMaximumHeight, Theme.openPanelMaximumHeight)
         closePolicy: Popup.CloseOnEscape
         title: root.presenter.directory.split("/").filter(part => part.length > 0).pop() || "/"
-        standardButtons: Dialog.Open | Dialog.Cancel
-        // The pane's order: Cancel, then Open.
-        footer: AlertButtons {}
+        footer: AlertButtons {
+            TextButton {
+                objectName: "openPanelCancel"
+                //% "Cancel"
+                text: qsTrId("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            TextButton {
+                objectName: "openPanelOpen"
+                //: Button of the panel that chooses apps: adds the apps chosen in its list
+                //% "Open"
+                text: qsTrId("Open")
+                highlighted: true
+                enabled: list.chosen.length > 0
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
 
         // Taken away with its page, the panel is cancelled.
         Presentation.presented: root.shown
@@ -35,16 +52,30 @@ Item {
             list.chosen = []
             list.anchor = -1
         }
+        onOpened: takeFocus()
 
         onAccepted: {
             const paths = list.chosen.map(index => root.presenter.entries[index].path)
             root.presenter.choose(paths)
         }
         onRejected: root.presenter.cancel()
-        onOpened: {
-            const open = standardButton(Dialog.Open)
-            if (open)
-                open.enabled = Qt.binding(() => list.chosen.length > 0)
+
+        // Puts the focus on the list's first app, unless one of the panel's controls has it
+        // already (the entries may come after the panel, and again while it stands).
+        function takeFocus() {
+            if (!dialog.opened || list.count === 0)
+                return
+            const panel = dialog.contentItem.parent  // the popup's own item
+            const focused = list.Window.activeFocusItem
+            let inPanel = false
+            for (let item = focused ? focused.parent : null; item && !inPanel; item = item.parent)
+                inPanel = item === panel
+            if (inPanel && focused !== list)
+                return
+            list.positionViewAtBeginning()
+            const first = list.itemAtIndex(0)
+            if (first)
+                first.forceActiveFocus(Qt.OtherFocusReason)
         }
 
         contentItem: Card {
@@ -58,6 +89,12 @@ Item {
                 model: root.presenter.entries
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                onModelChanged: Qt.callLater(dialog.takeFocus)
+                onCountChanged: Qt.callLater(dialog.takeFocus)
+                // Tab goes through the apps as drawn and brings the focused one into sight.
+                FocusInView {
+                    flickable: list
+                }
 
                 property var chosen: []
                 property int anchor: -1
@@ -78,15 +115,36 @@ Item {
                     }
                 }
 
+                ListRowKeys {
+                    id: rowKeys
+                    view: list
+                    select: (index, modifiers) => list.choose(index, modifiers)
+                }
+
                 delegate: Rectangle {
                     id: entry
                     required property int index
                     required property var modelData
+                    readonly property bool chosen: list.chosen.indexOf(index) >= 0
                     objectName: modelData.name + "_Entry"
                     width: list.width
                     height: Theme.openPanelRowHeight
-                    color: list.chosen.indexOf(index) >= 0
-                           ? Theme.rowSelected : "transparent"
+                    color: chosen ? Theme.rowSelected : "transparent"
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData.name
+                    Accessible.selectable: true
+                    Accessible.selected: chosen
+                    Keys.onPressed: (event) => {
+                        if (entry.activeFocus)
+                            rowKeys.handle(entry.index, event)
+                        else
+                            event.accepted = false
+                    }
+
+                    RowSeparator {
+                        visible: entry.index > 0
+                    }
                     RowLayout {
                         anchors.fill: parent
                         anchors.leftMargin: Theme.itemSpacing
@@ -112,6 +170,10 @@ Item {
                             list.chosen = [entry.index]
                             dialog.accept()
                         }
+                    }
+                    FocusRing {
+                        inset: true
+                        shown: entry.activeFocus
                     }
                 }
             }

@@ -16,7 +16,6 @@
 #include "Support/PendingLoads.h"
 
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -158,10 +157,11 @@ private slots:
     {
         KonsaAuthService service(kKonsaServicePhotos, u"PHOTOS"_qs, PrivacyService::IconSource::none(), false,
                                  QStringList{u"Privacy_Photos"_qs});
-        QSignalSpy reading(&PrivacyServicesProvider::shared(), &PrivacyServicesProvider::readingRecordsChanged);
         put(kKonsaServicePhotos, u"com.zed.app"_qs, Platform::kKonsaAuthorizationFull);
-        // Every reader of the change has read it: the next connection is this page's own.
-        QTRY_VERIFY(reading.count() >= 2 && !PrivacyServicesProvider::shared().readingRecords()
+        // Every reader of the change has read it: the next connection is this page's own. (The
+        // change's read can join one already under way, so what counts is the record filed.)
+        const auto& provider = PrivacyServicesProvider::shared();
+        QTRY_VERIFY(provider.appsWithAccessCount(kKonsaServicePhotos) == 1 && !provider.readingRecords()
                     && PendingLoads::shared().settled());
         konsa->failNextConnection();
         bool loaded = false;

@@ -102,6 +102,8 @@ ColumnLayout {
                 Accessible.name: rowView.title
                 Accessible.selectable: selectable
                 Accessible.selected: selected
+                // The app row's own keys first (its context menu).
+                Keys.forwardTo: [rowView]
                 Keys.onPressed: (event) => {
                     if (rowBox.activeFocus)
                         root.rowKey(rowBox, event)

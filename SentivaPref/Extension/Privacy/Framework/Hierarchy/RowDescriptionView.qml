@@ -16,6 +16,8 @@ Item {
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight
+    // Keys the tree's row hands on: an app row's go to the app's row view (its context menu).
+    Keys.forwardTo: loader.item ? [loader.item] : []
 
     Loader {
         id: loader
@@ -32,6 +34,7 @@ Item {
         Item {
             implicitWidth: appView.implicitWidth
             implicitHeight: appView.implicitHeight + 2 * Theme.treeRowVerticalPadding
+            Keys.forwardTo: [appView]
             ApplicationItemView {
                 id: appView
                 item: root.row.application

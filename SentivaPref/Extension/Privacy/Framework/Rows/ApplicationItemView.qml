@@ -4,11 +4,30 @@ import QtQuick.Layouts
 import Sentiva
 
 // An application's row in a list: the privacy row at the list's full width (a header row shows
-// only its icon and name), with a context menu that shows the app in the file browser.
+// only its icon and name), with a context menu that shows the app in the file browser. The menu
+// opens by the pointer's right button and by the keys: the Menu key or Shift+F10 on the row's
+// control (a key it leaves comes up here), or on a list's row that forwards its keys here.
 Item {
     id: root
 
     required property QtObject item  // an ApplicationItem
+
+    Keys.onPressed: (event) => {
+        const menuKey = event.key === Qt.Key_Menu
+                        || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        if (menuKey)
+            root.openContextMenuByKeys()
+        else
+            event.accepted = false
+    }
+
+    // Opened by the keys, the menu stands under the row's title with its first item marked, so
+    // that Return or Space chooses it.
+    function openContextMenuByKeys() {
+        const menu = contextMenu.createObject(root)
+        menu.popup(Theme.appRowPadding, root.height)
+        menu.currentIndex = 0
+    }
 
     implicitWidth: content.implicitWidth
     implicitHeight: content.implicitHeight
@@ -74,6 +93,8 @@ Item {
                 contentItem: Label {  // as it stands: no mnemonic
                     text: revealItem.text
                     font: revealItem.font
+                    // Light on the marked item's accent face.
+                    color: revealItem.highlighted ? revealItem.palette.highlightedText : revealItem.palette.windowText
                     textFormat: Text.PlainText
                     verticalAlignment: Text.AlignVCenter
                 }

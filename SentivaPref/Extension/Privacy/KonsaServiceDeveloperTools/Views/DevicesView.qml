@@ -248,12 +248,15 @@ FocusScope {
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                         }
+                        // Shown under the pointer, and while the keyboard's focus is on it: Tab
+                        // stops on it, and a control that takes the focus is drawn.
                         TextButton {
+                            id: pairButton
                             objectName: pairableRow.name + "_Pair"
                             //: Button that initiates pairing with a device.
                             //% "Pair"
                             text: qsTrId("Pair")
-                            opacity: root.service.hoveredPairableRow === pairableRow.index ? 1.0 : 0.0
+                            opacity: root.service.hoveredPairableRow === pairableRow.index || pairButton.activeFocus ? 1.0 : 0.0
                             onClicked: root.service.pairRow(pairableRow.index)
                         }
                     }

@@ -17,6 +17,11 @@ ScrollView {
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
+    // A control that takes the keyboard's focus out of sight is scrolled into view.
+    FocusInView {
+        flickable: root.contentItem
+    }
+
     Rectangle {  // the settings window's page background
         parent: root
         z: -1

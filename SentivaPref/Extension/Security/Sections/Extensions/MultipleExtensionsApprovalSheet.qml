@@ -5,7 +5,7 @@ import Sentiva
 
 // The pending kernel, system and test records, one switch each, over the pane's window while
 // `section.showMultipleApprovalsSheet` holds. Each showing takes a restore point; a switch
-// changes its record at once; "OK" saves, "Cancel" (or Escape) puts the switches back.
+// changes its record at once; "OK" (or Return) saves, "Cancel" (or Escape) puts the switches back.
 Sheet {
     id: sheet
 
@@ -104,6 +104,8 @@ Sheet {
     // A row of its own, not a button box: the buttons alone decide when the sheet closes.
     footer: Item {
         implicitHeight: buttons.implicitHeight + 2 * Theme.sheetFooterPadding
+        // Return and Enter press "OK", as a box's highlighted button (Sheet).
+        readonly property Item defaultButton: okButton
 
         RowLayout {
             id: buttons
@@ -120,6 +122,7 @@ Sheet {
                 onClicked: sheet.section.cancelSheet()
             }
             TextButton {
+                id: okButton
                 objectName: "MultipleExtensionsOK"
                 //: Validate sheet with multiple extensions listed
                 //% "OK"

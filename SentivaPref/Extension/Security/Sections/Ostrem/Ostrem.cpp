@@ -69,8 +69,8 @@ Ostrem::~Ostrem()
 QCoro::Task<> Ostrem::setUp([[maybe_unused]] PendingLoads::Token loading)
 {
     QPointer<Ostrem> self(this);
-    // The interface file makes the engine, which becomes the shared one.
-    SentivaPrefInterface::load();
+    // The interface file makes the engine, which becomes the shared one and goes with this model.
+    SentivaPrefInterface::load(this);
     // Made off the GUI thread, stored on it.
     const std::shared_ptr<Platform::TrustCircle> circle = Platform::services().trustCircle;
     QFuture<std::shared_ptr<Platform::TrustCircleHandle>> making =

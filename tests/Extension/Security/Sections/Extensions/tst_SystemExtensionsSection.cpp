@@ -474,7 +474,7 @@ private slots:
     }
 
     // Switches flipped then "Cancel": back as they were when the sheet was shown; shown again,
-    // a new restore point; "OK" saves.
+    // a new restore point; "OK", pressed by Return, saves.
     void sheetCancelThenOK()
     {
         SectionFixture f([](Store::State& s) {
@@ -504,7 +504,7 @@ private slots:
         QVERIFY(!f.switches().at(0)->property("checked").toBool());
         QmlTestView::click(f.switches().at(0));
         QmlTestView::click(f.switches().at(1));
-        f.click(u"MultipleExtensionsOK"_qs);
+        QTest::keyClick(f.view.window(), Qt::Key_Return);
         QTRY_VERIFY(!f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
         QVERIFY(log.contains(u"Ok pressed for multiple extensions sheet"_qs, QtInfoMsg));
         QTRY_VERIFY_WITH_TIMEOUT(!f.manager()->isSavingExtensions(), kTimeout);
