@@ -82,20 +82,42 @@ Dialog {
     Component.onDestruction: if (sheet.visible) returnFocus()
 
     // Where the focus stood when the sheet first opened; the focus goes back there each time it
-    // opens again (one sheet may show one alert after another).
+    // opens again (one sheet may show one alert after another). A sheet opens with the focus on
+    // a control of its own, its first one unless it puts the focus on another: never on the
+    // sheet as a whole, where nothing is announced and Return or Space would do nothing.
     property Item openingFocus: null
     onOpened: {
         if (openingFocus) {
             focusOn(openingFocus, openerReason)
             return
         }
-        const focused = sheet.contentItem.Window.activeFocusItem
-        for (let item = focused; item; item = item.parent) {
-            if (item === sheet.contentItem.parent) {  // the popup's own item
-                openingFocus = focused
-                return
-            }
+        sheetFrame.order()  // a sheet opened as it is made opens before its frame is bound
+        let focused = sheet.contentItem.Window.activeFocusItem
+        if (!inSheet(focused) || !focused.activeFocusOnTab) {
+            const first = sheet.contentItem.parent.nextItemInFocusChain(true)
+            if (inSheet(first))
+                focusOn(first, openerReason)
+            focused = sheet.contentItem.Window.activeFocusItem
         }
+        if (inSheet(focused))
+            openingFocus = focused
+    }
+    // Whether the item is one of the sheet's own, inside the popup's own item.
+    function inSheet(item) {
+        for (let holder = item ? item.parent : null; holder; holder = holder.parent) {
+            if (holder === sheet.contentItem.parent)
+                return true
+        }
+        return false
+    }
+    // What a screen reader announces the sheet by: its title, or the title a sheet draws in its
+    // content itself. Tab goes through the content before the footer.
+    property string heading: title
+    readonly property SheetFrame sheetFrame: SheetFrame {
+        frame: sheet.contentItem ? sheet.contentItem.parent : null
+        content: sheet.contentItem
+        footer: sheet.footer
+        heading: sheet.heading
     }
 
     // The pane's colours wherever the sheet is parented (an overlay takes the window's).

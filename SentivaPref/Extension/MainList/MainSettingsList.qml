@@ -54,8 +54,17 @@ T.Page {
                 function onClicked() { list.pop() }
             }
             T.Label {
+                id: navigationTitle
                 objectName: "NavigationTitle"
                 Accessible.role: Accessible.Heading
+                // With the focus as a page opens, Tab goes on into the page (drawn under the bar,
+                // it comes before the bar in the order of Tab).
+                Keys.onTabPressed: event => {
+                    const first = stack.currentItem ? stack.currentItem.nextItemInFocusChain(true) : null
+                    if (first)
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = first !== null
+                }
                 readonly property var pageTitle: stack.currentItem ? stack.currentItem.title : undefined
                 //% "Privacy & Security"
                 text: stack.depth > 1 ? (pageTitle !== undefined ? pageTitle : "") : qsTrId("PANE_TITLE")
@@ -104,8 +113,12 @@ T.Page {
         if (!shown || stack.currentItem === shown)
             return
         list.authenticationWindowHost.withdraw()
-        if (length > kept)
+        // A page that opens is announced by its title: the focus goes there (no Tab stop of its
+        // own: Tab goes on into the page).
+        if (length > kept) {
+            navigationTitle.forceActiveFocus(Qt.OtherFocusReason)
             return
+        }
         const opener = openers[stack.depth - 1]
         openers.length = stack.depth - 1
         if (opener && opener.item && opener.item.visible && opener.item.enabled) {
