@@ -52,6 +52,9 @@ private slots:
                          && p.diskEncryption().setEnabled(true, &error)
                          && p.directory().addUserWithoutPassword(u"pat"_qs, u"Pat Poe"_qs, false, &error),
                      qPrintable(error));
+            Simulated::SimulatedDirectoryService::PasswordPolicy policy;
+            policy.requiresDigit = true;
+            QVERIFY2(p.directory().setPasswordPolicy(policy, &error), qPrintable(error));
         });
         const QString button = u"Ostrem_Toggle_Button"_qs;
         QVERIFY(f.reveal(u"Ostrem"_qs, button));
@@ -77,6 +80,30 @@ private slots:
         }
         QVERIFY2(stops.contains(u"Set Password…"_qs) && stops.contains(u"Cancel"_qs), qPrintable(stops.join(u", "_qs)));
         QVERIFY2(stops.indexOf(u"Set Password…"_qs) < stops.indexOf(u"Cancel"_qs), qPrintable(stops.join(u", "_qs)));
+
+        // Over it, the set-password sheet and the engine's alert when the password is refused:
+        // each announced, with the focus on a control of its own.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        for (int presses = 0; presses < stops.size() && stopName(QApplication::focusWidget()) != u"Set Password…"_qs; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(stopName(QApplication::focusWidget()), u"Set Password…"_qs);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QDialog* setPassword = nullptr;
+        QTRY_VERIFY((setPassword = shownSheet(u"setPasswordSheet"_qs)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(setPassword)->text(QAccessible::Name), u"Set Password"_qs);
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), u"newUserPassword"_qs);
+        for (int field = 0; field < 2; ++field) {
+            QTest::keyClicks(QApplication::focusWidget(), u"no digits"_qs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        QVERIFY(PaneFixture::clickInWindow(u"OK"_qs));
+        const QString refused = u"The password for the account “Pat Poe” was not changed."_qs;
+        QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowShows(refused), kSlow);
+        QWidget* alert = QApplication::activeModalWidget();
+        QVERIFY(alert && alert != setPassword);
+        QCOMPARE(QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name), refused);
+        QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
 
         QVERIFY(f.revealElsewhere());
         QTRY_COMPARE(PaneFixture::windowsUp(), 0);
