@@ -4,7 +4,8 @@ import Dovra.Look
 // Scrolls `flickable` (a page or a list) so that a control inside it that takes the keyboard's
 // focus (Tab, Shift+Tab, the arrows) is wholly in sight, with `room` around it where there is
 // room. Tab and Shift+Tab go through the flickable's content in the order it is drawn, through
-// every row of a list (ListTabOrder). Declared inside the flickable it serves.
+// every row of a list (ListTabOrder). The window's focus comes back drawn as it was after a window
+// that stood over it (WindowFocus). Declared inside the flickable it serves.
 QtObject {
     id: keeper
 
@@ -40,5 +41,8 @@ QtObject {
     }
     readonly property ListTabOrder order: ListTabOrder {
         list: keeper.flickable
+    }
+    readonly property WindowFocus windowFocus: WindowFocus {
+        window: keeper.flickable.Window.window
     }
 }

@@ -4,6 +4,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -73,9 +74,13 @@ void ListTabOrder::windowChanged(QQuickWindow* window)
 {
     if (m_window)
         m_window->removeEventFilter(this);
+    disconnect(m_focusConnection);
+    m_focusedRow = {};
     m_window = window;
-    if (m_window)
+    if (m_window) {
         m_window->installEventFilter(this);
+        m_focusConnection = connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &ListTabOrder::focusMoved);
+    }
 }
 
 // The children that came are put in their places and followed as they move; those that went are
@@ -130,10 +135,79 @@ bool ListTabOrder::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const Qt::KeyboardModifiers others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (others == Qt::NoModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
+        if (others == Qt::NoModifier && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            returnToLostRow();
             makeNextRow(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        }
     }
     return false;
+}
+
+QQuickItem* ListTabOrder::rowOf(QQuickItem* item) const
+{
+    while (item && item->parentItem() != m_content)
+        item = item->parentItem();
+    return item;
+}
+
+int ListTabOrder::indexOf(const QQuickItem* row) const
+{
+    int index = -1;
+    if (!row || !m_list || !m_list->inherits("QQuickItemView"))
+        return -1;
+    if (!QMetaObject::invokeMethod(m_list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, row->x() + row->width() / 2),
+                                   Q_ARG(qreal, row->y() + row->height() / 2)))
+        return -1;
+    return index;
+}
+
+// Follows the focus on the list's rows. When the focused row goes, the focus falls back to the
+// list: what it had is kept until it goes anywhere else.
+void ListTabOrder::focusMoved()
+{
+    QQuickItem* focused = m_window ? m_window->activeFocusItem() : nullptr;
+    if (focused && (focused == m_list || focused == m_content))
+        return;
+    QQuickItem* row = rowOf(focused);
+    const int index = indexOf(row);
+    if (!row || index < 0) {
+        m_focusedRow = {};
+        return;
+    }
+    m_focusedRow = {index, focused->objectName(), focused == row, focused->property("focusReason")};
+}
+
+void ListTabOrder::returnToLostRow()
+{
+    QQuickItem* focused = m_window->activeFocusItem();
+    if (m_focusedRow.index < 0 || !focused || (focused != m_list && focused != m_content))
+        return;
+    const FocusedRow lost = m_focusedRow;
+    if (lost.index >= m_list->property("count").toInt())
+        return;
+    QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, lost.index), Q_ARG(int, kContain));
+    QQuickItem* row = nullptr;
+    QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, lost.index));
+    if (!row)
+        return;
+    QQuickItem* target = lost.onRow ? row : nullptr;
+    const std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (target)
+                return;
+            if (child->objectName() == lost.itemName && child->isVisible())
+                target = child;
+            else
+                find(child);
+        }
+    };
+    if (!target && !lost.itemName.isEmpty())
+        find(row);
+    if (!target)
+        return;
+    target->forceActiveFocus(Qt::OtherFocusReason);
+    if (lost.reason.isValid() && target->property("focusReason").isValid())
+        target->setProperty("focusReason", lost.reason);
 }
 
 // Before the focus leaves the focused row of the list: the rows from there to the next one

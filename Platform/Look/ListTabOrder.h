@@ -16,6 +16,8 @@ class QQuickWindow;
 // put in its place as it comes or moves, among the children there are.
 // A list makes only the rows in sight and near it: when Tab or Shift+Tab leaves a row, the rows
 // it passes on its way to the next one with a control are made first, and no others.
+// A focused row that a list lets go of (scrolled far away by the wheel) keeps its place: Tab and
+// Shift+Tab go on from it, as if it had stayed, rather than from the list as a whole.
 // `ListTabOrder { list: theList }` (a ListView, or any flickable for the order alone)
 class ListTabOrder : public QObject {
     Q_OBJECT
@@ -41,6 +43,12 @@ private:
     void place(QQuickItem* child);
     void makeNextRow(bool forward);
     void forget();
+    // The row that holds the item, a child of the list's content; none outside the list's rows.
+    QQuickItem* rowOf(QQuickItem* item) const;
+    int indexOf(const QQuickItem* row) const;
+    void focusMoved();
+    // Gives the focus back to the focused row the list let go of, made again.
+    void returnToLostRow();
 
     QPointer<QQuickItem> m_list;
     QPointer<QQuickItem> m_content;
@@ -52,4 +60,14 @@ private:
         QMetaObject::Connection y;
     };
     std::vector<Watched> m_watched;
+    QMetaObject::Connection m_focusConnection;
+    // The row with the focus: its index, and the focused item in it (by objectName, which the row
+    // made again gives its item too) with the reason its focus came.
+    struct FocusedRow {
+        int index = -1;
+        QString itemName;
+        bool onRow = false;
+        QVariant reason;
+    };
+    FocusedRow m_focusedRow;
 };

@@ -9,8 +9,8 @@ import Dovra.Look
 // The keys: Return and Enter press the default button of its `footer` (AlertButtons' highlighted
 // one), whatever has the focus inside the sheet; a field that had the focus takes its text first.
 // Each showing starts with the focus where the first one did, not on what was focused when it
-// last closed; when it closes, the focus goes back to the control that had it before (the one
-// that opened it).
+// last closed; when it closes, or goes while it shows, the focus goes back to the control that
+// had it before (the one that opened it), drawn as it was.
 Dialog {
     id: sheet
 
@@ -59,31 +59,65 @@ Dialog {
     // the keyboard): it has the focus again, drawn as it was, once the sheet has closed.
     property Item opener: null
     property bool openerShowedFocus: false
+    readonly property int openerReason: openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
     function rememberOpener(window) {
         opener = window ? window.activeFocusItem : null
         openerShowedFocus = opener !== null && opener.visualFocus === true
     }
-    onClosed: {
-        if (opener && opener.visible && opener.enabled)
-            opener.forceActiveFocus(openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    function returnFocus() {
+        const item = opener
         opener = null
+        if (item && item.visible && item.enabled)
+            focusOn(item, openerReason)
     }
+    // The focus on the item, drawn as a focus that came so is drawn, whether it was there already
+    // or not.
+    function focusOn(item, reason) {
+        item.forceActiveFocus(reason)
+        if (item.focusReason !== undefined && item.focusReason !== reason)
+            item.focusReason = reason
+    }
+    onClosed: returnFocus()
+    // A sheet whose view lets it go while it shows never closes: the focus goes back all the same.
+    Component.onDestruction: if (sheet.visible) returnFocus()
 
     // Where the focus stood when the sheet first opened; the focus goes back there each time it
-    // opens again (one sheet may show one alert after another).
+    // opens again (one sheet may show one alert after another). A sheet opens with the focus on
+    // a control of its own, its first one unless it puts the focus on another: never on the
+    // sheet as a whole, where nothing is announced and Return or Space would do nothing.
     property Item openingFocus: null
     onOpened: {
         if (openingFocus) {
-            openingFocus.forceActiveFocus()
+            focusOn(openingFocus, openerReason)
             return
         }
-        const focused = sheet.contentItem.Window.activeFocusItem
-        for (let item = focused; item; item = item.parent) {
-            if (item === sheet.contentItem.parent) {  // the popup's own item
-                openingFocus = focused
-                return
-            }
+        sheetFrame.order()  // a sheet opened as it is made opens before its frame is bound
+        let focused = sheet.contentItem.Window.activeFocusItem
+        if (!inSheet(focused) || !focused.activeFocusOnTab) {
+            const first = sheet.contentItem.parent.nextItemInFocusChain(true)
+            if (inSheet(first))
+                focusOn(first, openerReason)
+            focused = sheet.contentItem.Window.activeFocusItem
         }
+        if (inSheet(focused))
+            openingFocus = focused
+    }
+    // Whether the item is one of the sheet's own, inside the popup's own item.
+    function inSheet(item) {
+        for (let holder = item ? item.parent : null; holder; holder = holder.parent) {
+            if (holder === sheet.contentItem.parent)
+                return true
+        }
+        return false
+    }
+    // What a screen reader announces the sheet by: its title, or the title a sheet draws in its
+    // content itself. Tab goes through the content before the footer.
+    property string heading: title
+    readonly property SheetFrame sheetFrame: SheetFrame {
+        frame: sheet.contentItem ? sheet.contentItem.parent : null
+        content: sheet.contentItem
+        footer: sheet.footer
+        heading: sheet.heading
     }
 
     // The pane's colours wherever the sheet is parented (an overlay takes the window's).

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -54,6 +55,19 @@ protected:
 private:
     std::function<void()> m_escape;
 };
+
+// The words a sheet is announced by: its window title, or else the first words it draws (its
+// heading, or the message it opens with).
+QString heading(const QDialog* sheet)
+{
+    if (!sheet->windowTitle().isEmpty())
+        return sheet->windowTitle();
+    for (const QLabel* label : sheet->findChildren<const QLabel*>()) {
+        if (label->isVisibleTo(sheet) && !label->text().trimmed().isEmpty())
+            return label->text();
+    }
+    return {};
+}
 
 } // namespace
 
@@ -99,6 +113,7 @@ void begin(QDialog* sheet, QWindow* window)
     }
     sheet->setAttribute(Qt::WA_QuitOnClose, false);
     sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAccessibleName(heading(sheet));
     if (window) {
         sheet->winId();
         if (sheet->windowHandle())
@@ -123,6 +138,7 @@ void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSCon
 {
     if (!list || !table)
         return;
+    QWidget* previous = list;
     for (int row = 0; row < table->rowCount(); ++row) {
         const QModelIndex index = table->index(row);
         auto* view = qobject_cast<FDEUserRow*>(list->indexWidget(index));
@@ -135,6 +151,14 @@ void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSCon
             list->setIndexWidget(index, view);
         }
         view->refresh();
+        // Each row's button comes after the list and the rows above it, before the sheet's own
+        // buttons (a row view is made after them, and would come last).
+        for (QWidget* stop : view->findChildren<QWidget*>()) {
+            if (stop->focusPolicy() & Qt::TabFocus) {
+                QWidget::setTabOrder(previous, stop);
+                previous = stop;
+            }
+        }
     }
 }
 

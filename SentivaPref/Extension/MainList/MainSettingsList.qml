@@ -54,8 +54,17 @@ T.Page {
                 function onClicked() { list.pop() }
             }
             T.Label {
+                id: navigationTitle
                 objectName: "NavigationTitle"
                 Accessible.role: Accessible.Heading
+                // With the focus as a page opens, Tab goes on into the page (drawn under the bar,
+                // it comes before the bar in the order of Tab).
+                Keys.onTabPressed: event => {
+                    const first = stack.currentItem ? stack.currentItem.nextItemInFocusChain(true) : null
+                    if (first)
+                        first.forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = first !== null
+                }
                 readonly property var pageTitle: stack.currentItem ? stack.currentItem.title : undefined
                 //% "Privacy & Security"
                 text: stack.depth > 1 ? (pageTitle !== undefined ? pageTitle : "") : qsTrId("PANE_TITLE")
@@ -84,36 +93,51 @@ T.Page {
 
     // The stack follows the navigation path: pages past what stays are popped, the rest pushed.
     // The page on screen that goes or is covered takes the administrator prompt it asked for
-    // along, answered as cancelled. The control of the form that had the focus when a page went
-    // over it has it again when the form shows once more (drawn as it was: a row opened by the
-    // keyboard keeps its ring).
+    // along, answered as cancelled. The control that had the focus when a page went over the form
+    // or over another page has it again when that one shows once more (drawn as it was: a row
+    // opened by the keyboard keeps its ring).
     function syncStack() {
         const shown = stack.currentItem
-        if (stack.depth === 1)
-            rememberOpener()
+        const shownDepth = stack.depth
+        const focused = focusedIn(shown)
         const kept = list.syncStack()
+        // The pages that stay keep their openers; a page that stays and is covered, its focus.
+        openers.length = Math.min(openers.length, kept + 1)
+        if (shown && shownDepth <= kept + 1)
+            openers[shownDepth - 1] = focused
         while (stack.depth > kept + 1)
             stack.pop(StackView.Immediate)
         const length = list.pathLength()
         for (let i = kept; i < length; ++i)
             stack.push(destinationPage, {list: list, pathIndex: i}, StackView.Immediate)
-        if (shown && stack.currentItem !== shown)
-            list.authenticationWindowHost.withdraw()
-        if (stack.depth === 1 && opener) {
-            if (opener.visible && opener.enabled)
-                opener.forceActiveFocus(openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
-            opener = null
+        if (!shown || stack.currentItem === shown)
+            return
+        list.authenticationWindowHost.withdraw()
+        // A page that opens is announced by its title: the focus goes there (no Tab stop of its
+        // own: Tab goes on into the page).
+        if (length > kept) {
+            navigationTitle.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        const opener = openers[stack.depth - 1]
+        openers.length = stack.depth - 1
+        if (opener && opener.item && opener.item.visible && opener.item.enabled) {
+            const reason = opener.showed ? Qt.TabFocusReason : Qt.OtherFocusReason
+            opener.item.forceActiveFocus(reason)
+            if (opener.item.focusReason !== undefined)
+                opener.item.focusReason = reason
         }
     }
-    property Item opener: null
-    property bool openerShowedFocus: false
-    function rememberOpener() {
+    // For each page of the stack under the one on top, from the form up: the control that had
+    // the focus when the next page went over it, and whether it showed it.
+    property var openers: []
+    function focusedIn(page) {
         const focused = root.Window.activeFocusItem
-        let inForm = false
-        for (let item = focused; item && !inForm; item = item.parent)
-            inForm = item === form
-        opener = inForm ? focused : null
-        openerShowedFocus = inForm && focused.visualFocus === true
+        for (let item = focused; item && page; item = item.parent) {
+            if (item === page)
+                return {item: focused, showed: focused.visualFocus === true}
+        }
+        return null
     }
 
     // Back by the keys: Alt+Left, the Back key, and Escape where no sheet or alert is

@@ -4,7 +4,6 @@
 // Return in a sheet's field saves what was typed before the sheet's default button acts; apps
 // are chosen in the open panel; an app's context menu opens.
 
-#include "MachineLayout.h"
 #include "MainListRows.h"
 #include "TabWalk.h"
 #include "TestShards.h"
@@ -13,7 +12,6 @@
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Defaults.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
-#include "Platform/Simulated/SimulatedLocationService.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 #include "Privacy/Framework/OpenPanelPresenter.h"
@@ -29,15 +27,6 @@
 namespace {
 
 constexpr int kManyApps = 30;
-const QByteArray kAdminPassword = "admin horse";
-
-// An administrator to answer the pane's prompts.
-void addAdmin(Simulated::SimulatedPlatform& p)
-{
-    QString error;
-    QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
-}
-
 // Where the item stands in the list's content, whatever the list has scrolled.
 QPointF inContent(const QQuickItem* item, const QQuickItem* list)
 {
@@ -57,14 +46,8 @@ private slots:
     // than the one before; Shift+Tab goes the same way back.
     void locationTabFollowsTheDrawing()
     {
-        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
-            for (int n = 0; n < kManyApps; ++n) {
-                const QString name = u"Waypoint %1"_qs.arg(n, 2, 10, QLatin1Char('0'));
-                QVERIFY(p.location().addClient(u"com.waypoint.app%1"_qs.arg(n),
-                                               MachineLayout::app(name, p.machine().root()),
-                                               Platform::LocationService::kEntityClassApp, true));
-            }
-        }, QSize(800, 600));
+        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) { addLocationApps(p, kManyApps); },
+               QSize(800, 600));
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         QVERIFY(f.openByKeys(u"Location Services_Navigator"_qs));
         QQuickItem* list = nullptr;

@@ -10,6 +10,8 @@ FocusScope {
 
     required property QtObject model
     readonly property QtObject item: model
+    // The sheet's title, drawn or not: what a screen reader announces the sheet by.
+    readonly property string title: optionsTitle.text
 
     implicitWidth: content.implicitWidth
     implicitHeight: content.implicitHeight
@@ -29,6 +31,7 @@ FocusScope {
         spacing: Theme.itemSpacing
 
         Label {
+            id: optionsTitle
             objectName: "calendarOptionsTitle"
             text: qsTrId("%1 CALENDARS_OPTIONS_VIEW").arg(root.item.name)
             textFormat: Text.PlainText

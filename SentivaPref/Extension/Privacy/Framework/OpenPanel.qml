@@ -60,8 +60,9 @@ Item {
         }
         onRejected: root.presenter.cancel()
 
-        // Puts the focus on the list's first app, unless one of the panel's controls has it
-        // already (the entries may come after the panel, and again while it stands).
+        // Puts the focus on the list's first app, unless the user has put it on one of the
+        // panel's controls already (the entries may come after the panel, and again while it
+        // stands; till they come, the panel's first control has it).
         function takeFocus() {
             if (!dialog.opened || list.count === 0)
                 return
@@ -70,7 +71,7 @@ Item {
             let inPanel = false
             for (let item = focused ? focused.parent : null; item && !inPanel; item = item.parent)
                 inPanel = item === panel
-            if (inPanel && focused !== list)
+            if (inPanel && focused !== list && focused !== dialog.openingFocus)
                 return
             list.positionViewAtBeginning()
             const first = list.itemAtIndex(0)

@@ -13,6 +13,7 @@ Sheet {
     required property QtObject service  // a PrivacyLocationSystemService
 
     objectName: "SystemServicesSheet"
+    heading: sheetHeader.text
     closePolicy: Popup.NoAutoClose
     topPadding: Theme.dialogPadding
 
@@ -43,6 +44,7 @@ Sheet {
         spacing: Theme.contentSpacing
 
         Label {
+            id: sheetHeader
             objectName: "SystemServicesHeader"
             //% "System Services"
             text: qsTrId("SYSTEM_SERVICES_HEADER")

@@ -13,6 +13,8 @@ FocusScope {
 
     required property QtObject model
     readonly property QtObject item: model
+    // The sheet's title, drawn or not: what a screen reader announces the sheet by.
+    readonly property string title: optionsTitle.text
     readonly property bool fullAccess: item.enabled && item.accessLevel === 0
 
     implicitWidth: content.implicitWidth
@@ -46,6 +48,7 @@ FocusScope {
                 Layout.fillWidth: true
 
                 Label {
+                    id: optionsTitle
                     objectName: "photosOptionsTitle"
                     text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
                     textFormat: Text.PlainText

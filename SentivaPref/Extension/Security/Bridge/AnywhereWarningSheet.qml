@@ -17,6 +17,7 @@ Item {
     Sheet {
         id: sheet
         objectName: "AnywhereWarningSheet"
+        heading: warningTitle.text
         parent: Overlay.overlay
         preferredWidth: Theme.alertWidth
         closePolicy: Popup.CloseOnEscape
@@ -35,6 +36,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
+                id: warningTitle
                 objectName: "AnywhereWarningTitle"
                 //: Message of the warning shown before apps from anywhere are allowed
                 //% "Allow from Anywhere Makes This Dovra Less Secure"

@@ -184,6 +184,8 @@ Item {
         sourceComponent: Sheet {
             id: detailsSheet
             objectName: root.item.name + "_DetailsSheet"
+            // A details view draws its title itself, and names it.
+            heading: contentItem.item ? contentItem.item.title ?? "" : ""
             parent: Overlay.overlay
             // The sheet takes the keys (Return for its default button) once it shows.
             focus: true

@@ -337,6 +337,7 @@ FocusScope {
     Sheet {
         id: detailSheet
         objectName: "DeviceDetailSheet"
+        heading: device.name ?? ""
         parent: Overlay.overlay
         closePolicy: Popup.CloseOnEscape
         preferredWidth: Theme.wideAlertWidth

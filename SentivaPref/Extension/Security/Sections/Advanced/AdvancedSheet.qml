@@ -14,6 +14,10 @@ Sheet {
     property string helpUrl: ""             // the sheet's topic in the system help
 
     objectName: "AdvancedSheet"
+    // It draws no title: a screen reader announces it by the name of the button that opens it.
+    //: Name of the Advanced sheet, read by a screen reader
+    //% "Advanced"
+    heading: qsTrId("Advanced")
     // Escape dismisses it as Done does; a click outside does not.
     closePolicy: Popup.CloseOnEscape
 

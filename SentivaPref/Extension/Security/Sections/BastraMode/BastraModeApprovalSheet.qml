@@ -13,6 +13,7 @@ Sheet {
     required property QtObject model
 
     objectName: "BastraModeApprovalSheet"
+    heading: sheetTitle.text
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
     preferredWidth: Theme.wideSheetWidth
@@ -31,6 +32,7 @@ Sheet {
             spacing: Theme.contentSpacing
 
             Label {
+                id: sheetTitle
                 objectName: "BastraModeSheetTitle"
                 //: Bastra Mode sheet header text
                 //% "Bastra Mode"

@@ -14,6 +14,7 @@ Sheet {
     readonly property int rowsShown: 7
 
     objectName: "MultipleExtensionsApprovalSheet"
+    heading: sheetHeader.text
     parent: Overlay.overlay
     closePolicy: Popup.NoAutoClose
     preferredWidth: Theme.wideAlertWidth
@@ -24,6 +25,7 @@ Sheet {
         spacing: Theme.contentSpacing
 
         Label {
+            id: sheetHeader
             objectName: "MultipleExtensionsApprovalSheetHeader"
             text: sheet.section.sheetHeader
             textFormat: Text.PlainText

@@ -115,6 +115,7 @@ Column {
     // ---- while the kernel extensions are saved after "Restart" ----
     Sheet {
         objectName: "SystemExtensionsProgressSheet"
+        heading: contentItem.text
         parent: Overlay.overlay
         closePolicy: Popup.NoAutoClose
         visible: root.manager.shouldShowProgressSheet

@@ -12,6 +12,7 @@ Sheet {
     property string recoveryKey: ""
 
     objectName: "RecoveryKeyView"
+    heading: sheetTitle.text
     parent: Overlay.overlay
     closePolicy: Popup.CloseOnEscape
 
@@ -24,6 +25,7 @@ Sheet {
             spacing: Theme.smallSpacing
             Layout.fillWidth: true
             Label {
+                id: sheetTitle
                 objectName: "RecoveryKeyViewTitle"
                 //: Label
                 //% "Write Down Your Recovery Key"

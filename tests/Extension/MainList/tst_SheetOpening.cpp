@@ -1,0 +1,149 @@
+// What a keyboard and screen-reader user meets as a sheet or a page opens, opened by the keys
+// from the main list with the platform's accessibility on: the sheet is announced by its title,
+// drawn or not, the focus starts on its first control and Tab goes through its content before
+// the buttons at its foot; a page that opens puts the focus on its announced title, and Tab goes
+// on from there into the page.
+
+#include "MainListRows.h"
+#include "TabWalk.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+// The sheets up in the window: their frames, the popups' own items.
+QList<QQuickItem*> shownSheets(QQuickItem* item)
+{
+    QList<QQuickItem*> shown;
+    if (!item->isVisible())
+        return shown;
+    if (item->inherits("QQuickPopupItem"))
+        return {item};
+    for (QQuickItem* child : item->childItems())
+        shown += shownSheets(child);
+    return shown;
+}
+
+// The first shown item under `item` of that objectName.
+QQuickItem* shownNamed(QQuickItem* item, const QString& name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = shownNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* heard(QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class TestSheetOpening : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QAccessible::setActive(true); }
+
+    void aSheetOpensOnItsFirstControl_data()
+    {
+        QTest::addColumn<QString>("row");      // the main list's row of the page; none: the list itself
+        QTest::addColumn<QString>("control");  // what opens the sheet
+        QTest::addColumn<QString>("title");    // the label in the sheet that draws its title; none: `heading`
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("calendar options") << u"Calendars_Navigator"_qs << u"detailsButton"_qs << u"calendarOptionsTitle"_qs << QString();
+        QTest::newRow("photos options") << u"Photos_Navigator"_qs << u"detailsButton"_qs << u"photosOptionsTitle"_qs << QString();
+        QTest::newRow("location system services")
+            << u"Location Services_Navigator"_qs << u"SystemServicesDetailsButton"_qs << u"SystemServicesHeader"_qs << QString();
+        QTest::newRow("Advanced sheet, drawing no title") << QString() << u"AdvancedButton"_qs << QString() << u"Advanced"_qs;
+    }
+    void aSheetOpensOnItsFirstControl()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, control);
+        QFETCH(QString, title);
+        QFETCH(QString, heading);
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        if (row.isEmpty())
+            f.window()->requestActivate();
+        else
+            QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(f.view.find(control));
+        QVERIFY2(f.tabTo(control, 60), qPrintable(TabWalk::describe(f.focused())));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QList<QQuickItem*> sheets;
+        QTRY_COMPARE((sheets = shownSheets(f.window()->contentItem())).size(), 1);
+        QQuickItem* sheet = sheets.first();
+
+        // Announced as a window, by its title.
+        if (!title.isEmpty()) {
+            QQuickItem* drawn = shownNamed(sheet, title);
+            QVERIFY(drawn);
+            heading = drawn->property("text").toString();
+        }
+        QVERIFY(heard(sheet));
+        QCOMPARE(heard(sheet)->role(), QAccessible::Dialog);
+        QCOMPARE(heard(sheet)->text(QAccessible::Name), heading);
+
+        // The focus on a control of the sheet, its first, drawn as a focus by the keys.
+        QTRY_VERIFY2(f.focused() && sheet->isAncestorOf(f.focused()), qPrintable(TabWalk::describe(f.focused())));
+        QQuickItem* first = f.focused();
+        QVERIFY2(first->activeFocusOnTab(), qPrintable(TabWalk::describe(first)));
+        // (The Advanced sheet's settings are read as it opens: until then, Help is its one control.)
+        if (!title.isEmpty())
+            QCOMPARE(first, sheet->nextItemInFocusChain(true));
+        QVERIFY(first->property("visualFocus").toBool());
+
+        // Tab goes through the content, then the footer's buttons (where it has some), then round:
+        // once round, from the sheet's first stop on, no stop of the content after the footer's.
+        const auto* footer = sheet->property("footer").value<QQuickItem*>();
+        QList<QQuickItem*> round;
+        for (QQuickItem* stop = first; round.isEmpty() || stop != first; stop = f.focused()) {
+            QVERIFY(stop && sheet->isAncestorOf(stop));
+            round << stop;
+            QVERIFY(round.size() < 40);
+            QTest::keyClick(f.window(), Qt::Key_Tab);
+        }
+        const qsizetype start = round.indexOf(sheet->nextItemInFocusChain(true));
+        QVERIFY(start >= 0);
+        std::rotate(round.begin(), round.begin() + start, round.end());
+        QStringList order;
+        bool inFooter = false;
+        for (QQuickItem* stop : std::as_const(round)) {
+            const bool stopInFooter = footer && footer->isAncestorOf(stop);
+            order << TabWalk::describe(stop);
+            QVERIFY2(stopInFooter || !inFooter, qPrintable(order.join(u", "_qs)));
+            inFooter = stopInFooter;
+        }
+    }
+
+    // A page opened by the keys: the focus where its title is heard, and Tab goes into the page.
+    void aPageOpensOnItsTitle()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Calendars_Navigator"_qs));
+        QTRY_VERIFY(f.focused());
+        QAccessibleInterface* focus = heard(f.window())->focusChild();
+        QVERIFY2(focus && focus->object() == f.view.find(u"NavigationTitle"_qs), qPrintable(TabWalk::describe(f.focused())));
+        QCOMPARE(focus->text(QAccessible::Name), u"Calendars"_qs);
+        QCOMPARE(f.title(), u"Calendars"_qs);
+
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QQuickItem* page = f.stack()->property("currentItem").value<QQuickItem*>();
+        QVERIFY2(page->isAncestorOf(f.focused()), qPrintable(TabWalk::describe(f.focused())));
+    }
+};
+
+QTEST_MAIN(TestSheetOpening)
+#include "tst_SheetOpening.moc"
