@@ -95,9 +95,10 @@ PopupNames popupNames(QQuickItem* root)
 void collect(QQuickItem* item, const PopupNames& popups, QJsonArray& into)
 {
     const QString accessible = accessibleName(item);
-    QString name = !item->objectName().isEmpty() ? item->objectName() : accessible;
+    // A popup's frame is named by the popup's identifier before its spoken heading.
+    QString name = !item->objectName().isEmpty() ? item->objectName() : popups.value(item);
     if (name.isEmpty())
-        name = popups.value(item);
+        name = accessible;
 
     if (name.isEmpty()) {
         if (item->isVisible())
