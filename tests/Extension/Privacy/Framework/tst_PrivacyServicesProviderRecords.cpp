@@ -20,8 +20,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <qcoro/qcorotask.h>
 
@@ -320,23 +318,18 @@ private slots:
                                         Platform::kKonsaAuthorizationFull));
         QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
         LogCapture log;
-        // The writer is busy with other lines until well after the query has ended.
+        // The writer is busy with other lines until the provider goes, well after its query ended.
         QSemaphore writerHeld;
-        QSemaphore queried;
         LogWriter::shared().post([&writerHeld] { writerHeld.acquire(); });
-        std::thread releaser([&writerHeld, &queried] {
-            queried.acquire();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            writerHeld.release();
-        });
-        const auto join = qScopeGuard([&releaser, &queried] {
-            queried.release();
-            releaser.join();
-        });
         {
-            RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+            struct GoingProvider : RecordProvider {
+                using RecordProvider::RecordProvider;
+                ~GoingProvider() override { writer->release(); }
+                QSemaphore* writer = nullptr;
+            };
+            GoingProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+            provider.writer = &writerHeld;
             provider.reload();
-            queried.release();
             QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps);
         }
         const QList<LogCapture::Entry> entries = log.entries();
