@@ -29,7 +29,7 @@ QString namesOf(const QList<Platform::AdministrationLibrary::LocalUser>& users)
 {
     QStringList names;
     for (const auto& user : users)
-        names.append(user.record.name);
+        names.append(FDEUser::loggedName(user));
     return QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")));
 }
 

@@ -57,10 +57,13 @@ QString FDEUser::description() const
 {
     const auto yesNo = [](bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); };
     const LocalUser record = user();
-    // The user stands for themselves by their full name (their short name when they have none).
-    const QString user = record.record.fullName.isEmpty() ? record.record.name : record.record.fullName;
     return QStringLiteral("%1; name: %2; secureTokenAuthorizationEnabled: %3; clear text password: %4")
-        .arg(user, record.record.name, yesNo(record.hasSecureToken), yesNo(!m_clearTextPassword.isEmpty()));
+        .arg(loggedName(record), record.record.name, yesNo(record.hasSecureToken), yesNo(!m_clearTextPassword.isEmpty()));
+}
+
+QString FDEUser::loggedName(const LocalUser& user)
+{
+    return user.record.fullName.isEmpty() ? user.record.name : user.record.fullName;
 }
 
 bool ValidateUserCredentials(const QString& uuid, const std::optional<QString>& password)
