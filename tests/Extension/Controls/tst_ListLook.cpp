@@ -1,5 +1,6 @@
-// How the rows of lists are drawn, read from the drawn window: a managed row says so in words
-// without a mark. Pages are opened as the host reveals them.
+// How lists and their rows are drawn, read from the drawn window: an editable list is one card
+// as tall as its rows on every page, closed by its bar; a managed row says so in words without a
+// mark. Pages are opened as the host reveals them.
 
 #include "PaneGallery.h"
 
@@ -8,7 +9,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Gallery;
 
@@ -71,6 +74,111 @@ private slots:
             QVERIFY2(ink >= 20, qPrintable(u"the notice's words are not drawn: "_qs + describe(notice)));
             QVERIFY2(mark == 0, qPrintable(u"%1 pixels of a warning mark in "_qs.arg(mark) + describe(notice)));
             QCOMPARE(words->mapToScene({0, 0}).x(), notice->mapToScene({0, 0}).x());
+        }
+    }
+
+    // Every editable list, on a page of its own or as a section of another page, is one card as
+    // tall as its rows: each row drawn in it with a line between two, and the card ending under
+    // its last row (its bar right under the row, where it has one). A tree's card ends so too.
+    // Read from the drawn window, down the card's edge and across its rows.
+    void listCardsEndUnderTheirLastRow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("grants");  // "SERVICE BUNDLE": apps given full access first
+        QTest::addColumn<QList<int>>("rows");      // the rows each card draws, top to bottom
+        QTest::addColumn<QList<bool>>("bars");     // whether each card ends with its bar
+        QTest::newRow("Accessibility") << u"Privacy_Accessibility"_qs << QStringList() << QList<int>{4} << QList<bool>{true};
+        QTest::newRow("Full Disk Access") << u"Privacy_AllFiles"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
+        // The contact, then the row that leads to the unknown callers.
+        QTest::newRow("Blocked Contacts") << u"Privacy_Blocklist"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
+        QTest::newRow("Developer Tools") << u"Privacy_DevTools"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
+        QStringList recorders;
+        for (const char* app : {"com.chatterly.desktop", "com.codelane.ide", "com.framewise.editor", "com.ledgerly.finance",
+                                "com.scribbla.app"})
+            recorders.append(u"kKonsaServiceScreenCapture "_qs + QString::fromLatin1(app));
+        QTest::newRow("Screen & System Audio Recording") << u"Privacy_ScreenCapture"_qs << recorders << QList<int>{7, 1}
+                                                         << QList<bool>{true, true};
+        QTest::newRow("Automation") << u"Privacy_Automation"_qs << QStringList() << QList<int>{2} << QList<bool>{false};
+    }
+    void listCardsEndUnderTheirLastRow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, grants);
+        QFETCH(QList<int>, rows);
+        QFETCH(QList<bool>, bars);
+        Pane& f = *pane;
+        for (const QString& grant : std::as_const(grants)) {
+            const QStringList parts = grant.split(u' ');
+            QCOMPARE(f.machine.dovractl({u"konsa"_qs, u"set"_qs, parts.at(0), parts.at(1), u"full"_qs}), 0);
+        }
+        QVERIFY(f.reveal(key, true));
+        const qreal margin = f.sideMargin();
+        const qreal width = f.view.window()->width() - 2 * margin;
+        const QColor card = f.colour("cardColor");
+        const QColor line = f.colour("separator");
+        const qreal top = f.stack()->mapToScene({0, 0}).y();
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        QImage image;
+        const auto pixel = [&](qreal x, int y) { return QColor(image.pixel(int(x * ratio), int(y * ratio))); };
+        // The cards down the window, along their edge: [top, bottom] each.
+        const auto cardsDrawn = [&] {
+            QList<std::pair<int, int>> cards;
+            for (int y = int(top); y < int(image.height() / ratio); ++y) {
+                const QColor drawn = pixel(margin + 3, y);
+                if (!near(drawn, card) && !near(drawn, line))
+                    continue;
+                if (!cards.isEmpty() && cards.last().second == y - 1)
+                    cards.last().second = y;
+                else
+                    cards.append({y, y});
+            }
+            return cards;
+        };
+        // Where a card's bar begins (its line runs the card's whole width, where the lines between
+        // rows stand in from its edges), or its end where it has no bar.
+        const auto cardEnd = [&](std::pair<int, int> drawn, bool barred) {
+            int bar = -1;
+            for (int y = drawn.first; barred && y <= drawn.second; ++y)
+                bar = near(pixel(margin + 3, y), line) ? y : bar;
+            return barred ? bar : drawn.second;
+        };
+        // The rows a card draws: one more than the lines across its middle.
+        const auto rowsDrawn = [&](std::pair<int, int> drawn, int end) {
+            const qreal middle = margin + width / 2;
+            int lines = 0;
+            for (int y = drawn.first; y < end; ++y)
+                lines += near(pixel(middle - 40, y), line) && near(pixel(middle, y), line) && near(pixel(middle + 40, y), line);
+            return lines + 1;
+        };
+        // Drawn once the service's records have come.
+        QList<std::pair<int, int>> found;
+        const auto drawnRows = [&] {
+            image = grab(f.view.window());
+            found = cardsDrawn();
+            QList<int> drawn;
+            for (qsizetype i = 0; i < std::min(found.size(), rows.size()); ++i)
+                drawn.append(rowsDrawn(found.at(i), cardEnd(found.at(i), bars.at(i))));
+            return drawn;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(drawnRows(), rows, 10000);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int end = cardEnd(found.at(i), bars.at(i));
+            QVERIFY2(end > found.at(i).first, qPrintable(u"card %1 has no bar"_qs.arg(i)));
+            // The bar is the card's end.
+            QVERIFY2(found.at(i).second - end <= f.metric("accessoryBarHeight"),
+                     qPrintable(u"card %1 goes on %2 px under its bar"_qs.arg(i).arg(found.at(i).second - end)));
+            // Under the last row's drawing (its icon, words and switch), only the row's own room.
+            int under = found.at(i).first;
+            for (int y = end - 1; y > found.at(i).first && under == found.at(i).first; --y) {
+                for (qreal x = margin + 4; x < margin + width - 4; x += 1) {
+                    const QColor p = pixel(x, y);
+                    if (!near(p, card) && !near(p, line)) {
+                        under = y;
+                        break;
+                    }
+                }
+            }
+            QVERIFY2(end - under <= 20, qPrintable(u"card %1: %2 px empty under its last row"_qs.arg(i).arg(end - under)));
         }
     }
 
