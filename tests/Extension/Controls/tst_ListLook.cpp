@@ -1,12 +1,14 @@
-// How lists and their rows are drawn, read from the drawn window: an editable list is one card
-// as tall as its rows on every page, closed by its bar; a managed row says so in words without a
-// mark. Pages are opened as the host reveals them.
+// How lists, their rows and the sheets of a row are drawn, read from the drawn window: an
+// editable list is one card as tall as its rows on every page, closed by its bar; a managed row
+// says so in words without a mark; a report's export button and an options sheet keep the look's
+// section spacing. Pages are opened as the host reveals them, sheets with the row's button.
 
 #include "PaneGallery.h"
 
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -179,6 +181,100 @@ private slots:
                 }
             }
             QVERIFY2(end - under <= 20, qPrintable(u"card %1: %2 px empty under its last row"_qs.arg(i).arg(end - under)));
+        }
+    }
+
+    // A report's "Export Report…" stands a section's spacing under its card, as drawn.
+    void exportStandsASectionUnderItsCard()
+    {
+        Pane& f = *pane;
+        QVERIFY(f.reveal(u"Privacy_OrvaneIntelligenceReport"_qs, true));
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY((button = f.view.find(u"OrvaneIntelligenceReportExport"_qs)) && shownOnScreen(button));
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QPointF at = button->mapToScene({button->width() / 2, 0});
+        const auto pixel = [&](int y) { return QColor(image.pixel(int(at.x() * ratio), int(y * ratio))); };
+        // Up from the button's frame: the page's ground, then the card's face.
+        int y = int(at.y()) + 2;
+        while (y > 0 && !near(pixel(y), f.colour("pageBackground")))
+            --y;
+        const int groundEnds = y;
+        while (y > 0 && near(pixel(y), f.colour("pageBackground")))
+            --y;
+        QVERIFY2(near(pixel(y), f.colour("cardColor")), qPrintable(pixel(y).name()));
+        QCOMPARE(groundEnds - y, int(f.metric("sectionSpacing")));
+    }
+
+    // An app's options sheet is laid out as the look's sections are: its sections a section's
+    // spacing apart and, in each, the heading, the rows and the footnote a section's inner
+    // spacing apart; Done stands at the sheet's margin from its foot, as drawn. Opened as a
+    // person opens it, with the row's options button.
+    void optionsSheetsKeepTheSectionLook_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("gaps");  // "UPPER LOWER METRIC": LOWER stands METRIC under UPPER
+        QTest::newRow("photos") << u"Privacy_Photos"_qs
+                                << QStringList{u"accessHeading accessRows sectionInnerSpacing"_qs,
+                                               u"accessRows resetNote sectionInnerSpacing"_qs,
+                                               u"accessSection pickerSection sectionSpacing"_qs,
+                                               u"pickerHeading pickerRows sectionInnerSpacing"_qs,
+                                               u"pickerRows formatNote sectionInnerSpacing"_qs,
+                                               u"pickerSection doneButton sectionSpacing"_qs};
+        QTest::newRow("calendars") << u"Privacy_Calendars"_qs
+                                   << QStringList{u"calendarHeading calendarRows sectionInnerSpacing"_qs,
+                                                  u"calendarLevels doneButton sectionSpacing"_qs};
+    }
+    void optionsSheetsKeepTheSectionLook()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, gaps);
+        Pane& f = *pane;
+        QVERIFY(f.reveal(key, true));
+        QQuickItem* button = nullptr;
+        for (QQuickItem* candidate : f.view.findAll(u"detailsButton"_qs)) {
+            if (shownOnScreen(candidate) && candidate->isEnabled()) {
+                button = candidate;
+                break;
+            }
+        }
+        QVERIFY2(button, "no options button to press");
+        QmlTestView::click(button);
+        QList<QQuickItem*> popups;
+        QTRY_VERIFY(!(popups = shownPopups(f.view.window())).isEmpty());
+        QQuickItem* sheet = popups.first();
+        QTRY_VERIFY(sheet->opacity() == 1.0 && sheet->scale() == 1.0);
+        const auto close = qScopeGuard([&] {
+            if (QQuickItem* done = f.view.find(u"doneButton"_qs))
+                QmlTestView::click(done);
+        });
+
+        // Under Done's face, the sheet's face down to its frame, the sheet's last line.
+        QQuickItem* done = f.view.find(u"doneButton"_qs);
+        QVERIFY(done && shownOnScreen(done));
+        const QImage image = grab(f.view.window());
+        const qreal ratio = f.view.window()->effectiveDevicePixelRatio();
+        const QPointF foot = done->mapToScene({done->width() / 2, done->height()});
+        const auto pixel = [&](int y) { return QColor(image.pixel(int(foot.x() * ratio), int(y * ratio))); };
+        const QColor face = f.colour("dialogColor");
+        int y = int(foot.y()) - 1;
+        while (!near(pixel(y), face))
+            ++y;
+        const int faceStarts = y;
+        while (near(pixel(y), face))
+            ++y;
+        QCOMPARE(y - faceStarts + 1, int(f.metric("dialogPadding")));
+        const qreal frameBottom = sheet->mapToScene({0, sheet->height()}).y();
+        QVERIFY2(qAbs(y + 1 - frameBottom) < 1.0, qPrintable(u"the face ends at %1, the frame at %2"_qs.arg(y).arg(frameBottom)));
+
+        for (const QString& gap : std::as_const(gaps)) {
+            const QStringList parts = gap.split(u' ');
+            QQuickItem* upper = f.view.find(parts.at(0));
+            QQuickItem* lower = f.view.find(parts.at(1));
+            QVERIFY2(upper && lower && shownOnScreen(upper) && shownOnScreen(lower), qPrintable(gap));
+            const qreal between = lower->mapToScene({0, 0}).y() - upper->mapToScene({0, upper->height()}).y();
+            QVERIFY2(qFuzzyCompare(between, f.metric(parts.at(2).toLatin1().constData())),
+                     qPrintable(u"%1: %2 px"_qs.arg(gap).arg(between)));
         }
     }
 
