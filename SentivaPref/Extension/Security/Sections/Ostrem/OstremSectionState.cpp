@@ -3,6 +3,7 @@
 #include "Ostrem.h"
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
+#include "DiskEncryption/EngineWindowLook.h"
 #include "DiskEncryption/EngineWindows.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Support/CurrentWindow.h"
@@ -10,6 +11,7 @@
 #include "Support/LocalizedFormat.h"
 
 #include "Platform/FeatureFlagService.h"
+#include "Platform/Look/WidgetStyle.h"
 #include "Platform/Platform.h"
 #include "Platform/SharedLog.h"
 #include "Platform/Workspace.h"
@@ -164,6 +166,8 @@ void OstremSectionState::subscribeToTimer()
 void OstremSectionState::cameOnScreen()
 {
     EngineWindows::shared().pageCame();
+    // The engine's windows wear the look of the page that shows its work.
+    EngineWindowLook::use(WidgetStyle::styleSheet(), WidgetStyle::windowMargin());
     QWindow* window = currentWindow(this);
     if (!window) {
         qCCritical(lcSharedLog).noquote() << "Missing window!";
