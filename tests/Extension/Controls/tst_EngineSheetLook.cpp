@@ -73,10 +73,7 @@ private slots:
         // Over the encrypted disk: the users sheet, and the set-password sheet over it.
         for (const QSize size : {QSize(720, 820), QSize(480, 600)}) {
             resize(f, size);
-            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            f.click(u"MultiUsersWarningEnableUsers"_qs);
-            QTRY_VERIFY_WITH_TIMEOUT(shownSheet(u"multiUsersSheet"_qs), kSlow);
-            wearsTheLook(f, shownSheet(u"multiUsersSheet"_qs));
+            wearsTheLook(f, openedAfterThePrompt(f, u"MultiUsersWarningEnableUsers"_qs, u"multiUsersSheet"_qs));
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(PaneFixture::clickInWindow(u"Set Password…"_qs));
@@ -99,10 +96,7 @@ private slots:
         for (const QSize size : {QSize(720, 820), QSize(480, 600)}) {
             resize(f, size);
             QTRY_VERIFY_WITH_TIMEOUT(f.onScreen(u"Ostrem_Toggle_Button"_qs)->isEnabled(), kSlow);
-            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            f.click(u"Ostrem_Toggle_Button"_qs);
-            QTRY_VERIFY_WITH_TIMEOUT(shownSheet(u"recoveryHostSheet"_qs), kSlow);
-            wearsTheLook(f, shownSheet(u"recoveryHostSheet"_qs));
+            wearsTheLook(f, openedAfterThePrompt(f, u"Ostrem_Toggle_Button"_qs, u"recoveryHostSheet"_qs));
             if (QTest::currentTestFailed())
                 return;
             // Its Cancel before any key was made has none to take away, and says so.
@@ -114,6 +108,16 @@ private slots:
 
 private:
     QColor colour(const char* name) const { return theme->property(name).value<QColor>(); }
+
+    // Clicks the page's control, answers the administrator's prompt it brings, and waits for the
+    // sheet it opens (none when none came).
+    static QDialog* openedAfterThePrompt(PaneFixture& f, const QString& control, const QString& sheet)
+    {
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        f.click(control);
+        QDialog* opened = nullptr;
+        return QTest::qWaitFor([&] { return (opened = shownSheet(sheet)) != nullptr; }, kSlow) ? opened : nullptr;
+    }
 
     static void resize(PaneFixture& f, QSize size)
     {
