@@ -86,33 +86,37 @@ private slots:
     void listCardsEndUnderTheirLastRow_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QStringList>("grants");  // "SERVICE BUNDLE": apps given full access first
+        QTest::addColumn<QStringList>("changes");  // dovractl konsa commands made first
         QTest::addColumn<QList<int>>("rows");      // the rows each card draws, top to bottom
         QTest::addColumn<QList<bool>>("bars");     // whether each card ends with its bar
         QTest::newRow("Accessibility") << u"Privacy_Accessibility"_qs << QStringList() << QList<int>{4} << QList<bool>{true};
         QTest::newRow("Full Disk Access") << u"Privacy_AllFiles"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
         // The contact, then the row that leads to the unknown callers.
         QTest::newRow("Blocked Contacts") << u"Privacy_Blocklist"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
-        QTest::newRow("Developer Tools") << u"Privacy_DevTools"_qs << QStringList() << QList<int>{2} << QList<bool>{true};
+        // More developer tools than a short list's room: the page scrolls, not the list.
+        QStringList tools;
+        for (const char* app : {"com.chatterly.desktop", "com.framewise.editor", "com.ledgerly.finance", "com.scribbla.app"})
+            tools.append(u"set kKonsaServiceDeveloperTool "_qs + QString::fromLatin1(app) + u" full"_qs);
+        QTest::newRow("Developer Tools") << u"Privacy_DevTools"_qs << tools << QList<int>{6} << QList<bool>{true};
         QStringList recorders;
         for (const char* app : {"com.chatterly.desktop", "com.codelane.ide", "com.framewise.editor", "com.ledgerly.finance",
                                 "com.scribbla.app"})
-            recorders.append(u"kKonsaServiceScreenCapture "_qs + QString::fromLatin1(app));
+            recorders.append(u"set kKonsaServiceScreenCapture "_qs + QString::fromLatin1(app) + u" full"_qs);
         QTest::newRow("Screen & System Audio Recording") << u"Privacy_ScreenCapture"_qs << recorders << QList<int>{7, 1}
                                                          << QList<bool>{true, true};
-        QTest::newRow("Automation") << u"Privacy_Automation"_qs << QStringList() << QList<int>{2} << QList<bool>{false};
+        // One app left: its card ends under its one row.
+        QTest::newRow("Automation") << u"Privacy_Automation"_qs << QStringList{u"reset kKonsaServiceOrvaneEvents com.codelane.ide"_qs}
+                                    << QList<int>{1} << QList<bool>{false};
     }
     void listCardsEndUnderTheirLastRow()
     {
         QFETCH(QString, key);
-        QFETCH(QStringList, grants);
+        QFETCH(QStringList, changes);
         QFETCH(QList<int>, rows);
         QFETCH(QList<bool>, bars);
         Pane& f = *pane;
-        for (const QString& grant : std::as_const(grants)) {
-            const QStringList parts = grant.split(u' ');
-            QCOMPARE(f.machine.dovractl({u"konsa"_qs, u"set"_qs, parts.at(0), parts.at(1), u"full"_qs}), 0);
-        }
+        for (const QString& change : std::as_const(changes))
+            QCOMPARE(f.machine.dovractl(QStringList{u"konsa"_qs} + change.split(u' ')), 0);
         QVERIFY(f.reveal(key, true));
         const qreal margin = f.sideMargin();
         const qreal width = f.view.window()->width() - 2 * margin;
