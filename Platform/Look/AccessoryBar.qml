@@ -6,9 +6,14 @@ import Dovra.Look
 // leading edge, each with its label as tooltip and accessible name. A list that adds nothing
 // hides "+" (`addVisible`). The buttons' objectNames and labels are given where the bar is used;
 // where a page has more than one list, their spoken names say whose list they change.
+// Under a list that draws its card row by row (a list page's rows), the bar is the card's last
+// piece (`closesCard`): it draws its share of the card's face, its lower corners rounded (all
+// of them, and no separator, when no row stands above it: `rowsAbove`).
 Item {
     id: bar
 
+    property bool closesCard: false
+    property bool rowsAbove: true
     property bool addVisible: true
     property bool removeEnabled: true
     property string addName: ""
@@ -22,7 +27,20 @@ Item {
 
     height: Theme.accessoryBarHeight
 
+    Rectangle {  // the card's face
+        visible: bar.closesCard
+        anchors.fill: parent
+        radius: Theme.cardRadius
+        color: Theme.cardColor
+        Rectangle {  // squares the upper corners where rows stand above
+            visible: bar.rowsAbove
+            width: parent.width
+            height: parent.height / 2
+            color: Theme.cardColor
+        }
+    }
     Rectangle {
+        visible: bar.rowsAbove
         width: parent.width
         height: 1
         color: Theme.separator

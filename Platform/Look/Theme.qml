@@ -5,6 +5,8 @@ import Dovra.Look
 // The pane's one look: the metrics, fonts and colours every page, section, row, switch, sheet and
 // alert is drawn with. Nothing else in the pane names a margin, a radius or a colour of its own.
 QtObject {
+    id: theme
+
     // ---- pages ----
     // The room between the window's edge and the cards, on every page.
     readonly property int pageMargin: 24
@@ -213,7 +215,7 @@ QtObject {
     readonly property color link: "#1d6f62"
     // The frame around a link or a control that has the keyboard's focus.
     readonly property color focusRing: "#1d6f62"
-    // Also the colour of a problem's words in the Widgets sheets (Platform/SheetLook.h).
+    // Also the colour of a problem's words in the Widgets sheets (WidgetStyle, Platform/SheetLook.h).
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
     // An off switch stands out from the card (3:1 and more), and its knob from the track.
@@ -272,6 +274,10 @@ QtObject {
     }
 
     // Markdown texts colour their links from the application's palette, read as they read their
-    // text: it has the pane's link colour before the first text of the pane is read.
-    Component.onCompleted: ApplicationPalette.useLinkColour(link)
+    // text: it has the pane's link colour before the first text of the pane is read. The Widgets
+    // windows take their style sheet from these values.
+    Component.onCompleted: {
+        ApplicationPalette.useLinkColour(link)
+        WidgetStyle.useTheme(theme)
+    }
 }

@@ -30,7 +30,7 @@ QString namesOf(const QList<Platform::AdministrationLibrary::LocalUser>& users)
 {
     QStringList names;
     for (const auto& user : users)
-        names.append(Platform::SafeText::escaped(user.record.name));
+        names.append(FDEUser::loggedName(user));
     return QStringLiteral("(%1)").arg(names.join(QStringLiteral(", ")));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Support/PreferenceValue.h"
 
+#include "EngineWindowLook.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "SheetForms.h"
 #include "ZVFSController.h"
@@ -217,6 +218,9 @@ void FDERecoveryController::addFDESheetView(QWidget* page, bool animate)
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     m_recoveryHostSheet->adjustSize();
+    // Shown, it keeps the width and the place the pane's look gives it.
+    if (m_recoveryHostSheet->isVisible())
+        EngineWindowLook::dress(m_recoveryHostSheet, m_hostWindow);
     // The tab order follows the page shown: focus its first control.
     if (QWidget* first = page->nextInFocusChain(); first && page->isAncestorOf(first))
         first->setFocus(Qt::TabFocusReason);

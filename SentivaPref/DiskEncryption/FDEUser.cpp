@@ -58,13 +58,17 @@ QString FDEUser::description() const
 {
     const auto yesNo = [](bool value) { return value ? QStringLiteral("YES") : QStringLiteral("NO"); };
     const LocalUser record = user();
-    // The user stands for themselves by their full name (their short name when they have none).
-    // Both come from the directory's store, and may hold anything: escaped, a name cannot forge
-    // a line of the log it goes to.
-    const QString user = record.record.fullName.isEmpty() ? record.record.name : record.record.fullName;
     return QStringLiteral("%1; name: %2; secureTokenAuthorizationEnabled: %3; clear text password: %4")
-        .arg(Platform::SafeText::escaped(user), Platform::SafeText::escaped(record.record.name),
-             yesNo(record.hasSecureToken), yesNo(!m_clearTextPassword.isEmpty()));
+        .arg(loggedName(record), Platform::SafeText::escaped(record.record.name), yesNo(record.hasSecureToken),
+             yesNo(!m_clearTextPassword.isEmpty()));
+}
+
+// The user stands for themselves by their full name (their short name when they have none).
+// Both come from the directory's store, and may hold anything: escaped, a name cannot forge a
+// line of the log it goes to.
+QString FDEUser::loggedName(const LocalUser& user)
+{
+    return Platform::SafeText::escaped(user.record.fullName.isEmpty() ? user.record.name : user.record.fullName);
 }
 
 bool ValidateUserCredentials(const QString& uuid, const std::optional<QString>& password)

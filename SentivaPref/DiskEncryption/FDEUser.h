@@ -53,8 +53,12 @@ struct FDEUser {
     void setClearTextPassword(const QString& password);
     void clearClearTextPassword() { setClearTextPassword(QString()); }
 
-    // "<full name>; name: <short name>; secureTokenAuthorizationEnabled: YES|NO; clear text password: YES|NO".
+    // "<user>; name: <short name>; secureTokenAuthorizationEnabled: YES|NO; clear text password: YES|NO",
+    // the user as loggedName() names them.
     QString description() const;
+    // How the engine's log lines name a user, wherever they stand in a line: by full name, by
+    // short name when they have none, escaped.
+    static QString loggedName(const LocalUser& user);
     // Users of this table are never part of a set-up recipe.
     bool addToRecipe() const { return false; }
 

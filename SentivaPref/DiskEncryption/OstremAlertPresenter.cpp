@@ -1,5 +1,6 @@
 #include "OstremAlertPresenter.h"
 
+#include "EngineWindowLook.h"
 #include "EngineWindows.h"
 #include "OstremTexts.h"
 
@@ -116,6 +117,7 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
         box->setDefaultButton(defaultButton);
     if (cancel != dismissed)
         box->setEscapeButton(buttons.at(cancel));
+    EngineWindowLook::style(box);
     box->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
     if (window) {
         box->winId();

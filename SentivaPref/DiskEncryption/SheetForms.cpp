@@ -1,5 +1,6 @@
 #include "SheetForms.h"
 
+#include "EngineWindowLook.h"
 #include "EngineWindows.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "FDEUserRow.h"
@@ -84,6 +85,8 @@ QWidget* load(const QString& name, QWidget* parent)
     QWidget* form = loader.load(&file, parent);
     if (!form)
         qCWarning(lcSystem).noquote() << QStringLiteral("### Could not load %1 (%2)").arg(name, loader.errorString());
+    else
+        EngineWindowLook::formLoaded(form);
     return form;
 }
 
@@ -114,6 +117,8 @@ void begin(QDialog* sheet, QWindow* window)
     sheet->setAttribute(Qt::WA_QuitOnClose, false);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAccessibleName(heading(sheet));
+    // Dressed before its window is made: the platform's window is made at its size.
+    EngineWindowLook::dress(sheet, window);
     if (window) {
         sheet->winId();
         if (sheet->windowHandle())

@@ -4,6 +4,7 @@
 
 #include "EngineWindows.h"
 #include "FDEMultiUserTableDatasource.h"
+#include "FDEUser.h"
 #include "LocalAuthBridge.h"
 #include "SentivaPrefDebugLog.h"
 #include "Support/CompletionAnswer.h"
@@ -97,7 +98,7 @@ QCoro::Task<> ZVFSController::validateUnlockUser(QString name, QString password,
         co_return;
     }
     const UnlockUser user = *fetched.match;
-    SENTIVA_DEBUG_LOG(QStringLiteral("_validateUnlockUser unlockUser: %1").arg(Platform::SafeText::escaped(user.record.name)));
+    SENTIVA_DEBUG_LOG(QStringLiteral("_validateUnlockUser unlockUser: %1").arg(FDEUser::loggedName(user)));
     if (user.hasSecureToken) {
         Platform::wipe(password);
         reply(user);

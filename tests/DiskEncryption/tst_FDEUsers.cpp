@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 
@@ -168,14 +169,15 @@ private slots:
         QVERIFY(log.contains(u"User not added to secureTokenUsersArray with initial count: 1 and isAdmin: 0"_qs));
         QVERIFY(table.usersToEnableForFDE().isEmpty());
 
-        // The fetch's line names each user, and the token users it collected or nil.
+        // The fetch's line names each user, and the token users it collected or nil, each by the
+        // one name (the full name) wherever they stand in the line.
         const auto fetchLine = [&] {
             const QStringList lines = log.messages().filter(u"-- fetchUsers: "_qs);
             return lines.isEmpty() ? QString() : lines.last();
         };
         QString line = fetchLine();
         QVERIFY2(line.contains(u"Bob Ray; name: bob; secureTokenAuthorizationEnabled: NO; clear text password: NO"_qs)
-                     && line.endsWith(u" ioSecureTokenUsersArray: (ada)"_qs) && !line.contains(u"0x"_qs),
+                     && line.endsWith(u" ioSecureTokenUsersArray: (Ada Lee)"_qs) && !line.contains(u"0x"_qs),
                  qPrintable(line));
         log.clear();
         QCoro::waitFor(table.fetchUsersReturningUserWithName(std::nullopt, false, false));
@@ -338,7 +340,11 @@ private slots:
         m.token(u"ada"_qs, false);
         m.add(u"kai"_qs, u"Kai Moe"_qs, "kai pw", true);
         Engine first(u"kai"_qs, u"kai pw"_qs);
+        LogCapture log;
         QCOMPARE(first.validate().value().value().record.name, u"kai"_qs);
+        // Asked for by short name, the user is named in the log as every line names users.
+        QVERIFY2(!log.messages().filter(QRegularExpression(u"-- _validateUnlockUser unlockUser: Kai Moe$"_qs)).isEmpty(),
+                 qPrintable(log.messages().join(u'\n')));
         QVERIFY(m.holdsToken(u"kai"_qs));
         QCOMPARE(m.prompts().promptsBegun(), 0);
         QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());

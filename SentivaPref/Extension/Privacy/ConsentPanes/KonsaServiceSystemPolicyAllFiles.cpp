@@ -4,19 +4,21 @@
 #include "PaneEngine.h"
 #include "Platform/Platform.h"
 #include "Platform/RevocableBookmarkService.h"
-#include "Platform/SafeText.h"
 #include "Privacy/Framework/Hierarchy/KonsaServiceEntry.h"
 #include "Privacy/Framework/Hierarchy/RowDescription.h"
 #include "Privacy/Framework/KonsaServiceIDs.h"
 #include "Privacy/Framework/Rows/ApplicationItem.h"
 #include "Support/FSUtil.h"
 #include "Support/GuiThread.h"
+#include "Support/LogFormat.h"
 #include "Support/Logging.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 
 using namespace FilesAndFoldersTree;
 
@@ -32,13 +34,15 @@ namespace {
 //% "“%1” can keep using these files and folders until it quits"
 [[maybe_unused]] const char* const kQuitRevokeKey = QT_TRID_NOOP("FILE_ACCESS_COMBINED_QUIT_REVOKE_TITLE");
 
+// The domains by identifier, in the identifiers' order.
 QString describe(const Platform::FileProviderService::Domains& domains)
 {
-    QStringList parts;
+    QList<std::pair<QString, QString>> entries;
+    entries.reserve(domains.size());
     for (auto it = domains.cbegin(); it != domains.cend(); ++it)
-        parts.append(Platform::SafeText::quoted(it.key()) + QStringLiteral(": ") + Platform::SafeText::quoted(it->displayName));
-    parts.sort();
-    return u'[' + parts.join(QStringLiteral(", ")) + u']';
+        entries.append({it.key(), LogFormat::quoted(it->displayName)});
+    std::sort(entries.begin(), entries.end());
+    return LogFormat::map(entries);
 }
 
 RowDescription* makeChild(const Entry& entry)

@@ -3,10 +3,8 @@
 
 #include "KonsaService.h"
 
+#include "Support/LogFormat.h"
 #include "Support/Logging.h"
-#include "Platform/SafeText.h"
-
-#include <QDebug>
 
 namespace {
 
@@ -74,11 +72,10 @@ bool boolValue(const QVariantMap& entry, const QString& key, bool fallback)
     }
 }
 
+// The bundle's file may hold anything: its texts are escaped.
 QString describe(const QVariantMap& entry)
 {
-    QString text;
-    QDebug(&text).nospace().noquote() << entry;
-    return Platform::SafeText::escaped(text);  // the bundle's file may hold anything
+    return LogFormat::map(entry);
 }
 
 } // namespace

@@ -18,11 +18,14 @@ Item {
                                           : (appCount === 0 && !konsa.supportsAddDeleteAction) ? "empty"
                                           : konsa.supportsAddDeleteAction ? "editable" : "readOnly"
     readonly property color secondaryText: Theme.textSecondary
+    // Held by another page as one of its sections (a section's layout always is): the editable
+    // list is as tall as its rows and the holder scrolls.
+    property bool embedded: konsa.usesSectionLayout
 
     implicitWidth: Theme.viewImplicitWidth
-    // An editable list is as tall as its content where another page embeds it; a page of its own
-    // fills the window whatever this says.
-    implicitHeight: layoutState === "editable" ? content.implicitHeight : Theme.viewImplicitHeight
+    // An embedded list is as tall as its content; a page of its own fills the window whatever
+    // this says.
+    implicitHeight: layoutState === "editable" && embedded ? content.implicitHeight : Theme.viewImplicitHeight
 
     Component.onCompleted: konsa.loadAppListIfNotLoaded()
 
@@ -33,7 +36,7 @@ Item {
 
     Rectangle {  // the settings window's page background; an embedded section draws none
         anchors.fill: parent
-        visible: !(root.konsa.usesSectionLayout && root.layoutState === "editable")
+        visible: !(root.embedded && root.layoutState === "editable")
         color: Theme.pageBackground
     }
 
@@ -136,142 +139,134 @@ Item {
 
     Component {
         id: editable
-        FormPage {
-            id: page
+        // One card of rows as tall as the rows, closed by the bar that adds and removes them; on
+        // a page of its own the page scrolls as a whole, its rows made as they come into sight.
+        PageList {
+            id: list
+            objectName: "appList"
 
             readonly property bool section: root.konsa.usesSectionLayout
 
-            // A section stands in the column of the page that holds it; a page of its own fills
-            // the window, its list taking the room the texts leave.
-            embedded: section
-            fillsHeight: !section
-            spacing: Theme.sectionInnerSpacing
+            embedded: root.embedded
+            model: root.konsa.appListModel
 
-            Item {  // a section keeps the room of one spacing above its header
-                visible: page.section
-            }
-            WarningView {
-                Layout.fillWidth: true
-            }
-            Label {
-                objectName: "sectionHeader"
-                visible: page.section
-                Layout.fillWidth: true
-                text: qsTrId(root.konsa.nameLocKey + "_HEADER")
-                textFormat: Text.PlainText
-                font.bold: true
-                font.pixelSize: Theme.headerFontSize
-                color: Theme.textPrimary
-                leftPadding: Theme.headerInset
-                wrapMode: Text.Wrap
-            }
-            PageSummary {
-                objectName: page.section ? "sectionSummary" : "summary"
-                Layout.fillWidth: true
-                text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
+            // Tab goes through the rows as drawn; Up, Down and Space select.
+            ListRowKeys {
+                id: rowKeys
+                view: list
+                selectable: (index) => !root.konsa.appListModel.rowAt(index).isManaged
+                select: (index, modifiers) => root.konsa.selectRow(index, modifiers)
             }
 
-            Card {
-                id: card
-                objectName: "editableList"
-                Layout.fillWidth: true
-                // As tall as its rows and the bar (up to 240 in a section); on a page of its own it
-                // fills the page.
-                readonly property real rowsHeight: Math.max(list.contentHeight, Theme.emptyListHeight) + bar.height + 2 * Theme.hairline
-                Layout.fillHeight: !page.section
-                Layout.preferredHeight: page.section ? Math.min(Theme.embeddedListMaximumHeight, rowsHeight) : rowsHeight
-                Layout.minimumHeight: page.section ? Layout.preferredHeight : Math.min(Theme.listMinimumHeight, rowsHeight)
-                clip: true
+            header: ColumnLayout {
+                width: list.rowWidth
+                spacing: Theme.sectionInnerSpacing
 
-                ListView {
-                    id: list
-                    objectName: "appList"
-                    anchors.fill: parent
-                    anchors.bottomMargin: bar.height
-                    clip: true
-                    model: root.konsa.appListModel
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {}
-                    // Tab goes through the rows as drawn and brings the focused one into sight.
-                    FocusInView {
-                        flickable: list
-                    }
+                Item {  // a section keeps the room of one spacing above its header
+                    visible: list.section
+                }
+                WarningView {
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "sectionHeader"
+                    visible: list.section
+                    Layout.fillWidth: true
+                    text: qsTrId(root.konsa.nameLocKey + "_HEADER")
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    font.pixelSize: Theme.headerFontSize
+                    color: Theme.textPrimary
+                    leftPadding: Theme.headerInset
+                    wrapMode: Text.Wrap
+                }
+                PageSummary {
+                    objectName: list.section ? "sectionSummary" : "summary"
+                    Layout.fillWidth: true
+                    text: qsTrId(root.konsa.nameLocKey + "_SUMMARY")
+                }
+                Item {  // and one above the card
+                }
+            }
 
-                    ListRowKeys {
-                        id: rowKeys
-                        view: list
-                        selectable: (index) => !root.konsa.appListModel.rowAt(index).isManaged
-                        select: (index, modifiers) => root.konsa.selectRow(index, modifiers)
-                    }
-
-                    delegate: CardRow {
-                        id: rowBox
-                        required property int index
-                        required property QtObject item
-                        required property bool selected
-                        readonly property bool selectable: !item.isManaged
-                        objectName: item.name + "_Row"
-                        width: list.width
-                        first: index === 0
-                        color: selected ? Theme.rowSelected : Theme.cardColor
-                        activeFocusOnTab: selectable
-                        Accessible.role: Accessible.ListItem
-                        Accessible.name: item.name
-                        Accessible.selectable: selectable
-                        Accessible.selected: selected
-                        // The app row's own keys first (its context menu).
-                        Keys.forwardTo: [rowView]
-                        Keys.onPressed: (event) => {
-                            if (rowBox.activeFocus)
-                                rowKeys.handle(rowBox.index, event)
-                            else
-                                event.accepted = false
-                        }
-
-                        // Behind the row's controls: a click on the row itself selects it.
-                        MouseArea {
-                            width: parent.width
-                            height: rowView.implicitHeight
-                            enabled: rowBox.selectable
-                            onClicked: (mouse) => root.konsa.selectRow(rowBox.index, mouse.modifiers)
-                        }
-                        ApplicationItemView {
-                            id: rowView
-                            item: rowBox.item
-                            width: parent.width
-                        }
-                        FocusRing {
-                            inset: true
-                            shown: rowBox.activeFocus
-                        }
-                    }
+            delegate: CardRow {
+                id: rowBox
+                required property int index
+                required property QtObject item
+                required property bool selected
+                readonly property bool selectable: !item.isManaged
+                objectName: item.name + "_Row"
+                width: list.rowWidth
+                first: index === 0
+                color: selected ? Theme.rowSelected : Theme.cardColor
+                activeFocusOnTab: selectable
+                Accessible.role: Accessible.ListItem
+                Accessible.name: item.name
+                Accessible.selectable: selectable
+                Accessible.selected: selected
+                // The app row's own keys first (its context menu).
+                Keys.forwardTo: [rowView]
+                Keys.onPressed: (event) => {
+                    if (rowBox.activeFocus)
+                        rowKeys.handle(rowBox.index, event)
+                    else
+                        event.accepted = false
                 }
 
-                BusyIndicator {
-                    objectName: "loadingIndicator"
-                    visible: root.appCount === 0 && !root.konsa.didLoad
-                    running: visible
-                    width: Theme.busyIndicatorSize
-                    height: Theme.busyIndicatorSize
-                    anchors.centerIn: list
+                // Behind the row's controls: a click on the row itself selects it.
+                MouseArea {
+                    width: parent.width
+                    height: rowView.implicitHeight
+                    enabled: rowBox.selectable
+                    onClicked: (mouse) => root.konsa.selectRow(rowBox.index, mouse.modifiers)
                 }
-                SecondaryText {
-                    objectName: "noItems"
-                    visible: root.appCount === 0 && root.konsa.didLoad
-                    anchors.centerIn: list
-                    width: list.width - 2 * Theme.listTextInset
-                    horizontalAlignment: Text.AlignHCenter
-                    //: No app listed
-                    //% "No Items"
-                    text: qsTrId("No Items")
+                ApplicationItemView {
+                    id: rowView
+                    item: rowBox.item
+                    width: parent.width
                 }
+                FocusRing {
+                    inset: true
+                    shown: rowBox.activeFocus
+                }
+            }
 
-                // The accessory bar.
+            footer: ColumnLayout {
+                // The card's part under the rows: its one row while it has none, and the bar.
+                readonly property real cardHeight: bar.y + bar.height
+
+                width: list.rowWidth
+                spacing: 0
+
+                CardRow {  // the card's one row while the list has none
+                    visible: list.count === 0
+                    first: true
+                    implicitHeight: Theme.emptyListHeight
+                    Layout.fillWidth: true
+
+                    BusyIndicator {
+                        objectName: "loadingIndicator"
+                        visible: !root.konsa.didLoad
+                        running: visible
+                        width: Theme.busyIndicatorSize
+                        height: Theme.busyIndicatorSize
+                        anchors.centerIn: parent
+                    }
+                    SecondaryText {
+                        objectName: "noItems"
+                        visible: root.konsa.didLoad
+                        anchors.centerIn: parent
+                        width: parent.width - 2 * Theme.listTextInset
+                        horizontalAlignment: Text.AlignHCenter
+                        //: No app listed
+                        //% "No Items"
+                        text: qsTrId("No Items")
+                    }
+                }
                 AccessoryBar {
                     id: bar
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
+                    closesCard: true
+                    Layout.fillWidth: true
                     addName: "addButton"
                     //% "Add"
                     addLabel: qsTrId("ADD")
@@ -285,48 +280,54 @@ Item {
                     onAddClicked: root.konsa.add()
                     onRemoveClicked: root.konsa.remove()
                 }
-
-                DragBorder {
-                    objectName: "dragBorder"
-                    anchors.fill: parent
-                    visible: root.konsa.showDragOutline
-                    color: Theme.accent
-                    lineWidth: Theme.dropOutlineWidth
-                    outlineOpacity: 0.5
+                TrailingView {
+                    Layout.fillWidth: true
+                    Layout.topMargin: Theme.sectionInnerSpacing
                 }
-
-                // Applications dragged onto the list are added.
-                DropArea {
-                    anchors.fill: parent
-                    keys: ["text/uri-list"]
-                    onEntered: (drag) => {
-                        const files = drag.urls.filter(url => url.toString().startsWith("file:"))
-                        if (files.length === 0) {
-                            drag.accepted = false
-                            return
-                        }
-                        root.konsa.showDragOutline = true
-                        drag.accept(Qt.CopyAction)
-                    }
-                    onExited: root.konsa.showDragOutline = false
-                    onDropped: (drop) => {
-                        root.konsa.showDragOutline = false
-                        root.konsa.dropUrls(drop.urls)
-                        drop.accept(Qt.CopyAction)
-                    }
+                Item {  // a section keeps the room of one spacing below its list
+                    visible: list.section
+                    implicitHeight: Theme.sectionInnerSpacing
                 }
             }
 
-            TrailingView {
-                Layout.fillWidth: true
-            }
-            Item {  // and below its list
-                visible: page.section
+            // Over the card, from its first row to the bar, while a file is dragged over the page.
+            DragBorder {
+                objectName: "dragBorder"
+                parent: list.contentItem  // where the rows are: it scrolls with them
+                z: 1
+                width: list.rowWidth
+                height: list.footerItem ? list.footerItem.y + list.footerItem.cardHeight : 0
+                visible: root.konsa.showDragOutline
+                color: Theme.accent
+                lineWidth: Theme.dropOutlineWidth
+                outlineOpacity: 0.5
             }
 
             OpenPanel {
                 presenter: root.konsa.openPanel
             }
+        }
+    }
+
+    // Applications dragged onto an editable page are added.
+    DropArea {
+        anchors.fill: content
+        enabled: root.layoutState === "editable"
+        keys: ["text/uri-list"]
+        onEntered: (drag) => {
+            const files = drag.urls.filter(url => url.toString().startsWith("file:"))
+            if (files.length === 0) {
+                drag.accepted = false
+                return
+            }
+            root.konsa.showDragOutline = true
+            drag.accept(Qt.CopyAction)
+        }
+        onExited: root.konsa.showDragOutline = false
+        onDropped: (drop) => {
+            root.konsa.showDragOutline = false
+            root.konsa.dropUrls(drop.urls)
+            drop.accept(Qt.CopyAction)
         }
     }
 }

@@ -108,12 +108,14 @@ QStringList PrivacyServicesProvider::queriedServiceIDs() const
 namespace {
 constexpr qsizetype kBatchSize = 512;
 
-// A line of the record handler's log, kept as its fields until the log's writer writes it.
+// A line of the query's log, kept as its fields until the log's writer writes it.
 struct RecordLine {
+    enum class Kind { newEntry, failed, noPath };
+    Kind kind = Kind::newEntry;
     QString service;     // a new entry: the service the record is filed under
     QString identifier;  // its subject; for a failed read, the error
     KonsaAccess access = KonsaAccess::none;
-    bool failed = false;
+    KonsaRecord record;  // a record no installed app has: the record as read
 };
 
 // Hands the lines over to the log's writer, which writes them in order after those handed over
@@ -127,13 +129,21 @@ void writeRecordLines(LogWriter::Source& log, QList<RecordLine>& lines)
         QString text;
         for (const RecordLine& line : lines) {
             text.clear();
-            if (line.failed) {
+            switch (line.kind) {
+            case RecordLine::Kind::failed:
                 text += u"Failed konsa failed with error " % Platform::SafeText::escaped(line.identifier) % u'.';
-            } else {
+                qCCritical(lcSharedLog, "%ls", qUtf16Printable(text));
+                break;
+            case RecordLine::Kind::newEntry:
                 text += u"new entry: " % line.service % u' ' % Platform::SafeText::escaped(line.identifier) % u' '
                         % caseName(line.access);
+                qCCritical(lcSharedLog, "%ls", qUtf16Printable(text));
+                break;
+            case RecordLine::Kind::noPath:
+                text += u"No path found for record " % Platform::SafeText::escaped(line.record.description());
+                qCWarning(lcSharedLog, "%ls", qUtf16Printable(text));
+                break;
             }
-            qCCritical(lcSharedLog, "%ls", qUtf16Printable(text));
         }
     });
 }
@@ -209,7 +219,6 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
         QSet<QString> bundles;
         bundles.reserve(kBatchSize);
         const auto flush = [&] {
-            writeRecordLines(*log, lines);
             if (!bundles.isEmpty()) {
                 const QHash<QString, QString> installed = workspace->applicationPaths(bundles);
                 bundles.clear();
@@ -220,8 +229,11 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                     const auto path = installed.constFind(pending.record.identifier);
                     if (path != installed.cend() && !path->isEmpty())
                         pending.path = *path;
+                    else  // said after the batch's "new entry" lines, its own among them
+                        lines.append(RecordLine{RecordLine::Kind::noPath, {}, {}, KonsaAccess::none, pending.record});
                 }
             }
+            writeRecordLines(*log, lines);
             planning.run([filing, stop, current, resetLists, self, records = std::exchange(batch, {})]() mutable {
                 if (stop->load(std::memory_order_relaxed))
                     return;
@@ -246,7 +258,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             if (stop->load(std::memory_order_relaxed))
                 return;
             if (error || !record) {
-                lines.append(RecordLine{QString(), error.value_or(QStringLiteral("nil")), KonsaAccess::none, true});
+                lines.append(RecordLine{RecordLine::Kind::failed, QString(), error.value_or(QStringLiteral("nil")), KonsaAccess::none, {}});
                 return;
             }
             if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
@@ -254,7 +266,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
             KonsaRecord entry(name, record);
-            lines.append(RecordLine{name, entry.identifier, entry.access, false});
+            lines.append(RecordLine{RecordLine::Kind::newEntry, name, entry.identifier, entry.access, {}});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
                 // The consent service hands over where the app it attributes the record to is
@@ -302,8 +314,11 @@ void PrivacyServicesProvider::add(const KonsaRecord& record, const QString& kons
     auto& workspace = Platform::workspace();
     if (record.identifierType == KonsaIdentifierType::bundleID) {
         const QString path = workspace.applicationPath(record.identifier);
-        if (!path.isEmpty())
-            pending.path = path;
+        if (path.isEmpty()) {
+            qCWarning(lcSharedLog).noquote() << "No path found for record " + Platform::SafeText::escaped(record.description());
+            return;
+        }
+        pending.path = path;
     } else if (record.identifierType == KonsaIdentifierType::path) {
         pending.path = pathSubjectPath(workspace, record.identifier);
     }
@@ -316,10 +331,8 @@ void PrivacyServicesProvider::file(PendingRecord pending)
     KonsaRecord& record = pending.record;
     switch (record.identifierType) {
     case KonsaIdentifierType::bundleID:
-        if (!pending.path) {
-            qCWarning(lcSharedLog).noquote() << "No path found for record " + Platform::SafeText::escaped(record.description());
-            return;
-        }
+        if (!pending.path)
+            return;  // not filed: the query's log has said so after the record's own line
         fileAt(std::move(record), pending.konsaID, *pending.path, pending.mergeAt, pending.appendAt);
         return;
     case KonsaIdentifierType::path: {

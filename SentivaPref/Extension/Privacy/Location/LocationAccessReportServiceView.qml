@@ -37,7 +37,6 @@ Item {
 
     FormPage {
         anchors.fill: parent
-        spacing: Theme.sectionInnerSpacing
 
         FormSection {  // the section's card
             padded: true
@@ -87,7 +86,7 @@ Item {
             }
         }
 
-        RowLayout {  // the section's footer
+        RowLayout {  // the section's footer, a section's spacing under its card
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             JSONDataExportButtonView {

@@ -34,7 +34,6 @@ Item {
 
     FormPage {
         anchors.fill: parent
-        spacing: Theme.sectionInnerSpacing
 
         FormSection {  // the section's card
             padded: true
@@ -94,7 +93,7 @@ Item {
             }
         }
 
-        RowLayout {  // the section's footer
+        RowLayout {  // the section's footer, a section's spacing under its card
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             JSONDataExportButtonView {

@@ -3,6 +3,7 @@
 #include "PrivacyAnalyticsService.h"
 
 #include "Support/AccountsUtilities.h"
+#include "Support/LogFormat.h"
 #include "Support/Logging.h"
 #include "Platform/Platform.h"
 
@@ -24,15 +25,7 @@ QString describe(const std::optional<bool>& flag)
 
 QString describe(const std::optional<QVariantMap>& values)
 {
-    if (!values)
-        return QStringLiteral("nil");
-    QStringList entries;
-    for (auto it = values->cbegin(); it != values->cend(); ++it) {
-        const QString value = it.value().typeId() == QMetaType::QString ? QLatin1Char('"') + it.value().toString() + QLatin1Char('"')
-                                                                        : it.value().toString();
-        entries.append(QLatin1Char('"') + it.key() + QStringLiteral("\": ") + value);
-    }
-    return QStringLiteral("{%1}").arg(entries.join(QStringLiteral(", ")));
+    return values ? LogFormat::map(*values) : QStringLiteral("nil");
 }
 
 // The integer a text starts with, as the account server's values are read: leading white

@@ -29,76 +29,91 @@ FocusScope {
         exclusive: false
     }
 
+    // Laid out as the look's sections are: the sections a section's spacing apart and, in each,
+    // its heading, its rows and its footnote a section's inner spacing apart. Done stands at the
+    // sheet's margin, as the buttons of a sheet's footer do.
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: Theme.itemSpacing
+        spacing: Theme.sectionSpacing
 
         // ---- access ----
         ColumnLayout {
             objectName: "accessSection"
             visible: root.item.enabled
-            spacing: Theme.controlSpacing
+            spacing: Theme.sectionInnerSpacing
             Layout.fillWidth: true
 
+            // The levels: the heading, the two levels, the note on resetting.
             ColumnLayout {
                 objectName: "accessLevels"
                 visible: root.item.showImvaraOptions
-                spacing: Theme.smallSpacing
+                spacing: Theme.sectionInnerSpacing
                 Layout.fillWidth: true
 
-                Label {
-                    id: optionsTitle
-                    objectName: "photosOptionsTitle"
-                    text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
-                    textFormat: Text.PlainText
-                    font.bold: true
-                    font.pixelSize: Theme.dialogTitleFontSize
-                    color: Theme.textPrimary
-                    wrapMode: Text.Wrap
+                ColumnLayout {
+                    objectName: "accessHeading"
+                    spacing: Theme.textSpacing
                     Layout.fillWidth: true
-                }
-                Label {
-                    text: qsTrId("PHOTOS_OPTIONS_VIEW_DESC")
-                    textFormat: Text.PlainText
-                    color: Theme.textSecondary
-                    wrapMode: Text.Wrap
-                    bottomPadding: Theme.smallSpacing
-                    Layout.fillWidth: true
-                }
-                FormRadioButton {
-                    objectName: "photosLevel_0"
-                    //% "Full Photo Library access"
-                    text: qsTrId("Full Photo Library access")
-                    autoExclusive: false  // the row's level decides which is chosen
-                    ButtonGroup.group: levels
-                    checked: root.item.accessLevel === 0
-                    onToggled: {
-                        root.item.accessLevel = 0
-                        checked = Qt.binding(() => root.item.accessLevel === 0)
+                    Label {
+                        id: optionsTitle
+                        objectName: "photosOptionsTitle"
+                        text: qsTrId("%1 PHOTOS_OPTIONS_VIEW").arg(root.item.name)
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        font.pixelSize: Theme.dialogTitleFontSize
+                        color: Theme.textPrimary
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        text: qsTrId("PHOTOS_OPTIONS_VIEW_DESC")
+                        textFormat: Text.PlainText
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                        bottomPadding: Theme.smallSpacing
+                        Layout.fillWidth: true
                     }
                 }
-                RowLayout {
-                    spacing: Theme.itemSpacing
+                ColumnLayout {
+                    objectName: "accessRows"
+                    spacing: Theme.smallSpacing
+                    Layout.fillWidth: true
                     FormRadioButton {
-                        objectName: "photosLevel_1"
-                        //% "Limited Access"
-                        text: qsTrId("Limited Access")
+                        objectName: "photosLevel_0"
+                        //% "Full Photo Library access"
+                        text: qsTrId("Full Photo Library access")
                         autoExclusive: false  // the row's level decides which is chosen
                         ButtonGroup.group: levels
-                        checked: root.item.accessLevel === 1
+                        checked: root.item.accessLevel === 0
                         onToggled: {
-                            root.item.accessLevel = 1
-                            checked = Qt.binding(() => root.item.accessLevel === 1)
+                            root.item.accessLevel = 0
+                            checked = Qt.binding(() => root.item.accessLevel === 0)
                         }
                     }
-                    TextButton {
-                        objectName: "resetButton"
-                        text: qsTrId("RESET")
-                        onClicked: root.item.reset()
+                    RowLayout {
+                        spacing: Theme.itemSpacing
+                        FormRadioButton {
+                            objectName: "photosLevel_1"
+                            //% "Limited Access"
+                            text: qsTrId("Limited Access")
+                            autoExclusive: false  // the row's level decides which is chosen
+                            ButtonGroup.group: levels
+                            checked: root.item.accessLevel === 1
+                            onToggled: {
+                                root.item.accessLevel = 1
+                                checked = Qt.binding(() => root.item.accessLevel === 1)
+                            }
+                        }
+                        TextButton {
+                            objectName: "resetButton"
+                            text: qsTrId("RESET")
+                            onClicked: root.item.reset()
+                        }
                     }
                 }
                 Label {
+                    objectName: "resetNote"
                     text: qsTrId("RESET_NOTE")
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.captionFontSize
@@ -133,82 +148,94 @@ FocusScope {
         ColumnLayout {
             objectName: "pickerSection"
             visible: root.item.hasPicker && !root.fullAccess
-            spacing: Theme.controlSpacing
+            spacing: Theme.sectionInnerSpacing
             Layout.fillWidth: true
 
-            Label {
-                //% "Private Access"
-                text: qsTrId("Private Access")
-                textFormat: Text.PlainText
-                font.bold: true
-            }
-            Label {
-                //% "This app can show your photo library, but can only access the items you select."
-                text: qsTrId("This app can show your photo library, but can only access the items you select.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+            ColumnLayout {
+                objectName: "pickerHeading"
+                spacing: Theme.textSpacing
                 Layout.fillWidth: true
+                Label {
+                    //% "Private Access"
+                    text: qsTrId("Private Access")
+                    textFormat: Text.PlainText
+                    font.bold: true
+                }
+                Label {
+                    //% "This app can show your photo library, but can only access the items you select."
+                    text: qsTrId("This app can show your photo library, but can only access the items you select.")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
 
+            // The picker's options: two switches and the format, then the note on formats.
             ColumnLayout {
                 objectName: "pickerOptions"
                 visible: root.item.showPickerOptions
-                spacing: Theme.smallSpacing
+                spacing: Theme.sectionInnerSpacing
                 Layout.fillWidth: true
 
-                FormSwitch {
-                    objectName: "includeLocation"
+                ColumnLayout {
+                    objectName: "pickerRows"
+                    spacing: Theme.smallSpacing
                     Layout.fillWidth: true
-                    //% "Include Location"
-                    text: qsTrId("Include Location")
-                    checked: root.item.pickerIncludesLocation
-                    onToggled: root.item.pickerIncludesLocation = checked
-                }
-                FormSwitch {
-                    objectName: "includeCaptions"
-                    Layout.fillWidth: true
-                    //% "Include Captions"
-                    text: qsTrId("Include Captions")
-                    checked: root.item.pickerIncludesCaptions
-                    onToggled: root.item.pickerIncludesCaptions = checked
-                }
-                RowLayout {
-                    spacing: Theme.itemSpacing
-                    Label {
-                        id: formatLabel
-                        //% "Format"
-                        text: qsTrId("Format")
-                        textFormat: Text.PlainText
+                    FormSwitch {
+                        objectName: "includeLocation"
+                        Layout.fillWidth: true
+                        //% "Include Location"
+                        text: qsTrId("Include Location")
+                        checked: root.item.pickerIncludesLocation
+                        onToggled: root.item.pickerIncludesLocation = checked
                     }
-                    FormComboBox {
-                        id: format
-                        objectName: "exportFormat"
-                        Accessible.name: formatLabel.text
-                        // In the order of the format's raw values.
-                        model: [
-                            //% "Automatic"
-                            QT_TRID_NOOP("Automatic"),
-                            //% "Current"
-                            QT_TRID_NOOP("Current"),
-                            //% "Most Compatible"
-                            QT_TRID_NOOP("Most Compatible")
-                        ]
-                        currentIndex: root.item.pickerExportFormat
-                        displayText: qsTrId(model[currentIndex])
-                        delegate: ItemDelegate {
-                            required property var modelData
-                            required property int index
-                            width: format.width
-                            highlighted: format.highlightedIndex === index
-                            text: qsTrId(modelData)
+                    FormSwitch {
+                        objectName: "includeCaptions"
+                        Layout.fillWidth: true
+                        //% "Include Captions"
+                        text: qsTrId("Include Captions")
+                        checked: root.item.pickerIncludesCaptions
+                        onToggled: root.item.pickerIncludesCaptions = checked
+                    }
+                    RowLayout {
+                        spacing: Theme.itemSpacing
+                        Label {
+                            id: formatLabel
+                            //% "Format"
+                            text: qsTrId("Format")
+                            textFormat: Text.PlainText
                         }
-                        onActivated: (index) => {
-                            root.item.pickerExportFormat = index
-                            currentIndex = Qt.binding(() => root.item.pickerExportFormat)
+                        FormComboBox {
+                            id: format
+                            objectName: "exportFormat"
+                            Accessible.name: formatLabel.text
+                            // In the order of the format's raw values.
+                            model: [
+                                //% "Automatic"
+                                QT_TRID_NOOP("Automatic"),
+                                //% "Current"
+                                QT_TRID_NOOP("Current"),
+                                //% "Most Compatible"
+                                QT_TRID_NOOP("Most Compatible")
+                            ]
+                            currentIndex: root.item.pickerExportFormat
+                            displayText: qsTrId(model[currentIndex])
+                            delegate: ItemDelegate {
+                                required property var modelData
+                                required property int index
+                                width: format.width
+                                highlighted: format.highlightedIndex === index
+                                text: qsTrId(modelData)
+                            }
+                            onActivated: (index) => {
+                                root.item.pickerExportFormat = index
+                                currentIndex = Qt.binding(() => root.item.pickerExportFormat)
+                            }
                         }
                     }
                 }
                 Label {
+                    objectName: "formatNote"
                     //% "Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible."
                     text: qsTrId("Choose Automatic for the best format for the destination or Current to prevent file format conversions. Photos and videos may convert to JPG and H.264 formats if you choose Most Compatible.")
                     textFormat: Text.PlainText
@@ -225,6 +252,8 @@ FocusScope {
             text: qsTrId("DONE")
             highlighted: true
             Layout.alignment: Qt.AlignRight
+            // The sheet keeps half its margin under its content: the other half is the button's.
+            Layout.bottomMargin: Theme.dialogPadding / 2
             onClicked: root.item.dismissDetails()
         }
     }

@@ -249,9 +249,17 @@ private slots:
         }));
         QCOMPARE(childRows(service, u"Alpha"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
 
+        // Each report of the domains is logged, printed as the log prints every map.
+        QTRY_VERIFY(log.contains(u"providerDomainsByID: {\"com.test.drive\": \"Test Drive\", "
+                                 "\"com.test.share\": \"Team Share\"}"_qs,
+                                 QtInfoMsg));
+
         QString error;
         QVERIFY(machine->platform().fileProvider().addDomain(u"com.test.later"_qs, u"Later Drive"_qs, &error));
         QTRY_COMPARE(childRows(service, u"Alpha"_qs), (QStringList{u"DESKTOP_FOLDER on"_qs, u"Later Drive on"_qs}));
+        QVERIFY(log.contains(u"providerDomainsByID: {\"com.test.drive\": \"Test Drive\", \"com.test.later\": \"Later Drive\", "
+                             "\"com.test.share\": \"Team Share\"}"_qs,
+                             QtInfoMsg));
         QVERIFY(machine->platform().fileProvider().removeDomain(u"com.test.later"_qs, &error));
         QTRY_COMPARE(childRows(service, u"Alpha"_qs), QStringList{u"DESKTOP_FOLDER on"_qs});
     }

@@ -211,8 +211,8 @@ private slots:
         QTest::newRow("a section") << true;
         QTest::newRow("a page embedded at its own height") << false;
     }
-    // An editable list that another page embeds (the developer tools' does) is as tall as its
-    // rows and the accessory bar; a section's list grows up to a limit.
+    // An editable list that another page embeds (a section; the developer tools' list) is as tall
+    // as its rows and the accessory bar, however many rows it has: the holder scrolls.
     void embeddedListFitsItsRows()
     {
         QFETCH(bool, sectionLayout);
@@ -232,22 +232,30 @@ Item {
         width: holder.width
         KonsaServiceView {
             model: holder.model
+            embedded: true
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
         }
     }
 }
 )", with(embedded.get())));
-        QTRY_VERIFY(shown(view.find(u"Fit 1_Row"_qs)));
-        QQuickItem* card = view.find(u"editableList"_qs);
-        const qreal rows = view.find(u"Fit 0_Row"_qs)->height() + view.find(u"Fit 1_Row"_qs)->height();
-        QTRY_VERIFY2(card->height() <= rows + 30 + 8, qPrintable(u"%1 for rows of %2"_qs.arg(card->height()).arg(rows)));
-        QVERIFY(card->height() >= rows + 30);
-        if (!sectionLayout)
-            return;
+        // Every row drawn, the bar right under the last, all of it inside the view.
+        const auto fits = [&](int rows) {
+            QQuickItem* page = view.find(u"KonsaServiceView"_qs);
+            QQuickItem* last = view.find(u"Fit %1_Row"_qs.arg(rows - 1));
+            QQuickItem* add = view.find(u"addButton"_qs);
+            if (!page || !last || !shown(last) || !add)
+                return false;
+            QQuickItem* bar = add->parentItem()->parentItem();
+            const qreal lastBottom = last->mapToScene({0, last->height()}).y();
+            const qreal barTop = bar->mapToScene({0, 0}).y();
+            const qreal barBottom = barTop + bar->height();
+            return qAbs(barTop - lastBottom) < 0.5 && barBottom <= page->mapToScene({0, page->height()}).y() + 0.5;
+        };
+        QTRY_VERIFY(fits(2));
         for (int i = 2; i < 12; ++i)
             putPath(id, install(u"com.fit.app%1"_qs.arg(i), u"Fit %1"_qs.arg(i)), Platform::kKonsaAuthorizationFull);
-        QTRY_COMPARE(card->height(), 240.0);
+        QTRY_VERIFY(fits(12));
     }
 
     // The warning is shown only while showWarning is true; the trailing view always.

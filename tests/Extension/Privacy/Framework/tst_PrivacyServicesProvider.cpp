@@ -190,8 +190,9 @@ private slots:
         QCOMPARE(ids(provider.services()).mid(0, 5),
                  (QStringList{u"CAMERA"_qs, u"WITH_EXT"_qs, u"ICONS"_qs, u"BY_BUNDLE"_qs, u"PASTEBOARD_ACCESS"_qs}));
         QCOMPARE(log.count(u"Could not create service object."_qs), 2);
-        QVERIFY(log.messages().filter(u"missing 'revealElementKeyName' key "_qs).size() == 1);
-        QVERIFY(log.messages().filter(u"missing 'revealElementKeyName' key "_qs).first().contains(u"NO_REVEAL"_qs));
+        // The entry printed as the log prints every map.
+        QCOMPARE(log.messages().filter(u"missing 'revealElementKeyName' key "_qs),
+                 QStringList{u"missing 'revealElementKeyName' key {\"konsa\": \"kKonsaServiceX\", \"serviceName\": \"NO_REVEAL\"}"_qs});
 
         QVERIFY(qobject_cast<KonsaServiceCamera*>(provider.serviceWithID(u"CAMERA"_qs)));
         QVERIFY(!provider.serviceWithID(u"CAMERA"_qs)->extensionID());

@@ -20,8 +20,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <qcoro/qcorotask.h>
 
@@ -151,6 +149,7 @@ private slots:
                 provider.records(kKonsaServicePostEvent).isEmpty());
         QCOMPARE(provider.records(kKonsaServiceOrvaneEvents).size(), 2);  // one per pair
 
+        LogWriter::shared().waitForWritten();
         QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.gone.app\""_qs).size(), 1);
         // A grant for an app not installed (yet) is attributed to it, but has no path to show.
         QCOMPARE(log.messages().filter(u"No path found for record KonsaRecord(identifier: \"com.never.installed\""_qs).size(), 1);
@@ -183,6 +182,7 @@ private slots:
         const auto camera = provider.records(kKonsaServiceCamera);
         QCOMPARE(camera.size(), 1);
         QCOMPARE(camera.first().identifier, meetly);
+        LogWriter::shared().waitForWritten();
         QVERIFY(log.messages().filter(u"No path found"_qs).isEmpty());
     }
 
@@ -238,22 +238,31 @@ private slots:
         QVERIFY(provider.records(kKonsaServiceCamera).isEmpty());
     }
 
-    // Every record read has its "new entry" line, in the order read. The thread reading the
-    // database only hands the lines on: another thread writes them, and the query (and the
-    // counts after it) does not wait for them.
-    void newEntryLinesInOrderOffTheReadingThread()
+    // Every record read has its "new entry" line, in the order read, and a record no installed
+    // app has its warning after that line. The thread reading the database only hands the lines
+    // on: another thread writes them, and the query (and the counts after it) does not wait for
+    // them. Many records, as a machine with thousands of apps has.
+    void recordLinesInOrderOffTheReadingThread()
     {
         TestMachine machine;
-        constexpr int kApps = 1200;  // more than one batch of records
+        constexpr int kApps = 5000;  // many batches of records
         QList<Record> records;
         QStringList expected;
+        QStringList unfound;
         for (int i = 0; i < kApps; ++i) {
-            const QString path = u"/opt/Apps/App %1.app"_qs.arg(i, 4, 10, QLatin1Char('0'));
-            records.append(Record::make(kKonsaServiceCamera, {path, Platform::kKonsaIdentityPath},
+            const bool gone = i % 7 == 3;  // granted to an app that is not installed
+            const QString number = u"%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+            const QString subject = gone ? u"com.gone.app"_qs + number : u"/opt/Apps/App "_qs + number + u".app"_qs;
+            records.append(Record::make(kKonsaServiceCamera,
+                                        {subject, gone ? Platform::kKonsaIdentityBundleIdentifier : Platform::kKonsaIdentityPath},
                                         i % 3 ? Platform::kKonsaAuthorizationFull : Platform::kKonsaAuthorizationNone));
-            expected.append(u"new entry: kKonsaServiceCamera "_qs + path + (i % 3 ? u" full"_qs : u" none"_qs));
+            expected.append(u"new entry: kKonsaServiceCamera "_qs + subject + (i % 3 ? u" full"_qs : u" none"_qs));
+            if (gone)
+                unfound.append(subject);
         }
         QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
+        // Read in the database's order, its subjects' (the paths before the bundle identifiers).
+        expected.sort();
         auto relay = std::make_shared<KonsaRelay>(machine.platform().services().konsa);
         QThread* reading = nullptr;
         relay->onQuery = [&reading] { reading = QThread::currentThread(); };
@@ -271,19 +280,31 @@ private slots:
             });
             auto load = provider.loadAuthorizationStates(provider.queriedServiceIDs());
             QTRY_VERIFY(load.isReady());
-            QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps);
+            QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps - unfound.size());
         }
         QStringList written;
+        QStringList warned;
         for (const LogCapture::Entry& entry : log.entries()) {
-            if (!entry.message.startsWith(u"new entry: "_qs))
+            const bool newEntry = entry.message.startsWith(u"new entry: "_qs);
+            const bool noPath = entry.message.startsWith(u"No path found for record "_qs);
+            if (!newEntry && !noPath)
                 continue;
-            written.append(entry.message);
-            QCOMPARE(entry.type, QtCriticalMsg);
+            QCOMPARE(entry.type, newEntry ? QtCriticalMsg : QtWarningMsg);
             QCOMPARE(entry.category, u"com.orvane.zemvar.shared"_qs);
             QVERIFY(entry.thread != reading);
             QVERIFY(entry.thread != QThread::currentThread());
+            if (newEntry) {
+                written.append(entry.message);
+                continue;
+            }
+            const QString subject = entry.message.section(u'"', 1, 1);
+            QVERIFY2(written.contains(u"new entry: kKonsaServiceCamera "_qs + subject + u" full"_qs)
+                         || written.contains(u"new entry: kKonsaServiceCamera "_qs + subject + u" none"_qs),
+                     qPrintable(subject + u" warned before its own line"_qs));
+            warned.append(subject);
         }
         QCOMPARE(written, expected);
+        QCOMPARE(warned, unfound);
     }
 
     // A program may end right after its provider goes: the lines of its query are written by then.
@@ -297,23 +318,18 @@ private slots:
                                         Platform::kKonsaAuthorizationFull));
         QCOMPARE(machine.platform().konsa().putAll(records), SimulatedKonsaService::WriteResult::Done);
         LogCapture log;
-        // The writer is busy with other lines until well after the query has ended.
+        // The writer is busy with other lines until the provider goes, well after its query ended.
         QSemaphore writerHeld;
-        QSemaphore queried;
         LogWriter::shared().post([&writerHeld] { writerHeld.acquire(); });
-        std::thread releaser([&writerHeld, &queried] {
-            queried.acquire();
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            writerHeld.release();
-        });
-        const auto join = qScopeGuard([&releaser, &queried] {
-            queried.release();
-            releaser.join();
-        });
         {
-            RecordProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+            struct GoingProvider : RecordProvider {
+                using RecordProvider::RecordProvider;
+                ~GoingProvider() override { writer->release(); }
+                QSemaphore* writer = nullptr;
+            };
+            GoingProvider provider({{u"CAMERA"_qs, kKonsaServiceCamera}});
+            provider.writer = &writerHeld;
             provider.reload();
-            queried.release();
             QCOMPARE(provider.records(kKonsaServiceCamera).size(), kApps);
         }
         const QList<LogCapture::Entry> entries = log.entries();

@@ -60,12 +60,14 @@ ColumnLayout {
     Card {
         id: card
         objectName: "treeList"
+        // As tall as its rows, the bar and the card's edges, up to the space there is; it ends
+        // under its last row however few there are. Without rows it has the room of its
+        // placeholder.
+        readonly property real rowsHeight: list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2 * Theme.hairline
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.minimumHeight: Theme.treeMinimumHeight
-        // As tall as its rows and the card's edges, up to the space there is.
-        Layout.maximumHeight: Math.max(Theme.treeMinimumHeight,
-                                       list.contentHeight + (root.wantsAccessoryBar ? bar.height : 0) + 2 * Theme.hairline)
+        Layout.minimumHeight: rowsModel.count === 0 ? Theme.treeMinimumHeight : Math.min(Theme.treeMinimumHeight, rowsHeight)
+        Layout.maximumHeight: rowsModel.count === 0 ? Theme.treeMinimumHeight : rowsHeight
         clip: true
 
         ListView {

@@ -89,6 +89,7 @@ Item {
                     ManagedByProfileNotice {
                         objectName: root.entry.name + "_Managed"
                         visible: root.entry.isManaged
+                        showsMark: false  // a row's notice: the words alone
                         Layout.fillWidth: true
                     }
                 }

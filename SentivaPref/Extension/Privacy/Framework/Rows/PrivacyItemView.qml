@@ -59,7 +59,10 @@ Item {
                 objectName: root.item.name + "_Managed"
                 active: root.item.isManaged
                 visible: active
-                sourceComponent: ManagedByProfileNotice {}
+                // The words alone: a row's notice carries no mark.
+                sourceComponent: ManagedByProfileNotice {
+                    showsMark: false
+                }
                 Layout.fillWidth: true
             }
         }

@@ -33,11 +33,16 @@ ScrollView {
         width: root.availableWidth
         spacing: 0
 
-        // The consent list at its own height: the page scrolls, not the list's page.
+        // The consent list at its own height, in the page's column: the page scrolls, not the list.
         KonsaServiceView {
             model: root.model
+            embedded: true
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
+            Layout.leftMargin: Theme.sideMargin(root.availableWidth)
+            Layout.rightMargin: Theme.sideMargin(root.availableWidth)
+            Layout.topMargin: Theme.pageTopMargin
+            Layout.bottomMargin: Theme.pageBottomMargin
         }
         Loader {
             active: root.model.showsDevicesSection

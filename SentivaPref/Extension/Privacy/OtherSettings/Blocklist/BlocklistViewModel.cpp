@@ -3,6 +3,7 @@
 #include "ContactLookup.h"
 #include "Support/Localization.h"
 #include "Support/LocalizedFormat.h"
+#include "Support/LogFormat.h"
 #include "Support/Logging.h"
 #include "Support/PendingLoads.h"
 #include "Platform/Clock.h"
@@ -47,14 +48,6 @@ SettingsPersonEntry bareEntry(const QString& value, HandleType type, const Platf
 {
     const QString formatted = type == HandleType::phone ? ContactLookup::formattedPhoneNumber(value, store) : value;
     return {std::nullopt, std::nullopt, {{value, formatted, type}}};
-}
-
-QString describe(const QStringList& texts)
-{
-    QStringList quoted;
-    for (const QString& text : texts)
-        quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
-    return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
 }
 
 } // namespace
@@ -269,7 +262,7 @@ Platform::BlockList::Reply BlocklistViewModel::changeReply(const QString& what)
 
 QCoro::Task<> BlocklistViewModel::blockEntries(QStringList texts)
 {
-    qCInfo(lcSharedLog).noquote() << QStringLiteral("blockEntries ") + describe(texts);
+    qCInfo(lcSharedLog).noquote() << QStringLiteral("blockEntries ") + LogFormat::list(texts);
     if (texts.isEmpty())
         co_return;
     QPointer<BlocklistViewModel> self(this);

@@ -32,96 +32,88 @@ Item {
         color: Theme.pageBackground
     }
 
-    // The list fills the page; it scrolls itself.
-    FormPage {
+    // One card of rows as tall as the rows, closed by the bar; the page scrolls as a whole.
+    PageList {
+        id: list
+        objectName: "personListRows"
         anchors.fill: parent
-        fillsHeight: true
+        model: rowsModel
 
-        Card {
-            id: card
-            objectName: "personList"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
+        ListRowKeys {
+            id: rowKeys
+            view: list
+            select: (index, modifiers) => rowsModel.select(index, modifiers)
+        }
 
-            ListView {
-                id: list
-                objectName: "personListRows"
+        delegate: CardRow {
+            id: entryRow
+            required property int index
+            required property string title
+            required property string identifier
+            required property bool hasContact
+            required property string monogram
+            required property bool selected
+            // What the item tree shows of the row.
+            readonly property string text: title
+            readonly property bool checked: selected
+
+            objectName: identifier
+            Accessible.role: Accessible.ListItem
+            Accessible.name: title
+            width: list.rowWidth
+            first: index === 0
+            verticalPadding: 0
+            color: selected ? Theme.rowSelected : Theme.cardColor
+
+            SettingsRow {
+                id: rowContent
+                // At the card's row padding, in line with the unknown callers' row below.
+                x: Theme.rowHorizontalPadding - parent.x
+                width: entryRow.width - 2 * Theme.rowHorizontalPadding
+                title: entryRow.title
+                ContactAvatarView {
+                    hasContact: entryRow.hasContact
+                    monogram: entryRow.monogram
+                }
+            }
+            MouseArea {
                 anchors.fill: parent
-                anchors.bottomMargin: bar.height
-                clip: true
-                model: rowsModel
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                // Tab goes through the rows as drawn, then the row under them, and brings the
-                // focused one into sight.
-                FocusInView {
-                    flickable: list
-                }
+                onClicked: (mouse) => rowsModel.select(entryRow.index, mouse.modifiers)
+            }
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                if (entryRow.activeFocus)
+                    rowKeys.handle(entryRow.index, event)
+                else
+                    event.accepted = false
+            }
+            FocusRing {
+                inset: true
+                shown: entryRow.activeFocus
+            }
+        }
 
-                ListRowKeys {
-                    id: rowKeys
-                    view: list
-                    select: (index, modifiers) => rowsModel.select(index, modifiers)
-                }
+        footer: ColumnLayout {
+            width: list.rowWidth
+            spacing: 0
 
-                delegate: CardRow {
-                    id: entryRow
-                    required property int index
-                    required property string title
-                    required property string identifier
-                    required property bool hasContact
-                    required property string monogram
-                    required property bool selected
-                    // What the item tree shows of the row.
-                    readonly property string text: title
-                    readonly property bool checked: selected
+            // The row that leads to the sub-list, the card's last row, under a separator as
+            // every row after the first.
+            CardRow {
+                id: subListCard
+                readonly property bool shown: root.subViewModel !== null && root.subViewModel.entryCount > 0
+                visible: shown
+                first: list.count === 0
+                verticalPadding: 0
+                Layout.fillWidth: true
 
-                    objectName: identifier
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: title
-                    width: list.width
-                    first: index === 0
-                    verticalPadding: 0
-                    color: selected ? Theme.rowSelected : Theme.cardColor
-
-                    SettingsRow {
-                        id: rowContent
-                        // At the card's row padding, in line with the unknown callers' row below.
-                        x: Theme.rowHorizontalPadding - parent.x
-                        width: entryRow.width - 2 * Theme.rowHorizontalPadding
-                        title: entryRow.title
-                        ContactAvatarView {
-                            hasContact: entryRow.hasContact
-                            monogram: entryRow.monogram
-                        }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: (mouse) => rowsModel.select(entryRow.index, mouse.modifiers)
-                    }
-                    activeFocusOnTab: true
-                    Keys.onPressed: (event) => {
-                        if (entryRow.activeFocus)
-                            rowKeys.handle(entryRow.index, event)
-                        else
-                            event.accepted = false
-                    }
-                    FocusRing {
-                        inset: true
-                        shown: entryRow.activeFocus
-                    }
-                }
-
-                footer: AbstractButton {
+                AbstractButton {
                     id: subListRow
                     objectName: "blocklist-unknown-contacts"
                     Accessible.role: Accessible.Link
                     Accessible.name: text
-                    readonly property bool shown: root.subViewModel !== null && root.subViewModel.entryCount > 0
-                    visible: shown
-                    width: list.width
-                    height: shown ? implicitHeight : 0
+                    x: -parent.x
+                    width: subListCard.width
                     text: root.viewModel.subEntryText
                     hoverEnabled: true
                     background: Rectangle {
@@ -155,12 +147,11 @@ Item {
                 }
             }
 
-            // The accessory bar.
+            // The accessory bar, the card's end.
             AccessoryBar {
-                id: bar
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
+                closesCard: true
+                rowsAbove: list.count > 0 || subListCard.shown
+                Layout.fillWidth: true
                 addName: "blocklist-add-button"
                 //% "Add"
                 addLabel: qsTrId("Add")

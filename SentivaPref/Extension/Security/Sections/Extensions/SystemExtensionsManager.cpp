@@ -2,7 +2,7 @@
 
 #include "Support/PreferenceValue.h"
 
-#include "SystemExtensionsLogFormat.h"
+#include "Support/LogFormat.h"
 
 #include "Support/FeatureFlags.h"
 #include "Support/PaneBundle.h"
@@ -218,7 +218,7 @@ void SystemExtensionsManager::logCurrentState() const
             if (!onlyOn || wrapper->isOn())
                 texts.append(wrapper->description());
         }
-        return SystemExtensionsLogFormat::list(texts);
+        return LogFormat::list(texts);
     };
     qCInfo(lcSharedLog).noquote() << QStringLiteral("Pending extensions:         %1 kernel + %2 system\n"
                                                     "Kernel extensions: %3\n"

@@ -2,7 +2,7 @@
 
 #include "SystemExtensionsManager.h"
 
-#include "SystemExtensionsLogFormat.h"
+#include "Support/LogFormat.h"
 
 #include "Authentication/Authentication.h"
 
@@ -229,13 +229,13 @@ void SystemExtensionsManager::createExtensionsRestorePoint()
     take(kKernelPrefix, m_pendingKernelExtensions);
     take(kSystemPrefix, m_pendingSystemExtensions);
     take(kMockPrefix, m_pendingMockExtensions);
-    qCInfo(lcSharedLog).noquote() << "Saved approvals: " + SystemExtensionsLogFormat::map(m_lastExtensionsRestorePoint);
+    qCInfo(lcSharedLog).noquote() << "Saved approvals: " + LogFormat::map(m_lastExtensionsRestorePoint);
 }
 
 void SystemExtensionsManager::restoreAllowedExtensions()
 {
     qCInfo(lcSharedLog).noquote() << "Canceling approvals back to: "
-                                         + SystemExtensionsLogFormat::map(m_lastExtensionsRestorePoint);
+                                         + LogFormat::map(m_lastExtensionsRestorePoint);
     for (auto it = m_lastExtensionsRestorePoint.cbegin(); it != m_lastExtensionsRestorePoint.cend(); ++it) {
         const QString& key = it.key();
         const QString value = QChar(0x2013) + (it.value() ? QStringLiteral("true") : QStringLiteral("false"));

@@ -208,7 +208,12 @@ private slots:
         QmlTestView::click(view.find(u"blocklist-contact-(800) 555-0199"_qs));
         QmlTestView::clickAt(view.find(u"blocklist-contact-offers@promo-mail.example"_qs), {20, 10}, Qt::LeftButton,
                              Qt::ControlModifier);
-        QmlTestView::click(view.find(u"blocklist-remove-button"_qs));
+        // The second page's bar (the first page's stands hidden under it).
+        QQuickItem* remove = nullptr;
+        for (QQuickItem* button : view.findAll(u"blocklist-remove-button"_qs))
+            remove = button->isVisible() ? button : remove;
+        QVERIFY(remove);
+        QmlTestView::click(remove);
         QString error;
         const auto blocked = [&] { return machine.platform().blockList().stored(&error)->handles; };
         QTRY_COMPARE(blocked(), (QList<Platform::BlockedHandle>{{Platform::BlockedHandle::Kind::phoneNumber,

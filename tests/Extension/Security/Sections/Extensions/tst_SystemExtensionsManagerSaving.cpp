@@ -389,8 +389,8 @@ private slots:
         kernel.at(0)->setIsOn(true);
         LogCapture log;
         f.manager->createExtensionsRestorePoint();
-        QVERIFY(log.contains(u"Saved approvals: [\"kernel|Acmecom.acme\": true, \"kernel|Gonecom.gone\": false, "
-                             "\"system|com.beta\": false]"_qs,
+        QVERIFY(log.contains(u"Saved approvals: {\"kernel|Acmecom.acme\": true, \"kernel|Gonecom.gone\": false, "
+                             "\"system|com.beta\": false}"_qs,
                              QtInfoMsg));
         kernel.at(0)->setIsOn(false);
         f.manager->pendingSystemExtensions().first()->setIsOn(true);
@@ -410,7 +410,7 @@ private slots:
 
         log.clear();
         f.manager->restoreAllowedExtensions();
-        QCOMPARE(log.messages(), QStringList{u"Canceling approvals back to: [:]"_qs});
+        QCOMPARE(log.messages(), QStringList{u"Canceling approvals back to: {}"_qs});
     }
 
     // Two records with one id share one entry: the later one's value, restored to the first.

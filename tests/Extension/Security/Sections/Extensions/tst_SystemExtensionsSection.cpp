@@ -485,7 +485,9 @@ private slots:
         LogCapture log;
         f.click(u"SystemExtensionsDetailsButton"_qs);
         QTRY_VERIFY(f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
-        QCOMPARE(log.messages().filter(u"Saved approvals: "_qs).size(), 1);
+        // The restore point, printed as the log prints every map.
+        const QString restorePoint = u"{\"kernel|Acmecom.acme\": false, \"system|com.beta\": false}"_qs;
+        QVERIFY2(log.contains(u"Saved approvals: "_qs + restorePoint, QtInfoMsg), qPrintable(log.messages().join(u'\n')));
         QTRY_COMPARE(f.switches().size(), 2);
         QmlTestView::click(f.switches().at(0));
         QmlTestView::click(f.switches().at(1));
@@ -493,6 +495,7 @@ private slots:
         QVERIFY(f.manager()->pendingSystemExtensions().first()->systemExtension()->enabled);
         f.click(u"MultipleExtensionsCancel"_qs);
         QTRY_VERIFY(!f.isOpen(u"MultipleExtensionsApprovalSheet"_qs));
+        QVERIFY(log.contains(u"Canceling approvals back to: "_qs + restorePoint, QtInfoMsg));
         QVERIFY(!f.manager()->pendingKernelExtensions().first()->kernelExtension()->allowed);
         QVERIFY(!f.manager()->pendingSystemExtensions().first()->systemExtension()->enabled);
         QVERIFY(f.list().contains(u"kernel\tAcme\tcom.acme\t-\t-\tpending"_qs));
