@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QQmlComponent>
@@ -217,6 +218,15 @@ int DemoPane::windowsUp()
 {
     const QWidgetList widgets = QApplication::topLevelWidgets();
     return int(std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) { return w->isVisible(); }));
+}
+
+QDialog* DemoPane::shownDialog(const QString& objectName)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == objectName)
+            return qobject_cast<QDialog*>(window);
+    }
+    return nullptr;
 }
 
 QStringList DemoPane::windowTexts()

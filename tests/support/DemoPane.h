@@ -11,6 +11,7 @@
 #include "SentivaModel.h"
 
 #include <QColor>
+#include <QDialog>
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -108,6 +109,8 @@ struct DemoPane {
 
     // The windows of the pane's own up over it: the platform's prompts and the Widgets dialogs.
     static int windowsUp();
+    // The dialog of that objectName up over the pane, if one is on screen.
+    static QDialog* shownDialog(const QString& objectName);
     // What those windows show: the texts of their labels and buttons on screen.
     static QStringList windowTexts();
     static bool windowShows(const QString& text) { return windowTexts().contains(text); }

@@ -2,8 +2,7 @@
 // opened from the Ostrem page as a person opens them, in a window of 720 × 820 and one of
 // 480 × 600, each sheet stands a page margin in from the window's edges or more, on the sheet
 // face of the pane, its buttons with the pane's faces and frames (the default one framed in the
-// accent), read from the drawn sheet. One case: the pane's disk-encryption model is one per
-// process.
+// accent), read from the drawn sheet.
 
 #include "PaneFixture.h"
 
@@ -23,15 +22,6 @@ namespace {
 
 const QByteArray kAdminPassword = "correct horse";
 constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
-
-QDialog* shownSheet(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->objectName() == name)
-            return qobject_cast<QDialog*>(window);
-    }
-    return nullptr;
-}
 
 // The same colour but for rounding (and, `by` more, for the smoothing of a round edge).
 bool near(const QColor& a, const QColor& b, int by = 3)
@@ -77,13 +67,13 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(PaneFixture::clickInWindow(u"Set Password…"_qs));
-            QTRY_VERIFY(shownSheet(u"setPasswordSheet"_qs));
-            wearsTheLook(f, shownSheet(u"setPasswordSheet"_qs));
+            QTRY_VERIFY(PaneFixture::shownDialog(u"setPasswordSheet"_qs));
+            wearsTheLook(f, PaneFixture::shownDialog(u"setPasswordSheet"_qs));
             if (QTest::currentTestFailed())
                 return;
-            shownSheet(u"setPasswordSheet"_qs)->findChild<QPushButton*>(u"cancelButton"_qs)->click();
-            QTRY_VERIFY(!shownSheet(u"setPasswordSheet"_qs));
-            shownSheet(u"multiUsersSheet"_qs)->findChild<QPushButton*>(u"multiUsersCancelButton"_qs)->click();
+            PaneFixture::shownDialog(u"setPasswordSheet"_qs)->findChild<QPushButton*>(u"cancelButton"_qs)->click();
+            QTRY_VERIFY(!PaneFixture::shownDialog(u"setPasswordSheet"_qs));
+            PaneFixture::shownDialog(u"multiUsersSheet"_qs)->findChild<QPushButton*>(u"multiUsersCancelButton"_qs)->click();
             QTRY_COMPARE_WITH_TIMEOUT(PaneFixture::windowsUp(), 0, kSlow);
         }
 
@@ -101,7 +91,7 @@ private slots:
                 return;
             // Its Cancel before any key was made has none to take away, and says so.
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"missing unlock UUID$"_qs));
-            shownSheet(u"recoveryHostSheet"_qs)->findChild<QPushButton*>(u"cancelButton"_qs)->click();
+            PaneFixture::shownDialog(u"recoveryHostSheet"_qs)->findChild<QPushButton*>(u"cancelButton"_qs)->click();
             QTRY_COMPARE_WITH_TIMEOUT(PaneFixture::windowsUp(), 0, kSlow);
         }
     }
@@ -116,7 +106,7 @@ private:
         f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
         f.click(control);
         QDialog* opened = nullptr;
-        return QTest::qWaitFor([&] { return (opened = shownSheet(sheet)) != nullptr; }, kSlow) ? opened : nullptr;
+        return QTest::qWaitFor([&] { return (opened = PaneFixture::shownDialog(sheet)) != nullptr; }, kSlow) ? opened : nullptr;
     }
 
     static void resize(PaneFixture& f, QSize size)

@@ -18,15 +18,6 @@ namespace {
 const QByteArray kAdminPassword = "correct horse";
 constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
 
-QDialog* shownSheet(const QString& name)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->objectName() == name)
-            return qobject_cast<QDialog*>(window);
-    }
-    return nullptr;
-}
-
 // What a stop is known by: a button's title, else its objectName.
 QString stopName(const QWidget* widget)
 {
@@ -63,7 +54,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         f.click(u"MultiUsersWarningEnableUsers"_qs);
         QDialog* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = shownSheet(u"multiUsersSheet"_qs)), kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = PaneFixture::shownDialog(u"multiUsersSheet"_qs)), kSlow);
 
         const QString message = u"A user can unlock the disk only after entering their own password here."_qs;
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(sheet);
@@ -89,7 +80,7 @@ private slots:
         QCOMPARE(stopName(QApplication::focusWidget()), u"Set Password…"_qs);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QDialog* setPassword = nullptr;
-        QTRY_VERIFY((setPassword = shownSheet(u"setPasswordSheet"_qs)));
+        QTRY_VERIFY((setPassword = PaneFixture::shownDialog(u"setPasswordSheet"_qs)));
         QCOMPARE(QAccessible::queryAccessibleInterface(setPassword)->text(QAccessible::Name), u"Set Password"_qs);
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), u"newUserPassword"_qs);
         for (int field = 0; field < 2; ++field) {
