@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <utility>
+
 namespace {
 //% "Sensitive Content Warning"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("Sensitive Content Warning");
@@ -60,11 +62,18 @@ void PrivacyNudityDetectionService::apply(const Reading& reading, bool updateAva
 QCoro::Task<> PrivacyNudityDetectionService::refreshNudityDetection(bool updateAvailability)
 {
     QPointer<PrivacyNudityDetectionService> self(this);
+    const quint64 ticket = ++m_readsStarted;
     // Named before it is awaited: no temporary with a destructor lives across the suspension.
     QFuture<Reading> reading = m_readQueue.run([preferences = m_preferences] { return read(preferences); });
     const Reading values = co_await reading;
-    if (self)
-        apply(values, updateAvailability);
+    if (!self)
+        co_return;
+    if (ticket < m_readsApplied) {
+        m_availabilityDue = m_availabilityDue || updateAvailability;
+        co_return;
+    }
+    m_readsApplied = ticket;
+    apply(values, std::exchange(m_availabilityDue, false) || updateAvailability);
 }
 
 ServiceContentView PrivacyNudityDetectionService::contentView()

@@ -63,6 +63,12 @@ private:
     bool m_rowEnabled = false;
     QString m_label;
     QString m_mainFooterText;
-    // The readings, in order.
+    // The readings, in order. An answer can be taken in before an older one whose turn on the GUI
+    // thread has not come yet (an awaited reading that has already ended goes on at once): only
+    // an answer newer than the last one applied is applied.
     SerialQueue m_readQueue;
+    quint64 m_readsStarted = 0;
+    quint64 m_readsApplied = 0;
+    // An older reading that was to update the availability was passed over: the next applied does.
+    bool m_availabilityDue = false;
 };
