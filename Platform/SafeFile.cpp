@@ -2,13 +2,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,18 +201,52 @@ Found read(const QString& path, qint64 maxBytes, QByteArray* bytes, QString* rea
 
 namespace {
 
-// The new file's name beside the file: hidden, the file's own name and a random part, cut so that
-// the folder takes it where the file's own name is as long as the folder allows.
-QByteArray temporaryName(const QFileInfo& info)
+// The random part of a new file's name: a dot and eight hexadecimal digits.
+constexpr qsizetype kRandomPart = 9;
+
+// The new file's name beside the file, up to its random part: hidden, the file's own name, cut so
+// that the folder takes the whole name where the file's own name is as long as the folder allows.
+QByteArray temporaryPrefix(const QFileInfo& info)
 {
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
     const qsizetype room = longest > 0 ? qsizetype(longest) : 255;
-    const QString random = QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     QString name = info.fileName();
-    while (!name.isEmpty() && QFile::encodeName(QLatin1Char('.') + name + random).size() > room)
+    while (!name.isEmpty() && QFile::encodeName(QLatin1Char('.') + name).size() + kRandomPart > room)
         name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
-    return folder + '/' + QFile::encodeName(QLatin1Char('.') + name + random);
+    return QFile::encodeName(QLatin1Char('.') + name);
+}
+
+QByteArray temporaryName(const QFileInfo& info)
+{
+    const QString random = QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    return QFile::encodeName(info.absolutePath()) + '/' + temporaryPrefix(info) + random.toLatin1();
+}
+
+bool isRandomPart(const char* text)
+{
+    if (text[0] != '.')
+        return false;
+    for (int at = 1; at < kRandomPart; ++at)
+        if (!std::isxdigit(static_cast<unsigned char>(text[at])) || std::isupper(static_cast<unsigned char>(text[at])))
+            return false;
+    return text[kRandomPart] == '\0';
+}
+
+Identity identityOf(const struct stat& status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+// Swaps the two entries: 0, else the error.
+int exchange(const char* one, const char* other)
+{
+    return ::renameat2(AT_FDCWD, one, AT_FDCWD, other, RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+bool cannotRenameSo(int code)
+{
+    return code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP;
 }
 
 // Gives the new file its name unless something has that name already: 0, else the error (EEXIST
@@ -215,7 +255,7 @@ int renameWithoutReplacing(const char* from, const char* to)
 {
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+    if (!cannotRenameSo(errno))
         return errno;
     // A file system that cannot rename so: a second name for the file, refused where the name is
     // taken, then its temporary name goes.
@@ -226,16 +266,23 @@ int renameWithoutReplacing(const char* from, const char* to)
 }
 
 // The bytes as the file at the path, through a new file beside it that takes its place once it is
-// whole; in place of a regular file there only when `replace` allows.
-Placed place(const QString& path, QByteArrayView bytes, Access access, bool replace, QString* reason)
+// whole; in place of a regular file there only when `replace` allows, and then, with `expected`,
+// only in place of that entry.
+Placed place(const QString& path, QByteArrayView bytes, Access access, bool replace, const Identity* expected,
+             QString* reason)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat status {};
-    const bool exists = ::lstat(native.constData(), &status) == 0;
+    bool exists = ::lstat(native.constData(), &status) == 0;
     if (!exists && errno != ENOENT) {
         *reason = systemError(errno);
         return Placed::Failed;
     }
+    if (exists && expected && identityOf(status) != *expected)
+        return Placed::Taken;
+    // What was expected is gone: nothing is replaced.
+    if (!exists && expected)
+        replace = false;
     if (exists && !replace)
         return Placed::Taken;
     if (exists && !S_ISREG(status.st_mode)) {
@@ -260,6 +307,9 @@ Placed place(const QString& path, QByteArrayView bytes, Access access, bool repl
         *reason = QStringLiteral("no name for a new file is free");
         return Placed::Failed;
     }
+    // Held until the write ends, with the process if it is killed: a temporary that no one holds
+    // is one a write left (removeStaleTemporaries).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const auto fail = [&](const QString& why) {
         if (fd >= 0)
             ::close(fd);
@@ -279,6 +329,33 @@ Placed place(const QString& path, QByteArrayView bytes, Access access, bool repl
     fd = -1;
     if (closed != 0 && errno != EINTR)
         return fail(systemError(errno));
+    if (replace && expected) {
+        // The new file and the one there swap places in one step; the one that left is looked at
+        // where the new file was. Anything but the expected entry goes back, as it was.
+        const int swapped = exchange(temporary.constData(), native.constData());
+        if (swapped == 0) {
+            struct stat left {};
+            if (::lstat(temporary.constData(), &left) == 0 && identityOf(left) == *expected) {
+                ::unlink(temporary.constData());
+                return Placed::Written;
+            }
+            if (exchange(temporary.constData(), native.constData()) != 0)
+                return fail(systemError(errno));
+            fail(QString());
+            return Placed::Taken;
+        }
+        if (swapped == ENOENT)
+            replace = false;  // gone meanwhile: the new file takes the free place, if it still is
+        else if (!cannotRenameSo(swapped))
+            return fail(systemError(swapped));
+        else if (::lstat(native.constData(), &status) != 0)
+            replace = false;
+        else if (identityOf(status) != *expected) {
+            // A file system that cannot swap: looked at just before the rename.
+            fail(QString());
+            return Placed::Taken;
+        }
+    }
     if (replace) {
         if (::rename(temporary.constData(), native.constData()) != 0)
             return fail(systemError(errno));
@@ -298,12 +375,158 @@ Placed place(const QString& path, QByteArrayView bytes, Access access, bool repl
 
 bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason)
 {
-    return place(path, bytes, access, /*replace*/ true, reason) == Placed::Written;
+    return place(path, bytes, access, /*replace*/ true, nullptr, reason) == Placed::Written;
 }
 
 Placed writeNew(const QString& path, QByteArrayView bytes, QString* reason)
 {
-    return place(path, bytes, Access::AsBefore, /*replace*/ false, reason);
+    return place(path, bytes, Access::AsBefore, /*replace*/ false, nullptr, reason);
+}
+
+Placed replace(const QString& path, QByteArrayView bytes, const Identity& expected, QString* reason)
+{
+    return place(path, bytes, Access::AsBefore, /*replace*/ true, &expected, reason);
+}
+
+namespace {
+
+// The most links one path is followed through, as the kernel allows.
+constexpr int kMostLinks = 40;
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Whether the kernel follows the link (of that lstat) in its folder when it protects shared
+// folders: not when the folder is sticky and everyone may write in it, unless the link is the
+// follower's own or the folder's owner's.
+bool followed(const struct stat& link, const QString& path)
+{
+    struct stat folder {};
+    if (::stat(QFile::encodeName(folderOf(path)).constData(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+} // namespace
+
+bool Occupant::sameAs(const Occupant& other) const
+{
+    return kind == other.kind && linked == other.linked && place == other.place && entry == other.entry
+           && file == other.file;
+}
+
+Occupant occupantOf(const QString& path)
+{
+    Occupant occupant;
+    occupant.file = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(occupant.file).constData(), &status) != 0) {
+            const int code = errno;
+            if (code == ENOENT) {
+                occupant.kind = occupant.linked ? Occupant::Kind::LinkToNothing : Occupant::Kind::Nothing;
+            } else if (code == ELOOP) {
+                occupant.kind = Occupant::Kind::LinkNowhere;
+            } else {
+                occupant.kind = Occupant::Kind::Unknown;
+                occupant.reason = systemError(code);
+            }
+            return occupant;
+        }
+        if (links == 0)
+            occupant.place = identityOf(status);
+        if (!S_ISLNK(status.st_mode)) {
+            occupant.entry = identityOf(status);
+            occupant.mode = status.st_mode;
+            occupant.kind = S_ISREG(status.st_mode) ? Occupant::Kind::File : Occupant::Kind::Other;
+            occupant.readOnly = S_ISREG(status.st_mode)
+                                && ::faccessat(AT_FDCWD, QFile::encodeName(occupant.file).constData(), W_OK, AT_EACCESS) != 0
+                                && errno == EACCES;
+            return occupant;
+        }
+        occupant.linked = true;
+        if (!followed(status, occupant.file)) {
+            occupant.kind = Occupant::Kind::LinkNotFollowed;
+            return occupant;
+        }
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t length = ::readlink(QFile::encodeName(occupant.file).constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size()) {
+            occupant.kind = Occupant::Kind::Unknown;
+            occupant.reason = systemError(length < 0 ? errno : ENAMETOOLONG);
+            return occupant;
+        }
+        target.truncate(length);
+        const QString leadsTo = QFile::decodeName(target);
+        occupant.file = leadsTo.startsWith(QLatin1Char('/')) ? leadsTo : folderOf(occupant.file) + QLatin1Char('/') + leadsTo;
+    }
+    occupant.kind = Occupant::Kind::LinkNowhere;
+    return occupant;
+}
+
+QString linkReason(Occupant::Kind kind)
+{
+    switch (kind) {
+    case Occupant::Kind::LinkToNothing:
+        return QStringLiteral("a symbolic link to a file that does not exist");
+    case Occupant::Kind::LinkNowhere:
+        return QStringLiteral("a link that leads nowhere");
+    case Occupant::Kind::LinkNotFollowed:
+        return QStringLiteral("a link of another user's in a folder that everyone may write in, which is not followed");
+    case Occupant::Kind::Nothing:
+    case Occupant::Kind::File:
+    case Occupant::Kind::Other:
+    case Occupant::Kind::Unknown:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+// A temporary is taken as left behind once it has not been written for this long: a write that
+// has just made its temporary may not hold its lock yet.
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+} // namespace
+
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = temporaryPrefix(info);
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    QList<QByteArray> found;
+    while (const dirent* entry = ::readdir(entries)) {
+        const qsizetype length = qsizetype(std::strlen(entry->d_name));
+        if (length == prefix.size() + kRandomPart && std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0
+            && isRandomPart(entry->d_name + prefix.size()))
+            found.append(folder + '/' + QByteArray(entry->d_name, length));
+    }
+    ::closedir(entries);
+    const std::time_t now = std::time(nullptr);
+    for (const QByteArray& temporary : std::as_const(found)) {
+        const int fd = ::open(temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        struct stat named {};
+        const bool left = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+                          && status.st_nlink == 1 && now - status.st_mtime > kStaleAfterSeconds
+                          && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+                          && ::lstat(temporary.constData(), &named) == 0 && identityOf(named) == identityOf(status);
+        if (left)
+            ::unlink(temporary.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace Platform::SafeFile

@@ -52,7 +52,62 @@ enum class Access {
 // refused, never written through or replaced.
 SENTIVA_PLATFORM_EXPORT bool write(const QString& path, QByteArrayView bytes, Access access, QString* reason);
 
+// Who an entry of the file system is: its device and inode. It stays with the entry through a
+// rename and a change of its contents; another entry put at the same name is another.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// What a file saved at a path would replace, found as the kernel finds it when it opens the path,
+// with its protection of shared folders: a link is followed only where the kernel follows it,
+// that is when it is the user's own, or the owner's of its folder, or outside a sticky folder that
+// everyone may write in (such as /tmp). A link is never followed on the strength of a text that
+// names where it leads.
+struct SENTIVA_PLATFORM_EXPORT Occupant {
+    enum class Kind {
+        Nothing,          // the place is free
+        File,             // a regular file
+        Other,            // a folder, a named pipe, a device or a socket
+        LinkToNothing,    // a link, or links, that end where nothing is
+        LinkNowhere,      // links that lead round, or through more links than the kernel follows
+        LinkNotFollowed,  // another user's link in a shared folder
+        Unknown,          // what is there cannot be found out: `reason` says why
+    };
+    Kind kind = Kind::Nothing;
+    QString file;           // where the entry is: the place, or where the place's links lead
+    bool linked = false;    // the place is a link
+    Identity place;         // the entry at the place itself (the link, when linked)
+    Identity entry;         // the entry at `file` (File, Other)
+    unsigned mode = 0;      // its st_mode
+    bool readOnly = false;  // a file the user may not write (the superuser may)
+    QString reason;         // Unknown: why
+
+    // The same entries, at the place and where it leads, as `other` found.
+    bool sameAs(const Occupant& other) const;
+};
+
+SENTIVA_PLATFORM_EXPORT Occupant occupantOf(const QString& path);
+
+// Why a save would not go where the links at the place lead (LinkToNothing, LinkNowhere,
+// LinkNotFollowed), for the reason a save failed; empty for the other kinds.
+SENTIVA_PLATFORM_EXPORT QString linkReason(Occupant::Kind kind);
+
 enum class Placed { Written, Taken, Failed };
+
+// Replaces the regular file at the path with the bytes as write() does, keeping its permissions,
+// but only while the entry there is `expected`: anything else found there, also what took its
+// place while the bytes were being written, stays as it is and the answer is Taken. Nothing
+// there any more: the bytes are written as writeNew() writes them. Failed says why in *reason.
+SENTIVA_PLATFORM_EXPORT Placed replace(const QString& path, QByteArrayView bytes, const Identity& expected, QString* reason);
+
+// Removes the temporaries beside the file at the path that writes of it left when they were
+// killed halfway (the hidden `.NAME.XXXXXXXX` of write(), writeNew() and replace()). A write holds
+// its temporary locked from the moment it made it until it ends, and writes into it meanwhile: a
+// temporary is taken as left only when it is the user's own regular file, no one holds its lock,
+// and it was last written more than a minute ago. Any other file is never touched.
+SENTIVA_PLATFORM_EXPORT void removeStaleTemporaries(const QString& path);
 
 // Writes a new file at the path, whole or not at all as write() does, with the process's default
 // permissions, but never in place of anything: when something is at the path, also when it came

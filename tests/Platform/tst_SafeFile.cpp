@@ -12,8 +12,21 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Platform::SafeFile::Access;
+
+namespace {
+
+// Another file at the path, in one step: a new entry, made while the old one still was.
+bool putInPlace(const QString& path, const QByteArray& bytes)
+{
+    return FileBytes::write(path + u".new"_qs, bytes)
+           && ::rename(QFile::encodeName(path + u".new"_qs).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+} // namespace
+
 using Platform::SafeFile::Found;
 
 class TestSafeFile : public QObject {
@@ -178,6 +191,99 @@ private slots:
         QCOMPARE(FileBytes::read(target), QByteArray("someone's"));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(MachineCopies::entries(dir.path()), (QStringList{u"link"_qs, u"pipe"_qs, u"target"_qs}));
+    }
+
+    // What a file saved at a path would replace, found as the kernel would open the path: a link
+    // is followed where the kernel follows it (the user's own, the shared folder owner's, or
+    // outside a sticky folder everyone may write in), and each entry is told by its identity.
+    void occupantOfFollowsLinksAsTheKernelWould_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");  // where the entry replaced is, in the test's folder
+        using Kind = Platform::SafeFile::Occupant::Kind;
+        QTest::newRow("nothing") << u"nothing"_qs << int(Kind::Nothing) << u"place"_qs;
+        QTest::newRow("a file") << u"file"_qs << int(Kind::File) << u"place"_qs;
+        QTest::newRow("a named pipe") << u"pipe"_qs << int(Kind::Other) << u"place"_qs;
+        QTest::newRow("the user's link to a file") << u"link"_qs << int(Kind::File) << u"target"_qs;
+        QTest::newRow("a link to a link to a file") << u"two links"_qs << int(Kind::File) << u"target"_qs;
+        QTest::newRow("a link to nothing") << u"dangling"_qs << int(Kind::LinkToNothing) << u"missing"_qs;
+        QTest::newRow("a link to itself") << u"loop"_qs << int(Kind::LinkNowhere) << u"place"_qs;
+        QTest::newRow("another user's link in a shared folder") << u"shared, another's"_qs << int(Kind::LinkNotFollowed) << u"place"_qs;
+        QTest::newRow("the folder owner's link in a shared folder") << u"shared, owner's"_qs << int(Kind::File) << u"target"_qs;
+        QTest::newRow("another user's link in a folder of one") << u"own folder, another's"_qs << int(Kind::File) << u"target"_qs;
+    }
+    void occupantOfFollowsLinksAsTheKernelWould()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString shared = dir.filePath(u"shared"_qs);
+        QVERIFY(QDir().mkpath(shared));
+        if (what.startsWith(u"shared"))
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString place = shared + u"/place"_qs;
+        const QString target = dir.filePath(u"target"_qs);
+        QVERIFY(FileBytes::write(target, "target"));
+        if (what == u"file")
+            QVERIFY(FileBytes::write(place, "place"));
+        if (what == u"pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+        if (what == u"link" || what.contains(u"another's") || what.contains(u"owner's"))
+            QVERIFY(QFile::link(target, place));
+        if (what == u"two links")
+            QVERIFY(QFile::link(target, dir.filePath(u"between"_qs))
+                    && ::symlink("../between", QFile::encodeName(place).constData()) == 0);
+        if (what == u"dangling")
+            QVERIFY(QFile::link(dir.filePath(u"missing"_qs), place));
+        if (what == u"loop")
+            QVERIFY(QFile::link(place, place));
+        if (what.contains(u"another's")) {
+            if (::geteuid() != 0)
+                QSKIP("a link of another user's is made by the superuser only");
+            QCOMPARE(::lchown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+        }
+        if (what.contains(u"owner's")) {
+            if (::geteuid() != 0)
+                QSKIP("a folder of another user's is made by the superuser only");
+            QCOMPARE(::lchown(QFile::encodeName(place).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+        }
+
+        const Platform::SafeFile::Occupant found = Platform::SafeFile::occupantOf(place);
+        QCOMPARE(int(found.kind), kind);
+        QCOMPARE(found.file, file == u"place" ? place : dir.filePath(file));
+        QCOMPARE(found.linked, what != u"nothing" && what != u"file" && what != u"pipe");
+        // The same entries found again are the same; another entry at the place is another.
+        QVERIFY(found.sameAs(Platform::SafeFile::occupantOf(place)));
+        if (found.kind == Platform::SafeFile::Occupant::Kind::File) {
+            QVERIFY(putInPlace(found.file, "another"));
+            QVERIFY(!found.sameAs(Platform::SafeFile::occupantOf(place)));
+        }
+    }
+
+    // A file replaced only while it is the entry expected: what took its place, before or while
+    // the bytes are written, stays; what went leaves the place free for the new file.
+    void replacesOnlyTheExpectedEntry()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"report.json"_qs);
+        QVERIFY(FileBytes::write(path, "agreed"));
+        Platform::SafeFile::Identity agreed = Platform::SafeFile::occupantOf(path).entry;
+        QString reason;
+        QCOMPARE(Platform::SafeFile::replace(path, "new", agreed, &reason), Platform::SafeFile::Placed::Written);
+        QCOMPARE(FileBytes::read(path), QByteArray("new"));
+
+        agreed = Platform::SafeFile::occupantOf(path).entry;
+        QVERIFY(putInPlace(path, "another"));
+        QCOMPARE(Platform::SafeFile::replace(path, "newer", agreed, &reason), Platform::SafeFile::Placed::Taken);
+        QCOMPARE(FileBytes::read(path), QByteArray("another"));
+
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(Platform::SafeFile::replace(path, "newest", agreed, &reason), Platform::SafeFile::Placed::Written);
+        QCOMPARE(FileBytes::read(path), QByteArray("newest"));
+        QCOMPARE(MachineCopies::entries(dir.path()), QStringList{u"report.json"_qs});
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -165,24 +166,51 @@ void SavePanelWindow::nameNewFolder(const QString& name)
     qInstallMessageHandler(beforeNaming);
 }
 
+QMessageBox* SavePanelWindow::question()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box && box->isVisible() ? box : nullptr;
+}
+
+void SavePanelWindow::answer(QMessageBox::StandardButton button)
+{
+    if (QMessageBox* box = question())
+        if (QAbstractButton* clicked = box->button(button))
+            QTest::mouseClick(clicked, Qt::LeftButton);
+}
+
+QString SavePanelWindow::pressWhileAsked(int key, const std::function<void()>& whileAsked)
+{
+    QString asked;
+    bool ran = false;
+    QElapsedTimer since;
+    const auto look = [&] {
+        QMessageBox* box = question();
+        if (!box)
+            return;
+        if (!ran) {
+            ran = true;
+            asked = box->text();
+            since.start();
+            whileAsked();
+        } else if (since.hasExpired(TestWaits::kLimit)) {
+            answer(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
+        }
+    };
+    QTimer inside;
+    inside.setInterval(10);
+    QObject::connect(&inside, &QTimer::timeout, look);
+    inside.start();
+    press(key);
+    inside.stop();
+    // A question of the panel's own, awaited rather than run in a loop of its own.
+    if (!ran)
+        look();
+    return asked;
+}
+
 QString SavePanelWindow::save(bool replace)
 {
-    // The panel asks in a window of its own and waits for the answer before Return has been
-    // handled: the answer is given from there.
-    QString question;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        answer.stop();
-        question = box->text();
-        if (QAbstractButton* button = box->button(replace ? QMessageBox::Yes : QMessageBox::No))
-            QTest::mouseClick(button, Qt::LeftButton);
-    });
-    answer.start();
-    press(Qt::Key_Return);
-    answer.stop();
-    return question;
+    const QMessageBox::StandardButton button = replace ? QMessageBox::Yes : QMessageBox::No;
+    return pressWhileAsked(Qt::Key_Return, [button] { answer(button); });
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 class QFileDialog;
 class QWidget;
@@ -55,4 +58,15 @@ public:
     // Return, as a person saves. A question the panel asks before it replaces a file is answered
     // with `replace`; its text, empty when none came.
     static QString save(bool replace = false);
+
+    // The question or message up over the panel, or null; its answer clicked as a person clicks.
+    static QMessageBox* question();
+    static void answer(QMessageBox::StandardButton button);
+
+    // Presses the key; `whileAsked` runs once a question the key brings up shows: from inside
+    // the question's own loop for a question of the toolkit's (deleting a file), which is still up
+    // once `whileAsked` returned, so that anything it posts comes as the host's calls come, through
+    // that loop. A question still up long after that is declined, so that the press returns. The
+    // question's text, empty when none came.
+    static QString pressWhileAsked(int key, const std::function<void()>& whileAsked);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileExportWriter.h"
 #include "FileExporterPresenter.h"
 
 #include <QObject>
@@ -54,8 +55,9 @@ protected:
     // already logged).
     virtual QCoro::Task<bool> produce() = 0;
     // Writes what was made to the chosen path; runs off the GUI thread. An error or none.
-    // `replacing`: the user agreed to replace what was at the place (FileExportWriter).
-    virtual std::function<std::optional<QString>(const QString& path, bool replacing)> writer() const = 0;
+    // `replacing`: what the user agreed to replace (FileExportWriter).
+    using Writer = std::function<std::optional<QString>(const QString& path, const FileExportWriter::Agreed& replacing)>;
+    virtual Writer writer() const = 0;
 
 private:
     QCoro::Task<> run(quint64 generation);

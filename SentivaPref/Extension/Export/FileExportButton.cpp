@@ -29,8 +29,10 @@ QCoro::Task<bool> FileExportButton::produce()
     co_return true;
 }
 
-std::function<std::optional<QString>(const QString&, bool)> FileExportButton::writer() const
+ExportButton::Writer FileExportButton::writer() const
 {
     const QString source = m_file ? m_file->url.toLocalFile() : QString();
-    return [source](const QString& path, bool replacing) { return FileExportWriter::copy(source, path, replacing); };
+    return [source](const QString& path, const FileExportWriter::Agreed& replacing) {
+        return FileExportWriter::copy(source, path, replacing);
+    };
 }

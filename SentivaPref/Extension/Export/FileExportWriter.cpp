@@ -1,39 +1,73 @@
 #include "FileExportWriter.h"
 
-#include "Platform/SafeFile.h"
+using Platform::SafeFile::Occupant;
+using Platform::SafeFile::Placed;
 
-#include <QFileInfo>
+namespace {
 
-std::optional<QString> FileExportWriter::write(const QString& path, const QByteArray& contents, bool replacing)
+QString appeared()
 {
-    // A link the user chose stands for the file it leads to: that file is replaced, beside
-    // itself, and the link stays. A link that leads to nothing is refused.
-    QString destination = path;
-    const QFileInfo chosen(path);
-    if (chosen.isSymLink()) {
-        destination = chosen.canonicalFilePath();
-        if (destination.isEmpty())
-            return QStringLiteral("a symbolic link to a file that does not exist");
+    return QStringLiteral("a file of that name appeared in its folder while the report was being saved; "
+                          "it was kept as it is");
+}
+
+QString changed()
+{
+    return QStringLiteral("what is there now is not what you agreed to replace; it was kept as it is");
+}
+
+} // namespace
+
+std::optional<QString> FileExportWriter::write(const QString& path, const QByteArray& contents, const Agreed& replacing)
+{
+    const Occupant now = Platform::SafeFile::occupantOf(path);
+    switch (now.kind) {
+    case Occupant::Kind::Unknown:
+        return now.reason;
+    // Read as free when the user chose the place: nothing is written through them.
+    case Occupant::Kind::LinkToNothing:
+    case Occupant::Kind::LinkNowhere:
+        return Platform::SafeFile::linkReason(now.kind);
+    case Occupant::Kind::Nothing:
+    case Occupant::Kind::File:
+    case Occupant::Kind::Other:
+    case Occupant::Kind::LinkNotFollowed:
+        break;
     }
+    Platform::SafeFile::removeStaleTemporaries(now.file);
     QString reason;
-    if (!replacing) {
-        switch (Platform::SafeFile::writeNew(destination, contents, &reason)) {
-        case Platform::SafeFile::Placed::Written:
+    if (now.kind == Occupant::Kind::Nothing) {
+        switch (Platform::SafeFile::writeNew(path, contents, &reason)) {
+        case Placed::Written:
             return std::nullopt;
-        case Platform::SafeFile::Placed::Taken:
-            return QStringLiteral("a file of that name appeared in its folder while the report was being saved; "
-                                  "it was kept as it is");
-        case Platform::SafeFile::Placed::Failed:
+        case Placed::Taken:
+            return appeared();
+        case Placed::Failed:
             return reason;
         }
     }
-    // A file the user chose keeps the permissions it had.
-    if (!Platform::SafeFile::write(destination, contents, Platform::SafeFile::Access::AsBefore, &reason))
-        return reason;
-    return std::nullopt;
+    if (!replacing)
+        return appeared();
+    if (!now.sameAs(*replacing))
+        return changed();
+    if (now.kind == Occupant::Kind::LinkNotFollowed)
+        return Platform::SafeFile::linkReason(now.kind);
+    if (now.kind == Occupant::Kind::Other)
+        return Platform::SafeFile::kindOfEntry(now.mode) + QStringLiteral(", not a file");
+    // The file the user agreed to replace, where the user's own link leads: replaced beside
+    // itself, keeping its permissions, only while it is the one the user was asked about.
+    switch (Platform::SafeFile::replace(now.file, contents, now.entry, &reason)) {
+    case Placed::Written:
+        return std::nullopt;
+    case Placed::Taken:
+        return changed();
+    case Placed::Failed:
+        break;
+    }
+    return reason;
 }
 
-std::optional<QString> FileExportWriter::copy(const QString& sourcePath, const QString& destinationPath, bool replacing)
+std::optional<QString> FileExportWriter::copy(const QString& sourcePath, const QString& destinationPath, const Agreed& replacing)
 {
     QByteArray contents;
     QString reason;

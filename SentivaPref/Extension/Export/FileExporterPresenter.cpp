@@ -34,6 +34,9 @@ void DialogFileExporterPresenter::present(const QString& defaultFilename, Comple
     request.title = qtTrId("EXPORT_SAVE_PANEL_TITLE");
     request.proposedName = defaultFilename;
     request.defaultSuffix = QStringLiteral("json");
+    //: The type of file a report is saved as, offered first in the save panel
+    //% "JSON document"
+    request.typeName = qtTrId("EXPORT_SAVE_PANEL_TYPE");
     QPointer<DialogFileExporterPresenter> self(this);
     const bool shown = Platform::savePanel().begin(
         m_shownOver, request, [self](std::optional<Platform::SavePanel::Answer> answer) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/SafeFile.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class QWindow;
 
@@ -23,8 +26,9 @@ public:
         Kind kind = Kind::cancelled;
         QUrl url;       // chosen
         QString error;  // failed
-        // chosen: something was at the place, and the user agreed to replace it.
-        bool replacing = false;
+        // chosen: what was at the place when the user was asked, which the user agreed to replace
+        // (Platform::SavePanel::Answer).
+        std::optional<Platform::SafeFile::Occupant> replacing = std::nullopt;
     };
     using Completion = std::function<void(const Outcome&)>;
 

@@ -46,10 +46,10 @@ QCoro::Task<bool> JSONDataExportButton::produce()
     co_return true;
 }
 
-std::function<std::optional<QString>(const QString&, bool)> JSONDataExportButton::writer() const
+ExportButton::Writer JSONDataExportButton::writer() const
 {
     const QByteArray contents = m_file ? m_file->fileContents() : QByteArray();
-    return [contents](const QString& path, bool replacing) {
+    return [contents](const QString& path, const FileExportWriter::Agreed& replacing) {
         return FileExportWriter::write(path, contents, replacing);
     };
 }

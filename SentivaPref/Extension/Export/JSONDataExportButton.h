@@ -29,7 +29,7 @@ public:
 
 protected:
     QCoro::Task<bool> produce() override;
-    std::function<std::optional<QString>(const QString& path, bool replacing)> writer() const override;
+    Writer writer() const override;
 
 private:
     QString m_defaultFilename;

@@ -38,6 +38,15 @@ public:
     Completion pending;
 };
 
+// What the save panel answers for the place when the user agreed to replace what it found there.
+FileExportWriter::Agreed agreed(const QString& path, bool replacing)
+{
+    const Platform::SafeFile::Occupant found = Platform::SafeFile::occupantOf(path);
+    const bool something = found.kind == Platform::SafeFile::Occupant::Kind::File
+                           || found.kind == Platform::SafeFile::Occupant::Kind::Other;
+    return replacing && something ? FileExportWriter::Agreed(found) : std::nullopt;
+}
+
 // An action that hands out what the test sets, when the test says so.
 class Gate : public QObject {
     Q_OBJECT
@@ -153,7 +162,8 @@ private slots:
             if (room >= 0)
                 full.emplace(room);
             QFETCH(bool, replacing);
-            presenter.answer({FileExporterPresenter::Outcome::Kind(answer), QUrl::fromLocalFile(path), u"no disk"_qs, replacing});
+            presenter.answer({FileExporterPresenter::Outcome::Kind(answer), QUrl::fromLocalFile(path), u"no disk"_qs,
+                              agreed(path, replacing)});
             QTRY_VERIFY(!button.busy());
         }
         QTRY_VERIFY(!button.busy());
@@ -245,7 +255,7 @@ private slots:
         LogCapture log;
         button.press();
         QTRY_VERIFY(presenter.pending);
-        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(link), {}, QFileInfo::exists(link)});
+        presenter.answer({FileExporterPresenter::Outcome::Kind::chosen, QUrl::fromLocalFile(link), {}, agreed(link, true)});
         QTRY_VERIFY(!button.busy());
         QCOMPARE(completions, 1);
         QCOMPARE(FileBytes::read(target), written ? QByteArray("{\"report\":[]}") : QByteArray("old"));
