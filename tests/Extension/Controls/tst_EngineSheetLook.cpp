@@ -116,6 +116,7 @@ private slots:
         for (const QSize size : {QSize(720, 820), QSize(480, 600)}) {
             f.resize(size);
             QDialog* users = openedAfterThePrompt(f, u"MultiUsersWarningEnableUsers"_qs, u"multiUsersSheet"_qs);
+            QVERIFY(users);
             wearsTheLook(f, users);
             listOfRows(f, users->findChild<QListView*>(u"multiUsersTable"_qs));
             ringsWhatTheKeysReach<QPushButton>(f, users);
@@ -165,6 +166,7 @@ private slots:
             f.resize(size);
             QTRY_VERIFY_WITH_TIMEOUT(f.onScreen(u"Ostrem_Toggle_Button"_qs)->isEnabled(), kSlow);
             QDialog* recovery = openedAfterThePrompt(f, u"Ostrem_Toggle_Button"_qs, u"recoveryHostSheet"_qs);
+            QVERIFY(recovery);
             wearsTheLook(f, recovery);
             ringsWhatTheKeysReach<QRadioButton>(f, recovery);
             // As tall as the page it shows: its last choice just above the buttons.
@@ -206,6 +208,7 @@ private slots:
                 f.click(road.control);
                 QTRY_VERIFY2(f.promptShown(), qPrintable(road.key + u": no prompt over the pane's window"_qs));
                 QDialog* prompt = f.machine.platform().prompts().dialog(f.window());
+                QVERIFY(prompt);
                 wearsTheLook(f, prompt);
                 alertForm(f, prompt);
                 ringsWhatTheKeysReach<QPushButton>(f, prompt);
