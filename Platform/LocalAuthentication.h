@@ -51,11 +51,14 @@ public:
     virtual bool setCredential(const QByteArray& bytes, CredentialType type) = 0;
 
     // Has the user pass the policy in a prompt of the platform's own, which shows the reason
-    // (empty: the platform's text). A context that passed administratorAuthentication before
-    // answers it at once, without a prompt (make a new context to ask again);
-    // deviceOwnerAuthentication prompts on every evaluation. The reply runs exactly once, on any
-    // thread: success, or the error (userCancel when the user closed the prompt).
-    virtual void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) = 0;
+    // (empty: the platform's text), window-modal over the window that asks (none: a prompt over
+    // the whole application; call it on the GUI thread when it names a window). A context that
+    // passed administratorAuthentication before answers it at once, without a prompt (make a new
+    // context to ask again); deviceOwnerAuthentication prompts on every evaluation. The reply
+    // runs exactly once, on any thread: success, or the error (userCancel when the user closed
+    // the prompt, notInteractive when the window went before the prompt could show).
+    virtual void evaluatePolicy(Policy policy, const QString& localizedReason, QWindow* window,
+                                EvaluationReply reply) = 0;
     // Takes away the prompt of an evaluation of this context that is up, as if the user closed
     // it: its reply runs with userCancel, and what was typed in it is dropped unused.
     virtual void invalidate() = 0;
@@ -68,7 +71,8 @@ public:
 // future keeps the context alive until the reply.
 SENTIVA_PLATFORM_EXPORT QFuture<std::optional<Error>> evaluatePolicy(std::shared_ptr<LocalAuthenticationContext> context,
                                                                      LocalAuthenticationContext::Policy policy,
-                                                                     const QString& localizedReason);
+                                                                     const QString& localizedReason,
+                                                                     QWindow* window = nullptr);
 
 // How a password sheet looks and who may sign in.
 struct PasswordSheetOptions {

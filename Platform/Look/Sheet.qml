@@ -128,6 +128,9 @@ Dialog {
         radius: Theme.dialogRadius
         border.color: Theme.buttonBorder
     }
+    Overlay.modal: Rectangle {
+        color: Theme.sheetShade
+    }
 
     // Sheets name apps, devices and errors: every text is drawn as it stands.
     header: Label {

@@ -203,6 +203,8 @@ QtObject {
     readonly property color pageBackground: "#ebe9e3"
     readonly property color cardColor: "#fbfaf7"
     readonly property color dialogColor: "#f7f6f2"
+    // What lies under a sheet or an alert is shaded with it, a sheet under another too.
+    readonly property color sheetShade: Qt.rgba(0, 0, 0, 18 / 255)
     readonly property color separator: "#e2ded4"
     readonly property color rowHovered: "#f2f0ea"
     readonly property color rowPressed: "#e6e3da"
@@ -215,7 +217,7 @@ QtObject {
     readonly property color link: "#1d6f62"
     // The frame around a link or a control that has the keyboard's focus.
     readonly property color focusRing: "#1d6f62"
-    // Also the colour of a problem's words in the Widgets sheets (WidgetStyle, Platform/SheetLook.h).
+    // Also the colour of a problem's words in the Widgets windows (Platform/SheetLook.h).
     readonly property color destructive: "#b3261e"
     readonly property color warning: "#b07a00"
     // An off switch stands out from the card (3:1 and more), and its knob from the track.
@@ -275,7 +277,7 @@ QtObject {
 
     // Markdown texts colour their links from the application's palette, read as they read their
     // text: it has the pane's link colour before the first text of the pane is read. The Widgets
-    // windows take their style sheet from these values.
+    // windows are drawn with these values (WidgetStyle hands them on).
     Component.onCompleted: {
         ApplicationPalette.useLinkColour(link)
         WidgetStyle.useTheme(theme)

@@ -1,29 +1,27 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The look of the application's Widgets windows (the disk-encryption sheets and alerts): a style
-// sheet made from Theme's values, the one place where such a window takes its faces, colours,
-// fields and buttons from, and the room it keeps from the edges of the window it stands over.
-// Theme hands itself over as it is made; until then there is no style sheet and the windows
-// keep the toolkit's own look. GUI thread only.
-//
-// A label that says what went wrong has the property "problem" set: it is drawn in the colour of
-// destructive words.
+#include <functional>
+
+// Where the look goes for the application's Widgets windows (the platform's prompts, the
+// disk-encryption sheets and alerts): Theme hands itself over as it is made, and this hands it on
+// to whoever the application named, which draws its Widgets windows with it (the pane names the
+// platform's sheet look). Without one, the Widgets windows keep the toolkit's own look. GUI thread
+// only.
 class WidgetStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 
 public:
+    // Takes the theme while it is handed over (it is not kept).
+    using Receiver = std::function<void(const QObject* theme)>;
+    // Set once, before the application's views are made.
+    static void setReceiver(Receiver receiver);
+
     explicit WidgetStyle(QObject* parent = nullptr) : QObject(parent) {}
 
-    // Makes the style sheet from the theme's values.
     Q_INVOKABLE void useTheme(QObject* theme) const;
-
-    static QString styleSheet();
-    // The page margin: the room a window keeps from either edge of the window it stands over.
-    static int windowMargin();
 };

@@ -144,10 +144,10 @@ SimulatedLocalAuthenticationContext::~SimulatedLocalAuthenticationContext()
 }
 
 void SimulatedLocalAuthenticationContext::evaluatePolicy(Policy policy, const QString& localizedReason,
-                                                         EvaluationReply reply)
+                                                         QWindow* window, EvaluationReply reply)
 {
     // The platform's authentication service answers on a thread of its own, never the caller's.
-    m_evaluation->evaluate(m_token, policy, localizedReason,
+    m_evaluation->evaluate(m_token, policy, localizedReason, window,
                            [reply = std::move(reply)](bool success, std::optional<Platform::Error> error) {
                                QThreadPool::globalInstance()->start(
                                    [reply, success, error = std::move(error)] { reply(success, error); });

@@ -23,7 +23,7 @@ public:
     void credential(CredentialType type, CredentialReply reply) override;
     void setUserID(uint userID) override;
     bool setCredential(const QByteArray& bytes, CredentialType type) override;
-    void evaluatePolicy(Policy policy, const QString& localizedReason, EvaluationReply reply) override;
+    void evaluatePolicy(Policy policy, const QString& localizedReason, QWindow* window, EvaluationReply reply) override;
     void invalidate() override;
     QByteArray externalizedContext() const override { return m_token; }
 

@@ -3,8 +3,8 @@
 #include "Platform/Secret.h"
 #include "Platform/SheetLook.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +24,7 @@ SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& t
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("titleLabel"));
     heading->setWordWrap(true);
+    heading->setProperty("heading", true);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -49,24 +50,32 @@ SimulatedPasswordDialog::SimulatedPasswordDialog(QWindow* over, const QString& t
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("problemLabel"));
-    m_problem->setPalette(Platform::SheetLook::problemPalette(m_problem->palette()));
+    m_problem->setWordWrap(true);
+    Platform::SheetLook::markProblem(m_problem);
     m_problem->hide();
     layout->addWidget(m_problem);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setObjectName(QStringLiteral("okButton"));
-    m_ok->setText(tr("OK"));
-    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    // Cancel, then on the right the default button, as every sheet of the system keeps them.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(tr("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &SimulatedPasswordDialog::submit);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SimulatedPasswordDialog::reject);
+    m_ok = new QPushButton(tr("OK"), this);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &SimulatedPasswordDialog::submit);
+    connect(m_cancel, &QPushButton::clicked, this, &SimulatedPasswordDialog::reject);
     connect(this, &QDialog::rejected, this, &SimulatedPasswordDialog::cancelled);
 
     // A fixed minimum size is a size hint some window systems cannot take (and warn about).
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(layout->sizeHint().expandedTo(QSize(360, 0)));
+    // In the look of the application it asks for, as its alerts are, over the window it asks for;
+    // dressed before its window is made, which is made at its size.
+    Platform::SheetLook::dressAlert(this, over);
 
     // Window-modal over the asking window, which need not be a widget; a prompt of the system's
     // own, over no window, holds the whole application.
@@ -120,6 +129,8 @@ void SimulatedPasswordDialog::showProblem(const QString& problem)
 {
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
+    // As tall as its words now need, where it stands.
+    Platform::SheetLook::dressAlert(this, nullptr);
     m_password->setFocus();
 }
 

@@ -10,8 +10,9 @@ class QWindow;
 namespace Simulated {
 
 // The password prompt the simulated platform shows: a user name and a password, window-modal over
-// the window it asks for (application-modal when it asks for none). It only collects; whoever
-// opened it checks what was typed.
+// the window it asks for (application-modal when it asks for none), drawn in the application's
+// look as its alerts are (Platform::SheetLook) and placed over that window. It only collects;
+// whoever opened it checks what was typed.
 class SimulatedPasswordDialog final : public QDialog {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace Simulated {
@@ -69,7 +70,7 @@ void SimulatedPolicyEvaluation::withdraw(const QByteArray& token)
 }
 
 void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy, const QString& localizedReason,
-                                         Context::EvaluationReply reply)
+                                         QWindow* window, Context::EvaluationReply reply)
 {
     const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock();
     if (!prompts) {
@@ -79,14 +80,15 @@ void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy,
     // Prompts live on the GUI thread; the caller may not.
     QMetaObject::invokeMethod(
         prompts.get(),
-        [self = shared_from_this(), token, policy, localizedReason, reply = std::move(reply)]() mutable {
-            self->ask(token, policy, localizedReason, std::move(reply));
+        [self = shared_from_this(), token, policy, localizedReason, window = QPointer<QWindow>(window),
+         named = window != nullptr, reply = std::move(reply)]() mutable {
+            self->ask(token, policy, localizedReason, window, named, std::move(reply));
         },
         Qt::QueuedConnection);
 }
 
 void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, const QString& localizedReason,
-                                    Context::EvaluationReply reply)
+                                    const QPointer<QWindow>& window, bool namedWindow, Context::EvaluationReply reply)
 {
     // The device owner is asked on every evaluation; an administrator's pass holds for the context.
     if (policy != Policy::deviceOwnerAuthentication && hasPassed(token, policy)) {
@@ -170,7 +172,14 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
         answer(false, localError(Context::userCancel, QStringLiteral("The user cancelled the authentication.")));
     };
     request.tag = "evaluation:" + token;
-    if (!prompts->beginFreeStanding(std::move(request)))
+    // Over the window that asks, as the platform's other prompts are; one that went meanwhile has
+    // no one to ask.
+    if (namedWindow && !window) {
+        answer(false, localError(Context::notInteractive, QStringLiteral("The window that asked is gone.")));
+        return;
+    }
+    const bool begun = window ? prompts->begin(window, std::move(request)) : prompts->beginFreeStanding(std::move(request));
+    if (!begun)
         answer(false, localError(Context::failed, QStringLiteral("Another authentication is showing.")));
 }
 

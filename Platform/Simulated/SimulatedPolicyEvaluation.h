@@ -7,15 +7,19 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
+
+class QWindow;
 
 namespace Simulated {
 
 class SimulatedPrompts;
 
-// Evaluates local-authentication policies with a free-standing password prompt, and remembers
+// Evaluates local-authentication policies with a password prompt over the window that asks (or a
+// free-standing one, for an evaluation that names none), and remembers
 // which policies each context passed, by the context's externalized form, so that other services
 // can check it.
 //
@@ -33,9 +37,10 @@ public:
     // A fresh externalized form for a new context: random, never reused.
     static QByteArray newToken();
 
-    // Evaluates the policy for the context with that token. The reply runs once, on the prompts'
-    // thread, never before this returns.
-    void evaluate(const QByteArray& token, Policy policy, const QString& localizedReason,
+    // Evaluates the policy for the context with that token, prompting over the window (none: a
+    // free-standing prompt). The reply runs once, on the prompts' thread, never before this
+    // returns.
+    void evaluate(const QByteArray& token, Policy policy, const QString& localizedReason, QWindow* window,
                   Platform::LocalAuthenticationContext::EvaluationReply reply);
     // Whether the context with that externalized form passed the policy.
     bool hasPassed(const QByteArray& token, Policy policy) const;
@@ -45,8 +50,8 @@ public:
     void withdraw(const QByteArray& token);
 
 private:
-    void ask(const QByteArray& token, Policy policy, const QString& localizedReason,
-             Platform::LocalAuthenticationContext::EvaluationReply reply);
+    void ask(const QByteArray& token, Policy policy, const QString& localizedReason, const QPointer<QWindow>& window,
+             bool namedWindow, Platform::LocalAuthenticationContext::EvaluationReply reply);
     void pass(const QByteArray& token, Policy policy);
 
     std::shared_ptr<Platform::DirectoryService> m_directory;

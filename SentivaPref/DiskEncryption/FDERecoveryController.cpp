@@ -2,7 +2,6 @@
 
 #include "Support/PreferenceValue.h"
 
-#include "EngineWindowLook.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "SheetForms.h"
 #include "ZVFSController.h"
@@ -10,6 +9,7 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/Platform.h"
+#include "Platform/SheetLook.h"
 #include "Platform/Workspace.h"
 
 #include <QButtonGroup>
@@ -100,7 +100,7 @@ FDERecoveryController::FDERecoveryController()
     institutionalTitle->setText(qtTrId("A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."));
     //% "A user can unlock the disk only after entering their own password here."
     usersMessage->setText(qtTrId("A user can unlock the disk only after entering their own password here."));
-    m_currentFDESheetViewContainer->setCurrentWidget(m_recoveryRadioButtonsView);
+    showPage(m_recoveryRadioButtonsView);
 }
 
 FDERecoveryController::~FDERecoveryController()
@@ -201,7 +201,7 @@ void FDERecoveryController::addFDESheetView(QWidget* page, bool animate)
         && booleanFromNumber(Platform::defaults().value(Platform::Defaults::kCurrentApplication,
                                                          QStringLiteral("EnableFDESheetViewAnimations")))
                .value_or(false);
-    m_currentFDESheetViewContainer->setCurrentWidget(page);
+    showPage(page);
     if (animated) {
         auto* effect = new QGraphicsOpacityEffect(page);
         effect->setOpacity(0.0);
@@ -220,11 +220,25 @@ void FDERecoveryController::addFDESheetView(QWidget* page, bool animate)
     m_recoveryHostSheet->adjustSize();
     // Shown, it keeps the width and the place the pane's look gives it.
     if (m_recoveryHostSheet->isVisible())
-        EngineWindowLook::dress(m_recoveryHostSheet, m_hostWindow);
+        Platform::SheetLook::dress(m_recoveryHostSheet, m_hostWindow);
     // The tab order follows the page shown: focus its first control.
     if (QWidget* first = page->nextInFocusChain(); first && page->isAncestorOf(first))
         first->setFocus(Qt::TabFocusReason);
     m_currentFDESheetView = page;
+}
+
+void FDERecoveryController::showPage(QWidget* page)
+{
+    // The container holds the page it shows and no other: a stack of pages takes the room of the
+    // tallest, and the sheet would keep the room of a page it does not show.
+    QStackedWidget* container = m_currentFDESheetViewContainer;
+    if (container->indexOf(page) < 0)
+        container->addWidget(page);
+    container->setCurrentWidget(page);
+    for (int i = container->count() - 1; i >= 0; --i) {
+        if (container->widget(i) != page)
+            container->removeWidget(container->widget(i));  // kept, hidden, until shown again
+    }
 }
 
 void FDERecoveryController::animationDidFinish(QAbstractAnimation* animation)

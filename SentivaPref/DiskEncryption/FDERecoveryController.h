@@ -104,6 +104,8 @@ protected:
     // is to be answered as Cancel once the work is done.
     bool wasWithdrawn() const;
     void animationDidFinish(QAbstractAnimation* animation);
+    // Makes the page the one the sheet shows, without the room of the others.
+    void showPage(QWidget* page);
 
     QPointer<ZVFSController> m_delegate;
     std::optional<QString> m_nimbraID;

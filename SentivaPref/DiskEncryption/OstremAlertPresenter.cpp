@@ -1,12 +1,12 @@
 #include "OstremAlertPresenter.h"
 
-#include "EngineWindowLook.h"
 #include "EngineWindows.h"
 #include "OstremTexts.h"
 
 #include "Support/CompletionAnswer.h"
 
 #include "Platform/PlatformError.h"
+#include "Platform/SheetLook.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -117,7 +117,9 @@ void OstremAlertPresenter::show(const OstremAlert& alert, QWindow* window, bool 
         box->setDefaultButton(defaultButton);
     if (cancel != dismissed)
         box->setEscapeButton(buttons.at(cancel));
-    EngineWindowLook::style(box);
+    // In the look's alert form, over the window it is for (an application-modal one: the window
+    // whose action brought it).
+    Platform::SheetLook::dressAlert(box, window);
     box->setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
     if (window) {
         box->winId();

@@ -13,6 +13,7 @@
 #include "Platform/LoginLibrary.h"
 #include "Platform/Platform.h"
 #include "Platform/Secret.h"
+#include "Platform/SheetLook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +150,8 @@ SecurityFDESetPasswordController::SecurityFDESetPasswordController(std::shared_p
         return;
     }
 
+    // What the sheet says under the fields is what went wrong.
+    Platform::SheetLook::markProblem(m_passwordWarn);
     // The fields' warning indicators, off until a check fails.
     const QIcon warning = m_sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning);
     m_newUserPasswordWarning = m_newUserPassword->addAction(warning, QLineEdit::TrailingPosition);

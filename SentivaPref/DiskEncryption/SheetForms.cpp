@@ -1,12 +1,13 @@
 #include "SheetForms.h"
 
-#include "EngineWindowLook.h"
 #include "EngineWindows.h"
 #include "FDEMultiUserTableDatasource.h"
 #include "FDEUserRow.h"
 #include "ZVFSController.h"
 #include "Support/Localization.h"
 #include "Support/Logging.h"
+
+#include "Platform/SheetLook.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -15,25 +16,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
 #include <QtUiTools/QUiLoader>
 
 namespace {
-
-constexpr int kRowHeight = 44;
-
-// Every row of a users list is as tall as its row view, which draws it.
-class RowDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
-    {
-        return {option.rect.width(), kRowHeight};
-    }
-    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
-};
 
 // Turns Escape and closing a sheet into a call of its owner's choice.
 class EscapeFilter final : public QObject {
@@ -86,7 +73,7 @@ QWidget* load(const QString& name, QWidget* parent)
     if (!form)
         qCWarning(lcSystem).noquote() << QStringLiteral("### Could not load %1 (%2)").arg(name, loader.errorString());
     else
-        EngineWindowLook::formLoaded(form);
+        Platform::SheetLook::formLoaded(form);
     return form;
 }
 
@@ -118,7 +105,7 @@ void begin(QDialog* sheet, QWindow* window)
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAccessibleName(heading(sheet));
     // Dressed before its window is made: the platform's window is made at its size.
-    EngineWindowLook::dress(sheet, window);
+    Platform::SheetLook::dress(sheet, window);
     if (window) {
         sheet->winId();
         if (sheet->windowHandle())
@@ -135,8 +122,8 @@ void onEscape(QDialog* sheet, std::function<void()> escape)
 
 void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table)
 {
-    list->setItemDelegate(new RowDelegate(list));
     list->setModel(table);
+    Platform::SheetLook::listOfRows(list);
 }
 
 void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSController* engine)
@@ -165,6 +152,8 @@ void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSCon
             }
         }
     }
+    // As tall as its rows.
+    Platform::SheetLook::listOfRows(list);
 }
 
 } // namespace SheetForms

@@ -257,8 +257,7 @@ bool ZVFSController::loadUserPasswordWindow()
     // The placeholder is the field's only label: a screen reader says it however much is typed.
     m_userPasswordTextField->setAccessibleName(m_userPasswordTextField->placeholderText());
     if (m_userPasswordIncorrectPasswordText) {
-        m_userPasswordIncorrectPasswordText->setPalette(
-            Platform::SheetLook::problemPalette(m_userPasswordIncorrectPasswordText->palette()));
+        Platform::SheetLook::markProblem(m_userPasswordIncorrectPasswordText);
         //% "The password you entered is incorrect."
         m_userPasswordIncorrectPasswordText->setText(qtTrId("The password you entered is incorrect."));
     }

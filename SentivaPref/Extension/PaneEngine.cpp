@@ -7,6 +7,8 @@
 #include "Security/Sections/Advanced/DiagnosticsModeIconProvider.h"
 
 #include "Platform/Look/PendingLoad.h"
+#include "Platform/Look/WidgetStyle.h"
+#include "Platform/SheetLook.h"
 
 #include <QFontDatabase>
 #include <QQmlEngine>
@@ -28,6 +30,9 @@ void preparePaneEngine(QQmlEngine* engine)
     PendingLoad::setTracker([](const QString& what) -> PendingLoad::Token {
         return std::make_shared<PendingLoads::Token>(PendingLoads::shared().begin(what));
     });
+    // The Widgets windows over the pane, the platform's prompts and the engine's sheets, are drawn
+    // in the pane's look.
+    WidgetStyle::setReceiver([](const QObject* theme) { Platform::SheetLook::useTheme(theme); });
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine->imageProvider(QStringLiteral("appicon")))
         engine->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);

@@ -1,5 +1,6 @@
 #include "DeviceOwnerAuthenticationWindow.h"
 
+#include "Support/CurrentWindow.h"
 #include "Support/GuiThread.h"
 #include "Support/PaneSelection.h"
 
@@ -58,6 +59,7 @@ void DeviceOwnerAuthenticationWindow::authenticate(std::function<void()> success
     QPointer<DeviceOwnerAuthenticationWindow> self(this);
     // The reply comes on a thread of the authentication service. What went wrong is not looked at.
     m_context->evaluatePolicy(Platform::LocalAuthenticationContext::Policy::deviceOwnerAuthentication, m_reason,
+                              currentWindow(this),
                               [self, success = std::move(success), failure = std::move(failure)](
                                   bool passed, std::optional<Platform::Error>) {
                                   Sentiva::runOnGuiThread([self, passed, success, failure] {
@@ -75,7 +77,7 @@ QFuture<std::optional<Platform::Error>> DeviceOwnerAuthenticationWindow::authent
 {
     // The evaluation keeps the context alive until it answers, and always answers.
     return Platform::evaluatePolicy(m_context, Platform::LocalAuthenticationContext::Policy::deviceOwnerAuthentication,
-                                    m_reason);
+                                    m_reason, currentWindow(this));
 }
 
 void DeviceOwnerAuthenticationWindow::markAuthenticated()

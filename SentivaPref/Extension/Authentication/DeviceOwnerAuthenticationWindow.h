@@ -60,8 +60,9 @@ public:
     // The page is shown: the first time, the owner is asked.
     Q_INVOKABLE void appear();
 
-    // Evaluates the device-owner policy with the reason on this window's context; success or
-    // failure runs on the GUI thread, unless the window is gone by then.
+    // Evaluates the device-owner policy with the reason on this window's context, the platform's
+    // prompt over the window of the view that holds it (see currentWindow); success or failure
+    // runs on the GUI thread, unless the window is gone by then.
     void authenticate(std::function<void()> success, std::function<void()> failure);
     // The same evaluation for a coroutine: none on success, else the error. Ends on a thread of
     // the authentication service.

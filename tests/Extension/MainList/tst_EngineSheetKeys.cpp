@@ -51,7 +51,6 @@ private slots:
         QVERIFY(f.reveal(u"Ostrem"_qs, button));
         QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"MultiUsersWarningEnableUsers"_qs), kSlow);
         f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         f.click(u"MultiUsersWarningEnableUsers"_qs);
         QDialog* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = PaneFixture::shownDialog(u"multiUsersSheet"_qs)), kSlow);
@@ -74,7 +73,6 @@ private slots:
 
         // Over it, the set-password sheet and the engine's alert when the password is refused:
         // each announced, with the focus on a control of its own.
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         for (int presses = 0; presses < stops.size() && stopName(QApplication::focusWidget()) != u"Set Password…"_qs; ++presses)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(stopName(QApplication::focusWidget()), u"Set Password…"_qs);
@@ -87,7 +85,6 @@ private slots:
             QTest::keyClicks(QApplication::focusWidget(), u"no digits"_qs);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         QVERIFY(PaneFixture::clickInWindow(u"OK"_qs));
         const QString refused = u"The password for the account “Pat Poe” was not changed."_qs;
         QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowShows(refused), kSlow);

@@ -40,12 +40,6 @@ bool overUsersSheet(Window window)
         || window == Window::alert;
 }
 
-// The offscreen platform says so of a Widgets window with size constraints as it shows.
-void expectSizeHintsMessage()
-{
-    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Window)
@@ -103,8 +97,6 @@ private slots:
         case Window::enrolment:
         case Window::question:
         case Window::recoveryAfterDeparture:
-            if (window == Window::question)
-                expectSizeHintsMessage();
             if (window == Window::recoveryAfterDeparture)
                 reads.hold(Call::localUsers);
             if (window != Window::enrolment) {
@@ -126,12 +118,9 @@ private slots:
         case Window::alert:
             QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"MultiUsersWarningEnableUsers"_qs), kSlow);
             f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
-            expectSizeHintsMessage();
             f.click(u"MultiUsersWarningEnableUsers"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowShows(u"Done"_qs), kSlow);
             QVERIFY(PaneFixture::windowShows(u"A user can unlock the disk only after entering their own password here."_qs));
-            if (window != Window::users)
-                expectSizeHintsMessage();
             if (window == Window::userPassword) {
                 QVERIFY(PaneFixture::clickInWindow(u"Enable User…"_qs));
                 QTRY_COMPARE(PaneFixture::windowsUp(), 2);  // over the users sheet
@@ -145,7 +134,6 @@ private slots:
                     for (QWidget* shown : QApplication::topLevelWidgets())
                         if (auto* edit = shown->findChild<QLineEdit*>(field); edit && edit->isVisible())
                             QTest::keyClicks(edit, u"no digits"_qs);
-                expectSizeHintsMessage();
                 QVERIFY(PaneFixture::clickInWindow(u"OK"_qs));
                 QTRY_VERIFY_WITH_TIMEOUT(PaneFixture::windowShows(u"The password for the account “Pat Poe” was not changed."_qs), kSlow);
             }

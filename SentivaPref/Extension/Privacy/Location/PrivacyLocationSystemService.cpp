@@ -16,6 +16,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Platform.h"
 #include "Platform/SafeFile.h"
+#include "Platform/SheetLook.h"
 #include "Platform/TelephonyCapabilities.h"
 #include "Platform/Workspace.h"
 
@@ -453,11 +454,6 @@ QCoro::Task<QWidget*> PrivacyLocationSystemService::showSignificantLocations()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
     }
-    // Not resizable.
-    if (sheet->layout())
-        sheet->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    else
-        sheet->setFixedSize(sheet->sizeHint());
     co_return sheet;
 }
 
@@ -477,6 +473,11 @@ QCoro::Task<> PrivacyLocationSystemService::presentSignificantLocations(QPointer
         delete sheet;  // with the controller it holds
         co_return;
     }
+    // In the look of the pane's Widgets windows, over the window, and of the size it then has: the
+    // user does not resize it. Its window is made at that size.
+    sheet->adjustSize();
+    Platform::SheetLook::dress(sheet, window);
+    sheet->setFixedSize(sheet->size());
     sheet->setWindowModality(Qt::WindowModal);
     sheet->winId();
     if (sheet->windowHandle())

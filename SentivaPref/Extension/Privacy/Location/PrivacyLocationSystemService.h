@@ -78,7 +78,8 @@ public:
     // interface file or top-level widget sets meridexLoadError; no system Library folder sets
     // nothing.
     QCoro::Task<QWidget*> showSignificantLocations();
-    // The details action of the significant-locations row: shows the sheet over the window.
+    // The details action of the significant-locations row: shows the sheet over the window, in
+    // the look of the pane's Widgets windows (Platform::SheetLook), not resizable.
     QCoro::Task<> presentSignificantLocations(QPointer<QWindow> window);
 
     // The app list met the Wi-Fi calling client. Any thread. Makes its row once (when the device

@@ -551,13 +551,12 @@ private slots:
         if (!built)
             return;
         QVERIFY(qobject_cast<QDialog*>(built));
-        QCOMPARE(built->layout()->sizeConstraint(), QLayout::SetFixedSize);
         delete built;
         QVERIFY(!model->meridexViewController());
     }
 
-    // The details action shows the sheet window-modal over the window; closing it lets the
-    // controller go.
+    // The details action shows the sheet window-modal over the window, not resizable; closing it
+    // lets the controller go.
     void detailsShowTheSheet()
     {
         Fixture f;
@@ -577,6 +576,7 @@ private slots:
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->windowHandle()->transientParent(), &f.window);
+        QCOMPARE(sheet->minimumSize(), sheet->maximumSize());
         QVERIFY(!significant->hasDetailsView());
         sheet->reject();
         QTRY_VERIFY(!model->meridexViewController());

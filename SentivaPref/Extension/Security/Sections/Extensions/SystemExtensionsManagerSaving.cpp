@@ -141,7 +141,7 @@ QCoro::Task<> SystemExtensionsManager::updateKernelExtensions(QList<Platform::Ke
     if (needsAuthentication) {
         qCInfo(lcSharedLog).noquote() << "kernelExtensionPolicy requires authentication on updates";
         QFuture<std::optional<Platform::Error>> evaluating = Platform::evaluatePolicy(
-            context, Platform::LocalAuthenticationContext::Policy::administratorAuthentication, QString());
+            context, Platform::LocalAuthenticationContext::Policy::administratorAuthentication, QString(), window);
         error = co_await evaluating;
         if (error)
             qCCritical(lcSharedLog).noquote() << "evaluatePolicy failed: " + error->message;

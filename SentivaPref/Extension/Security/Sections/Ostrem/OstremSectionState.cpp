@@ -3,7 +3,6 @@
 #include "Ostrem.h"
 
 #include "Authentication/DeviceOwnerAuthenticationWindow.h"
-#include "DiskEncryption/EngineWindowLook.h"
 #include "DiskEncryption/EngineWindows.h"
 #include "DiskEncryption/ZVFSController.h"
 #include "Support/CurrentWindow.h"
@@ -12,7 +11,6 @@
 #include "Support/PaneSelection.h"
 
 #include "Platform/FeatureFlagService.h"
-#include "Platform/Look/WidgetStyle.h"
 #include "Platform/Platform.h"
 #include "Platform/SharedLog.h"
 #include "Platform/Workspace.h"
@@ -177,8 +175,6 @@ void OstremSectionState::subscribeToTimer()
 void OstremSectionState::cameOnScreen()
 {
     EngineWindows::shared().pageCame();
-    // The engine's windows wear the look of the page that shows its work.
-    EngineWindowLook::use(WidgetStyle::styleSheet(), WidgetStyle::windowMargin());
     QWindow* window = currentWindow(this);
     if (!window) {
         qCCritical(lcSharedLog).noquote() << "Missing window!";

@@ -711,8 +711,6 @@ private slots:
         int announced = 0;  // the changes the page is to have heard before the wait ends
         if (duringARequest) {
             f.prompts().answerNextPrompt(u"ada"_qs, "right horse");
-            // The offscreen platform says so of the sheet's window.
-            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
             QmlTestView::click(f.item(u"MultiUsersWarningEnableUsers"_qs));
             QTRY_VERIFY_WITH_TIMEOUT(engine.multiUsersSheet() && engine.multiUsersSheet()->isVisible(), kSlow);
         } else {
