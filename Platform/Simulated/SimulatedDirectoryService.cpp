@@ -173,10 +173,11 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
 
 std::optional<QByteArray> SimulatedDirectoryService::hashOfNewPassword(QByteArrayView password, QString* error) const
 {
-    // A cost of another kind is not read as the default: it decides how the password is kept.
+    // A cost of another kind, or in a file that cannot be read, is not read as the default: it
+    // decides how the password is kept.
     const StoredValue::ChangeScope reading;
     const PasswordHashes::Cost cost = passwordHashCost();
-    if (const std::optional<QString> unreadable = reading.wrongKind()) {
+    if (const std::optional<QString> unreadable = reading.refusal()) {
         *error = *unreadable;
         return std::nullopt;
     }
@@ -368,9 +369,9 @@ int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayVie
         return Admin::oldPasswordWrong;
     const PasswordPolicy policy = passwordPolicy();
     QString error;
-    // A policy that cannot be read as it stands lets no password through: read as its defaults,
-    // it would let any.
-    if (const std::optional<QString> unreadable = change.wrongKind()) {
+    // A policy that cannot be read as it stands (a value of another kind, a file that cannot be
+    // read) lets no password through: read as its defaults, it would let any.
+    if (const std::optional<QString> unreadable = change.refusal()) {
         error = *unreadable;
     } else if (const int refused = refusalByPolicy(policy, newPassword); refused != Admin::passwordSet) {
         return refused;
