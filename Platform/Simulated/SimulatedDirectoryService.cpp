@@ -6,6 +6,7 @@
 #include "UserEntries.h"
 
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/LocalAuthentication.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/Secret.h"
@@ -21,7 +22,10 @@ using namespace UserEntries;
 
 namespace {
 
-constexpr uint kFirstUserID = 3001;
+// The ids given to new users. The platform's own ids lie above them: the one that stands for an
+// unknown user to a password sheet (PasswordSheet::unknownUserID) and those past it.
+constexpr qint64 kFirstUserID = 3001;
+constexpr qint64 kLastUserID = qint64(Platform::PasswordSheet::unknownUserID) - 1;
 
 const QString kGuestEnabled = QStringLiteral("GuestEnabled");
 const QString kGuestConfigured = QStringLiteral("GuestConfigured");
@@ -213,14 +217,20 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
         return false;
     return updateUsers(
         [&](QVariantList& users, QString* reason) {
-            uint nextID = kFirstUserID;
+            // Past every id given so far: an id is never given twice.
+            qint64 nextID = kFirstUserID;
             for (const QVariant& entry : std::as_const(users)) {
                 if (nameOf(entry.toMap()) == name) {
                     *reason = QStringLiteral("the user %1 already exists").arg(name);
                     return false;
                 }
                 // An id of another kind could be the one given next: the write is refused.
-                nextID = std::max(nextID, uidOf(entry.toMap(), m_store.path()).value_or(0) + 1);
+                if (const std::optional<uint> uid = uidOf(entry.toMap(), m_store.path()))
+                    nextID = std::max(nextID, qint64(*uid) + 1);
+            }
+            if (nextID > kLastUserID) {
+                *reason = QStringLiteral("no user id is left: the ids up to %1 are taken").arg(kLastUserID);
+                return false;
             }
             QStringList groups{QStringLiteral("members")};
             if (administrator)
