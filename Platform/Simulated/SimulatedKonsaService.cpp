@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "KonsaSql.h"
 #include "MachineFile.h"
 #include "SimulatedNotificationCenter.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
 #include <QFile>
@@ -31,20 +35,32 @@ SimulatedKonsaService::SimulatedKonsaService(Machine machine, std::shared_ptr<Pl
 
 SimulatedKonsaService::~SimulatedKonsaService()
 {
+    close();
+}
+
+void SimulatedKonsaService::close()
+{
+    QMutexLocker lock(&m_mutex);
     for (sqlite3_stmt* s : std::as_const(m_statements))
         sqlite3_finalize(s);
+    m_statements.clear();
+    // The last connection to close takes the journal's side files away.
     if (m_db)
         sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 namespace {
+
+// The name a new database is built under, beside its place.
+const QString kAsideSuffix = QStringLiteral(".XXXXXX");
 
 // Makes a new, empty consent database at the path, owner-only: built aside under a temporary
 // name and moved into place whole, so that another process opening the machine at the same time
 // finds either no file or a complete database. Another process's new database wins over ours.
 bool createDatabase(const QString& file, QString* error)
 {
-    QTemporaryFile aside(file + QStringLiteral(".XXXXXX"));  // owner-only
+    QTemporaryFile aside(file + kAsideSuffix);  // owner-only
     if (!aside.open()) {
         *error = QStringLiteral("cannot create %1: %2").arg(file, aside.errorString());
         return false;
@@ -60,11 +76,52 @@ bool createDatabase(const QString& file, QString* error)
         *error = QStringLiteral("cannot create %1: %2").arg(file, QString::fromUtf8(message ? message : sqlite3_errmsg(db)));
     sqlite3_free(message);
     sqlite3_close(db);
+    // No other process knows the name aside: what a failed build left beside it goes with it.
+    for (const char* side : {"-wal", "-shm"})
+        QFile::remove(aside.fileName() + QLatin1String(side));
     if (built && !QFile::rename(aside.fileName(), file) && !QFileInfo::exists(file)) {
         *error = QStringLiteral("cannot create %1").arg(file);
         return false;
     }
     return built;
+}
+
+// Whether something is at the path (a link itself counts).
+bool isThere(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// After an open that failed: removes the journal's side files (`<file>-wal`, `<file>-shm`) that
+// were not there before it, unless another process holds the database open. SQLite's own rule:
+// a connection holds a lock on the shared-memory file's "DMS" byte while it is open, and the one
+// that can take it alone is the last. None of ours holds the database open (its side files would
+// have been there), so that the lock taken and let go here drops no lock of this process.
+void removeSideFilesOfAFailedOpen(const QString& file, bool walWasThere, bool shmWasThere)
+{
+    const QString wal = file + QStringLiteral("-wal");
+    const QString shm = file + QStringLiteral("-shm");
+    if (shmWasThere || !isThere(shm)) {
+        if (!walWasThere && !shmWasThere && isThere(wal))
+            QFile::remove(wal);  // no shared memory: no connection uses it
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr off_t kDeadManSwitch = 128;  // the byte of the shared memory's "DMS" lock
+    struct flock alone {};
+    alone.l_type = F_WRLCK;
+    alone.l_whence = SEEK_SET;
+    alone.l_start = kDeadManSwitch;
+    alone.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &alone) == 0) {
+        if (!walWasThere)
+            QFile::remove(wal);
+        QFile::remove(shm);
+    }
+    ::close(fd);  // lets the lock go
 }
 
 // "disk I/O error" alone does not say that the disk is full or the file too large: the system's
@@ -96,10 +153,14 @@ bool SimulatedKonsaService::open()
     }
     if (!QFileInfo::exists(file) && !createDatabase(file, &m_lastError))
         return false;
+    // A failed open leaves nothing behind.
+    const bool walWasThere = isThere(file + QStringLiteral("-wal"));
+    const bool shmWasThere = isThere(file + QStringLiteral("-shm"));
     sqlite3* db = nullptr;
     const auto fail = [&](const QString& reason) {
         m_lastError = QStringLiteral("cannot read %1: %2").arg(file, db ? withSystemReason(db, reason) : reason);
         sqlite3_close(db);
+        removeSideFilesOfAFailedOpen(file, walWasThere, shmWasThere);
         return false;
     };
     // On a file system mounted read-only nothing can change the file, nor can its journal be

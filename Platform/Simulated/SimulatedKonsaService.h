@@ -104,6 +104,13 @@ public:
                                                QString* error = nullptr);
     // The reason of the last refused or failed write (for the tools' one-line messages).
     QString lastError() const;
+    // Closes the connection (the next call opens it again): the last connection to the database
+    // takes its journal's side files away. The platform closes it as it goes.
+    void close();
+
+    // Why a consent database cannot be kept at that path (longer than the database takes), or
+    // an empty text.
+    static QString unusablePath(const QString& file);
 
     static bool isValidServiceName(const QString& service);
     static bool isValidValue(int value);

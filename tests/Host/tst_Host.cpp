@@ -88,6 +88,13 @@ QStringList shownRows(const QJsonObject& node)
     return rows;
 }
 
+// The consent database's journal files left in the machine: none once every process that had it
+// open has ended.
+QStringList journalSideFiles(const QString& machine)
+{
+    return QDir(machine).entryList({u"konsa.db-*"_qs}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class TestHost : public QObject {
@@ -118,6 +125,7 @@ private slots:
             QVERIFY2(main.contains(key), qPrintable(key));
         // The demo machine was seeded on first use.
         QVERIFY(QFile::exists(dir.filePath(u"m/machine.plist"_qs)));
+        QCOMPARE(journalSideFiles(dir.filePath(u"m"_qs)), QStringList());
     }
 
     void revealOpensThePrivacyServicePage()
@@ -374,6 +382,7 @@ private slots:
         QCOMPARE(zemvar.exitCode(), 0);
         const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(journalSideFiles(dir.filePath(u"m"_qs)), QStringList());
     }
 
     // --machine never seeds beside someone's own files.
