@@ -136,6 +136,19 @@ QString withSystemReason(sqlite3* db, const QString& reason)
 
 } // namespace
 
+QString SimulatedKonsaService::unusablePath(const QString& file)
+{
+    // SQLite opens no database whose journal's name (the path and up to 8 bytes more) would be
+    // longer than its file system's longest path; a new one is built under a longer name.
+    const qsizetype longest = QFile::encodeName(file + kAsideSuffix).size() + 8;
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs && longest > vfs->mxPathname)
+        return QStringLiteral("the path of the consent database %1 is longer than the %2 bytes it may have")
+            .arg(Platform::SafeText::escaped(file))
+            .arg(vfs->mxPathname - 8 - QFile::encodeName(kAsideSuffix).size());
+    return {};
+}
+
 bool SimulatedKonsaService::open()
 {
     if (m_db)
@@ -252,19 +265,29 @@ using MutableRecord = std::shared_ptr<Platform::KonsaAuthorizationRecord>;
 // held once, by all of them.
 class SharedTexts {
 public:
-    QString text(sqlite3_stmt* s, int column)
+    explicit SharedTexts(const Machine& machine) : m_machine(machine) {}
+
+    QString text(sqlite3_stmt* s, int column) { return find(s, column, m_texts, false); }
+    // A path as the world sees it (the database keeps one inside the machine relative to it).
+    QString path(sqlite3_stmt* s, int column) { return find(s, column, m_paths, true); }
+
+private:
+    QString find(sqlite3_stmt* s, int column, QHash<QByteArray, QString>& texts, bool resolved)
     {
         // Looked up in place; copied only the first time it is seen.
         const QByteArray utf8 = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
                                                         sqlite3_column_bytes(s, column));
-        auto found = m_texts.constFind(utf8);
-        if (found == m_texts.cend())
-            found = m_texts.insert(QByteArray(utf8.constData(), utf8.size()), QString::fromUtf8(utf8));
+        auto found = texts.constFind(utf8);
+        if (found == texts.cend()) {
+            const QString text = QString::fromUtf8(utf8);
+            found = texts.insert(QByteArray(utf8.constData(), utf8.size()), resolved ? m_machine.resolvedPath(text) : text);
+        }
         return *found;
     }
 
-private:
+    const Machine& m_machine;
     QHash<QByteArray, QString> m_texts;
+    QHash<QByteArray, QString> m_paths;
 };
 
 // One row of a record SELECT (service, subject, subject type, value, managed, standard-user
@@ -274,7 +297,9 @@ MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service, SharedTexts
 {
     auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
     record->service = service;
-    record->subject = Platform::KonsaIdentity{texts.text(s, 1), sqlite3_column_int(s, 2)};
+    const int subjectType = sqlite3_column_int(s, 2);
+    record->subject = Platform::KonsaIdentity{
+        subjectType == Platform::kKonsaIdentityPath ? texts.path(s, 1) : texts.text(s, 1), subjectType};
     record->authorizationValue = record->authorizationRight = sqlite3_column_int(s, 3);
     record->nonModifiable = sqlite3_column_int(s, 4) != 0;
     record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
@@ -283,7 +308,7 @@ MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service, SharedTexts
         record->indirectObject = Platform::KonsaIdentity{texts.text(s, 7), sqlite3_column_int(s, 8)};
     record->hasSubjectAttributedEntity = sqlite3_column_type(s, 9) != SQLITE_NULL;
     if (record->hasSubjectAttributedEntity)
-        record->subjectAttributedEntityPath = texts.text(s, 9);
+        record->subjectAttributedEntityPath = texts.path(s, 9);
     return record;
 }
 
@@ -335,7 +360,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
                 bindText(s, 1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact)));
             }
             QHash<QByteArray, QString> serviceNames;  // one shared string per service
-            SharedTexts texts;
+            SharedTexts texts(m_machine);
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 // Looked up in place; copied only the first time a service is seen.
@@ -411,12 +436,15 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         if (!open())
             return fail(m_lastError);
         sqlite3_stmt* s = statement(SelectAll);
-        SharedTexts texts;
+        bindText(s, 1, m_machine.root() + QLatin1Char('/'));
+        sqlite3_bind_int(s, 2, Platform::kKonsaIdentityPath);
+        SharedTexts texts(m_machine);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
             all.append(recordFromRow(s, texts.text(s, 0), texts));
         const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         if (rc != SQLITE_DONE)
             return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
     }
