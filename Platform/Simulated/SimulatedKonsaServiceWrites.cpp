@@ -220,7 +220,11 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = databaseError();
             return WriteResult::Failed;
         }
-        const auto bindIndirect = [&indirectObject](sqlite3_stmt* statement) {
+        // The subject's records (towards the indirect object, when one is given) under the text.
+        const auto bindRecords = [&](sqlite3_stmt* statement, const QString& form) {
+            bindText(statement, 1, service);
+            bindText(statement, 2, form);
+            sqlite3_bind_int(statement, 3, subject.type);
             if (indirectObject) {
                 bindText(statement, 4, indirectObject->identifier);
                 sqlite3_bind_int(statement, 5, indirectObject->type);
@@ -228,6 +232,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
                 sqlite3_bind_null(statement, 4);
                 sqlite3_bind_null(statement, 5);
             }
+            return statement;
         };
         // A path's records under either of its texts (Machine::storedPath).
         const QStringList forms = storedForms(subject);
@@ -235,11 +240,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
         int count = 0;
         int managed = 0;
         for (const QString& form : forms) {
-            sqlite3_stmt* s = statement(SubjectRecords);
-            bindText(s, 1, service);
-            bindText(s, 2, form);
-            sqlite3_bind_int(s, 3, subject.type);
-            bindIndirect(s);
+            sqlite3_stmt* s = bindRecords(statement(SubjectRecords), form);
             const bool row = sqlite3_step(s) == SQLITE_ROW;
             read = read && row;
             count += row ? sqlite3_column_int(s, 0) : 0;
@@ -260,12 +261,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             result = WriteResult::Managed;
         } else {
             for (const QString& form : forms) {
-                sqlite3_stmt* d = statement(DeleteSubject);
-                bindText(d, 1, service);
-                bindText(d, 2, form);
-                sqlite3_bind_int(d, 3, subject.type);
-                bindIndirect(d);
-                if (!run(d)) {
+                if (!run(bindRecords(statement(DeleteSubject), form))) {
                     m_lastError = databaseError();
                     result = WriteResult::Failed;
                     break;

@@ -75,7 +75,7 @@ QString SimulatedLocationService::storedKeyOf(const QVariantMap& clients, const 
         if (clientKey(it.key(), true) == key)
             return it.key();
     }
-    return key;
+    return clientKey(key, false);
 }
 
 std::shared_ptr<Platform::LocationAccessRecorder> SimulatedLocationService::makeAccessRecorder()
@@ -317,7 +317,7 @@ bool SimulatedLocationService::addClient(const Client& client, QString* error)
         info.insert(kTimeStartedKey, referenceSeconds(*client.started));
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
-        clients.insert(clientKey(client.key, false), clientInfo(info, false));
+        clients.insert(storedKeyOf(clients, client.key), clientInfo(info, false));
         state.insert(kClientsKey, clients);
         return true;
     }, error);

@@ -89,7 +89,7 @@ private:
     // them (stored): the paths they hold turned one way or the other.
     QString clientKey(const QString& key, bool resolved) const;
     QVariantMap clientInfo(QVariantMap info, bool resolved) const;
-    // The key the file keeps for a client named by either form; the name itself when none.
+    // The key the file keeps for a client named by either form; for none, the key it would keep.
     QString storedKeyOf(const QVariantMap& clients, const QString& key) const;
 
     Machine m_machine;
