@@ -25,6 +25,7 @@
 #include "SimulatedPlatform.h"
 #include "SimulatedWorkspace.h"
 
+#include "Platform/SafeText.h"
 #include "Platform/Secret.h"
 
 #include <QDir>
@@ -32,6 +33,8 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace Simulated::DemoMachine {
 
@@ -83,8 +86,35 @@ QByteArray demoPassword(bool* generated)
     return password;
 }
 
-// One administrator and one standard user. Passwords are printed once, here, when they were made up.
-bool seedUsers(SimulatedDirectoryService& directory, QString* error)
+// The passwords made up for the demo users, printed once the whole machine is there: a seed
+// that fails has no users to sign in as.
+class MadeUpPasswords {
+public:
+    MadeUpPasswords() = default;
+    MadeUpPasswords(const MadeUpPasswords&) = delete;
+    MadeUpPasswords& operator=(const MadeUpPasswords&) = delete;
+    ~MadeUpPasswords()
+    {
+        for (auto& [user, password] : m_passwords)
+            Platform::wipe(password);
+    }
+    void keep(const DemoUser& user, const QByteArray& password)
+    {
+        m_passwords.push_back({&user, Platform::copySecret(password)});
+    }
+    void print() const
+    {
+        for (const auto& [user, password] : m_passwords)
+            std::fprintf(stderr, "demo machine: %s user %s has the password %s\n",
+                         user->administrator ? "administrator" : "standard", user->name, password.constData());
+    }
+
+private:
+    std::vector<std::pair<const DemoUser*, QByteArray>> m_passwords;
+};
+
+// One administrator and one standard user, with the passwords that were made up kept to be said.
+bool seedUsers(SimulatedDirectoryService& directory, MadeUpPasswords& madeUp, QString* error)
 {
     for (const DemoUser& user : demoUsers()) {
         bool generated = false;
@@ -92,8 +122,7 @@ bool seedUsers(SimulatedDirectoryService& directory, QString* error)
         const QString name = QString::fromLatin1(user.name);
         const bool added = directory.addUser(name, QString::fromLatin1(user.fullName), password, user.administrator, error);
         if (added && generated)
-            std::fprintf(stderr, "demo machine: %s user %s has the password %s\n",
-                         user.administrator ? "administrator" : "standard", user.name, password.constData());
+            madeUp.keep(user, password);
         Platform::wipe(password);
         if (!added)
             return false;
@@ -219,7 +248,7 @@ const std::vector<DemoUser>& demoUsers()
 
 namespace {
 
-bool seedContent(const Machine& machine, const SeedOptions& options, QString* error)
+bool seedContent(const Machine& machine, const SeedOptions& options, MadeUpPasswords& madeUp, QString* error)
 {
     QString reason;
     if (!machine.create(&reason)) {
@@ -239,7 +268,7 @@ bool seedContent(const Machine& machine, const SeedOptions& options, QString* er
     case Content::Empty:
         break;
     case Content::Demo:
-        if (!seedUsers(platform.directory(), error))
+        if (!seedUsers(platform.directory(), madeUp, error))
             return false;
         for (const DemoApp& app : demoApps()) {
             const QString id = QString::fromLatin1(app.bundleIdentifier);
@@ -348,6 +377,16 @@ void removeSeeded(const Machine& machine, const QString& made)
 
 bool seed(const Machine& machine, const SeedOptions& options, QString* error)
 {
+    // A path the machine's stores cannot use is said before anything is made.
+    QString unusable;
+    if (!Platform::SafeText::isValidIdentifier(machine.root(), u"path", &unusable))
+        unusable = QStringLiteral("its path holds a control character or is not well-formed text");
+    else
+        unusable = SimulatedKonsaService::unusablePath(machine.konsaDatabase());
+    if (!unusable.isEmpty()) {
+        *error = QStringLiteral("cannot seed a machine in %1: %2").arg(Platform::SafeText::escaped(machine.root()), unusable);
+        return false;
+    }
     if (machine.exists()) {
         *error = QStringLiteral("%1 already holds a machine").arg(machine.root());
         return false;
@@ -366,10 +405,12 @@ bool seed(const Machine& machine, const SeedOptions& options, QString* error)
     }
     const QString made = outermostMissing(machine.root());
     // The marker goes last: a machine is opened only once all of it is there.
-    if (!seedContent(machine, options, error) || !machine.writeMarker(error)) {
+    MadeUpPasswords madeUp;
+    if (!seedContent(machine, options, madeUp, error) || !machine.writeMarker(error)) {
         removeSeeded(machine, made);
         return false;
     }
+    madeUp.print();
     return true;
 }
 

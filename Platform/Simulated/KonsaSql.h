@@ -48,7 +48,10 @@ enum Statement : int {
 inline const char* const kStatements[StatementCount] = {
     "SELECT " KONSA_COLUMNS " FROM consents WHERE service IN (SELECT value FROM json_each(?1))",
     "SELECT " KONSA_COLUMNS " FROM consents WHERE service = ?1",
-    "SELECT " KONSA_COLUMNS " FROM consents ORDER BY service, subject, indirect_object",
+    // In the order of the subjects as the world sees them: ?1 is the machine's root and '/', ?2
+    // the type of a path subject, which is kept relative to the root where it lies in it.
+    "SELECT " KONSA_COLUMNS " FROM consents ORDER BY service, "
+    "CASE WHEN subject_type = ?2 AND substr(subject, 1, 1) <> '/' THEN ?1 || subject ELSE subject END, indirect_object",
     "SELECT managed, allow_standard_user FROM consents WHERE service = ?1 AND subject = ?2 AND subject_type = ?3 "
     "AND indirect_object = ?4 AND indirect_object_type = ?5",
     // The two flags and the format version bound as NULL keep what is stored (a new record

@@ -19,6 +19,21 @@ const QString kVersionKey = QStringLiteral("version");
 
 } // namespace
 
+QString Machine::storedPath(const QString& path) const
+{
+    if (path.size() > m_root.size() + 1 && path.startsWith(m_root) && path.at(m_root.size()) == QLatin1Char('/')
+        && m_root != QLatin1String("/"))
+        return path.mid(m_root.size() + 1);
+    return path;
+}
+
+QString Machine::resolvedPath(const QString& stored) const
+{
+    if (stored.isEmpty() || stored.startsWith(QLatin1Char('/')))
+        return stored;
+    return m_root + QLatin1Char('/') + stored;
+}
+
 bool Machine::exists() const
 {
     const QFileInfo marker(markerFile());

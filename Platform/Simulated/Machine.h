@@ -41,6 +41,14 @@ public:
     // The system domain's Library folder (system components, preference bundles).
     QString systemLibraryDir() const { return path(QStringLiteral("Dovra/System/Library")); }
 
+    // A path as the machine's stores keep it: one inside the machine relative to its root (no
+    // leading '/'), so that a machine moved or copied elsewhere still names its own files;
+    // any other as it is.
+    QString storedPath(const QString& path) const;
+    // A path a store keeps, as the world sees it: a relative one joined to the root, an absolute
+    // one (kept so by machines seeded before, or outside the machine) as it is.
+    QString resolvedPath(const QString& stored) const;
+
     // The format of the machines this simulation makes and opens (the marker's `version`). Each
     // change of a stored value or folder moves it on; a machine of another format is not opened.
     static constexpr int kVersion = 2;

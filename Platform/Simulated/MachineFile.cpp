@@ -202,6 +202,18 @@ std::optional<QStringList> list(const QString& folder, QString* error)
     return std::nullopt;
 }
 
+std::optional<bool> exists(const QString& path, QString* error)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    if (error)
+        *error = QStringLiteral("cannot read %1: %2").arg(path, systemError(errno));
+    return std::nullopt;
+}
+
 bool remove(const QString& path, QString* error)
 {
     QString reason = leavesMachine(path);

@@ -49,6 +49,10 @@ QString makeFolderOf(const QString& file);
 // of its machine, is something else (a file, a named pipe, a symbolic link) or cannot be listed:
 // a folder that cannot be read is never taken for an empty one.
 std::optional<QStringList> list(const QString& folder, QString* error);
+// Whether anything is at the path (a link itself counts). None, with "cannot read <path>: <reason>"
+// in *error, when the way to it cannot be searched (a folder on it that may be listed but not
+// entered): an entry out of reach is never taken for a missing one.
+std::optional<bool> exists(const QString& path, QString* error);
 // Removes the file (a link itself, never what it leads to), refusing one outside its machine; a
 // missing file is no failure. False with "cannot delete <path>: <reason>" in *error.
 bool remove(const QString& path, QString* error);

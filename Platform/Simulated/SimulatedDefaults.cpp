@@ -6,7 +6,6 @@
 #include "Platform/SafeText.h"
 #include "Platform/SharedLog.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -27,15 +26,29 @@ const QList<Platform::Defaults::Scope>& lookupOrder()
 
 } // namespace
 
+QString SimulatedDefaults::fileName(const QString& domain)
+{
+    // A domain names a file of its own folder and of no other domain: letters, digits, '.', '_'
+    // and '-' stand for themselves (a '.' only past the first character), every other byte of
+    // the name's UTF-8 is written "%XX" ('%' itself among them).
+    const QByteArray utf8 = domain.toUtf8();
+    QString name;
+    name.reserve(utf8.size() + 6);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
+                           || c == '-' || (c == '.' && i > 0);
+        if (plain)
+            name.append(QLatin1Char(c));
+        else
+            name.append(QStringLiteral("%%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    return name + QStringLiteral(".plist");
+}
+
 QString SimulatedDefaults::fileFor(const QString& dir, const QString& domain)
 {
-    // A domain names a file; keep it from naming anything outside the folder.
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    QString name = domain;
-    name.replace(unsafe, QStringLiteral("_"));
-    if (name.startsWith(QLatin1Char('.')))
-        name.prepend(QLatin1Char('_'));
-    return dir + QLatin1Char('/') + name + QStringLiteral(".plist");
+    return dir + QLatin1Char('/') + fileName(domain);
 }
 
 StoreFile SimulatedDefaults::domainFile(const QString& dir, const QString& domain)
@@ -198,17 +211,32 @@ bool SimulatedDefaults::update(const QString& dir, const QString& domain, const 
             *error = QStringLiteral("the preferences refused the write");
         return false;
     }
-    return domainFile(dir, domain).update(
-        [&](QVariant& stored, QString*) {
+    StoreFile file = domainFile(dir, domain);
+    if (!value.isValid()) {
+        // A removal that removes nothing writes nothing: no file, no folder, no lock is made for
+        // it. A file that cannot be read is said all the same.
+        const std::optional<QVariant> stored = file.read(error);
+        if (!stored)
+            return false;
+        if (!stored->toMap().contains(key))
+            return true;
+    }
+    bool removedNothing = false;  // the key went meanwhile
+    const bool changed = file.update(
+        [&](QVariant& stored, QString* reason) {
             QVariantMap map = stored.toMap();
-            if (value.isValid())
+            if (value.isValid()) {
                 map.insert(key, value);
-            else
-                map.remove(key);
+            } else if (map.remove(key) == 0) {
+                removedNothing = true;
+                *reason = QString();
+                return false;
+            }
             stored = map;
             return true;
         },
         error);
+    return changed || removedNothing;
 }
 
 bool SimulatedDefaults::setValue(const QString& domain, const QString& key, const QVariant& value)

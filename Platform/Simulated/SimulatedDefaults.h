@@ -57,6 +57,8 @@ public:
     void failNextWrite() { m_failNextWrite = true; }
 
 private:
+    // The name of the domain's file in a scope's folder: one file for each domain.
+    static QString fileName(const QString& domain);
     // The value the ordinary lookup finds, and the file it is in.
     std::pair<QVariant, QString> valueFound(const QString& domain, const QString& key) const;
     static QString fileFor(const QString& dir, const QString& domain);

@@ -6,6 +6,7 @@
 #include "UserEntries.h"
 
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/LocalAuthentication.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/SafeText.h"
 #include "Platform/Secret.h"
@@ -21,7 +22,10 @@ using namespace UserEntries;
 
 namespace {
 
-constexpr uint kFirstUserID = 3001;
+// The ids given to new users. The platform's own ids lie above them: the one that stands for an
+// unknown user to a password sheet (PasswordSheet::unknownUserID) and those past it.
+constexpr qint64 kFirstUserID = 3001;
+constexpr qint64 kLastUserID = qint64(Platform::PasswordSheet::unknownUserID) - 1;
 
 const QString kGuestEnabled = QStringLiteral("GuestEnabled");
 const QString kGuestConfigured = QStringLiteral("GuestConfigured");
@@ -173,10 +177,11 @@ bool SimulatedDirectoryService::addUser(const QString& name, const QString& full
 
 std::optional<QByteArray> SimulatedDirectoryService::hashOfNewPassword(QByteArrayView password, QString* error) const
 {
-    // A cost of another kind is not read as the default: it decides how the password is kept.
+    // A cost of another kind, or in a file that cannot be read, is not read as the default: it
+    // decides how the password is kept.
     const StoredValue::ChangeScope reading;
     const PasswordHashes::Cost cost = passwordHashCost();
-    if (const std::optional<QString> unreadable = reading.wrongKind()) {
+    if (const std::optional<QString> unreadable = reading.refusal()) {
         *error = *unreadable;
         return std::nullopt;
     }
@@ -212,14 +217,20 @@ bool SimulatedDirectoryService::addUserWithHash(const QString& name, const QStri
         return false;
     return updateUsers(
         [&](QVariantList& users, QString* reason) {
-            uint nextID = kFirstUserID;
+            // Past every id given so far: an id is never given twice.
+            qint64 nextID = kFirstUserID;
             for (const QVariant& entry : std::as_const(users)) {
                 if (nameOf(entry.toMap()) == name) {
                     *reason = QStringLiteral("the user %1 already exists").arg(name);
                     return false;
                 }
                 // An id of another kind could be the one given next: the write is refused.
-                nextID = std::max(nextID, uidOf(entry.toMap(), m_store.path()).value_or(0) + 1);
+                if (const std::optional<uint> uid = uidOf(entry.toMap(), m_store.path()))
+                    nextID = std::max(nextID, qint64(*uid) + 1);
+            }
+            if (nextID > kLastUserID) {
+                *reason = QStringLiteral("no user id is left: the ids up to %1 are taken").arg(kLastUserID);
+                return false;
             }
             QStringList groups{QStringLiteral("members")};
             if (administrator)
@@ -368,9 +379,9 @@ int SimulatedDirectoryService::changePassword(const QString& name, QByteArrayVie
         return Admin::oldPasswordWrong;
     const PasswordPolicy policy = passwordPolicy();
     QString error;
-    // A policy that cannot be read as it stands lets no password through: read as its defaults,
-    // it would let any.
-    if (const std::optional<QString> unreadable = change.wrongKind()) {
+    // A policy that cannot be read as it stands (a value of another kind, a file that cannot be
+    // read) lets no password through: read as its defaults, it would let any.
+    if (const std::optional<QString> unreadable = change.refusal()) {
         error = *unreadable;
     } else if (const int refused = refusalByPolicy(policy, newPassword); refused != Admin::passwordSet) {
         return refused;

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include "KonsaSql.h"
 #include "MachineFile.h"
 #include "SimulatedNotificationCenter.h"
+#include "Platform/SafeText.h"
 #include "Platform/Workspace.h"
 
 #include <QFile>
@@ -31,20 +35,32 @@ SimulatedKonsaService::SimulatedKonsaService(Machine machine, std::shared_ptr<Pl
 
 SimulatedKonsaService::~SimulatedKonsaService()
 {
+    close();
+}
+
+void SimulatedKonsaService::close()
+{
+    QMutexLocker lock(&m_mutex);
     for (sqlite3_stmt* s : std::as_const(m_statements))
         sqlite3_finalize(s);
+    m_statements.clear();
+    // The last connection to close takes the journal's side files away.
     if (m_db)
         sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 namespace {
+
+// The name a new database is built under, beside its place.
+const QString kAsideSuffix = QStringLiteral(".XXXXXX");
 
 // Makes a new, empty consent database at the path, owner-only: built aside under a temporary
 // name and moved into place whole, so that another process opening the machine at the same time
 // finds either no file or a complete database. Another process's new database wins over ours.
 bool createDatabase(const QString& file, QString* error)
 {
-    QTemporaryFile aside(file + QStringLiteral(".XXXXXX"));  // owner-only
+    QTemporaryFile aside(file + kAsideSuffix);  // owner-only
     if (!aside.open()) {
         *error = QStringLiteral("cannot create %1: %2").arg(file, aside.errorString());
         return false;
@@ -60,11 +76,52 @@ bool createDatabase(const QString& file, QString* error)
         *error = QStringLiteral("cannot create %1: %2").arg(file, QString::fromUtf8(message ? message : sqlite3_errmsg(db)));
     sqlite3_free(message);
     sqlite3_close(db);
+    // No other process knows the name aside: what a failed build left beside it goes with it.
+    for (const char* side : {"-wal", "-shm"})
+        QFile::remove(aside.fileName() + QLatin1String(side));
     if (built && !QFile::rename(aside.fileName(), file) && !QFileInfo::exists(file)) {
         *error = QStringLiteral("cannot create %1").arg(file);
         return false;
     }
     return built;
+}
+
+// Whether something is at the path (a link itself counts).
+bool isThere(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// After an open that failed: removes the journal's side files (`<file>-wal`, `<file>-shm`) that
+// were not there before it, unless another process holds the database open. SQLite's own rule:
+// a connection holds a lock on the shared-memory file's "DMS" byte while it is open, and the one
+// that can take it alone is the last. None of ours holds the database open (its side files would
+// have been there), so that the lock taken and let go here drops no lock of this process.
+void removeSideFilesOfAFailedOpen(const QString& file, bool walWasThere, bool shmWasThere)
+{
+    const QString wal = file + QStringLiteral("-wal");
+    const QString shm = file + QStringLiteral("-shm");
+    if (shmWasThere || !isThere(shm)) {
+        if (!walWasThere && !shmWasThere && isThere(wal))
+            QFile::remove(wal);  // no shared memory: no connection uses it
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(shm).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    constexpr off_t kDeadManSwitch = 128;  // the byte of the shared memory's "DMS" lock
+    struct flock alone {};
+    alone.l_type = F_WRLCK;
+    alone.l_whence = SEEK_SET;
+    alone.l_start = kDeadManSwitch;
+    alone.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &alone) == 0) {
+        if (!walWasThere)
+            QFile::remove(wal);
+        QFile::remove(shm);
+    }
+    ::close(fd);  // lets the lock go
 }
 
 // "disk I/O error" alone does not say that the disk is full or the file too large: the system's
@@ -78,6 +135,19 @@ QString withSystemReason(sqlite3* db, const QString& reason)
 }
 
 } // namespace
+
+QString SimulatedKonsaService::unusablePath(const QString& file)
+{
+    // SQLite opens no database whose journal's name (the path and up to 8 bytes more) would be
+    // longer than its file system's longest path; a new one is built under a longer name.
+    const qsizetype longest = QFile::encodeName(file + kAsideSuffix).size() + 8;
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs && longest > vfs->mxPathname)
+        return QStringLiteral("the path of the consent database %1 is longer than the %2 bytes it may have")
+            .arg(Platform::SafeText::escaped(file))
+            .arg(vfs->mxPathname - 8 - QFile::encodeName(kAsideSuffix).size());
+    return {};
+}
 
 bool SimulatedKonsaService::open()
 {
@@ -96,10 +166,14 @@ bool SimulatedKonsaService::open()
     }
     if (!QFileInfo::exists(file) && !createDatabase(file, &m_lastError))
         return false;
+    // A failed open leaves nothing behind.
+    const bool walWasThere = isThere(file + QStringLiteral("-wal"));
+    const bool shmWasThere = isThere(file + QStringLiteral("-shm"));
     sqlite3* db = nullptr;
     const auto fail = [&](const QString& reason) {
         m_lastError = QStringLiteral("cannot read %1: %2").arg(file, db ? withSystemReason(db, reason) : reason);
         sqlite3_close(db);
+        removeSideFilesOfAFailedOpen(file, walWasThere, shmWasThere);
         return false;
     };
     // On a file system mounted read-only nothing can change the file, nor can its journal be
@@ -191,19 +265,29 @@ using MutableRecord = std::shared_ptr<Platform::KonsaAuthorizationRecord>;
 // held once, by all of them.
 class SharedTexts {
 public:
-    QString text(sqlite3_stmt* s, int column)
+    explicit SharedTexts(const Machine& machine) : m_machine(machine) {}
+
+    QString text(sqlite3_stmt* s, int column) { return find(s, column, m_texts, false); }
+    // A path as the world sees it (the database keeps one inside the machine relative to it).
+    QString path(sqlite3_stmt* s, int column) { return find(s, column, m_paths, true); }
+
+private:
+    QString find(sqlite3_stmt* s, int column, QHash<QByteArray, QString>& texts, bool resolved)
     {
         // Looked up in place; copied only the first time it is seen.
         const QByteArray utf8 = QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
                                                         sqlite3_column_bytes(s, column));
-        auto found = m_texts.constFind(utf8);
-        if (found == m_texts.cend())
-            found = m_texts.insert(QByteArray(utf8.constData(), utf8.size()), QString::fromUtf8(utf8));
+        auto found = texts.constFind(utf8);
+        if (found == texts.cend()) {
+            const QString text = QString::fromUtf8(utf8);
+            found = texts.insert(QByteArray(utf8.constData(), utf8.size()), resolved ? m_machine.resolvedPath(text) : text);
+        }
         return *found;
     }
 
-private:
+    const Machine& m_machine;
     QHash<QByteArray, QString> m_texts;
+    QHash<QByteArray, QString> m_paths;
 };
 
 // One row of a record SELECT (service, subject, subject type, value, managed, standard-user
@@ -213,7 +297,9 @@ MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service, SharedTexts
 {
     auto record = std::make_shared<Platform::KonsaAuthorizationRecord>();
     record->service = service;
-    record->subject = Platform::KonsaIdentity{texts.text(s, 1), sqlite3_column_int(s, 2)};
+    const int subjectType = sqlite3_column_int(s, 2);
+    record->subject = Platform::KonsaIdentity{
+        subjectType == Platform::kKonsaIdentityPath ? texts.path(s, 1) : texts.text(s, 1), subjectType};
     record->authorizationValue = record->authorizationRight = sqlite3_column_int(s, 3);
     record->nonModifiable = sqlite3_column_int(s, 4) != 0;
     record->allowStandardUserToSetSystemService = sqlite3_column_int(s, 5) != 0;
@@ -222,7 +308,7 @@ MutableRecord recordFromRow(sqlite3_stmt* s, const QString& service, SharedTexts
         record->indirectObject = Platform::KonsaIdentity{texts.text(s, 7), sqlite3_column_int(s, 8)};
     record->hasSubjectAttributedEntity = sqlite3_column_type(s, 9) != SQLITE_NULL;
     if (record->hasSubjectAttributedEntity)
-        record->subjectAttributedEntityPath = texts.text(s, 9);
+        record->subjectAttributedEntityPath = texts.path(s, 9);
     return record;
 }
 
@@ -274,7 +360,7 @@ bool SimulatedKonsaService::query(const QStringList& services, const RecordHandl
                 bindText(s, 1, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(services)).toJson(QJsonDocument::Compact)));
             }
             QHash<QByteArray, QString> serviceNames;  // one shared string per service
-            SharedTexts texts;
+            SharedTexts texts(m_machine);
             int rc;
             while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
                 // Looked up in place; copied only the first time a service is seen.
@@ -350,12 +436,15 @@ QList<Platform::KonsaRecordPtr> SimulatedKonsaService::allRecords(const std::opt
         if (!open())
             return fail(m_lastError);
         sqlite3_stmt* s = statement(SelectAll);
-        SharedTexts texts;
+        bindText(s, 1, m_machine.root() + QLatin1Char('/'));
+        sqlite3_bind_int(s, 2, Platform::kKonsaIdentityPath);
+        SharedTexts texts(m_machine);
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
             all.append(recordFromRow(s, texts.text(s, 0), texts));
         const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
         if (rc != SQLITE_DONE)
             return fail(QStringLiteral("cannot read %1: %2").arg(m_machine.konsaDatabase(), reason));
     }

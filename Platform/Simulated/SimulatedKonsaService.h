@@ -25,7 +25,10 @@ namespace Simulated {
 
 class SimulatedNotificationCenter;
 
-// The consent database, kept in the machine's konsa.db (SQLite, WAL). One connection, guarded by
+// The consent database, kept in the machine's konsa.db (SQLite, WAL). A path subject and an
+// attributed path inside the machine are kept relative to it (Machine::storedPath); a record a
+// machine seeded before keeps under the whole path is found, changed and removed under it. Both
+// are handed out whole. One connection, guarded by
 // a mutex, serves every thread; record handlers run after the lock is released. Every committed
 // change posts the access-changed notification on the system center. The database is created
 // (owner-only) where there is none; an existing file that is not a consent database, or that
@@ -104,6 +107,13 @@ public:
                                                QString* error = nullptr);
     // The reason of the last refused or failed write (for the tools' one-line messages).
     QString lastError() const;
+    // Closes the connection (the next call opens it again): the last connection to the database
+    // takes its journal's side files away. The platform closes it as it goes.
+    void close();
+
+    // Why a consent database cannot be kept at that path (longer than the database takes), or
+    // an empty text.
+    static QString unusablePath(const QString& file);
 
     static bool isValidServiceName(const QString& service);
     static bool isValidValue(int value);
@@ -133,9 +143,13 @@ private:
     bool query(const QStringList& services, const RecordHandler& handler);
     QString attributedPathFor(const Platform::KonsaIdentity& subject) const;
     std::optional<Platform::KonsaIdentity> aliasFor(const Platform::KonsaIdentity& subject) const;
-    // Whether the record is managed and allows no standard user to change it (m_mutex held).
+    // The texts a subject may be kept under: a path inside the machine relative to it (as it is
+    // written now), then whole (as machines seeded before kept it); any other as it is.
+    QStringList storedForms(const Platform::KonsaIdentity& subject) const;
+    // Whether the record is managed and allows no standard user to change it (m_mutex held);
+    // `keptAs`, when given and empty, takes the text the record is kept under, if there is one.
     bool refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject, const QString& indirect,
-                             int indirectType, bool* failed);
+                             int indirectType, bool* failed, QString* keptAs = nullptr);
     // Gives each record of a bundle subject the installed app's location as it is now.
     void resolveAttributedPaths(std::span<const std::shared_ptr<Platform::KonsaAuthorizationRecord>> records) const;
     WriteResult postChanged();

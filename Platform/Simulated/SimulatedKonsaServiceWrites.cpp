@@ -30,22 +30,36 @@ QString SimulatedKonsaService::attributedPathFor(const Platform::KonsaIdentity& 
     }
 }
 
-bool SimulatedKonsaService::refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject,
-                                                const QString& indirect, int indirectType, bool* failed)
+QStringList SimulatedKonsaService::storedForms(const Platform::KonsaIdentity& subject) const
 {
-    sqlite3_stmt* s = statement(ManagedOfRecord);
-    bindText(s, 1, service);
-    bindText(s, 2, subject.identifier);
-    sqlite3_bind_int(s, 3, subject.type);
-    bindText(s, 4, indirect);
-    sqlite3_bind_int(s, 5, indirectType);
-    const int rc = sqlite3_step(s);
-    // A managed record that allows a standard user to change it takes the change.
-    const bool refuses = rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0 && sqlite3_column_int(s, 1) == 0;
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        *failed = true;
+    if (subject.type != Platform::kKonsaIdentityPath)
+        return {subject.identifier};
+    const QString relative = m_machine.storedPath(subject.identifier);
+    return relative == subject.identifier ? QStringList{relative} : QStringList{relative, subject.identifier};
+}
+
+bool SimulatedKonsaService::refusesWritesLocked(const QString& service, const Platform::KonsaIdentity& subject,
+                                                const QString& indirect, int indirectType, bool* failed,
+                                                QString* keptAs)
+{
+    bool refuses = false;
+    for (const QString& form : storedForms(subject)) {
+        sqlite3_stmt* s = statement(ManagedOfRecord);
+        bindText(s, 1, service);
+        bindText(s, 2, form);
+        sqlite3_bind_int(s, 3, subject.type);
+        bindText(s, 4, indirect);
+        sqlite3_bind_int(s, 5, indirectType);
+        const int rc = sqlite3_step(s);
+        // A managed record that allows a standard user to change it takes the change.
+        refuses = refuses || (rc == SQLITE_ROW && sqlite3_column_int(s, 0) != 0 && sqlite3_column_int(s, 1) == 0);
+        if (rc == SQLITE_ROW && keptAs && keptAs->isEmpty())
+            *keptAs = form;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            *failed = true;
+    }
     return refuses;
 }
 
@@ -81,8 +95,13 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     const int indirectType = record.indirectObject ? record.indirectObject->type : -1;
 
     bool failed = false;
-    const bool refused = refusesWritesLocked(record.service, subject, indirect, indirectType, &failed) ||
-                         (record.alias && refusesWritesLocked(record.service, *record.alias, indirect, indirectType, &failed));
+    // A record kept already stays under the text it is kept under; a new one takes the first form.
+    QString keptAs;
+    const bool refusedHere = refusesWritesLocked(record.service, subject, indirect, indirectType, &failed, &keptAs);
+    const bool refused = refusedHere
+                         || (record.alias && refusesWritesLocked(record.service, *record.alias, indirect, indirectType, &failed));
+    if (keptAs.isEmpty())
+        keptAs = storedForms(subject).constFirst();
     if (failed) {
         m_lastError = databaseError();
         return WriteResult::Failed;
@@ -95,7 +114,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
 
     sqlite3_stmt* s = statement(Upsert);
     bindText(s, 1, record.service);
-    bindText(s, 2, subject.identifier);
+    bindText(s, 2, keptAs);
     sqlite3_bind_int(s, 3, subject.type);
     sqlite3_bind_int(s, 4, record.value);
     const auto bindFlag = [s](int index, const std::optional<bool>& flag) {
@@ -111,7 +130,7 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::putLocked(const Stored
     if (record.attributedPath.isEmpty())
         sqlite3_bind_null(s, 9);
     else
-        bindText(s, 9, record.attributedPath);
+        bindText(s, 9, m_machine.storedPath(record.attributedPath));
     sqlite3_bind_int64(s, 10, QDateTime::currentSecsSinceEpoch());
     if (record.version)
         sqlite3_bind_int(s, 11, *record.version);
@@ -201,7 +220,11 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
             m_lastError = databaseError();
             return WriteResult::Failed;
         }
-        const auto bindIndirect = [&indirectObject](sqlite3_stmt* statement) {
+        // The subject's records (towards the indirect object, when one is given) under the text.
+        const auto bindRecords = [&](sqlite3_stmt* statement, const QString& form) {
+            bindText(statement, 1, service);
+            bindText(statement, 2, form);
+            sqlite3_bind_int(statement, 3, subject.type);
             if (indirectObject) {
                 bindText(statement, 4, indirectObject->identifier);
                 sqlite3_bind_int(statement, 5, indirectObject->type);
@@ -209,17 +232,22 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
                 sqlite3_bind_null(statement, 4);
                 sqlite3_bind_null(statement, 5);
             }
+            return statement;
         };
-        sqlite3_stmt* s = statement(SubjectRecords);
-        bindText(s, 1, service);
-        bindText(s, 2, subject.identifier);
-        sqlite3_bind_int(s, 3, subject.type);
-        bindIndirect(s);
-        const bool read = sqlite3_step(s) == SQLITE_ROW;
-        const int count = read ? sqlite3_column_int(s, 0) : 0;
-        const int managed = read ? sqlite3_column_int(s, 1) : 0;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        // A path's records under either of its texts (Machine::storedPath).
+        const QStringList forms = storedForms(subject);
+        bool read = true;
+        int count = 0;
+        int managed = 0;
+        for (const QString& form : forms) {
+            sqlite3_stmt* s = bindRecords(statement(SubjectRecords), form);
+            const bool row = sqlite3_step(s) == SQLITE_ROW;
+            read = read && row;
+            count += row ? sqlite3_column_int(s, 0) : 0;
+            managed += row ? sqlite3_column_int(s, 1) : 0;
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
         WriteResult result = WriteResult::Done;
         if (!read) {
             m_lastError = databaseError();
@@ -232,14 +260,12 @@ SimulatedKonsaService::WriteResult SimulatedKonsaService::remove(const QString& 
                               .arg(subject.identifier, service);
             result = WriteResult::Managed;
         } else {
-            sqlite3_stmt* d = statement(DeleteSubject);
-            bindText(d, 1, service);
-            bindText(d, 2, subject.identifier);
-            sqlite3_bind_int(d, 3, subject.type);
-            bindIndirect(d);
-            if (!run(d)) {
-                m_lastError = databaseError();
-                result = WriteResult::Failed;
+            for (const QString& form : forms) {
+                if (!run(bindRecords(statement(DeleteSubject), form))) {
+                    m_lastError = databaseError();
+                    result = WriteResult::Failed;
+                    break;
+                }
             }
         }
         if (result != WriteResult::Done || !run(statement(Commit))) {

@@ -48,6 +48,36 @@ SimulatedLocationService::SimulatedLocationService(Machine machine, std::shared_
 {
 }
 
+QString SimulatedLocationService::clientKey(const QString& key, bool resolved) const
+{
+    if (!key.startsWith(kBundleClientKeyPrefix))
+        return key;
+    const QString path = key.mid(kBundleClientKeyPrefix.size());
+    return kBundleClientKeyPrefix + (resolved ? m_machine.resolvedPath(path) : m_machine.storedPath(path));
+}
+
+QVariantMap SimulatedLocationService::clientInfo(QVariantMap info, bool resolved) const
+{
+    // A value of another kind stays as it is, for the typed reads to say.
+    for (const QString& key : {kBundlePathKey, kExecutableKey}) {
+        const auto found = info.find(key);
+        if (found != info.end() && found->typeId() == QMetaType::QString)
+            *found = resolved ? m_machine.resolvedPath(found->toString()) : m_machine.storedPath(found->toString());
+    }
+    return info;
+}
+
+QString SimulatedLocationService::storedKeyOf(const QVariantMap& clients, const QString& key) const
+{
+    if (clients.contains(key))
+        return key;
+    for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
+        if (clientKey(it.key(), true) == key)
+            return it.key();
+    }
+    return clientKey(key, false);
+}
+
 std::shared_ptr<Platform::LocationAccessRecorder> SimulatedLocationService::makeAccessRecorder()
 {
     m_accessRecording->countHandle();
@@ -132,7 +162,14 @@ std::optional<QVariantMap> SimulatedLocationService::clients() const
             qCWarning(lcLocation).noquote() << "the clients in" << m_machine.locationFile() << "cannot be read";
         return std::nullopt;
     }
-    return clients.toMap();
+    const QVariantMap stored = clients.toMap();
+    QVariantMap resolved;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariant info = it.value();
+        resolved.insert(clientKey(it.key(), true),
+                        info.typeId() == QMetaType::QVariantMap ? QVariant(clientInfo(info.toMap(), true)) : info);
+    }
+    return resolved;
 }
 
 bool SimulatedLocationService::isAuthorized(const QVariantMap& client) const
@@ -205,7 +242,7 @@ bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMa
         bool found = false;
         for (auto it = clients.begin(); it != clients.end(); ++it) {
             QVariantMap info = it.value().toMap();
-            if (!matches(it.key(), info))
+            if (!matches(clientKey(it.key(), true), clientInfo(info, true)))
                 continue;
             info.insert(kAuthorizedKey, authorized);
             it.value() = info;
@@ -214,7 +251,7 @@ bool SimulatedLocationService::authorizeMatching(bool authorized, const ClientMa
         if (!found) {
             // The daemon keeps the decision for a client it has not met yet.
             newClient.insert(kAuthorizedKey, authorized);
-            clients.insert(newKey, newClient);
+            clients.insert(clientKey(newKey, false), clientInfo(newClient, false));
         }
         state.insert(kClientsKey, clients);
         return true;
@@ -280,7 +317,7 @@ bool SimulatedLocationService::addClient(const Client& client, QString* error)
         info.insert(kTimeStartedKey, referenceSeconds(*client.started));
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
-        clients.insert(client.key, info);
+        clients.insert(storedKeyOf(clients, client.key), clientInfo(info, false));
         state.insert(kClientsKey, clients);
         return true;
     }, error);
@@ -302,11 +339,12 @@ bool SimulatedLocationService::setClientAuthorized(const QString& key, bool auth
 {
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
-        if (!clients.contains(key))
+        const QString stored = storedKeyOf(clients, key);
+        if (!clients.contains(stored))
             return false;
-        QVariantMap info = clients.value(key).toMap();
+        QVariantMap info = clients.value(stored).toMap();
         info.insert(kAuthorizedKey, authorized);
-        clients.insert(key, info);
+        clients.insert(stored, info);
         state.insert(kClientsKey, clients);
         return true;
     }, error);
@@ -316,7 +354,7 @@ bool SimulatedLocationService::removeClient(const QString& key, QString* error)
 {
     return change([&](QVariantMap& state) {
         QVariantMap clients = clientsOf(state);
-        if (clients.remove(key) == 0)
+        if (clients.remove(storedKeyOf(clients, key)) == 0)
             return false;
         state.insert(kClientsKey, clients);
         return true;

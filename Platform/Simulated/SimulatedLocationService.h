@@ -19,7 +19,9 @@ namespace Simulated {
 // documented keys of Platform::LocationService plus "EntityClass" (a number) and "Authorized".
 // A machine without the file has location services on and no client list. A file that cannot
 // be read is never written over: every change is refused (and logged) until it is mended.
-// Written atomically, readable by the owner only.
+// Written atomically, readable by the owner only. The paths of a client (its bundle path, its
+// executable, the path in a bundle client's key) are kept relative to the machine where they lie
+// in it (Machine::storedPath) and are handed out and taken as the world sees them.
 class SENTIVA_SIMULATED_EXPORT SimulatedLocationService final : public Platform::LocationService {
 public:
     SimulatedLocationService(Machine machine, std::shared_ptr<Platform::Clock> clock);
@@ -83,6 +85,12 @@ private:
     // Sets the authorization of every client that matches; without one, adds the new client.
     using ClientMatch = std::function<bool(const QString& key, const QVariantMap& info)>;
     bool authorizeMatching(bool authorized, const ClientMatch& matches, const QString& newKey, QVariantMap newClient);
+    // A client's key and information as the world sees them (`resolved`) or as the file keeps
+    // them (stored): the paths they hold turned one way or the other.
+    QString clientKey(const QString& key, bool resolved) const;
+    QVariantMap clientInfo(QVariantMap info, bool resolved) const;
+    // The key the file keeps for a client named by either form; for none, the key it would keep.
+    QString storedKeyOf(const QVariantMap& clients, const QString& key) const;
 
     Machine m_machine;
     std::shared_ptr<Platform::Clock> m_clock;

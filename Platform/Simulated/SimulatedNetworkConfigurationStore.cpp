@@ -60,7 +60,8 @@ bool readFlag(const QJsonObject& object, const QString& key, bool* out)
     return true;
 }
 
-std::optional<NetworkPathRule> ruleOf(const QJsonValue& value)
+// A rule's path is kept relative to the machine where it lies in it (Machine::storedPath).
+std::optional<NetworkPathRule> ruleOf(const QJsonValue& value, const Machine& machine)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -70,10 +71,12 @@ std::optional<NetworkPathRule> ruleOf(const QJsonValue& value)
         || !readFlag(object, kMulticastPreferenceSet, &rule.multicastPreferenceSet)
         || !readFlag(object, kDenyMulticast, &rule.denyMulticast))
         return std::nullopt;
+    if (rule.path)
+        rule.path = machine.resolvedPath(*rule.path);
     return rule;
 }
 
-std::optional<NetworkConfiguration> configurationOf(const QJsonValue& value)
+std::optional<NetworkConfiguration> configurationOf(const QJsonValue& value, const Machine& machine)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -93,7 +96,7 @@ std::optional<NetworkConfiguration> configurationOf(const QJsonValue& value)
             return std::nullopt;
         QList<NetworkPathRule> list;
         for (const QJsonValue& entry : rules.toArray()) {
-            if (std::optional<NetworkPathRule> rule = ruleOf(entry))
+            if (std::optional<NetworkPathRule> rule = ruleOf(entry, machine))
                 list.append(*rule);
         }
         pathController.pathRules = list;
@@ -102,7 +105,7 @@ std::optional<NetworkConfiguration> configurationOf(const QJsonValue& value)
     return configuration;
 }
 
-QJsonObject jsonOf(const NetworkConfiguration& configuration)
+QJsonObject jsonOf(const NetworkConfiguration& configuration, const Machine& machine)
 {
     QJsonObject object;
     if (configuration.name)
@@ -116,7 +119,7 @@ QJsonObject jsonOf(const NetworkConfiguration& configuration)
                 if (rule.signingIdentifier)
                     entry.insert(kSigningIdentifier, *rule.signingIdentifier);
                 if (rule.path)
-                    entry.insert(kPath, *rule.path);
+                    entry.insert(kPath, machine.storedPath(*rule.path));
                 entry.insert(kMulticastPreferenceSet, rule.multicastPreferenceSet);
                 entry.insert(kDenyMulticast, rule.denyMulticast);
                 list.append(entry);
@@ -148,7 +151,8 @@ std::optional<QJsonArray> readEntries(const QString& path, QString* error)
 
 SimulatedNetworkConfigurationStore::SimulatedNetworkConfigurationStore(
     const Machine& machine, std::shared_ptr<SimulatedNotificationCenter> systemCenter)
-    : m_path(machine.path(QStringLiteral("networkconfigurations.json")))
+    : m_machine(machine)
+    , m_path(machine.path(QStringLiteral("networkconfigurations.json")))
     , m_systemCenter(std::move(systemCenter))
     , m_context(std::make_unique<QObject>())
 {
@@ -180,7 +184,7 @@ std::optional<QList<NetworkConfiguration>> SimulatedNetworkConfigurationStore::r
         return std::nullopt;
     QList<NetworkConfiguration> configurations;
     for (const QJsonValue& entry : *entries) {
-        if (std::optional<NetworkConfiguration> configuration = configurationOf(entry))
+        if (std::optional<NetworkConfiguration> configuration = configurationOf(entry, m_machine))
             configurations.append(*configuration);
     }
     return configurations;
@@ -271,7 +275,7 @@ bool SimulatedNetworkConfigurationStore::update(
         QList<NetworkConfiguration> configurations;
         QJsonArray skipped;
         for (const QJsonValue& entry : *entries) {
-            if (std::optional<NetworkConfiguration> configuration = configurationOf(entry))
+            if (std::optional<NetworkConfiguration> configuration = configurationOf(entry, m_machine))
                 configurations.append(*configuration);
             else
                 skipped.append(entry);
@@ -280,7 +284,7 @@ bool SimulatedNetworkConfigurationStore::update(
             return false;
         QJsonArray written;
         for (const NetworkConfiguration& configuration : std::as_const(configurations))
-            written.append(jsonOf(configuration));
+            written.append(jsonOf(configuration, m_machine));
         for (const QJsonValue& entry : std::as_const(skipped))
             written.append(entry);
         if (!JsonStateFile::write(m_path, QJsonObject{{kConfigurations, written}}, error))

@@ -22,7 +22,8 @@ class SimulatedNotificationCenter;
 // the other processes. An entry of the wrong shape (a configuration or a rule that is not an
 // object, a field of the wrong type, a text with control characters) is skipped when read; a
 // configuration skipped is kept as it stands (after the others) when the file is written again,
-// a rule skipped inside a configuration that is saved again is dropped with it. A file that cannot be read is an error for every
+// a rule skipped inside a configuration that is saved again is dropped with it. A rule's path
+// inside the machine is kept relative to it (Machine::storedPath) and handed out whole. A file that cannot be read is an error for every
 // load and is never written over. Each stored change posts kChangedNotification on the system
 // center, and the store of every process runs its change handlers for it.
 //
@@ -62,6 +63,7 @@ private:
     std::optional<Platform::Error> store(const Platform::NetworkConfiguration& configuration);
     void changed();
 
+    const Machine m_machine;
     const QString m_path;
     std::shared_ptr<SimulatedNotificationCenter> m_systemCenter;
     std::unique_ptr<QObject> m_context;  // the change observer's registration ends with the store

@@ -75,6 +75,11 @@ void SimulatedNotificationCenter::watchJournal(bool journalChanged)
     }
 }
 
+QStringList SimulatedNotificationCenter::watchedPaths() const
+{
+    return m_watcher ? m_watcher->files() + m_watcher->directories() : QStringList();
+}
+
 SimulatedNotificationCenter::~SimulatedNotificationCenter() = default;
 
 Platform::NotificationCenter::Token SimulatedNotificationCenter::addObserver(const QString& name, QObject* context,

@@ -43,6 +43,9 @@ public:
 
     // Reads journal lines that arrived since the last read (also done on file changes).
     void pollJournal();
+    // Test control: what the center watches to follow its journal (the journal and its folder,
+    // or the folder above while there is no folder), as of the last change it saw.
+    QStringList watchedPaths() const;
 
     // The first post since the last call that could not be written to the journal: "NAME could
     // not be posted: REASON" (none when every post was written). A tool that changed the machine

@@ -164,6 +164,9 @@ SimulatedPlatform::SimulatedPlatform(const QString& machineDir, Options options)
 SimulatedPlatform::~SimulatedPlatform()
 {
     releaseHeldCalls();
+    // The installed services outlive the platform (Platform::install); the database's connection
+    // does not, so that a process that ends leaves no journal beside it.
+    m_konsa->close();
 }
 
 void SimulatedPlatform::releaseHeldCalls()

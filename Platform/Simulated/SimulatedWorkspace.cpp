@@ -128,20 +128,33 @@ SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
 {
     Index index;
     const QDir dir(m_machine.applicationsDir());
-    // A folder that cannot be listed is said, never taken for one without apps.
-    const std::optional<QStringList> entries = MachineFile::list(dir.path(), &index.failure);
-    {
+    // Said once, until the folder reads again or fails another way.
+    const auto reportFailure = [&] {
         const QMutexLocker lock(&m_mutex);
         if (std::exchange(m_reportedFailure, index.failure) != index.failure && !index.failure.isEmpty())
             qCWarning(lcSharedLog).noquote() << index.failure;
-    }
+    };
+    // A folder that cannot be listed is said, never taken for one without apps.
+    const std::optional<QStringList> entries = MachineFile::list(dir.path(), &index.failure);
     if (!entries) {
+        reportFailure();
         index.problems.append(index.failure);
         return index;
     }
     for (const QString& entry : *entries) {
         const QString path = dir.filePath(entry);
-        if (!isBundleFolderName(entry) || !QFileInfo(path).isDir())
+        if (!isBundleFolderName(entry))
+            continue;
+        // A folder that can be listed but not entered shows its bundles' names only: none of
+        // them is taken for a missing one, and nothing is known of the folder.
+        const std::optional<bool> there = MachineFile::exists(path, &index.failure);
+        if (!there) {
+            reportFailure();
+            index.paths.clear();
+            index.problems = QStringList{index.failure};
+            return index;
+        }
+        if (!*there || !QFileInfo(path).isDir())
             continue;
         QString error;
         const std::optional<QVariantMap> info = readInfo(path, &error);
@@ -159,6 +172,7 @@ SimulatedWorkspace::Index SimulatedWorkspace::scanApplications() const
         if (!id->isEmpty())
             index.paths.insert(*id, path);
     }
+    reportFailure();
     return index;
 }
 
@@ -242,7 +256,13 @@ QHash<QString, QString> SimulatedWorkspace::installedApplications(QStringList* p
 QString SimulatedWorkspace::applicationPath(const QString& bundleIdentifier) const
 {
     const QString path = installedApplications().value(bundleIdentifier);
-    return QFileInfo::exists(path) ? path : QString();
+    if (path.isEmpty())
+        return path;
+    QString error;
+    const std::optional<bool> there = MachineFile::exists(path, &error);
+    if (!there)
+        qCWarning(lcSharedLog).noquote() << error;
+    return there.value_or(false) ? path : QString();
 }
 
 QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>& bundleIdentifiers) const
@@ -263,10 +283,12 @@ QHash<QString, QString> SimulatedWorkspace::applicationPaths(const QSet<QString>
 namespace {
 
 // The running applications the list holds (checked to be a list of dictionaries); an entry with a
-// value of another kind is left out, logged and kept (`wrongKind`: the first such value).
-QList<Platform::RunningApplication> runningFrom(const QVariant& value, const QString& file,
+// value of another kind is left out, logged and kept (`wrongKind`: the first such value). A path
+// inside the machine is kept relative to it (Machine::storedPath).
+QList<Platform::RunningApplication> runningFrom(const QVariant& value, const Machine& machine,
                                                 std::optional<QString>* wrongKind = nullptr)
 {
+    const QString file = machine.runningAppsFile();
     namespace Stored = StoredValue;
     QList<Platform::RunningApplication> apps;
     for (const QVariant& v : value.toList()) {
@@ -288,18 +310,18 @@ QList<Platform::RunningApplication> runningFrom(const QVariant& value, const QSt
         const bool wrongPath = wrong(path, kPathKey, Stored::Kind::Text);
         if (wrongId || wrongPid || wrongPath)
             continue;
-        apps.append({id.toString(), pid.toLongLong(), path.toString()});
+        apps.append({id.toString(), pid.toLongLong(), machine.resolvedPath(path.toString())});
     }
     return apps;
 }
 
-QVariant runningValue(const QList<Platform::RunningApplication>& apps)
+QVariant runningValue(const QList<Platform::RunningApplication>& apps, const Machine& machine)
 {
     QVariantList list;
     for (const auto& app : apps)
         list.append(QVariantMap{{kBundleIdentifierKey, app.bundleIdentifier},
                                 {kPidKey, app.processIdentifier},
-                                {kPathKey, app.path}});
+                                {kPathKey, machine.storedPath(app.path)}});
     return list;
 }
 
@@ -313,14 +335,14 @@ bool SimulatedWorkspace::updateRunning(const std::function<bool(QList<Platform::
         [&](QVariant& value, QString* reason) {
             // An entry of another kind would be lost or converted by writing the list back.
             std::optional<QString> wrongKind;
-            QList<Platform::RunningApplication> apps = runningFrom(value, m_running.path(), &wrongKind);
+            QList<Platform::RunningApplication> apps = runningFrom(value, m_machine, &wrongKind);
             if (wrongKind) {
                 *reason = *wrongKind;
                 return false;
             }
             if (!change(apps, reason))
                 return false;
-            value = runningValue(apps);
+            value = runningValue(apps, m_machine);
             return true;
         },
         error);
@@ -328,13 +350,13 @@ bool SimulatedWorkspace::updateRunning(const std::function<bool(QList<Platform::
 
 QList<Platform::RunningApplication> SimulatedWorkspace::allRunningApplications() const
 {
-    return runningFrom(m_running.readOrEmpty(), m_running.path());
+    return runningFrom(m_running.readOrEmpty(), m_machine);
 }
 
 std::optional<QList<Platform::RunningApplication>> SimulatedWorkspace::readRunningApplications(QString* error) const
 {
     const std::optional<QVariant> value = m_running.read(error);
-    return value ? std::optional(runningFrom(*value, m_running.path())) : std::nullopt;
+    return value ? std::optional(runningFrom(*value, m_machine)) : std::nullopt;
 }
 
 QList<Platform::RunningApplication> SimulatedWorkspace::runningApplications(const QString& bundleIdentifier) const
@@ -421,12 +443,14 @@ bool SimulatedWorkspace::launchApplication(const QString& bundleIdentifier, QStr
         return false;
     }
     const QString path = found.paths.value(bundleIdentifier);
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        // The index may be current while the folder can no longer be read: the bundle is then
-        // out of reach, not missing.
+    QString unreachable;
+    const std::optional<bool> there = path.isEmpty() ? std::optional(false) : MachineFile::exists(path, &unreachable);
+    if (!there.value_or(false)) {
+        // The index may be current while the folder can no longer be read, or entered: the
+        // bundle is then out of reach, not missing.
         if (!MachineFile::list(m_machine.applicationsDir(), out))
             return false;
-        *out = QStringLiteral("%1 is not installed").arg(Platform::SafeText::quoted(bundleIdentifier));
+        *out = there ? QStringLiteral("%1 is not installed").arg(Platform::SafeText::quoted(bundleIdentifier)) : unreachable;
         return false;
     }
     return openApplication(path, out);

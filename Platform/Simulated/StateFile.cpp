@@ -99,8 +99,10 @@ StateFile::Contents StateFile::load() const
 StateFile::Contents StateFile::read() const
 {
     Contents contents = load();
-    if (contents.error)
+    if (contents.error) {
         qCWarning(lcMachineState).noquote() << *contents.error;
+        StoredValue::reportUnreadable(*contents.error);
+    }
     return contents;
 }
 

@@ -50,7 +50,8 @@ public:
     };
 
     const QString& path() const { return m_path; }
-    // Reads the state; a file that cannot be read is logged.
+    // Reads the state; a file that cannot be read is logged, and kept by the change scopes open on
+    // this thread (StoredValue::reportUnreadable): no change is decided on it.
     Contents read() const;
     // Reads the state, lets `change` edit it and writes it back, unless `change` returns false,
     // holding the file's lock throughout. Returns why it could not be read, changed or written,

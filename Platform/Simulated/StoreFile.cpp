@@ -1,6 +1,7 @@
 #include "StoreFile.h"
 
 #include "MachineFile.h"
+#include "StoredValue.h"
 
 #include "Platform/PropertyList.h"
 #include "Platform/SafeText.h"
@@ -176,6 +177,7 @@ QVariant StoreFile::readOrEmpty() const
         reported.remove(m_path);
         return *value;
     }
+    StoredValue::reportUnreadable(error);
     if (reported.value(m_path) != error) {
         reported.insert(m_path, error);
         qCWarning(lcSharedLog).noquote() << error;

@@ -43,7 +43,8 @@ public:
     // The file's value, or none with "cannot read <path>: <reason>" in *error.
     std::optional<QVariant> read(QString* error) const;
     // For queries that have no way to report a failure: the value, or the empty value with the
-    // failure logged on the shared log (once, until the file reads again).
+    // failure logged on the shared log (once, until the file reads again) and kept by the change
+    // scopes open on this thread (StoredValue::reportUnreadable).
     QVariant readOrEmpty() const;
     // Reads, changes and writes back; false with the reason when any step fails.
     bool update(const Change& change, QString* error);

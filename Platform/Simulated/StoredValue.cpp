@@ -75,10 +75,8 @@ void reportWrongKind(const QString& where, const QString& key, const QString& ex
 {
     const QString problem = QStringLiteral("%1: %2 is not %3").arg(where, Platform::SafeText::escaped(key), expected);
     qCWarning(lcMachineState).noquote() << problem;
-    for (ChangeScope* scope = innermostScope; scope; scope = scope->m_outer) {
-        if (!scope->m_wrongKind)
-            scope->m_wrongKind = problem;
-    }
+    if (innermostScope)
+        innermostScope->keep(problem);
     QMutexLocker lock(&wrongKindMutex);
     if (!firstWrongKind)
         firstWrongKind = problem;
@@ -90,7 +88,21 @@ std::optional<QString> takeWrongKind()
     return std::exchange(firstWrongKind, std::nullopt);
 }
 
+void reportUnreadable(const QString& problem)
+{
+    if (innermostScope)
+        innermostScope->keep(problem);
+}
+
 ChangeScope::ChangeScope() : m_outer(std::exchange(innermostScope, this)) {}
+
+void ChangeScope::keep(const QString& problem)
+{
+    for (ChangeScope* scope = this; scope; scope = scope->m_outer) {
+        if (!scope->m_refusal)
+            scope->m_refusal = problem;
+    }
+}
 
 ChangeScope::~ChangeScope()
 {
@@ -98,13 +110,13 @@ ChangeScope::~ChangeScope()
     innermostScope = m_outer;
 }
 
-std::optional<QString> ChangeScope::wrongKind() const
+std::optional<QString> ChangeScope::refusal() const
 {
     // What a scope read, the scopes around it read too: the outermost that read one read the earliest.
     std::optional<QString> earliest;
     for (const ChangeScope* scope = this; scope; scope = scope->m_outer) {
-        if (scope->m_wrongKind)
-            earliest = scope->m_wrongKind;
+        if (scope->m_refusal)
+            earliest = scope->m_refusal;
     }
     return earliest;
 }
@@ -117,8 +129,8 @@ void refuseChangesAfterWrongKind()
 std::optional<QString> changeRefusal()
 {
     if (innermostScope) {
-        if (std::optional<QString> wrong = innermostScope->wrongKind())
-            return wrong;
+        if (std::optional<QString> refused = innermostScope->refusal())
+            return refused;
     }
     if (!refusingAfterWrongKind)
         return std::nullopt;

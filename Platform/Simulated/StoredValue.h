@@ -58,11 +58,19 @@ SENTIVA_SIMULATED_EXPORT void reportWrongKind(const QString& where, const QStrin
 // not a Boolean"; none when every value read was of its kind.
 SENTIVA_SIMULATED_EXPORT std::optional<QString> takeWrongKind();
 
+// Keeps a file that could not be read (its line, "cannot read <file>: <reason>") in the change
+// scopes open on this thread: the reads that answer as for an empty file (StateFile::read,
+// StoreFile::readOrEmpty) call it, so that a change is never decided on what a damaged file
+// seemed to hold.
+SENTIVA_SIMULATED_EXPORT void reportUnreadable(const QString& problem);
+
 // One change of the machine, from the reads that decide it to its write. While a scope lives on a
-// thread, the values of another kind read on that thread are kept in it, and the machine's files
-// are not written on that thread (MachineFile::write, the consent database's writes refuse with
-// the first such value's line): a value of another kind reads as its default, and what was decided
-// on a default is never stored. Scopes nest; an inner one refuses for what its outer ones read.
+// thread, the values of another kind and the files that could not be read on that thread are kept
+// in it, and the machine's files are not written on that thread (MachineFile::write, the consent
+// database's writes refuse with the first such line): a value of another kind reads as its
+// default, a file that cannot be read as an empty one, and what was decided on a default is never
+// stored. A check fails closed: a policy that cannot be read lets nothing through. Scopes nest; an
+// inner one refuses for what its outer ones read.
 class SENTIVA_SIMULATED_EXPORT ChangeScope {
 public:
     ChangeScope();
@@ -70,22 +78,26 @@ public:
     ChangeScope(const ChangeScope&) = delete;
     ChangeScope& operator=(const ChangeScope&) = delete;
 
-    // The first value of another kind read on this thread since this scope, or one around it,
-    // began: "<file>: <key> is not a text"; none while every value read was of its kind.
-    std::optional<QString> wrongKind() const;
+    // Why the change may not be made: the first value of another kind ("<file>: <key> is not a
+    // text") or file that could not be read ("cannot read <file>: <reason>") on this thread since
+    // this scope, or one around it, began; none while everything read was whole and of its kind.
+    std::optional<QString> refusal() const;
 
 private:
     friend void reportWrongKind(const QString& where, const QString& key, const QString& expected);
+    friend void reportUnreadable(const QString& problem);
+    void keep(const QString& problem);
 
     ChangeScope* m_outer;
-    std::optional<QString> m_wrongKind;
+    std::optional<QString> m_refusal;
 };
 
 // For a program that makes one change and ends (the machine's own tools): from now on, once any
 // thread of the process has read a value of another kind, nothing more is written.
 SENTIVA_SIMULATED_EXPORT void refuseChangesAfterWrongKind();
-// Why the machine may not be written now: the line of the first value of another kind that the
-// scopes open on this thread (or, after refuseChangesAfterWrongKind, the process) read; none when
+// Why the machine may not be written now: the line of the first value of another kind or file that
+// could not be read that the scopes open on this thread read (or, after
+// refuseChangesAfterWrongKind, the first value of another kind the process read); none when
 // nothing stands in the way.
 SENTIVA_SIMULATED_EXPORT std::optional<QString> changeRefusal();
 

@@ -140,7 +140,7 @@ FDEMultiUserTableDatasource::Snapshot FDEMultiUserTableDatasource::readUsers(
                            .arg(snapshot.match->record.userID)
                            .arg(uid);
             qCInfo(lcSystem).noquote()
-                << QStringLiteral("UID for user to be returned with username %1: (%2)").arg(*name).arg(uid);
+                << QStringLiteral("UID for user to be returned with username %1: (%2)").arg(Platform::SafeText::escaped(*name)).arg(uid);
             snapshot.match = user;
         }
         if (zvfs) {

@@ -187,29 +187,29 @@ private slots:
 
     // A name read from the directory's store may hold anything: in the fetch's line it is
     // escaped, so that a line break or a terminal's escape in it forges no line of the log.
+    // Every line that names a user does so: the fetch's, and those of a look-up by that name (two
+    // users answer to it).
     void aUsersNameIsEscapedInTheLog()
     {
         Machine m;
         m.add(u"bob"_qs, u"Bob Ray"_qs, "pw");
+        m.add(u"rob"_qs, u"Rob Ray"_qs, "pw");
         const QString fullName = u"Bob\n-- fetchUsers: forged\x1b[2J"_qs;
-        const QString file = m.machine.path() + u"/users.plist"_qs;
-        QVariantMap root = Platform::PropertyList::readFile(file).toMap();
-        QVariantList users = root.value(u"users"_qs).toList();
-        for (QVariant& entry : users) {
-            QVariantMap user = entry.toMap();
-            if (user.value(u"name"_qs) == u"bob"_qs)
-                user.insert(u"fullName"_qs, fullName);
-            entry = user;
-        }
-        root.insert(u"users"_qs, users);
-        QVERIFY(Platform::PropertyList::writeFile(file, root));
+        const QString escaped = Platform::SafeText::escaped(fullName);
+        for (const QString& name : {u"bob"_qs, u"rob"_qs})
+            QVERIFY(TestMachine::setUserValue(m.machine.path(), name, u"fullName"_qs, fullName));
 
         FDEMultiUserTableDatasource table;
         LogCapture log;
         QCoro::waitFor(table.fetchUsers(true));
         const QStringList lines = log.messages().filter(u"-- fetchUsers: "_qs);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains(Platform::SafeText::escaped(fullName) + u"; name: bob;"_qs), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(escaped + u"; name: "_qs), qPrintable(lines.first()));
+        log.clear();
+        const auto fetched = QCoro::waitFor(table.fetchUsersReturningUserWithName(fullName, true, true));
+        QVERIFY(fetched.match);
+        QCOMPARE(log.messages().filter(u"UID for user to be returned with username "_qs + escaped + u": ("_qs).size(), 2);
+        QCOMPARE(log.messages().filter(u"Unlock user ambiguity more then one account named "_qs + escaped + u" ("_qs).size(), 1);
         for (const QString& line : log.messages())
             QVERIFY2(!line.contains(u'\n') && !line.contains(QChar(0x1b)), qPrintable(line));
     }

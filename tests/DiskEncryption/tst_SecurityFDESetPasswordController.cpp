@@ -1,6 +1,7 @@
 // The set-password sheet over a simulated machine (its users, password policy and login stores),
 // and the account-field formatter.
 
+#include "DamagedMachine.h"
 #include "LogCapture.h"
 #include "PoolGate.h"
 #include "TestMachine.h"
@@ -27,6 +28,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +118,31 @@ struct ShownSheet {
     Sheet sheet;
     bool told = false;
 };
+
+// Kim's sheet takes "ab", which no readable policy of the machine lets through: no password is
+// set, the sheet says so and stays, and the log says why (a line that begins with `said`).
+void setsNoPassword(KimsMachine& m, const QString& said)
+{
+    ShownSheet shown(m);
+    Sheet& sheet = shown.sheet;
+    LogCapture log;
+
+    OstremAlertPresenter::shared().answerNext(0);
+    sheet.enter(u"ab"_qs, u"ab"_qs);
+    sheet.ok->click();
+    QTRY_COMPARE(OstremAlertPresenter::shared().shownAlerts().size(), 1);
+    QCOMPARE(OstremAlertPresenter::shared().shownAlerts().constFirst().messageText,
+             u"The password for the account “Kim Ahlberg” was not changed."_qs);
+    QTRY_VERIFY(sheet.password->text().isEmpty());
+    QVERIFY(sheet.dialog->isVisible());
+    QVERIFY(!shown.told);
+    QVERIFY(!m.kimsPasswordIs("ab"));
+    QVERIFY(m.machine.platform().directory().account(u"kim"_qs)->facts.emptyPassword);
+    const QStringList lines = log.messages();
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString& line) { return line.startsWith(u"cannot set the password: "_qs + said); }),
+             qPrintable(lines.join(u'\n')));
+}
 
 } // namespace
 
@@ -406,22 +438,42 @@ private slots:
         QVariantMap settings = Platform::PropertyList::readFile(accounts).toMap();
         settings.insert(key, value);
         QVERIFY(Platform::PropertyList::writeFile(accounts, settings));
-        ShownSheet shown(m);
-        Sheet& sheet = shown.sheet;
-        LogCapture log;
+        setsNoPassword(m, accounts + u": "_qs + said);
+    }
 
-        OstremAlertPresenter::shared().answerNext(0);
-        sheet.enter(u"ab"_qs, u"ab"_qs);
-        sheet.ok->click();
-        QTRY_COMPARE(OstremAlertPresenter::shared().shownAlerts().size(), 1);
-        QCOMPARE(OstremAlertPresenter::shared().shownAlerts().constFirst().messageText,
-                 u"The password for the account “Kim Ahlberg” was not changed."_qs);
-        QTRY_VERIFY(sheet.password->text().isEmpty());
-        QVERIFY(sheet.dialog->isVisible());
-        QVERIFY(!shown.told);
-        QVERIFY(!m.kimsPasswordIs("ab"));
-        QVERIFY(m.machine.platform().directory().account(u"kim"_qs)->facts.emptyPassword);
-        QVERIFY2(log.contains(u"cannot set the password: "_qs + accounts + u": "_qs + said), qPrintable(log.messages().join(u'\n')));
+    // A policy in a file that cannot be read at all lets no password through either: the sheet
+    // says the password was not changed, and the log names the file and why.
+    void aPolicyThatCannotBeReadSetsNoPassword_data()
+    {
+        using Damage = DamagedMachineTest::Damage;
+        QTest::addColumn<int>("damage");  // a Damage; -1: the file unreadable to its owner
+        QTest::addColumn<QString>("said");
+        QTest::newRow("garbage") << int(Damage::Garbage) << u"cannot read %1: "_qs;
+        QTest::newRow("empty") << int(Damage::Empty) << u"cannot read %1: "_qs;
+        QTest::newRow("a folder") << int(Damage::Folder) << u"cannot read %1: a folder, not a file"_qs;
+        QTest::newRow("a named pipe") << int(Damage::NamedPipe) << u"cannot read %1: a named pipe, not a file"_qs;
+        QTest::newRow("a link out of the machine") << int(Damage::LinkOut) << u"cannot read %1: a symbolic link, not a file"_qs;
+        QTest::newRow("over the size limit") << int(Damage::TooLarge) << u"cannot read %1: "_qs;
+        QTest::newRow("nested too deep") << int(Damage::DeepNesting) << u"cannot read %1: "_qs;
+        QTest::newRow("an array at its root") << int(Damage::WrongType) << u"cannot read %1: not a dictionary"_qs;
+        QTest::newRow("unreadable to its owner") << -1 << u"cannot read %1: "_qs + QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+    void aPolicyThatCannotBeReadSetsNoPassword()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, said);
+        if (damage < 0 && ::geteuid() == 0)
+            QSKIP("a file is never unreadable to the superuser (dovractl's road is run as another user: tst_MachineFolders)");
+        KimsMachine m;
+        QCOMPARE(m.machine.dovractl({u"password-policy"_qs, u"min"_qs, u"8"_qs}), 0);
+        const QString accounts = m.machine.path() + u"/accounts.plist"_qs;
+        if (damage < 0)
+            QVERIFY(QFile::setPermissions(accounts, {}));
+        else
+            DamagedMachineTest::spoil(accounts, DamagedMachineTest::Store{"accounts", u"accounts.plist"_qs, false, {}, {}, {}, {}},
+                                      DamagedMachineTest::Damage(damage), m.machine.path() + u"/scratch"_qs,
+                                      m.machine.path() + u"-outside.plist"_qs);
+        setsNoPassword(m, said.arg(accounts));
     }
 
     // Accepted with a warning is a success; for the user signed in, their login password store

@@ -88,6 +88,28 @@ QStringList shownRows(const QJsonObject& node)
     return rows;
 }
 
+// Every switch of the tree, named: "NAME checked enabled visible", in tree order.
+QStringList switches(const QJsonObject& node)
+{
+    QStringList found;
+    const QString name = node.value(u"name"_qs).toString();
+    if (name.endsWith(u"_Toggle"_qs))
+        found.append(u"%1 %2 %3 %4"_qs.arg(name)
+                         .arg(node.value(u"checked"_qs).toBool())
+                         .arg(node.value(u"enabled"_qs).toBool())
+                         .arg(node.value(u"visible"_qs).toBool()));
+    for (const QJsonValue& child : node.value(u"children"_qs).toArray())
+        found += switches(child.toObject());
+    return found;
+}
+
+// The consent database's journal files left in the machine: none once every process that had it
+// open has ended.
+QStringList journalSideFiles(const QString& machine)
+{
+    return QDir(machine).entryList({u"konsa.db-*"_qs}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class TestHost : public QObject {
@@ -118,6 +140,7 @@ private slots:
             QVERIFY2(main.contains(key), qPrintable(key));
         // The demo machine was seeded on first use.
         QVERIFY(QFile::exists(dir.filePath(u"m/machine.plist"_qs)));
+        QCOMPARE(journalSideFiles(dir.filePath(u"m"_qs)), QStringList());
     }
 
     void revealOpensThePrivacyServicePage()
@@ -374,6 +397,44 @@ private slots:
         QCOMPARE(zemvar.exitCode(), 0);
         const QStringList problems = scriptProblems(QString::fromUtf8(zemvar.readAllStandardError()));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(journalSideFiles(dir.filePath(u"m"_qs)), QStringList());
+    }
+
+    // A machine moved or copied elsewhere shows what it showed where it was seeded: its apps
+    // among the apps, its system components among the System Services, with their switches.
+    void aMovedMachineShowsWhatItShowed_data()
+    {
+        QTest::addColumn<bool>("moved");  // else copied
+        QTest::addColumn<QString>("reveal");
+        for (const QString& reveal : {u"Privacy_LocationServices"_qs, u"Privacy_SystemServices"_qs}) {
+            QTest::addRow("moved, %s", qPrintable(reveal)) << true << reveal;
+            QTest::addRow("copied, %s", qPrintable(reveal)) << false << reveal;
+        }
+    }
+    void aMovedMachineShowsWhatItShowed()
+    {
+        QFETCH(bool, moved);
+        QFETCH(QString, reveal);
+        QTemporaryDir dir;
+        const QString machine = dir.filePath(u"m"_qs);
+        QVERIFY(TestMachine::seed(machine, Content::Demo));
+        const Run before = zemvar(machine, dir.filePath(u"before.json"_qs), {u"--reveal"_qs, reveal});
+        QCOMPARE(before.exitCode, 0);
+        const QStringList shown = switches(before.tree);
+        QVERIFY(shown.size() > 3);
+
+        QVERIFY(QDir().mkpath(dir.filePath(u"else/where"_qs)));
+        const QString elsewhere = dir.filePath(u"else/where/n"_qs);
+        if (moved) {
+            QVERIFY(QDir().rename(machine, elsewhere));
+        } else {
+            QProcess copy;
+            copy.start(u"cp"_qs, {u"-a"_qs, machine, elsewhere});
+            QVERIFY(copy.waitForFinished(60000) && copy.exitCode() == 0);
+        }
+        const Run after = zemvar(elsewhere, dir.filePath(u"after.json"_qs), {u"--reveal"_qs, reveal});
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(switches(after.tree), shown);
     }
 
     // --machine never seeds beside someone's own files.

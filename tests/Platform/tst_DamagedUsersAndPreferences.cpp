@@ -1,5 +1,5 @@
-// The machine's users, feature flags and forced preferences, damaged every way a file can be
-// (the shared test is in tests/support/DamagedMachine.cpp).
+// The machine's users, their password policy, feature flags and forced preferences, damaged every
+// way a file can be (the shared test is in tests/support/DamagedMachine.cpp).
 
 #include "DamagedMachine.h"
 #include "TestShards.h"
@@ -11,7 +11,7 @@ class TestDamagedUsersAndPreferences : public DamagedMachineTest {
     Q_OBJECT
 
 public:
-    TestDamagedUsersAndPreferences() : DamagedMachineTest({u"users"_qs, u"feature flags"_qs, u"managed domain"_qs}) {}
+    TestDamagedUsersAndPreferences() : DamagedMachineTest({u"users"_qs, u"accounts"_qs, u"feature flags"_qs, u"managed domain"_qs}) {}
 
 private slots:
     void storesAreTheOwnersAlone()

@@ -154,13 +154,8 @@ private slots:
         sqlite3_close(db);
         QVERIFY(Platform::PropertyList::writeFile(machine.path() + u"/bookmarks.plist"_qs,
                                                   QVariantMap{{u"com.a"_qs, QStringList{u"/p\ncom.evil\t/q"_qs}}}));
-        QVariantMap users = Platform::PropertyList::readFile(machine.path() + u"/users.plist"_qs).toMap();
-        QVariantList list = users.value(u"users"_qs).toList();
-        QVariantMap sam = list.at(1).toMap();
-        sam.insert(u"fullName"_qs, u"Sam\nroot\t0\tadmin\tRoot"_qs);
-        list[1] = sam;
-        users.insert(u"users"_qs, list);
-        QVERIFY(Platform::PropertyList::writeFile(machine.path() + u"/users.plist"_qs, users));
+        QVERIFY(TestMachine::setUserValue(machine.path(), u"sam"_qs, u"fullName"_qs, u"Sam\nroot\t0\tadmin\tRoot"_qs));
+        const QString samsUUID = machine.platform().directory().user(u"sam"_qs)->uuid;
 
         QString out;
         QCOMPARE(machine.dovractl({u"konsa"_qs, u"list"_qs, u"kKonsaServiceCamera"_qs}, &out), 0);
@@ -171,7 +166,7 @@ private slots:
         QCOMPARE(machine.dovractl({u"user"_qs, u"list"_qs}, &out), 0);
         QCOMPARE(lines(out).size(), 2);
         QVERIFY(lines(out).contains(u"sam\t3002\tstandard\t"_qs + uR"(Sam\nroot\t0\tadmin\tRoot)"_qs + u"\t"_qs
-                                    + sam.value(u"uuid"_qs).toString() + u"\tno-token\tpassword=yes"_qs));
+                                    + samsUUID + u"\tno-token\tpassword=yes"_qs));
 
         // An action naming a path with a line break stays one line of the log.
         Platform::actions().record(u"reveal /tmp/a\nquit application com.evil (pid 1)"_qs);

@@ -3,12 +3,17 @@
 
 #include "MachineCopies.h"
 
+#include "Platform/SafeText.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -117,6 +122,160 @@ private slots:
         QCOMPARE(MachineCopies::machineSnapshot(machine), before);
     }
 
+    // Apps/ that may be listed but not entered (mode 0400) shows its bundles' names, never what
+    // they are: no bundle is taken for a missing one. Each verb says the bundle it could not
+    // reach and why, and changes nothing.
+    void anAppsFolderThatCannotBeEnteredFailsTheVerb_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("reached");  // the entry said, under Apps/; empty: any bundle
+        QTest::newRow("list") << QStringList{u"app"_qs, u"list"_qs} << QString();
+        QTest::newRow("launch") << QStringList{u"app"_qs, u"launch"_qs, u"com.meetly.client"_qs} << u"Meetly.app"_qs;
+        QTest::newRow("install") << QStringList{u"app"_qs, u"install"_qs, u"com.test.fresh"_qs, u"Fresh"_qs} << u"Fresh.app"_qs;
+    }
+    void anAppsFolderThatCannotBeEnteredFailsTheVerb()
+    {
+        QFETCH(QStringList, verb);
+        QFETCH(QString, reached);
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty())
+            QSKIP("no other user to run as without the superuser and setpriv");
+        const QString machine = m_copies.copyForThisRow();
+        const QString folder = machine + u"/Apps"_qs;
+        // The index describes the folder as it is: a lookup needs no listing.
+        QCOMPARE(MachineCopies::dovractl(machine, {u"app"_qs, u"launch"_qs, u"com.meetly.client"_qs}, nullptr, nullptr), 0);
+        QVERIFY(handToNobody(m_copies.folder(), machine));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0400), 0);
+        const auto before = MachineCopies::machineSnapshot(machine);
+
+        QString out;
+        QString err;
+        QCOMPARE(dovractlAsNobody(machine, verb, &out, &err), 1);
+        const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+        QVERIFY2(err.count(u'\n') == 1 && err.endsWith(u".app: "_qs + reason + u'\n'), qPrintable(err));
+        if (reached.isEmpty())
+            QVERIFY2(err.startsWith(u"dovractl: cannot read "_qs + folder + u'/'), qPrintable(err));
+        else
+            QVERIFY2(err.startsWith(u"dovractl: "_qs) && err.contains(u' ' + folder + u'/' + reached + u": "_qs), qPrintable(err));
+        QCOMPARE(out, QString());
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+    }
+
+    // A machine moved or copied elsewhere lists what it listed where it was seeded, its own paths
+    // under its new place; and one whose consent database keeps whole paths, as machines seeded
+    // before did, lists them as before. Either way a change by a listed path reaches the record
+    // listed with it, and makes no other.
+    void aMovedMachineListsWhatItListed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("moved") << u"moved"_qs;
+        QTest::newRow("copied") << u"copied"_qs;
+        QTest::newRow("seeded before") << u"seeded before"_qs;
+    }
+    void aMovedMachineListsWhatItListed()
+    {
+        QFETCH(QString, how);
+        const QString machine = m_copies.copyForThisRow();
+        const QList<QStringList> lists{{u"app"_qs, u"list"_qs},
+                                       {u"konsa"_qs, u"list"_qs},
+                                       {u"location"_qs, u"client"_qs, u"list"_qs},
+                                       {u"netconfig"_qs, u"list"_qs}};
+        // What a verb lists; of a location client, all but its last use (now, for one that is
+        // receiving the location).
+        const auto list = [](const QString& at, const QStringList& verb, QString* out) {
+            const int code = MachineCopies::dovractl(at, verb, out, nullptr);
+            if (verb.first() == u"location"_qs) {
+                QStringList lines = out->split(u'\n');
+                for (QString& line : lines)
+                    line.truncate(line.lastIndexOf(u'\t'));
+                *out = lines.join(u'\n');
+            }
+            return code;
+        };
+        QStringList listed;
+        for (const QStringList& verb : lists) {
+            QString out;
+            QCOMPARE(list(machine, verb, &out), 0);
+            QVERIFY2(out.contains(machine + u'/'), qPrintable(out));
+            listed.append(out);
+        }
+        QString now = machine;
+        if (how == u"seeded before"_qs) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(machine + u"/konsa.db"_qs).constData(), &db), SQLITE_OK);
+            const QByteArray whole = "UPDATE consents SET "
+                                     "subject = CASE WHEN subject_type = 1 AND substr(subject, 1, 1) <> '/' THEN ?1 || subject ELSE subject END, "
+                                     "attributed_path = CASE WHEN substr(attributed_path, 1, 1) <> '/' THEN ?1 || attributed_path ELSE attributed_path END";
+            sqlite3_stmt* update = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(db, whole.constData(), -1, &update, nullptr), SQLITE_OK);
+            const QByteArray root = QFile::encodeName(machine + u'/');
+            sqlite3_bind_text(update, 1, root.constData(), int(root.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(update), SQLITE_DONE);
+            sqlite3_finalize(update);
+            QVERIFY(sqlite3_changes(db) > 0);
+            sqlite3_close(db);
+        } else {
+            now = m_copies.folder() + u"/elsewhere-"_qs + QString::fromLatin1(QTest::currentDataTag());
+            if (how == u"moved"_qs) {
+                QVERIFY(QDir().rename(machine, now));
+            } else {
+                QProcess copy;
+                copy.start(u"cp"_qs, {u"-a"_qs, machine, now});
+                QVERIFY(copy.waitForFinished(60000) && copy.exitCode() == 0);
+            }
+        }
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            QString out;
+            QCOMPARE(list(now, lists.at(i), &out), 0);
+            QCOMPARE(out, QString(listed.at(i)).replace(machine + u'/', now + u'/'));
+        }
+        // The records by path, as listed: one changed, one removed.
+        const QString microphone = u"kKonsaServiceMicrophone"_qs;
+        const QString voxa = now + u"/Apps/Voxa Recorder.app"_qs;
+        const QString accessibility = u"kKonsaServiceAccessibility"_qs;
+        const QString linewright = now + u"/Apps/Linewright.app"_qs;
+        QString out;
+        QCOMPARE(MachineCopies::dovractl(now, {u"konsa"_qs, u"list"_qs, accessibility}, &out, nullptr), 0);
+        QVERIFY2(out.contains(accessibility + u'\t' + linewright + u"\tpath\tfull\t"_qs), qPrintable(out));
+        const qsizetype records = out.count(u'\n');
+        QCOMPARE(MachineCopies::dovractl(now, {u"konsa"_qs, u"set"_qs, accessibility, linewright, u"none"_qs, u"--path"_qs},
+                                         nullptr, nullptr),
+                 0);
+        QCOMPARE(MachineCopies::dovractl(now, {u"konsa"_qs, u"list"_qs, accessibility}, &out, nullptr), 0);
+        QVERIFY2(out.contains(accessibility + u'\t' + linewright + u"\tpath\tnone\t"_qs) && out.count(u'\n') == records,
+                 qPrintable(out));
+        QCOMPARE(MachineCopies::dovractl(now, {u"konsa"_qs, u"reset"_qs, microphone, voxa, u"--path"_qs}, nullptr, nullptr), 0);
+        QCOMPARE(MachineCopies::dovractl(now, {u"konsa"_qs, u"list"_qs, microphone}, &out, nullptr), 0);
+        QVERIFY2(!out.contains(u"Voxa"_qs), qPrintable(out));
+    }
+
+    // A password policy its owner cannot read lets no password through: the change is refused
+    // with the file and the reason, and nothing is stored.
+    void aPolicyThatCannotBeReadSetsNoPassword_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::newRow("passwd") << QStringList{u"user"_qs, u"passwd"_qs, u"sam"_qs, u"ab"_qs};
+        QTest::newRow("add") << QStringList{u"user"_qs, u"add"_qs, u"zed"_qs, u"ab"_qs};
+    }
+    void aPolicyThatCannotBeReadSetsNoPassword()
+    {
+        QFETCH(QStringList, verb);
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_qs).isEmpty())
+            QSKIP("no other user to run as without the superuser and setpriv");
+        const QString machine = m_copies.copyForThisRow();
+        QCOMPARE(MachineCopies::dovractl(machine, {u"password-policy"_qs, u"min"_qs, u"8"_qs}, nullptr, nullptr), 0);
+        QVERIFY(handToNobody(m_copies.folder(), machine));
+        const QString accounts = machine + u"/accounts.plist"_qs;
+        QCOMPARE(::chmod(QFile::encodeName(accounts).constData(), 0), 0);
+        const auto before = MachineCopies::machineSnapshot(machine);
+
+        QString out;
+        QString err;
+        QCOMPARE(dovractlAsNobody(machine, verb, &out, &err), 1);
+        QCOMPARE(err, u"dovractl: cannot read "_qs + accounts + u": "_qs + QString::fromLocal8Bit(std::strerror(EACCES)) + u'\n');
+        QCOMPARE(out, QString());
+        QCOMPARE(MachineCopies::machineSnapshot(machine), before);
+    }
+
     // A machine without Apps/ has no apps: nothing to list, nothing to launch.
     void aMissingAppsFolderHoldsNoApps()
     {
@@ -148,6 +307,37 @@ private slots:
         QCOMPARE(dovractlAsNobody(folder, {u"seed"_qs, u"--empty"_qs}, &out, &err), 1);
         QCOMPARE(err, u"dovractl: cannot read "_qs + folder + u": "_qs + QString::fromLocal8Bit(std::strerror(EACCES)) + u'\n');
         QCOMPARE(MachineCopies::entries(folder), QStringList{u"notes.txt"_qs});
+    }
+
+    // A path the machine's stores cannot use is refused before anything is made: the line names
+    // it (escaped) and why, no password is said (no user was made), and no folder is left.
+    void aSeedIntoAPathItCannotUseMakesNothing_data()
+    {
+        QTest::addColumn<QString>("under");  // the machine's path under the copies' folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a line break") << u"a\nb"_qs << u"its path holds a control character"_qs;
+        QTest::newRow("too long for the database") << QString(250, u'd') + u'/' + QString(250, u'e') + u"/machine"_qs
+                                                   << u"bytes it may have"_qs;
+    }
+    void aSeedIntoAPathItCannotUseMakesNothing()
+    {
+        QFETCH(QString, under);
+        QFETCH(QString, why);
+        const QString top = m_copies.folder() + u"/seed-"_qs + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString machine = top + u'/' + under;
+        QProcess process;
+        // Passwords are made up (and would be said) when none is given.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"ZEMVAR_DEMO_PASSWORD"_qs);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(DOVRACTL_PATH), {u"--machine"_qs, machine, u"seed"_qs});
+        QVERIFY(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.startsWith(u"dovractl: cannot seed a machine in "_qs + Platform::SafeText::escaped(machine) + u": "_qs)
+                     && err.contains(why) && err.count(u'\n') == 1,
+                 qPrintable(err));
+        QVERIFY(!QFileInfo::exists(top));
     }
 
     // What the toolkit itself warns of (a journal it cannot watch) is no line of a verb: a verb

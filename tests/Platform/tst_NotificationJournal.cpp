@@ -176,9 +176,12 @@ private slots:
                                                    {{u"handles"_qs, handles}, {u"contacts"_qs, QJsonArray()}}, nullptr)
                    && LineJournal(folder + u"/system.journal"_qs).append(QJsonDocument(post).toJson(QJsonDocument::Compact));
         };
+        const Simulated::SimulatedNotificationCenter& center = machine.platform().systemCenter();
         for (int round = 0; round < 300; ++round) {
             QVERIFY(QDir(folder).removeRecursively());
-            QTest::qWait(10);  // the pane sees the folder go
+            // The pane sees the folder go: it watches the machine for the folder made anew.
+            QVERIFY2(runUntil([&] { return center.watchedPaths() == QStringList{machine.path()}; }),
+                     qPrintable(u"round %1: the folder's going, watching %2"_qs.arg(round).arg(center.watchedPaths().join(u", "_qs))));
             const QString first = QString::number(5550000 + 2 * round);
             bool written = false;
             std::thread elsewhere([&] { written = block(first); });

@@ -75,6 +75,38 @@ private slots:
         QVERIFY(!f.user(u"stan"_qs).hasEmptyPassword && f.user(u"stan"_qs).shouldDisplay);
     }
 
+    // A new user's id comes after the highest one given, never past the last id for users (the
+    // platform's own ids lie above it): no id is given twice, and an add that would need one past
+    // the last is refused, storing nothing.
+    void userIdsAreNeverGivenTwice_data()
+    {
+        QTest::addColumn<qint64>("highest");     // stan's id
+        QTest::addColumn<QStringList>("added");  // the users that still get an id, in turn
+        QTest::newRow("one id left") << qint64(0xFFFFFEFE) << QStringList{u"zed"_qs};
+        QTest::newRow("the last id taken") << qint64(0xFFFFFEFF) << QStringList();
+        QTest::newRow("above the last") << qint64(0xFFFFFFFE) << QStringList();
+    }
+    void userIdsAreNeverGivenTwice()
+    {
+        QFETCH(qint64, highest);
+        QFETCH(QStringList, added);
+        Fixture f;
+        QVERIFY(TestMachine::setUserValue(f.machine.path(), u"stan"_qs, u"uid"_qs, highest));
+        for (const QString& name : added)
+            QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, name, u"--no-password"_qs}), 0);
+        const QString file = f.machine.path() + u"/users.plist"_qs;
+        const QByteArray before = FileBytes::read(file);
+
+        QString err;
+        QCOMPARE(f.machine.dovractl({u"user"_qs, u"add"_qs, u"zoe"_qs, u"--no-password"_qs}, nullptr, &err), 1);
+        QCOMPARE(err, u"dovractl: no user id is left: the ids up to 4294967039 are taken\n"_qs);
+        QCOMPARE(FileBytes::read(file), before);
+        QSet<uint> ids;
+        for (const Platform::UserRecord& user : Platform::directory().users())
+            ids.insert(user.userID);
+        QCOMPARE(ids.size(), Platform::directory().users().size());
+    }
+
     // The first token is free; later ones need a token holder's authority (5101 without it).
     void secureTokensNeedATokenHolder()
     {
@@ -102,16 +134,7 @@ private slots:
     {
         Fixture f;
         const QString file = f.machine.path() + u"/users.plist"_qs;
-        QVariantMap root = Platform::PropertyList::readFile(file).toMap();
-        QVariantList users = root.value(u"users"_qs).toList();
-        for (QVariant& entry : users) {
-            QVariantMap user = entry.toMap();
-            if (user.value(u"name"_qs) == u"ada"_qs)
-                user.insert(u"secureToken"_qs, u"yes"_qs);
-            entry = user;
-        }
-        root.insert(u"users"_qs, users);
-        QVERIFY(Platform::PropertyList::writeFile(file, root));
+        QVERIFY(TestMachine::setUserValue(f.machine.path(), u"ada"_qs, u"secureToken"_qs, u"yes"_qs));
         const QByteArray before = FileBytes::read(file);
 
         const std::optional<Platform::Error> refused = Platform::administration().addSecureToken(u"stan"_qs, u"stan pw"_qs);

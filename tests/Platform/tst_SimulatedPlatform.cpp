@@ -53,6 +53,67 @@ private slots:
         QCOMPARE(Platform::defaults().value(u"../../escape"_qs, u"k"_qs), QVariant(qint64(1)));
     }
 
+    // Domains that differ only in characters a file name does not take as they are keep their
+    // values apart: each has a file of its own.
+    void domainsKeepTheirValuesApart()
+    {
+        TestMachine machine;
+        const QStringList domains{u"com.example/x"_qs, u"com.example:x"_qs, u"com.example_x"_qs, u"com.example%3Ax"_qs,
+                                  u"com.example x"_qs, u"com.exämple.x"_qs, u".x"_qs, u"_.x"_qs};
+        const auto domainFiles = [&](const QString& folder) {
+            return QDir(machine.path() + folder).entryList({u"*.plist"_qs}, QDir::Files | QDir::Hidden).size();
+        };
+        const qsizetype stored = domainFiles(u"/defaults"_qs);
+        const qsizetype forced = domainFiles(u"/managed"_qs);
+        for (qsizetype i = 0; i < domains.size(); ++i) {
+            QCOMPARE(machine.dovractl({u"pref"_qs, u"set"_qs, domains.at(i), u"Key"_qs, QString::number(i)}), 0);
+            QCOMPARE(machine.dovractl({u"pref"_qs, u"force"_qs, domains.at(i), u"Key"_qs, QString::number(i)}), 0);
+        }
+        for (qsizetype i = 0; i < domains.size(); ++i) {
+            QString out;
+            QCOMPARE(machine.dovractl({u"pref"_qs, u"get"_qs, domains.at(i), u"Key"_qs}, &out), 0);
+            QCOMPARE(out, QString::number(i) + u'\n');
+            QCOMPARE(Platform::defaults().value(domains.at(i), u"Key"_qs, Platform::Defaults::Scope{}), QVariant(qint64(i)));
+            QCOMPARE(Platform::defaults().value(domains.at(i), u"Key"_qs), QVariant(qint64(i)));
+        }
+        QCOMPARE(domainFiles(u"/defaults"_qs), stored + domains.size());
+        QCOMPARE(domainFiles(u"/managed"_qs), forced + domains.size());
+    }
+
+    // A removal that removes nothing writes nothing: no domain file, and no folder of a scope,
+    // is made for it.
+    void aRemovalOfNothingWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("verb");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("unforce") << QStringList{u"pref"_qs, u"unforce"_qs, u"com.orvane.none"_qs, u"Key"_qs} << u"managed"_qs;
+        QTest::newRow("delete") << QStringList{u"pref"_qs, u"delete"_qs, u"com.orvane.none"_qs, u"Key"_qs} << u"defaults"_qs;
+        QTest::newRow("delete for a user")
+            << QStringList{u"pref"_qs, u"delete"_qs, u"com.orvane.none"_qs, u"Key"_qs, u"--user"_qs, u"current"_qs}
+            << u"defaults"_qs;
+        QTest::newRow("unforce another key")
+            << QStringList{u"pref"_qs, u"unforce"_qs, u"com.orvane.kept"_qs, u"Other"_qs} << u"managed"_qs;
+    }
+    void aRemovalOfNothingWritesNothing()
+    {
+        QFETCH(QStringList, verb);
+        QFETCH(QString, folder);
+        TestMachine machine;
+        QCOMPARE(machine.dovractl({u"pref"_qs, u"force"_qs, u"com.orvane.kept"_qs, u"Key"_qs, u"1"_qs}), 0);
+        const auto files = [&] {
+            QStringList found;
+            QDirIterator it(machine.path() + u'/' + folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found.append(it.next() + u' ' + QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch()));
+            return found;
+        };
+        const QStringList before = files();
+        QCOMPARE(machine.dovractl(verb), 0);
+        QCOMPARE(files(), before);
+        QVERIFY(Platform::defaults().isForced(u"com.orvane.kept"_qs, u"Key"_qs));
+    }
+
     void featureFlagChangesWithoutRestart()
     {
         TestMachine machine;

@@ -20,13 +20,11 @@ namespace {
 // state file the verbs below write.
 constexpr qint64 kRoom = 96;
 
-// The names of a folder's files without lock files and the database's own side files, which a
-// change may leave.
-QStringList withoutSideFiles(QStringList names)
+// The names of a folder's files without lock files, which a change may leave. The database's
+// journal files count: a change that failed, even in opening the database, leaves none.
+QStringList withoutLockFiles(QStringList names)
 {
-    names.removeIf([](const QString& name) {
-        return name.endsWith(u".lock"_qs) || name.endsWith(u"-wal"_qs) || name.endsWith(u"-shm"_qs);
-    });
+    names.removeIf([](const QString& name) { return name.endsWith(u".lock"_qs); });
     return names;
 }
 
@@ -101,7 +99,7 @@ private slots:
         QVERIFY2(err.contains(path), qPrintable(err));
         QCOMPARE(MachineCopies::snapshot(path), before);
         // Nothing half written is left beside it (a lock file may stay).
-        QCOMPARE(withoutSideFiles(MachineCopies::entries(folder)), withoutSideFiles(entries));
+        QCOMPARE(withoutLockFiles(MachineCopies::entries(folder)), withoutLockFiles(entries));
 
         // With room, the same change is taken.
         QCOMPARE(MachineCopies::dovractl(machine, verb, nullptr, &err), 0);

@@ -4,6 +4,7 @@
 #include "MachineCopies.h"
 #include "MachineLayout.h"
 
+#include "Platform/AdministrationLibrary.h"
 #include "Platform/DeviceFacts.h"
 #include "Platform/Defaults.h"
 #include "Platform/DirectoryService.h"
@@ -11,8 +12,10 @@
 #include "Platform/KonsaService.h"
 #include "Platform/LocationService.h"
 #include "Platform/RevocableBookmarkService.h"
+#include "Platform/SafeFile.h"
 #include "Platform/Simulated/DemoMachine.h"
 #include "Platform/Simulated/SimulatedDefaults.h"
+#include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Platform/Simulated/SimulatedRevocableBookmarkService.h"
 #include "Platform/Workspace.h"
@@ -73,6 +76,15 @@ QList<DamagedMachineTest::Store> DamagedMachineTest::allStores()
          [] { Platform::defaults().value(u"com.orvane.test"_qs, u"Key"_qs); return QString(); },
          [] { return Platform::defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 5); }},
         {"device facts", u"device.plist"_qs, false, {}, {}, [] { Platform::deviceFacts().fact(u"RegionCode"_qs); return QString(); }, {}},
+        // The password policy and hash cost decide whether and how a password is set: a policy
+        // that cannot be read lets none through.
+        {"accounts", u"accounts.plist"_qs, false, {},
+         {{u"user"_qs, u"passwd"_qs, u"sam"_qs, u"secret"_qs},
+          {u"user"_qs, u"add"_qs, u"zed"_qs, u"secret"_qs},
+          {u"password-policy"_qs, u"min"_qs, u"8"_qs},
+          {u"guest"_qs, u"on"_qs}},
+         [] { Platform::administration().isGuestEnabled(); return QString(); },
+         [] { return Platform::administration().setUserPassword(u"kim"_qs, QString(), u"ab"_qs) == 0; }},
         {"running apps", u"running.plist"_qs, true, plist("<array><string>com.orvane.Linewright</string></array>"),
          {{u"app"_qs, u"launch"_qs, u"com.orvane.Notiva"_qs}, {u"app"_qs, u"list"_qs}},
          [] { Platform::workspace().runningApplications(u"com.orvane.Linewright"_qs); return QString(); },
@@ -157,6 +169,10 @@ void DamagedMachineTest::spoil(const QString& file, const Store& store, Damage h
     case Damage::DeviceLink:
         QVERIFY(QFile::link(u"/dev/zero"_qs, file));
         return;
+    case Damage::TooLarge:
+        // Past what a store reads by one byte: the property list it was, padded with white space.
+        bytes.append(QByteArray(Platform::SafeFile::kMaxStateFileBytes + 1 - bytes.size(), ' '));
+        break;
     case Damage::LinkOut: {
         // The file as it was, moved out of the machine and linked to.
         QFile out(outside);
@@ -178,6 +194,8 @@ void DamagedMachineTest::initTestCase()
     QVERIFY(platform.bookmarks().addBookmark(u"com.orvane.Notiva"_qs, MachineLayout::home(u"sam"_qs, u"Notes.txt"_qs)));
     QVERIFY(platform.defaults().force(u"com.orvane.test"_qs, u"Key"_qs, 1));
     QVERIFY(platform.defaults().setValue(u"com.orvane.test"_qs, u"Key"_qs, 1));
+    // A user without a password, whose password a pane's sheet may set.
+    QVERIFY(platform.directory().addUserWithoutPassword(u"kim"_qs, u"Kim Ahlberg"_qs, false, &error));
 }
 
 void DamagedMachineTest::everyVerbLeavesTheFileAsItWas_data()
@@ -188,7 +206,7 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas_data()
         {"truncated", Damage::Truncated}, {"garbage", Damage::Garbage},       {"empty", Damage::Empty},
         {"wrong type", Damage::WrongType}, {"mis-shaped", Damage::MisShaped}, {"folder", Damage::Folder},
         {"100,000 levels", Damage::DeepNesting}, {"named pipe", Damage::NamedPipe}, {"link to a device", Damage::DeviceLink},
-        {"link out of the machine", Damage::LinkOut}};
+        {"link out of the machine", Damage::LinkOut}, {"over the size limit", Damage::TooLarge}};
     const QList<Store> all = allStores();
     for (int s = 0; s < all.size(); ++s) {
         if (!m_storeNames.contains(QLatin1String(all[s].name)))
@@ -196,7 +214,8 @@ void DamagedMachineTest::everyVerbLeavesTheFileAsItWas_data()
         for (const auto& [name, damage] : damages) {
             if (damage == Damage::MisShaped && all[s].misShaped.isEmpty())
                 continue;
-            if (damage == Damage::DeepNesting && all[s].file.endsWith(u".db"_qs))
+            // The database is read by SQLite, which takes any depth and any size.
+            if ((damage == Damage::DeepNesting || damage == Damage::TooLarge) && all[s].file.endsWith(u".db"_qs))
                 continue;
             QTest::addRow("%s, %s", all[s].name, name) << s << damage;
         }

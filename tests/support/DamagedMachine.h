@@ -17,8 +17,10 @@ class DamagedMachineTest : public QObject {
 public:
     // A file damaged in its bytes, or something other than a file of the machine in its place: a
     // named pipe (never opened: it would wait for a writer), a link to a device that never ends,
-    // a link to a file outside the machine (which must stay as it is).
-    enum class Damage { Truncated, Garbage, Empty, WrongType, MisShaped, Folder, DeepNesting, NamedPipe, DeviceLink, LinkOut };
+    // a link to a file outside the machine (which must stay as it is), a file past the size a
+    // store reads.
+    enum class Damage { Truncated, Garbage, Empty, WrongType, MisShaped, Folder, DeepNesting, NamedPipe, DeviceLink, LinkOut,
+                        TooLarge };
     Q_ENUM(Damage)
 
     struct Store {
@@ -38,6 +40,9 @@ public:
 
     // What is at the path: a hash of the file, or a mark for a folder and its entries.
     static QByteArray snapshot(const QString& path);
+    // Damages the store's file at `file` that way; `outside`: where a file outside the machine may
+    // be put, `scratch`: a file the damage may use on its way.
+    static void spoil(const QString& file, const Store& store, Damage how, const QString& scratch, const QString& outside);
 
 protected:
     // A copy of the demo machine in which every store exists.
@@ -51,8 +56,6 @@ private slots:
     void everyVerbLeavesTheFileAsItWas();
 
 private:
-    // `outside`: where a file outside the machine may be put.
-    static void spoil(const QString& file, const Store& store, Damage how, const QString& scratch, const QString& outside);
 
     QStringList m_storeNames;
     MachineCopies m_copies;

@@ -1,5 +1,6 @@
 #include "TestMachine.h"
 
+#include "Platform/PropertyList.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
 
 #include <QCoreApplication>
@@ -56,4 +57,22 @@ int TestMachine::dovractl(const QStringList& args, QString* out, QString* err) c
     if (err)
         *err = QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool TestMachine::setUserValue(const QString& machine, const QString& name, const QString& key, const QVariant& value)
+{
+    const QString file = Simulated::Machine(machine).usersFile();
+    QVariantMap root = Platform::PropertyList::readFile(file).toMap();
+    QVariantList users = root.value(QStringLiteral("users")).toList();
+    bool found = false;
+    for (QVariant& entry : users) {
+        QVariantMap user = entry.toMap();
+        if (user.value(QStringLiteral("name")) != name)
+            continue;
+        user.insert(key, value);
+        entry = user;
+        found = true;
+    }
+    root.insert(QStringLiteral("users"), users);
+    return found && Platform::PropertyList::writeFile(file, root);
 }

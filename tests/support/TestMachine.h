@@ -29,6 +29,11 @@ public:
     static bool seed(const QString& path, Simulated::DemoMachine::Content content, int largeAppCount = 0,
                      QString* error = nullptr);
 
+    // Stores a value in the entry of the user `name` in users.plist of the machine at `machine`,
+    // as another process may write it, with no check of its kind; false when the file cannot be
+    // read or written or holds no such user.
+    static bool setUserValue(const QString& machine, const QString& name, const QString& key, const QVariant& value);
+
     // Runs dovractl on this machine; returns its exit code, with its output in *out.
     int dovractl(const QStringList& args, QString* out = nullptr, QString* err = nullptr) const;
 

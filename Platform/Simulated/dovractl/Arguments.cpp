@@ -90,6 +90,13 @@ QString checkedName(const QString& text, const QString& what)
     return text;
 }
 
+QString absolutePath(const QString& text, const QString& what)
+{
+    if (!checkedName(text, what).startsWith(QLatin1Char('/')))
+        throw Failure(QStringLiteral("%1 must be an absolute path, got %2").arg(what, Platform::SafeText::quoted(text)));
+    return text;
+}
+
 QVariant preferenceValue(const QString& domain, const QString& key, const QString& value)
 {
     const QString checked = text(value, QStringLiteral("VALUE"), true);

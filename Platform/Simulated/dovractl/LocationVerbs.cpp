@@ -45,8 +45,11 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
         usage();
     SimulatedLocationService::Client client;
     client.key = checkedName(args.at(0), QStringLiteral("KEY"));
+    if (client.key.startsWith(Platform::LocationService::kBundleClientKeyPrefix))
+        absolutePath(client.key.mid(Platform::LocationService::kBundleClientKeyPrefix.size()),
+                     QStringLiteral("the path of a bundle's KEY"));
     if (args.at(1) != QLatin1String("-"))
-        client.bundlePath = checkedName(args.at(1), QStringLiteral("BUNDLE_PATH"));
+        client.bundlePath = absolutePath(args.at(1), QStringLiteral("BUNDLE_PATH"));
     client.entityClass = int(nonNegative(args.at(2), QStringLiteral("CLASS")));
     for (qsizetype i = 3; i < args.size(); ++i) {
         const QString& option = args.at(i);
@@ -62,7 +65,7 @@ SimulatedLocationService::Client parseClient(const QStringList& args, const QDat
         } else if (option == QLatin1String("--bundle-id")) {
             client.bundleIdentifier = checkedName(value(), option);
         } else if (option == QLatin1String("--executable")) {
-            client.executable = checkedName(value(), option);
+            client.executable = absolutePath(value(), option);
         } else if (option == QLatin1String("--started")) {
             client.started = now;
         } else if (option == QLatin1String("--stopped")) {

@@ -74,7 +74,8 @@ void rule(Context& context, const QStringList& args)
     const bool bySigning = args.at(2) == QLatin1String("--signing");
     if (!bySigning && args.at(2) != QLatin1String("--path"))
         throw Failure(QStringLiteral("usage: dovractl --machine DIR ") + kUsage);
-    const QString subject = checkedName(args.at(3), bySigning ? QStringLiteral("signing identifier") : QStringLiteral("path"));
+    const QString subject = bySigning ? checkedName(args.at(3), QStringLiteral("signing identifier"))
+                                      : absolutePath(args.at(3), QStringLiteral("path"));
     const QString decision = args.at(4);
     if (decision != QLatin1String("allow") && decision != QLatin1String("deny") && decision != QLatin1String("unset"))
         throw Failure(QStringLiteral("expected allow, deny or unset, got %1").arg(Platform::SafeText::quoted(decision)));

@@ -113,6 +113,9 @@ QString text(const QString& value, const QString& what, bool mayBeEmpty = false)
 // The text as a name for the machine's state, refused with the reason unless it is a valid
 // identifier (Platform::SafeText::isValidIdentifier).
 QString checkedName(const QString& text, const QString& what);
+// A path the machine's state keeps: a checked name that is an absolute path (a relative one
+// would be taken for one inside the machine).
+QString absolutePath(const QString& text, const QString& what);
 // A preference value from the command line: of the key's kind where the platform knows the key
 // (Simulated::StoredValue::preferenceKind; "on", "yes" or "true" for a Boolean), refused when it
 // is no such value; else as Simulated::parsePreferenceValue reads it.

@@ -287,7 +287,10 @@ private slots:
         f.client(Relative::timeZoneLocationBundle, authorized, std::nullopt, /*byKey*/ true);
         QVariantMap state = Platform::PropertyList::readFile(f.machine.platform().machine().locationFile()).toMap();
         QVariantMap clients = state.value(u"Clients"_qs).toMap();
-        clients.insert(naming == 3 ? u"com.orvane.zone"_qs : LocationService::kBundleClientKeyPrefix + zone, info);
+        // In place of the fixture's client: under its key as the file keeps it.
+        clients.insert(naming == 3 ? u"com.orvane.zone"_qs
+                                   : LocationService::kBundleClientKeyPrefix + f.machine.platform().machine().storedPath(zone),
+                       info);
         state.insert(u"Clients"_qs, clients);
         QVERIFY(Platform::PropertyList::writeFile(f.machine.platform().machine().locationFile(), state));
 
