@@ -256,13 +256,9 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         return;
     }
 
-    // Answered once: a prompt taken away while its password is checked was answered as
-    // cancelled, and the check's verdict grants nothing.
-    const auto pending = std::make_shared<AuthenticationCallback>(std::move(callback));
-    callback = [pending](std::shared_ptr<Platform::Authorization> authorization, std::optional<Platform::Error> error) {
-        if (AuthenticationCallback once = std::exchange(*pending, nullptr))
-            once(std::move(authorization), std::move(error));
-    };
+    // Answered once, by the prompt: its Cancel, or its verdict's answer. A prompt taken away
+    // while its password is checked was answered as cancelled, and the check's verdict, taken in
+    // no more, grants nothing.
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar asks to change a protected setting.");
     request.message = QStringLiteral("An administrator's name and password are needed for this change.");
@@ -272,10 +268,10 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
             authenticateWithAuthorization(authorization);
         return authorization;
     };
-    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback, pending, rights,
+    request.submit = [directory = m_directory, context = QPointer<QObject>(m_context.get()), callback, rights,
                       grant](const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
         if (!context) {
-            verdict(true, {});
+            verdict(true, {}, {});
             return;
         }
         // The watcher ends with the library: an answer after that goes nowhere.
@@ -283,14 +279,15 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
         QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher, [=] {
             const bool granted = watcher->result();
             watcher->deleteLater();
-            verdict(true, {});
-            if (!*pending)
-                return;  // withdrawn meanwhile
-            if (granted)
-                callback(grant(userName, rights), std::nullopt);
-            else
-                callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
-                                                                    "user is not an administrator.")));
+            verdict(true, {}, [=] {
+                if (!context)
+                    return;  // the library went while the verdict waited
+                if (granted)
+                    callback(grant(userName, rights), std::nullopt);
+                else
+                    callback(nullptr, adminError(denied, QStringLiteral("The user name or password is wrong, or the "
+                                                                        "user is not an administrator.")));
+            });
         });
         auto check = [directory, userName, password = Platform::copySecret(password)]() mutable {
             const std::optional<Platform::UserRecord> user = directory->user(userName);

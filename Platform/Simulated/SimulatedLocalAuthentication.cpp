@@ -41,7 +41,8 @@ public:
         auto once = std::make_shared<Completion>(std::move(completion));
         auto complete = [once, context = m_context, extractable = m_options.passwordExtractable](
                             bool success, std::optional<Platform::Error> error) {
-            // Once: a sheet taken away while its password is checked was answered already.
+            // Once: the sheet's Cancel or its verdict's answer (a sheet taken away while its
+            // password is checked was answered as cancelled, and its verdict is taken in no more).
             auto c = std::exchange(*once, nullptr);
             if (!c)
                 return;
@@ -77,8 +78,9 @@ public:
             const std::optional<Platform::UserRecord> user = self->userNamed(userName);
             const uint userID = user ? user->userID : unknownUserID;
             if (!self->m_delegate) {
-                verdict(true, {});
-                complete(false, localError(failed, QStringLiteral("The sheet has no delegate.")));
+                verdict(true, {}, [complete] {
+                    complete(false, localError(failed, QStringLiteral("The sheet has no delegate.")));
+                });
                 return;
             }
             self->m_delegate(userID, [prompts, verdict, complete](int answer) {
@@ -86,12 +88,10 @@ public:
                     return;
                 // The delegate may answer on any thread; the prompt lives on the GUI thread.
                 QMetaObject::invokeMethod(prompts, [verdict, complete, answer] {
-                    if (answer == accepted) {
-                        verdict(true, {});
-                        complete(true, std::nullopt);
-                    } else {
-                        verdict(false, QStringLiteral("The user name or password is incorrect."));
-                    }
+                    if (answer == accepted)
+                        verdict(true, {}, [complete] { complete(true, std::nullopt); });
+                    else
+                        verdict(false, QStringLiteral("The user name or password is incorrect."), {});
                 });
             });
         };

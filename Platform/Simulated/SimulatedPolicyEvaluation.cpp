@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -59,14 +60,22 @@ void SimulatedPolicyEvaluation::forget(const QByteArray& token)
 
 void SimulatedPolicyEvaluation::withdraw(const QByteArray& token)
 {
-    // After an evaluation asked for just before: the prompts take both in order.
-    if (const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock())
-        QMetaObject::invokeMethod(
-            prompts.get(), [weak = m_prompts, token] {
-                if (const auto prompts = weak.lock())
-                    prompts->withdrawTagged("evaluation:" + token);
-            },
-            Qt::QueuedConnection);
+    const std::shared_ptr<SimulatedPrompts> prompts = m_prompts.lock();
+    if (!prompts)
+        return;
+    const QByteArray tag = "evaluation:" + token;
+    // The prompt up goes now: a verdict on it taken in later, even in this turn of the event
+    // loop, finds it answered as cancelled.
+    if (QThread::currentThread() == prompts->thread())
+        prompts->withdrawTagged(tag);
+    // An evaluation asked for just before shows its prompt a turn later: the prompts take both
+    // in order.
+    QMetaObject::invokeMethod(
+        prompts.get(), [weak = m_prompts, tag] {
+            if (const auto prompts = weak.lock())
+                prompts->withdrawTagged(tag);
+        },
+        Qt::QueuedConnection);
 }
 
 void SimulatedPolicyEvaluation::evaluate(const QByteArray& token, Policy policy, const QString& localizedReason,
@@ -126,12 +135,13 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
     };
     const std::weak_ptr<SimulatedPolicyEvaluation> weakSelf = weak_from_this();
     QObject* watcherParent = prompts.get();
-    request.submit = [weakSelf, watcherParent, token, policy, owner, answer, once](
+    request.submit = [weakSelf, watcherParent, token, policy, owner, answer](
                          const QString& userName, const QByteArray& password, SimulatedPrompts::Verdict verdict) {
         const auto self = weakSelf.lock();
         if (!self) {
-            verdict(true, {});
-            answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
+            verdict(true, {}, [answer] {
+                answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
+            });
             return;
         }
         const QString name = owner.isEmpty() ? userName : owner;
@@ -140,24 +150,30 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
         // prompts, and an answer after that goes nowhere.
         auto* watcher = new QFutureWatcher<bool>(watcherParent);
         QObject::connect(watcher, &QFutureWatcher<bool>::finished, watcher,
-                         [watcher, weakSelf, token, policy, answer, verdict, once] {
+                         [watcher, weakSelf, token, policy, answer, verdict] {
                              const bool passed = watcher->result();
                              watcher->deleteLater();
-                             const auto self = weakSelf.lock();
-                             if (!self) {
-                                 verdict(true, {});
+                             const auto gone = [answer] {
                                  answer(false, localError(Context::failed, QStringLiteral("The platform went away.")));
+                             };
+                             if (weakSelf.expired()) {
+                                 verdict(true, {}, gone);
                                  return;
                              }
-                             if (!*once)
-                                 return;  // withdrawn meanwhile: nothing passes
                              if (!passed) {
-                                 verdict(false, QStringLiteral("The user name or password is incorrect."));
+                                 verdict(false, QStringLiteral("The user name or password is incorrect."), {});
                                  return;
                              }
-                             self->pass(token, policy);
-                             verdict(true, {});
-                             answer(true, std::nullopt);
+                             // Withdrawn meanwhile: the verdict is not taken in and nothing passes.
+                             verdict(true, {}, [weakSelf, token, policy, answer, gone] {
+                                 const auto self = weakSelf.lock();
+                                 if (!self) {
+                                     gone();
+                                     return;
+                                 }
+                                 self->pass(token, policy);
+                                 answer(true, std::nullopt);
+                             });
                          });
         watcher->setFuture(QtConcurrent::run(
             [directory = self->m_directory, name, needsAdministrator, password = Platform::copySecret(password)]() mutable {

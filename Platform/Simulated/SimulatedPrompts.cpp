@@ -164,24 +164,52 @@ void SimulatedPrompts::submit(const std::shared_ptr<Prompt>& prompt, const QStri
     if (prompt->dialog)
         prompt->dialog->setBusy(true);
     std::weak_ptr<Prompt> weak = prompt;
-    auto answered = std::make_shared<bool>(false);
-    prompt->request.submit(userName, password, [this, weak, answered](bool finished, const QString& problem) {
-        auto prompt = weak.lock();
-        if (*answered || !prompt || !m_prompts.contains(prompt))
+    auto given = std::make_shared<bool>(false);
+    prompt->request.submit(userName, password, [this, weak, given](bool finished, const QString& problem,
+                                                                   std::function<void()> answer) {
+        if (std::exchange(*given, true))
             return;
-        *answered = true;
-        if (finished) {
-            finish(prompt);
+        if (m_holdVerdicts) {
+            m_heldVerdicts.push_back([this, weak, finished, problem, answer = std::move(answer)] {
+                takeIn(weak, finished, problem, answer);
+            });
             return;
         }
-        prompt->busy = false;
-        if (prompt->dialog) {
-            prompt->dialog->setBusy(false);
-            prompt->dialog->showProblem(problem);
-        }
-        if (!m_answers.empty())
-            scheduleAnswers();
+        takeIn(weak, finished, problem, answer);
     });
+}
+
+void SimulatedPrompts::releaseVerdicts()
+{
+    m_holdVerdicts = false;
+    while (!m_heldVerdicts.empty()) {
+        const std::function<void()> verdict = std::move(m_heldVerdicts.front());
+        m_heldVerdicts.pop_front();
+        verdict();
+    }
+}
+
+// The one place a verdict is taken in: a prompt that no longer stands was answered as cancelled
+// when it went, and stays so; nothing of what the try would grant happens.
+void SimulatedPrompts::takeIn(const std::weak_ptr<Prompt>& weak, bool finished, const QString& problem,
+                              const std::function<void()>& answer)
+{
+    const std::shared_ptr<Prompt> prompt = weak.lock();
+    if (!prompt || !m_prompts.contains(prompt))
+        return;
+    if (finished) {
+        finish(prompt);
+        if (answer)
+            answer();
+        return;
+    }
+    prompt->busy = false;
+    if (prompt->dialog) {
+        prompt->dialog->setBusy(false);
+        prompt->dialog->showProblem(problem);
+    }
+    if (!m_answers.empty())
+        scheduleAnswers();
 }
 
 void SimulatedPrompts::cancel(const std::shared_ptr<Prompt>& prompt)

@@ -24,9 +24,12 @@ class SENTIVA_SIMULATED_EXPORT SimulatedPrompts final : public QObject {
     Q_OBJECT
 
 public:
-    // The owner's verdict on one try: finished closes the prompt; otherwise the problem is shown
-    // and the user may try again or cancel.
-    using Verdict = std::function<void(bool finished, const QString& problem)>;
+    // The owner's verdict on one try, once what was typed is checked: finished closes the prompt
+    // and then runs `answer`, the owner's answer to whoever asked; otherwise the problem is shown
+    // and the user may try again or cancel. A verdict is taken in only while its prompt stands:
+    // once the prompt was withdrawn or cancelled (answered as cancelled), its verdict does
+    // nothing and `answer` never runs.
+    using Verdict = std::function<void(bool finished, const QString& problem, std::function<void()> answer)>;
     struct Request {
         QString title;
         QString message;
@@ -35,7 +38,8 @@ public:
         bool userNameEditable = true;
         QString okTitle;               // empty: "OK"
         // The password is wiped after the call: keep a copySecret() of it if needed. Exactly one
-        // call of the verdict per try, on the GUI thread, now or later.
+        // call of the verdict per try, on the GUI thread, now or later; whatever the try grants
+        // goes in its `answer`, never beside the verdict.
         std::function<void(const QString& userName, const QByteArray& password, Verdict verdict)> submit;
         std::function<void()> cancel;
         // Who asked, for withdrawTagged(); empty: no one in particular.
@@ -63,6 +67,12 @@ public:
     // prompt begins; a prompt begun while answers are queued never shows a window.
     void answerNextPrompt(const QString& userName, const QByteArray& password);
     void cancelNextPrompt();
+    // While verdicts are held, a verdict given waits (what was typed checked, the prompt busy)
+    // until releaseVerdicts(), which takes the waiting ones in at once, in the order given, as if
+    // the checks answered just then; heldVerdicts() says how many wait.
+    void holdVerdicts() { m_holdVerdicts = true; }
+    void releaseVerdicts();
+    int heldVerdicts() const { return int(m_heldVerdicts.size()); }
     // How many prompts were begun, and the title of the last one.
     int promptsBegun() const { return m_begun; }
     QString lastTitle() const { return m_lastTitle; }
@@ -89,6 +99,8 @@ private:
     void scheduleAnswers();
     void applyAnswers();
     void submit(const std::shared_ptr<Prompt>& prompt, const QString& userName, const QByteArray& password);
+    void takeIn(const std::weak_ptr<Prompt>& prompt, bool finished, const QString& problem,
+                const std::function<void()>& answer);
     void cancel(const std::shared_ptr<Prompt>& prompt);
     void finish(const std::shared_ptr<Prompt>& prompt);
     void showDialog(const std::shared_ptr<Prompt>& prompt);
@@ -97,6 +109,8 @@ private:
     QList<std::shared_ptr<Prompt>> m_prompts;
     std::deque<Answer> m_answers;
     bool m_answerScheduled = false;
+    bool m_holdVerdicts = false;
+    std::deque<std::function<void()>> m_heldVerdicts;
     int m_begun = 0;
     QString m_lastTitle;
 };

@@ -22,6 +22,21 @@ void EngineWindows::add(QWidget* window, Withdraw withdraw)
     add([window = QPointer<QWidget>(window)] { return window && window->isVisible(); }, std::move(withdraw));
 }
 
+void EngineWindows::addPrompt(IsUp isUp, Withdraw withdraw)
+{
+    add(std::move(isUp), std::move(withdraw));
+    m_windows.last().prompt = true;
+}
+
+void EngineWindows::withdrawPrompts()
+{
+    const QList<Window> windows = m_windows;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (it->prompt && it->isUp())
+            it->withdraw();
+    prune();
+}
+
 bool EngineWindows::accepting() const
 {
     const bool leftRequestRuns = m_leftEngine && m_leftEngine->unlockCredentials()

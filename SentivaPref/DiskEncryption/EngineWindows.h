@@ -31,6 +31,13 @@ public:
     void add(IsUp isUp, Withdraw withdraw);
     // A widget window just shown: up while it is visible.
     void add(QWidget* window, Withdraw withdraw);
+    // A password sheet of the platform's just shown, as add() does.
+    void addPrompt(IsUp isUp, Withdraw withdraw);
+
+    // The host asked for another place or left: the platform's password sheets up go now,
+    // answered as their Cancel, before the page goes with the rest (a password checked meanwhile
+    // changes nothing). The page stays as it is.
+    void withdrawPrompts();
 
     // The page went: every window up is withdrawn, newest first, and none is accepted until
     // pageCame().
@@ -45,6 +52,7 @@ private:
     struct Window {
         IsUp isUp;
         Withdraw withdraw;
+        bool prompt = false;
     };
     QList<Window> m_windows;  // oldest first
     bool m_away = false;

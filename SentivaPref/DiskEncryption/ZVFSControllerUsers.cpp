@@ -192,11 +192,11 @@ QCoro::Task<> ZVFSController::promote(QString name, QString password, TitleCallb
             *up = false;
             done({success, std::move(error)});
         });
-        EngineWindows::shared().add([up] { return *up; },
-                                    [weak = std::weak_ptr<Platform::PasswordSheet>(sheet)] {
-                                        if (const std::shared_ptr<Platform::PasswordSheet> shown = weak.lock())
-                                            shown->endSheet();
-                                    });
+        EngineWindows::shared().addPrompt([up] { return *up; },
+                                          [weak = std::weak_ptr<Platform::PasswordSheet>(sheet)] {
+                                              if (const std::shared_ptr<Platform::PasswordSheet> shown = weak.lock())
+                                                  shown->endSheet();
+                                          });
     } else {
         done({false, std::nullopt});  // asked for while the page is away: not shown, as if cancelled
     }

@@ -100,6 +100,9 @@ void Model::revealElement(const QString& key)
 // the provider's one deferred task: a later reveal replaces an earlier one.
 void Model::scheduleReveal(const QString& key)
 {
+    // The pages go when the reveal is carried out; the platform's prompts they put up go now, so
+    // that a password checked meanwhile changes nothing.
+    PaneSelection::shared().revealAsked();
     QMetaObject::invokeMethod(
         this,
         [this, key, loading = PendingLoads::shared().begin(QStringLiteral("reveal ") + key)] {
@@ -219,9 +222,8 @@ void Model::didUnselect()
     qCInfo(lcSharedLog).noquote() << "";
     // The windows the pane put up go first, answered as their Cancel: a password typed into one
     // of them later would change a setting of a pane no longer shown. The password sheet is ended
-    // before the manager forgets it.
+    // with them, before the manager forgets it.
     PaneSelection::shared().leave();
-    PasswordManager::shared().endSheet();
     m_authConfiguration->removeRight(kSystemPreferencesRight);
     Platform::administration().destroyCachedCredentials();
     PasswordManager::shared().reset();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -264,6 +265,25 @@ bool DemoPane::promptShown()
 {
     const auto* dialog = machine.platform().prompts().dialog(view.window());
     return dialog && dialog->isVisible();
+}
+
+bool DemoPane::answerPrompt(const QString& userName, const QByteArray& password)
+{
+    QDialog* prompt = nullptr;
+    if (!QTest::qWaitFor([&] { return (prompt = shownDialog(u"passwordPrompt"_qs)) != nullptr; }))
+        return false;
+    auto* name = prompt->findChild<QLineEdit*>(u"userNameField"_qs);
+    auto* field = prompt->findChild<QLineEdit*>(u"passwordField"_qs);
+    auto* ok = prompt->findChild<QAbstractButton*>(u"okButton"_qs);
+    if (!name || !field || !ok)
+        return false;
+    if (name->isVisible() && !name->isReadOnly()) {
+        name->clear();
+        QTest::keyClicks(name, userName);
+    }
+    QTest::keyClicks(field, QString::fromUtf8(password));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    return true;
 }
 
 std::unique_ptr<QQuickItem> DemoPane::cardHolding(int width, int height, const QByteArray& inside)

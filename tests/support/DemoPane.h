@@ -118,6 +118,9 @@ struct DemoPane {
     static bool clickInWindow(const QString& text);
     // The platform's administrator prompt over the pane's window, on screen.
     bool promptShown();
+    // Types the name, where the platform's prompt up over the pane asks for one, and the password
+    // into it, and presses its OK; false when no prompt is up.
+    static bool answerPrompt(const QString& userName, const QByteArray& password);
 
     // A card of the pane's face, WIDTH×HEIGHT at (40, 40) over the list, holding the QML `inside`;
     // null, with the reason logged, when it cannot be made.

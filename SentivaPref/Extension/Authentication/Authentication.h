@@ -34,7 +34,20 @@ public:
     // logs "Missing window!" and completes at once with noWindowError("Missing window!").
     static void perform(QWindow* window, Completion completion);
 
+    // The administration library's authenticated operation over the (non-null) window, its answer
+    // passed on as the library gives it, on the GUI thread: every road of the pane to the
+    // administrator prompt goes through here, perform() too.
+    //
+    // The host left the pane or revealed a place in it (PaneSelection::promptsWithdrawn): every
+    // authorization asked for and not answered yet is answered at once as the prompt's Cancel
+    // answers it, its prompt taken away, and what the library answers after that (a password
+    // that was being checked, credentials the library held) is not taken in.
+    static void authenticate(QWindow* window, Completion completion);
+
     // The outcome filter applied to every answer of the authenticated operation.
     static void deliver(const Completion& completion, std::shared_ptr<Platform::Authorization> authorization,
                         std::optional<Platform::Error> error);
+
+private:
+    static void withdrawAll(const QString& why);
 };

@@ -3,7 +3,6 @@
 #include "Authentication.h"
 #include "AuthenticationWindowHost.h"
 #include "Support/Logging.h"
-#include "Support/PaneSelection.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
@@ -42,10 +41,6 @@ AuthenticationWindowDispatch& AuthenticationWindowDispatch::shared()
         auto* dispatch = new AuthenticationWindowDispatch;
         if (QCoreApplication::instance())
             dispatch->moveToThread(QCoreApplication::instance()->thread());
-        // The host left the pane: every prompt of the pane goes, as when its view goes.
-        connect(&PaneSelection::shared(), &PaneSelection::left, dispatch, [dispatch] {
-            dispatch->withdrawWhere([](const Running&) { return true; }, QStringLiteral("The pane was left"));
-        });
         return dispatch;
     }();
     return *instance;

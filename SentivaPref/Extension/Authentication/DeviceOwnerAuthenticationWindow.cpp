@@ -13,9 +13,9 @@
 DeviceOwnerAuthenticationWindow::DeviceOwnerAuthenticationWindow(QObject* parent)
     : QObject(parent), m_context(Platform::localAuthentication().createContext())
 {
-    // The host left the pane: the owner's prompt goes, answered as cancelled, as when the page
-    // goes. The context serves the next evaluation.
-    connect(&PaneSelection::shared(), &PaneSelection::left, this, [this] {
+    // The host left the pane or revealed a place in it: the owner's prompt goes, answered as
+    // cancelled, as when the page goes. The context serves the next evaluation.
+    connect(&PaneSelection::shared(), &PaneSelection::promptsWithdrawn, this, [this] {
         if (m_context)
             m_context->invalidate();
     });

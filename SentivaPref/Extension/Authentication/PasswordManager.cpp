@@ -1,6 +1,7 @@
 #include "PasswordManager.h"
 
 #include "Support/Logging.h"
+#include "Support/PaneSelection.h"
 
 #include "Platform/AdministrationLibrary.h"
 #include "Platform/Platform.h"
@@ -27,6 +28,8 @@ PasswordManager& PasswordManager::shared()
         manager->setRequiresAdmin(true);
         if (QCoreApplication::instance())
             manager->moveToThread(QCoreApplication::instance()->thread());
+        // The host left the pane or revealed a place in it: the sheet goes, answered as cancelled.
+        connect(&PaneSelection::shared(), &PaneSelection::promptsWithdrawn, manager, &PasswordManager::endSheet);
         return manager;
     }();
     return *instance;
@@ -43,8 +46,9 @@ void PasswordManager::reset()
 
 void PasswordManager::endSheet()
 {
-    if (m_currentSheetController)
-        m_currentSheetController->endSheet();
+    // A password of the sheet still being checked is not kept once the sheet went.
+    if (const std::shared_ptr<Platform::PasswordSheet> sheet = std::exchange(m_currentSheetController, nullptr))
+        sheet->endSheet();
 }
 
 void PasswordManager::clearCache()
@@ -135,6 +139,10 @@ Platform::PasswordSheet::Completion PasswordManager::sheetCompletion(std::shared
         else
             qCInfo(lcSystem).noquote() << "AuthSheet finished with error: "
                     + (error ? error->description() : QStringLiteral("(none)"));
+        // A sheet taken away while its verdict was on its way was answered as cancelled: the
+        // password it checked is not kept for later.
+        if (!success && self && self->m_verifiedBy == sheet.get())
+            self->clearCache();
         // On to the GUI thread, later.
         QTimer::singleShot(0, QCoreApplication::instance(), [self, sheet, completion] {
             if (!self) {
@@ -206,6 +214,13 @@ QCoro::Task<> PasswordManager::verifyCredential(std::shared_ptr<Platform::Passwo
         return sheet->context().setCredential(typed, Platform::LocalAuthenticationContext::password);
     });
     const bool valid = co_await check;
+    if (sheet != m_currentSheetController) {
+        // The sheet went meanwhile, answered as cancelled: its password is not kept.
+        Platform::wipe(typed);
+        qCInfo(lcSystem).noquote() << "Passcode verification finished after the sheet went.";
+        reply(Platform::PasswordSheet::rejected);
+        co_return;
+    }
     if (valid) {
         clearCache();
         m_cachedUser = user;

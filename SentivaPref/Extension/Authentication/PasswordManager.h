@@ -33,7 +33,8 @@ public:
 
     // Forgets the password (the user record stays) and the current sheet.
     void reset();
-    // The view that asked went: the sheet up is taken away and completes as cancelled.
+    // The view that asked went, or the host went elsewhere: the sheet up is taken away and
+    // completes as cancelled; a password it took, checked or still being checked, is not kept.
     void endSheet();
 
     // Completes with the cached pair when it still verifies (checked off the GUI thread), without

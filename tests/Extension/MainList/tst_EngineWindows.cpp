@@ -26,13 +26,13 @@ namespace {
 const QByteArray kAdminPassword = "correct horse";
 constexpr int kSlow = 30000;  // password checks are slow by design, slower still under the sanitizers
 
-enum class Window { recovery, enrolment, question, users, userPassword, setPassword, alert, recoveryAfterDeparture };
+enum class Window { recovery, enrolment, question, users, userPassword, setPassword, alert, recoveryAfterDeparture, tokenVerdict };
 
 // Over an encrypted disk: the turn-off question and the users sheet with the windows over it.
 bool encryptedFor(Window window)
 {
     return window == Window::question || window == Window::users || window == Window::userPassword
-        || window == Window::setPassword || window == Window::alert;
+        || window == Window::setPassword || window == Window::alert || window == Window::tokenVerdict;
 }
 bool overUsersSheet(Window window)
 {
@@ -61,6 +61,9 @@ private slots:
         // The page goes while the engine reads the users, before its sheet is up, and the user
         // comes back before the read ends.
         QTest::newRow("recovery sheet asked for after the page went") << Window::recoveryAfterDeparture;
+        // An administrator without a token opens the users: the one who holds a token is asked to
+        // allow it; the password typed and checked, the page goes as the verdict comes.
+        QTest::newRow("the token holder's prompt, its verdict on its way") << Window::tokenVerdict;
     }
     void anEngineWindowGoesWithItsPage()
     {
@@ -69,9 +72,12 @@ private slots:
             QString error;
             // The administrator can unlock the disk; the page has its button, not the switch.
             QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error)
-                         && p.directory().setFlag(u"admin"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag, true, &error)
+                         && p.directory().setFlag(u"admin"_qs, Simulated::SimulatedDirectoryService::kSecureTokenFlag,
+                                                  window != Window::tokenVerdict, &error)
                          && p.diskEncryption().setEnabled(encryptedFor(window), &error),
                      qPrintable(error));
+            if (window == Window::tokenVerdict)  // morgan holds the demo machine's token
+                QVERIFY2(p.directory().setPassword(u"morgan"_qs, kAdminPassword, &error), qPrintable(error));
             if (overUsersSheet(window)) {
                 // Besides sam, who cannot unlock the disk, pat, who has no password.
                 Simulated::SimulatedDirectoryService::PasswordPolicy policy;
@@ -112,6 +118,19 @@ private slots:
                                                                   : u"Create a recovery key and do not use my Nimbra account"_qs),
                                      kSlow);
             break;
+        case Window::tokenVerdict: {
+            QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"MultiUsersWarningEnableUsers"_qs), kSlow);
+            auto& prompts = f.machine.platform().prompts();
+            prompts.answerNextPrompt(u"admin"_qs, kAdminPassword);
+            f.click(u"MultiUsersWarningEnableUsers"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(prompts.promptsBegun() == 2 && PaneFixture::shownDialog(u"passwordPrompt"_qs), kSlow);
+            prompts.holdVerdicts();
+            QVERIFY(PaneFixture::answerPrompt(QString(), kAdminPassword));
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.heldVerdicts(), 1, kSlow);
+            f.model->revealElement(u"Privacy_Camera"_qs);
+            prompts.releaseVerdicts();
+            break;
+        }
         case Window::users:
         case Window::userPassword:
         case Window::setPassword:

@@ -4,34 +4,47 @@
 // asks for one. The host leaving the pane takes away the windows over it (the platform's prompts,
 // the save panel) as well.
 // A reveal of the same page while its sheet is up shows one sheet, when the reveal asks for it.
+// A prompt whose page went while what was typed in it was checked stays answered as its Cancel:
+// the check's verdict, coming after, stores nothing and opens nothing.
 
 #include "PaneFixture.h"
+#include "ExtensionRecords.h"
+#include "MachineCopies.h"
 #include "SavePanelWindow.h"
 #include "TestShards.h"
 
 #include "Platform/AdministrationLibrary.h"
+#include "Platform/Defaults.h"
 #include "Platform/LocationService.h"
 #include "Platform/Platform.h"
+#include "Platform/Simulated/SimulatedAssessmentService.h"
 #include "Platform/Simulated/SimulatedAuthorizationDatabase.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
 #include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDirectoryService.h"
 #include "Platform/Simulated/SimulatedDiskEncryptionService.h"
 #include "Platform/Simulated/SimulatedExecutionPolicyService.h"
+#include "Platform/Simulated/SimulatedExtensionStore.h"
 #include "Platform/Simulated/SimulatedFeatureFlags.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
 #include "Platform/Simulated/SimulatedIntelligenceReport.h"
 #include "Platform/Simulated/SimulatedLocationService.h"
+#include "Platform/Simulated/SimulatedUserAuthentication.h"
 #include "Privacy/KonsaServiceDeveloperTools/KonsaServiceDeveloperTools.h"
 #include "Privacy/Location/PrivacyLocationService.h"
 #include "Privacy/Location/PrivacyLocationSystemService.h"
 #include "Privacy/OtherSettings/PrivacyAnalyticsService.h"
 #include "Security/Bridge/AnywhereWarningSheetPresenter.h"
+#include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Security/Sections/Ostrem/Ostrem.h"
 
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -81,7 +94,21 @@ void chooseByClick(const PaneFixture& f, const QString& picker, int option)
     QmlTestView::click(item);
 }
 
-enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSavePanel, advancedPrompt, anywherePrompt, ownerPrompt, ownerDurationPrompt, ostremPrompt, ostremQuestion, locationWarning };
+// Clicks the control once it can be used; the platform's prompt it asks for comes up.
+void clickAsking(const PaneFixture& f, const QString& name)
+{
+    QQuickItem* control = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((control = f.onScreen(name)) && control->isVisible() && control->isEnabled(),
+                              qPrintable(name), 30000);
+    QmlTestView::click(control);
+    QTRY_VERIFY2(PaneFixture::shownDialog(u"passwordPrompt"_qs), qPrintable(name));
+}
+
+enum class Sheet { systemServices, bastraApproval, bastraTurnOff, deviceDetails, unpairConfirmation, pairConfirmation, codePrompt, openPanel, analyticsError, advanced, anywhereWarning, reportSavePanel, advancedPrompt, anywherePrompt, ownerPrompt, ownerDurationPrompt, ostremPrompt, ostremQuestion, locationWarning,
+                   logOutPrompt, minutesPrompt, screenSaverPrompt, locationPrompt, systemServicePrompt, menuBarPrompt,
+                   addAppPrompt, removeAppPrompt, appSwitchPrompt, entrySwitchPrompt, indicatorsPrompt, processorTracePrompt,
+                   analyticsPrompt, developerAnalyticsPrompt, openAnywayPrompt, allowSoftwarePrompt, softwareDetailsPrompt,
+                   softwareUpdatePrompt, recoveryKeyPrompt };
 
 // The machine as the row's sheet needs it.
 void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
@@ -93,7 +120,7 @@ void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
         QVERIFY(p.executionPolicy().setAnywhereSelectable(true, nullptr));
     QString error;
     QVERIFY2(p.directory().addUser(u"admin"_qs, u"Admin"_qs, kAdminPassword, true, &error), qPrintable(error));
-    if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion)
+    if (sheet == Sheet::ostremPrompt || sheet == Sheet::ostremQuestion || sheet == Sheet::recoveryKeyPrompt)
         p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
     if (sheet == Sheet::ostremQuestion) {
         QVERIFY2(p.diskEncryption().setEnabled(true, &error)
@@ -105,6 +132,42 @@ void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
         QVERIFY2(p.intelligenceReport().setEligible(true, &error) && p.intelligenceReport().setDuration(900, &error),
                  qPrintable(error));
     }
+    if (sheet == Sheet::screenSaverPrompt) {  // the user at the computer signs in with a token
+        QVERIFY(!p.userAuthentication().setFlag(u"morgan"_qs, Simulated::SimulatedUserAuthentication::Flag::tokenAuthentication,
+                                                true));
+    }
+    if (sheet == Sheet::openAnywayPrompt) {  // an app refused as it opened
+        Simulated::SimulatedAssessmentService::Rejection rejected;
+        rejected.path = p.machine().path(u"Downloads/Tool.app"_qs);
+        QVERIFY(QDir().mkpath(rejected.path));
+        rejected.timestamp = p.clock().now();
+        QVERIFY2(p.assessment().recordRejection(rejected, &error), qPrintable(error));
+    }
+    if (sheet == Sheet::allowSoftwarePrompt || sheet == Sheet::softwareDetailsPrompt || sheet == Sheet::softwareUpdatePrompt) {
+        // System software blocked from loading: one developer's, or two.
+        QVERIFY2(p.extensionStore().change(
+                     [sheet](Simulated::SimulatedExtensionStore::State& state, QString*) {
+                         state.kernel = {ExtensionRecords::kernel(u"Acme"_qs)};
+                         if (sheet == Sheet::softwareDetailsPrompt)
+                             state.kernel.append(ExtensionRecords::kernel(u"Zeta"_qs));
+                         state.policy.updatesRequireAuthentication = sheet == Sheet::softwareUpdatePrompt;
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        if (sheet == Sheet::softwareUpdatePrompt)  // the administrator allows it; the update asks again
+            p.prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+    }
+    if (sheet == Sheet::recoveryKeyPrompt) {  // an encrypted disk with a personal key, the owner asked
+        QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
+        QVERIFY2(p.diskEncryption().setEnabled(true, &error)
+                     && p.diskEncryption().setMechanisms(Platform::RecoveryMechanism::personal, &error),
+                 qPrintable(error));
+    }
+    if (sheet == Sheet::minutesPrompt) {  // automatic log-out on, after half an hour
+        QVERIFY(p.defaults().setValue(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(1800),
+                                      Platform::Defaults::Scope{}));
+    }
     if (sheet == Sheet::reportSavePanel) {
         // The owner authenticates when the export asks.
         QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"admin"_qs));
@@ -114,9 +177,43 @@ void prepare(Simulated::SimulatedPlatform& p, Sheet sheet)
     }
 }
 
+// The roads where one click asks for the platform's prompt: on the page shown, or in the sheet
+// that a click there opens first (the button that opens it, and an item it shows).
+struct AskingClick {
+    Sheet sheet;
+    QString control;
+    QString opener = {};
+    QString opened = {};
+};
+const AskingClick kAskingClicks[] = {
+    {Sheet::logOutPrompt, u"AutoLogout_Toggle"_qs, u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs},
+    {Sheet::screenSaverPrompt, u"ScreenSaver_Toggle"_qs, u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs},
+    {Sheet::locationPrompt, u"Location_Services_Toggle"_qs},
+    {Sheet::menuBarPrompt, u"System_Services_LocMenu_Toggle"_qs, u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs},
+    {Sheet::addAppPrompt, u"addButton"_qs},  // the open panel comes once the administrator has authorized
+    {Sheet::entrySwitchPrompt, u"Linewright_Toggle"_qs},
+    {Sheet::appSwitchPrompt, u"Zapshot_Toggle"_qs},
+    {Sheet::indicatorsPrompt, u"Privacy Indicators_Toggle"_qs},
+    {Sheet::processorTracePrompt, u"ProcessorTrace_Toggle"_qs},
+    {Sheet::analyticsPrompt, u"Share_Analytics_Toggle"_qs},
+    {Sheet::developerAnalyticsPrompt, u"Hexlume_Optin_Toggle"_qs},
+    {Sheet::openAnywayPrompt, u"LastDeniedAppAllowButton"_qs},
+    {Sheet::allowSoftwarePrompt, u"SystemExtensionsAllowButton"_qs},
+    {Sheet::softwareDetailsPrompt, u"SystemExtensionsDetailsButton"_qs},
+    {Sheet::recoveryKeyPrompt, u"OstremShowRecoveryKey"_qs},
+};
+
 // Opens the sheet as a user opens it, on its page on screen.
 void openSheet(PaneFixture& f, Sheet sheet)
 {
+    const auto asking = std::find_if(std::begin(kAskingClicks), std::end(kAskingClicks),
+                                     [sheet](const AskingClick& click) { return click.sheet == sheet; });
+    if (asking != std::end(kAskingClicks)) {
+        if (!asking->opener.isEmpty())
+            QVERIFY(f.open(asking->opener, asking->opened));
+        clickAsking(f, asking->control);
+        return;
+    }
     auto* analytics = f.service<PrivacyAnalyticsService>(u"Privacy_Analytics"_qs);
     const QString paired = u"Dovra 2"_qs;
     const QString pairable = u"Pairable Dovra 1"_qs;
@@ -211,6 +308,40 @@ void openSheet(PaneFixture& f, Sheet sheet)
         chooseByClick(f, u"AllowedAppSourcesPicker"_qs, kAnywhere);
         QTRY_VERIFY(f.promptShown());
         break;
+    case Sheet::minutesPrompt: {  // new minutes typed, and the field left by Tab
+        QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+        QQuickItem* minutes = nullptr;
+        QTRY_VERIFY((minutes = f.onScreen(u"AutoLogoutMinutes"_qs)) && minutes->isVisible() && minutes->isEnabled());
+        f.click(u"AutoLogoutMinutes"_qs);
+        QTRY_VERIFY(minutes->hasActiveFocus());
+        QTest::keyClick(f.view.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f.view.window(), '4');
+        QTest::keyClick(f.view.window(), '5');
+        QTest::keyClick(f.view.window(), Qt::Key_Tab);
+        QTRY_VERIFY(f.promptShown());
+        break;
+    }
+    case Sheet::systemServicePrompt: {
+        QVERIFY(f.open(u"SystemServicesDetailsButton"_qs, u"SystemServicesList"_qs));
+        QList<QQuickItem*> switches;
+        QTRY_VERIFY((switches.clear(), collectSwitches(f.onScreen(u"SystemServicesList"_qs), switches), !switches.isEmpty()));
+        QTRY_VERIFY(switches.first()->isEnabled());
+        QmlTestView::click(switches.first());
+        QTRY_VERIFY(f.promptShown());
+        break;
+    }
+    case Sheet::removeAppPrompt:  // the app's row chosen, then "-"
+        f.click(u"Linewright_Title"_qs);
+        clickAsking(f, u"removeButton"_qs);
+        break;
+    default:  // one click (kAskingClicks)
+        break;
+    case Sheet::softwareUpdatePrompt:  // allowed, the update asks for an administrator of its own
+        clickAsking(f, u"SystemExtensionsAllowButton"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.machine.platform().prompts().promptsBegun() == 2
+                                     && PaneFixture::shownDialog(u"passwordPrompt"_qs),
+                                 60000);
+        break;
     }
     QVERIFY(f.overlaid() + PaneFixture::windowsUp() > 0);
 }
@@ -236,6 +367,49 @@ struct Stored {
             .arg(restriction).arg(preferencesShared).arg(located).arg(duration).toUtf8();
     }
 };
+
+// Everything the machine holds: each of its files (a hash of its bytes), and the consent records
+// as `dovractl konsa list` prints them (a change may still wait in the database's log file).
+struct MachineState {
+    QMap<QString, QByteArray> files;
+    QString consents;
+
+    static MachineState read(const PaneFixture& f)
+    {
+        MachineState state{MachineCopies::machineSnapshot(f.machine.path()), {}};
+        if (f.machine.dovractl({u"konsa"_qs, u"list"_qs}, &state.consents) != 0)
+            state.consents = u"(dovractl failed)"_qs;
+        return state;
+    }
+    // What changed since `before`, for a failure's message.
+    QByteArray changesSince(const MachineState& before) const
+    {
+        QStringList changed;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (before.files.value(it.key()) != it.value())
+                changed.append(it.key());
+        for (auto it = before.files.cbegin(); it != before.files.cend(); ++it)
+            if (!files.contains(it.key()))
+                changed.append(it.key() + u" (gone)"_qs);
+        if (consents != before.consents)
+            changed.append(u"consents:\n"_qs + consents);
+        return changed.join(u'\n').toUtf8();
+    }
+    bool operator==(const MachineState&) const = default;
+};
+
+// Lets whatever a verdict set going end: the work on the shared pool and the calls it posts back
+// (a write, a window it opens), round after round, until a round finds neither.
+void settle()
+{
+    for (int quiet = 0; quiet < 2;) {
+        const bool busy = QThreadPool::globalInstance()->activeThreadCount() > 0;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        quiet = busy ? 0 : quiet + 1;
+    }
+}
 
 } // namespace
 
@@ -413,6 +587,113 @@ private slots:
             QVERIFY(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton);
             QTRY_VERIFY(!f.promptShown());
+        }
+    }
+
+    // Every prompt the pane puts up, with the password typed in it and OK pressed: the check's
+    // verdict held back, the host reveals another pane (or leaves this one) and the verdict comes
+    // right after its call, in the same turn of the event loop, before the pane has carried the
+    // reveal out. The prompt went at the host's call, answered as its Cancel, and stays so:
+    // nothing is stored (the machine's files and its consent records are as they were), no
+    // window or warning comes later, and the page shows the stored value when it comes back.
+    void aVerdictAfterItsPageWentIsCancel_data()
+    {
+        QTest::addColumn<Sheet>("sheet");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("unselect");  // the host leaves the pane; else another pane is revealed
+        struct Road {
+            const char* name;
+            Sheet sheet;
+            QString key;
+            QString item;
+        };
+        const Road roads[] = {
+            {"Advanced sheet: settings lock", Sheet::advancedPrompt, u"Security"_qs, u"AdvancedButton"_qs},
+            {"Advanced sheet: automatic log-out", Sheet::logOutPrompt, u"Security"_qs, u"AdvancedButton"_qs},
+            {"Advanced sheet: log-out minutes", Sheet::minutesPrompt, u"Security"_qs, u"AdvancedButton"_qs},
+            {"main list: Anywhere", Sheet::anywherePrompt, u"Security"_qs, u"AllowedAppSourcesPicker"_qs},
+            {"Advanced sheet: screen saver on token removal", Sheet::screenSaverPrompt, u"Security"_qs, u"AdvancedButton"_qs},
+            {"location: Location Services", Sheet::locationPrompt, u"Privacy_LocationServices"_qs, u"Location_Services_Toggle"_qs},
+            {"location: a system service", Sheet::systemServicePrompt, u"Privacy_LocationServices"_qs, u"SystemServicesDetailsButton"_qs},
+            {"location: the menu-bar symbol", Sheet::menuBarPrompt, u"Privacy_LocationServices"_qs, u"SystemServicesDetailsButton"_qs},
+            {"full disk access: adding an app", Sheet::addAppPrompt, u"Privacy_AllFiles"_qs, u"addButton"_qs},
+            {"full disk access: an app's switch", Sheet::entrySwitchPrompt, u"Privacy_AllFiles"_qs, u"Linewright_Toggle"_qs},
+            {"full disk access: removing an app", Sheet::removeAppPrompt, u"Privacy_AllFiles"_qs, u"Linewright_Title"_qs},
+            {"accessibility: an app's switch", Sheet::appSwitchPrompt, u"Privacy_Accessibility"_qs, u"Zapshot_Toggle"_qs},
+            {"microphone: privacy indicators", Sheet::indicatorsPrompt, u"Privacy_Microphone"_qs, u"Privacy Indicators_Toggle"_qs},
+            {"developer tools: processor trace", Sheet::processorTracePrompt, u"Privacy_DevTools"_qs, u"ProcessorTrace_Toggle"_qs},
+            {"analytics: sharing analytics", Sheet::analyticsPrompt, u"Privacy_Analytics"_qs, u"Share_Analytics_Toggle"_qs},
+            {"analytics: sharing with app developers", Sheet::developerAnalyticsPrompt, u"Privacy_Analytics"_qs, u"Hexlume_Optin_Toggle"_qs},
+            {"main list: opening a refused app", Sheet::openAnywayPrompt, u"Security"_qs, u"LastDeniedAppAllowButton"_qs},
+            {"main list: allowing blocked system software", Sheet::allowSoftwarePrompt, u"Security"_qs, u"SystemExtensionsAllowButton"_qs},
+            {"main list: details of blocked system software", Sheet::softwareDetailsPrompt, u"Security"_qs, u"SystemExtensionsDetailsButton"_qs},
+            {"main list: the update of allowed system software", Sheet::softwareUpdatePrompt, u"Security"_qs, u"SystemExtensionsAllowButton"_qs},
+            {"Ostrem: showing the recovery key", Sheet::recoveryKeyPrompt, u"Ostrem"_qs, u"OstremShowRecoveryKey"_qs},
+            {"intelligence report: duration", Sheet::ownerDurationPrompt, u"Privacy_OrvaneIntelligenceReport"_qs, u"OrvaneIntelligenceReportPicker"_qs},
+            {"intelligence report: export", Sheet::ownerPrompt, u"Privacy_OrvaneIntelligenceReport"_qs, u"ExportButton"_qs},
+            {"Ostrem: password sheet", Sheet::ostremPrompt, u"Ostrem"_qs, u"Ostrem_Toggle"_qs},
+        };
+        for (const Road& road : roads) {
+            QTest::addRow("%s, another pane revealed", road.name) << road.sheet << road.key << road.item << false;
+            QTest::addRow("%s, the pane left", road.name) << road.sheet << road.key << road.item << true;
+        }
+    }
+    void aVerdictAfterItsPageWentIsCancel()
+    {
+        SheetCase c;
+        QFETCH(bool, unselect);
+        PaneFixture& f = c.f;
+        f.model->willSelect();
+        QVERIFY(f.reveal(c.key, c.item));
+        openSheet(f, c.sheet);
+        if (QTest::currentTestFailed())
+            return;
+        const Stored before = Stored::read(f);
+        const MachineState machineBefore = MachineState::read(f);
+        const bool encrypted = f.security->ostrem.isOn();
+        auto& prompts = f.machine.platform().prompts();
+
+        prompts.holdVerdicts();
+        QVERIFY(PaneFixture::answerPrompt(u"admin"_qs, kAdminPassword));
+        QTRY_COMPARE(prompts.heldVerdicts(), 1);
+        if (unselect)
+            f.model->didUnselect();
+        else
+            f.model->revealElement(u"Privacy_Camera"_qs);
+        prompts.releaseVerdicts();
+        if (!unselect)
+            QTRY_COMPARE(f.title(), u"Camera"_qs);
+        QTRY_COMPARE(prompts.heldVerdicts(), 0);
+        settle();
+
+        QCOMPARE(PaneFixture::windowsUp(), 0);
+        if (!unselect)  // the pane left, its pages stay with their own sheets
+            QCOMPARE(f.overlaid(), 0);
+        QVERIFY(!AlertManager::shared().hasAlert());
+        QVERIFY(!OpenPanelPresenter::shared().presenting());
+        const MachineState machineAfter = MachineState::read(f);
+        QVERIFY2(machineAfter == machineBefore, machineAfter.changesSince(machineBefore));
+        QCOMPARE(f.security->ostrem.isOn(), encrypted);
+        QCOMPARE(QDir(c.documents.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        // Back on the page, its switch shows what is stored.
+        f.model->willSelect();
+        QVERIFY(f.reveal(c.key, c.item));
+        if (c.sheet == Sheet::locationPrompt)
+            QTRY_COMPARE(f.view.find(u"Location_Services_Toggle"_qs)->property("checked").toBool(), before.located);
+        if (c.sheet == Sheet::ostremPrompt)
+            QTRY_COMPARE(f.view.find(u"Ostrem_Toggle"_qs)->property("checked").toBool(), encrypted);
+        if (c.sheet == Sheet::advancedPrompt || c.sheet == Sheet::logOutPrompt) {
+            QVERIFY(f.open(u"AdvancedButton"_qs, u"AdvancedSheetDone"_qs));
+            QTRY_COMPARE(f.view.find(u"PreferenceLock_Toggle"_qs)->property("checked").toBool(), !before.preferencesShared);
+            QTRY_COMPARE(f.view.find(u"AutoLogout_Toggle"_qs)->property("checked").toBool(), false);
+        }
+        QCOMPARE(PaneFixture::windowsUp(), 0);
+        // The password the sheet that went took is not kept: the switch asks again.
+        if (c.sheet == Sheet::ostremPrompt) {
+            f.click(u"Ostrem_Toggle"_qs);
+            QTRY_VERIFY(f.promptShown());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "DeniedApp.h"
 
+#include "Authentication/Authentication.h"
 #include "Support/Logging.h"
 
 #include "Platform/AdministrationLibrary.h"
@@ -92,9 +93,9 @@ void DeniedApp::allowInWindow(QWindow* window, Completion completion)
         allow(self, std::move(completion));
         return;
     }
-    Platform::administration().authenticate(
-        window->winId(), [self, completion = std::move(completion)](std::shared_ptr<Platform::Authorization> authorization,
-                                                                    std::optional<Platform::Error> error) {
+    Authentication::authenticate(
+        window, [self, completion = std::move(completion)](std::shared_ptr<Platform::Authorization> authorization,
+                                                           std::optional<Platform::Error> error) {
             if (error && error->code == Platform::AdministrationLibrary::promptAlreadyShown) {
                 qCWarning(lcSharedLog).noquote()
                     << QStringLiteral("Authentication already being shown with error: %1").arg(error->description());

@@ -392,7 +392,7 @@ private slots:
         // A prompt already on the window: logged, and false.
         window.create();
         Simulated::SimulatedPrompts::Request busy;
-        busy.submit = [](const QString&, const QByteArray&, Simulated::SimulatedPrompts::Verdict verdict) { verdict(true, {}); };
+        busy.submit = [](const QString&, const QByteArray&, Simulated::SimulatedPrompts::Verdict verdict) { verdict(true, {}, {}); };
         busy.cancel = [] {};
         QVERIFY(platform.prompts().begin(&window, busy));
         DeniedApp script({true, false, true, u"Tool"_qs, QUrl::fromLocalFile(tool), std::nullopt, QByteArray("id")});

@@ -6,6 +6,7 @@
 
 #include "Support/FeatureFlags.h"
 #include "Support/PaneBundle.h"
+#include "Support/PaneSelection.h"
 
 #include "Platform/Defaults.h"
 #include "Platform/Platform.h"
@@ -60,6 +61,13 @@ SystemExtensionsManager::SystemExtensionsManager(QObject* parent)
     m_notifyToken = Platform::systemCenter().addObserver(kKernelExtensionBlocked, this, [self](const QString&, const QVariantMap&) {
         if (self)
             self->refresh();
+    });
+    // The host left the pane or revealed a place in it: the administrator's prompt of a save
+    // goes, answered as cancelled, and the save changes nothing.
+    connect(&PaneSelection::shared(), &PaneSelection::promptsWithdrawn, this, [this] {
+        ++m_promptWithdrawals;
+        if (m_authContext)
+            m_authContext->invalidate();
     });
     start();
 }

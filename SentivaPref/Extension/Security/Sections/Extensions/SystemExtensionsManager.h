@@ -156,7 +156,10 @@ private:
     enum class Update { kernel, system };
     // On the GUI thread once an update ended: publishes its error, refreshes, and restarts when
     // it was the last update of a save that needs it.
-    void finishUpdate(Update update, const std::optional<Platform::Error>& error, QPointer<QWindow> window);
+    // `withdrawn`: the update's prompt went with its page, answered as cancelled: the update
+    // failed, and no warning is shown for it.
+    void finishUpdate(Update update, const std::optional<Platform::Error>& error, QPointer<QWindow> window,
+                      bool withdrawn = false);
     void updateEnded(QPointer<QWindow> window);
     void setSaving(bool kernel, int systemUpdates);
     std::shared_ptr<Platform::LocalAuthenticationContext> authContext();
@@ -177,6 +180,9 @@ private:
     const std::shared_ptr<Platform::KernelExtensionPolicy> m_kernelExtensionPolicy;
     const std::shared_ptr<Platform::ExtensionApprovalClient> m_systemExtensionClient;
     std::shared_ptr<Platform::LocalAuthenticationContext> m_authContext;
+    // How often the prompts of the pane were taken away (the host left the pane or revealed a
+    // place in it).
+    quint64 m_promptWithdrawals = 0;
     QMap<QString, bool> m_lastExtensionsRestorePoint;
 
     // Refreshes: one read at a time; one asked for meanwhile runs after it. The pane has not

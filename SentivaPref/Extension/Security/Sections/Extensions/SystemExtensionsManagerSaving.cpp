@@ -135,16 +135,19 @@ QCoro::Task<> SystemExtensionsManager::updateKernelExtensions(QList<Platform::Ke
     const std::shared_ptr<Platform::KernelExtensionPolicy> policy = m_kernelExtensionPolicy;
     const std::shared_ptr<Platform::LocalAuthenticationContext> context = authContext();
     std::optional<Platform::Error> error;
+    bool withdrawn = false;
 
     QFuture<bool> asking = QtConcurrent::run([policy] { return policy->updatesRequireAuthentication(); });
     const bool needsAuthentication = co_await asking;
     if (needsAuthentication) {
         qCInfo(lcSharedLog).noquote() << "kernelExtensionPolicy requires authentication on updates";
+        const quint64 withdrawals = self ? self->m_promptWithdrawals : 0;
         QFuture<std::optional<Platform::Error>> evaluating = Platform::evaluatePolicy(
             context, Platform::LocalAuthenticationContext::Policy::administratorAuthentication, QString(), window);
         error = co_await evaluating;
         if (error)
             qCCritical(lcSharedLog).noquote() << "evaluatePolicy failed: " + error->message;
+        withdrawn = error && self && self->m_promptWithdrawals != withdrawals;
     }
     if (!error) {
         qCDebug(lcSharedLog).noquote() << "kernelExtensionPolicy.update(_:withExternalContext:)";
@@ -157,7 +160,7 @@ QCoro::Task<> SystemExtensionsManager::updateKernelExtensions(QList<Platform::Ke
             qCCritical(lcSharedLog).noquote() << "update(_:withExternalContext:) failed: " + error->message;
     }
     if (self)
-        self->finishUpdate(Update::kernel, error, window);
+        self->finishUpdate(Update::kernel, error, window, withdrawn);
 }
 
 QCoro::Task<> SystemExtensionsManager::updateSystemExtensions(QList<Platform::ExtensionApprovalRecord> records,
@@ -172,7 +175,7 @@ QCoro::Task<> SystemExtensionsManager::updateSystemExtensions(QList<Platform::Ex
 }
 
 void SystemExtensionsManager::finishUpdate(Update update, const std::optional<Platform::Error>& error,
-                                           QPointer<QWindow> window)
+                                           QPointer<QWindow> window, bool withdrawn)
 {
     const bool kernel = update == Update::kernel;
     qCInfo(lcSharedLog).noquote() << (kernel ? "Finishing kernelExtension update" : "Finishing systemExtensions update");
@@ -182,7 +185,8 @@ void SystemExtensionsManager::finishUpdate(Update update, const std::optional<Pl
         m_saveFailed = true;
         m_lastRefreshError = error;
         emit lastRefreshErrorChanged();
-        setIsPresentingRefreshError(true);
+        if (!withdrawn)
+            setIsPresentingRefreshError(true);
     }
     refresh();
     if (kernel)

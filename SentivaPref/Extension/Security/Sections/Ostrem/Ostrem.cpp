@@ -10,6 +10,7 @@
 #include "DiskEncryption/OstremTexts.h"
 #include "DiskEncryption/SentivaPrefInterface.h"
 #include "Support/Logging.h"
+#include "Support/PaneSelection.h"
 #include "Support/PendingLoads.h"
 
 #include "Platform/DirectoryService.h"
@@ -57,6 +58,9 @@ Ostrem::Ostrem(QObject* parent)
                                          [this](const QString&, const QVariantMap&) {
                                              m_engineRoad->usersChangedOutside();
                                          });
+    // The host left the pane or revealed a place in it: the engine's password sheets go at once.
+    connect(&PaneSelection::shared(), &PaneSelection::promptsWithdrawn, this,
+            [] { EngineWindows::shared().withdrawPrompts(); });
 }
 
 Ostrem::~Ostrem()
