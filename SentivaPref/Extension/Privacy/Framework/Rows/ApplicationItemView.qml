@@ -84,7 +84,12 @@ Item {
     Component {
         id: contextMenu
         Menu {
+            id: menu
             onClosed: destroy()
+            // Closed, by a choice or by Escape, the focus is back where the menu was opened.
+            readonly property PopupFocus openerFocus: PopupFocus {
+                popup: menu
+            }
             MenuItem {
                 id: revealItem
                 objectName: "revealInFileBrowser"
