@@ -79,6 +79,8 @@ Dialog {
             return
         }
         sheetFrame.order()  // a sheet opened as it is made opens before its frame is bound
+        if (footer && typeof footer.arrange === "function")
+            footer.arrange()  // and before its buttons are in their places
         let focused = sheet.contentItem.Window.activeFocusItem
         if (!inSheet(focused) || !focused.activeFocusOnTab) {
             const first = sheet.contentItem.parent.nextItemInFocusChain(true)
