@@ -30,7 +30,17 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// The pages of the main list, every one there is with the flags on and in the region KH.
+constexpr const char* kPages[] = {"Location Services", "Calendars", "Files & Folders", "Media & Music", "Photos",
+                                  "Accessibility", "Automation", "Camera", "Developer Tools", "Full Disk Access",
+                                  "Local Network", "Microphone", "Pasteboard", "Screen & System Audio Recording",
+                                  "Blocked Contacts", "Analytics & Improvements", "Advertising", "Intelligence Report",
+                                  "Nimbra Search Report", "Location Access Report", "Ostrem", "Accessories",
+                                  "Bastra Mode"};
 
 // The first control of a page that takes input, depth first: a button, switch, picker or field
 // that is drawn and enabled (a row a profile manages is shown disabled, on purpose).
@@ -191,12 +201,7 @@ private slots:
     void everyPageWalkedByKeys_data()
     {
         QTest::addColumn<QString>("row");
-        for (const char* name : {"Location Services", "Calendars", "Files & Folders", "Media & Music", "Photos",
-                                 "Accessibility", "Automation", "Camera", "Developer Tools", "Full Disk Access",
-                                 "Local Network", "Microphone", "Pasteboard", "Screen & System Audio Recording",
-                                 "Blocked Contacts", "Analytics & Improvements", "Advertising", "Intelligence Report",
-                                 "Nimbra Search Report", "Location Access Report", "Ostrem", "Accessories",
-                                 "Bastra Mode"})
+        for (const char* name : kPages)
             QTest::newRow(name) << QString::fromUtf8(name) + u"_Navigator"_qs;
     }
     void everyPageWalkedByKeys()
@@ -320,30 +325,43 @@ private slots:
 
     // A row of a page with a list that adds and removes apps or people, chosen with the keys alone:
     // Space opens the page from its row, Tab reaches a row of the list, Down selects the next one
-    // (Space the focused one), Tab goes on to "−" and Space removes the row's entry from the store.
+    // (Space the focused one, Shift+Down extends), Tab goes on to "−" and Space removes the rows'
+    // entries from the store, the administrator's prompt answered in its own window where one
+    // comes. Where "−" can act no more, its focus goes to the row now where the first removed one
+    // stood (the last row, where that one was the last; "+" where none is left), drawn, and Tab
+    // goes on from there into the page.
     void appRowSelectedAndRemovedByKeys_data()
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("list");
-        QTest::addColumn<int>("key");  // selects a row: Down the next one, Space the focused one
+        QTest::addColumn<QList<QKeyCombination>>("keys");  // select rows from the first one reached
         QTest::addColumn<QString>("remove");
         QTest::addColumn<QStringList>("store");  // dovractl's listing of what the list shows
+        QTest::addColumn<bool>("prompt");        // the removal asks for an administrator
+        QTest::addColumn<QString>("after");      // where the focus goes: a "row", or the bar's "+" or "−"
         const QStringList konsa{u"konsa"_qs, u"list"_qs};
-        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << int(Qt::Key_Down)
-                                    << u"removeButton"_qs << konsa;
-        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << int(Qt::Key_Space)
-                                     << u"removeButton"_qs << konsa;
-        QTest::newRow("blocked contacts, Space") << u"Blocked Contacts_Navigator"_qs << u"personListRows"_qs
-                                                 << int(Qt::Key_Space) << u"blocklist-remove-button"_qs
-                                                << QStringList{u"block"_qs, u"list"_qs};
+        const QKeyCombination down(Qt::Key_Down);
+        const QKeyCombination space(Qt::Key_Space);
+        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << QList{down} << u"removeButton"_qs
+                                    << konsa << true << u"row"_qs;
+        QTest::newRow("list, every row") << u"Developer Tools_Navigator"_qs << u"appList"_qs
+                                         << QList{space, QKeyCombination(Qt::ShiftModifier, Qt::Key_Down)}
+                                         << u"removeButton"_qs << konsa << true << u"+"_qs;
+        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << QList{space}
+                                     << u"removeButton"_qs << konsa << true << u"row"_qs;
+        QTest::newRow("blocked contacts, Space") << u"Blocked Contacts_Navigator"_qs << u"personListRows"_qs << QList{space}
+                                                 << u"blocklist-remove-button"_qs << QStringList{u"block"_qs, u"list"_qs}
+                                                 << false << u"−"_qs;
     }
     void appRowSelectedAndRemovedByKeys()
     {
         QFETCH(QString, row);
         QFETCH(QString, list);
-        QFETCH(int, key);
+        QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, remove);
         QFETCH(QStringList, store);
+        QFETCH(bool, prompt);
+        QFETCH(QString, after);
         Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
             QString error;
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
@@ -362,24 +380,47 @@ private slots:
         QQuickItem* rows = nullptr;
         QTRY_VERIFY((rows = f.view.find(list)) && rows->property("count").toInt() > 0);
         // A row of the list, not a control under its rows.
-        QVERIFY(f.tabUntil([rows](const QQuickItem* item) {
-            return rows->isAncestorOf(item) && item->property("selected").isValid();
-        }, 80));
+        const auto rowOfList = [rows](const QQuickItem* item) {
+            return item && rows->isAncestorOf(item) && item->property("selected").isValid();
+        };
+        QVERIFY(f.tabUntil(rowOfList, 80));
         const auto selectedRows = [rows] {
-            int selected = 0;
+            QList<int> selected;
             for (const QQuickItem* row : rows->property("contentItem").value<QQuickItem*>()->childItems())
-                selected += row->property("selected").toBool() ? 1 : 0;
+                if (row->property("selected").toBool())
+                    selected.append(row->property("index").toInt());
+            std::sort(selected.begin(), selected.end());
             return selected;
         };
-        QCOMPARE(selectedRows(), 0);
-        QTest::keyClick(f.window(), Qt::Key(key));
-        QTRY_COMPARE(selectedRows(), 1);
+        QCOMPARE(selectedRows().size(), 0);
+        for (const QKeyCombination key : std::as_const(keys))
+            QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
+        QTRY_COMPARE(selectedRows().size(), keys.size());
+        const int removed = selectedRows().first();
         QQuickItem* removeButton = f.view.find(remove);
         QTRY_VERIFY(removeButton && removeButton->isEnabled());
         QVERIFY(f.tabTo(remove));
-        f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
         QTest::keyClick(f.window(), Qt::Key_Space);
+        if (prompt) {
+            QVERIFY(f.answerPromptByKeys(u"owner"_qs, kOwnerPassword));
+            QVERIFY(f.keyboardBack());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(records() < before, kPasswordCheck);
+
+        if (after == u"−"_qs) {
+            QTRY_COMPARE(f.focused(), removeButton);
+            return;
+        }
+        if (after == u"+"_qs) {
+            QTRY_COMPARE(rows->property("count").toInt(), 0);
+            QTRY_COMPARE(f.focused(), f.view.find(u"addButton"_qs));
+            QVERIFY(f.focused()->property("visualFocus").toBool());
+        } else {
+            QTRY_VERIFY2(rowOfList(f.focused()), qPrintable(TabWalk::describe(f.focused())));
+            QCOMPARE(f.focused()->property("index").toInt(), std::min(removed, rows->property("count").toInt() - 1));
+        }
+        QVERIFY(TabWalk::focusDrawn(f.focused()));
+        QVERIFY2(f.currentPage()->isAncestorOf(f.focused()), qPrintable(TabWalk::describe(f.focused())));
     }
 
     // The report's export button lives with its service, longer than the page: the page taken away

@@ -266,6 +266,7 @@ Item {
                 AccessoryBar {
                     id: bar
                     closesCard: true
+                    listView: list
                     Layout.fillWidth: true
                     addName: "addButton"
                     //% "Add"
