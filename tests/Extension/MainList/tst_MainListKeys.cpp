@@ -277,9 +277,12 @@ private slots:
     }
 
     // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
-    // each app a list item named by the app; Down chooses the next app, Shift+Down adds the one
-    // under it, Ctrl+Down moves on without choosing and Ctrl+Space adds the focused one; every
-    // stop of the panel is drawn with its focus; Return opens the three, and the page lists them.
+    // each app a list item named by the app; End and Home go to the last and the first app, Page
+    // Down and Page Up a panel's worth down and up, each choosing the app; typing a letter goes to
+    // the next app whose name begins with it, the same letter again to the one after; Down
+    // chooses the next app, Shift+Down adds the one under it, Ctrl+Down moves on without choosing
+    // and Ctrl+Space adds the focused one; every stop of the panel is drawn with its focus;
+    // Return opens the three, and the page lists them.
     void anAppIsAddedByKeys()
     {
         Rows f(true, Region::elsewhere, addAdmin);
@@ -313,6 +316,28 @@ private slots:
         QVERIFY(spoken);
         QCOMPARE(spoken->role(), QAccessible::ListItem);
         QCOMPARE(spoken->text(QAccessible::Name), name(0));
+
+        const int count = list->property("count").toInt();
+        const auto goesTo = [&](int key, int index) {
+            QTest::keyClick(f.window(), Qt::Key(key));
+            return f.focused() == entry(index) && chosen() == QList<int>{index};
+        };
+        QVERIFY(goesTo(Qt::Key_End, count - 1));
+        QVERIFY(goesTo(Qt::Key_Home, 0));
+        QTest::keyClick(f.window(), Qt::Key_PageDown);
+        const int paged = f.focused()->property("index").toInt();
+        QVERIFY2(paged > 1 && entry(paged)->y() + entry(paged)->height() <= list->property("contentY").toReal() + list->height(),
+                 qPrintable(TabWalk::describe(f.focused())));
+        QCOMPARE(chosen(), QList<int>{paged});
+        QVERIFY(goesTo(Qt::Key_PageUp, 0));
+        QList<int> named;  // the apps whose names begin with a C
+        for (int index = 0; index < count; ++index)
+            if (name(index).startsWith(u'c', Qt::CaseInsensitive))
+                named.append(index);
+        QVERIFY(named.size() >= 2 && named.first() > 0);
+        QVERIFY(goesTo(Qt::Key_C, named.at(0)));
+        QVERIFY(goesTo(Qt::Key_C, named.at(1)));
+        QVERIFY(goesTo(Qt::Key_Home, 0));
 
         QTest::keyClick(f.window(), Qt::Key_Down);
         QCOMPARE(f.focused(), entry(1));
