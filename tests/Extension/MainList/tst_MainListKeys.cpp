@@ -395,7 +395,10 @@ private slots:
     }
 
     // An app's context menu by the keys, on each kind of list: the Menu key or Shift+F10 on the
-    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app.
+    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app. A row
+    // whose switch the keys cannot change (a profile's grant, a location client the system
+    // allows) is a stop of its own, read only, announced as a list item by the app's name, drawn
+    // with its focus, and its menu opens there.
     void contextMenuByKeys_data()
     {
         QTest::addColumn<QString>("row");
@@ -409,6 +412,13 @@ private slots:
                                                   << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
         QTest::newRow("tree, Menu") << u"Files & Folders_Navigator"_qs << u"Scribbla"_qs << u"com.scribbla.app"_qs
                                     << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("a profile's grant, Menu") << u"Microphone_Navigator"_qs << u"Brightcast Studio_Row"_qs
+                                                 << u"com.brightcast.studio"_qs << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("a profile's grant in an editable list, Shift+F10")
+            << u"Full Disk Access_Navigator"_qs << u"Codelane_Row"_qs << u"com.codelane.ide"_qs
+            << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+        QTest::newRow("the locked location client, Menu") << u"Location Services_Navigator"_qs << u"Linewright_Row"_qs
+                                                          << u"com.orvane.Linewright"_qs << QKeyCombination(Qt::Key_Menu);
     }
     void contextMenuByKeys()
     {
@@ -419,11 +429,22 @@ private slots:
         Rows f(true, Region::elsewhere);
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         QVERIFY(f.openByKeys(row));
-        QTRY_VERIFY(PendingLoads::shared().settled());
+        // The page's passes wait on the machine's clock, which goes on as a person waits.
+        QTRY_VERIFY((f.machine.advance(std::chrono::milliseconds(250)), PendingLoads::shared().settled()));
         // A tree's row is named by its app.
         QVERIFY(f.tabUntil([&stop](const QQuickItem* item) {
             return item->objectName() == stop || (item->property("label").toString() == stop && item->property("selected").isValid());
         }, 40));
+        QQuickItem* focused = f.focused();
+        if (stop.endsWith(u"_Row"_qs)) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(focused);
+            QVERIFY(heard);
+            QCOMPARE(heard->role(), QAccessible::ListItem);
+            QCOMPARE(heard->text(QAccessible::Name), stop.chopped(int(qstrlen("_Row"))));
+            QVERIFY(TabWalk::focusDrawn(focused));
+            QTest::keyClick(f.window(), Qt::Key_Backtab);
+            QCOMPARE(f.focused(), focused);
+        }
         QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
         QQuickItem* reveal = nullptr;
         QTRY_VERIFY((reveal = f.view.find(u"revealInFileBrowser"_qs)) && reveal->isVisible());
