@@ -22,6 +22,7 @@
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
+#include "Support/FeatureFlags.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -215,57 +216,63 @@ private slots:
         walkPage(f, row);
     }
 
-    // The walk again where feature flags, test records and profiles show more controls, with a
-    // screen reader's accessibility on: the main list, then each page they change, by the keys
-    // alone; every stop drawn, in sight, in the order drawn, named and with a control's role.
+    // The walk again where every feature flag is on and test records and profiles show more
+    // controls, with a screen reader's accessibility on: the main list, the sheets it opens and
+    // every page of it, by the keys alone; every stop drawn, in sight, in the order drawn, named
+    // and with a control's role. One case a page, each a pane loaded anew.
     void everyPageWalkedWithTheFlags_data()
     {
-        QTest::addColumn<QString>("flags");
-        // The main list's button of a sheet they change, and a control of the sheet once it is up.
+        QTest::addColumn<QString>("row");  // a page's row; none: the main list
+        // The main list's button of a sheet, and a control of the sheet once it is up.
         QTest::addColumn<QStringList>("sheet");
-        QTest::addColumn<QStringList>("pages");
-        QTest::newRow("pairing interface") << u"pairing"_qs << QStringList() << QStringList{u"Developer Tools_Navigator"_qs};
-        QTest::newRow("test extensions") << u"extensions"_qs
-                                         << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs}
-                                         << QStringList();
-        QTest::newRow("managed machine")
-            << u"managed"_qs << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs}
-            << QStringList{u"Analytics & Improvements_Navigator"_qs, u"Ostrem_Navigator"_qs, u"Accessibility_Navigator"_qs};
+        QTest::newRow("main list") << QString() << QStringList();
+        QTest::newRow("Advanced… sheet") << QString() << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs};
+        QTest::newRow("extensions sheet")
+            << QString() << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs};
+        for (const char* name : kPages)
+            QTest::newRow(name) << QString::fromUtf8(name) + u"_Navigator"_qs << QStringList();
     }
     void everyPageWalkedWithTheFlags()
     {
-        QFETCH(QString, flags);
+        QFETCH(QString, row);
         QFETCH(QStringList, sheet);
-        QFETCH(QStringList, pages);
         struct ScreenReader {
             ScreenReader() { QAccessible::setActive(true); }
             ~ScreenReader() { QAccessible::setActive(false); }
         } screenReader;
-        Rows f(true, Region::elsewhere, [&flags](Simulated::SimulatedPlatform& p) {
-            if (flags == u"pairing"_qs)
-                p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
-            // An administrator to answer a sheet's prompt.
+        // Every flag on (the location report's with its region), and what test records and
+        // profiles add: the pairing interface, test extensions, and a managed machine that forces
+        // the data shared, the sources apps may come from, the automatic log out and disk
+        // encryption. An administrator answers a sheet's prompt.
+        Rows f(true, Region::KH, [](Simulated::SimulatedPlatform& p) {
             QString error;
+            for (const FeatureFlags flag : {FeatureFlags::remoteDesktop, FeatureFlags::pairingInterface, FeatureFlags::Vyndo,
+                                            FeatureFlags::pasteboardAccess, FeatureFlags::ExtollaExtensibleEnablement,
+                                            FeatureFlags::orlavi, FeatureFlags::ruvello, FeatureFlags::ostremByDefault,
+                                            FeatureFlags::ferrolet})
+                QVERIFY2(p.featureFlags().setEnabled(FeatureFlag::domain(flag), FeatureFlag::feature(flag), true, &error),
+                         qPrintable(error));
+            QVERIFY2(p.featureFlags().setEnabled(u"SystemPolicy"_qs, u"NewTarvikOverrides"_qs, true, &error), qPrintable(error));
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
-            if (flags == u"extensions"_qs)
-                QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
-            if (flags == u"managed"_qs) {
-                // What profiles force: the data shared, the sources apps may come from, the
-                // automatic log out, and disk encryption.
-                QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
-                QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
-                QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
-                QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
-            }
+            QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
+            QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
+            QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
+            QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
+            QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
         }, QSize(800, 600));
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         f.window()->requestActivate();
 
         QStringList faults;
-        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
-        faults += TabWalk::outOfListOrder(stops);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-        if (!sheet.isEmpty()) {
+        if (!row.isEmpty()) {
+            // The report page asks for the owner once it is shown; the owner says no here.
+            f.machine.platform().prompts().cancelNextPrompt();
+            walkPage(f, row, TabWalk::Heard::checked);
+        } else if (sheet.isEmpty()) {
+            const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
+            faults += TabWalk::outOfListOrder(stops);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        } else {
             // The sheet, by the keys: round it, then Escape.
             QVERIFY(f.tabTo(sheet.first()));
             f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
@@ -279,11 +286,6 @@ private slots:
             QTest::keyClick(f.window(), Qt::Key_Escape);
             QTRY_VERIFY(!inside || !inside->isVisible());
             QTRY_COMPARE(f.focused(), f.view.find(sheet.first()));
-        }
-        for (const QString& page : std::as_const(pages)) {
-            walkPage(f, page, TabWalk::Heard::checked);
-            if (QTest::currentTestFailed())
-                return;
         }
     }
 
