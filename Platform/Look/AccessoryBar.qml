@@ -9,8 +9,13 @@ import Dovra.Look
 // Under a list that draws its card row by row (a list page's rows), the bar is the card's last
 // piece (`closesCard`): it draws its share of the card's face, its lower corners rounded (all
 // of them, and no separator, when no row stands above it: `rowsAbove`).
+// Once "−" has removed the rows of `listView` it was pressed for and can act no more, its focus goes
+// to the row now where the first of them stood, else to "+" (RemovalFocus).
 Item {
     id: bar
+
+    // The list whose rows the bar adds and removes (a ListView whose model says which are selected).
+    property Item listView: null
 
     property bool closesCard: false
     property bool rowsAbove: true
@@ -51,6 +56,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.textSpacing
         BarButton {
+            id: addButton
             objectName: bar.addName
             visible: bar.addVisible
             label: bar.addLabel
@@ -59,13 +65,24 @@ Item {
             onClicked: bar.addClicked()
         }
         BarButton {
+            id: removeButton
             objectName: bar.removeName
             label: bar.removeLabel
             Accessible.name: bar.removeSpokenName
             text: "\u2212"
             enabled: bar.removeEnabled
-            onClicked: bar.removeClicked()
+            onClicked: {
+                removal.removing()
+                bar.removeClicked()
+            }
         }
+    }
+
+    RemovalFocus {
+        id: removal
+        list: bar.listView
+        removeButton: removeButton
+        addButton: addButton
     }
 
     component BarButton: ToolButton {

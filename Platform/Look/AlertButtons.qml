@@ -5,8 +5,10 @@ import Dovra.Look
 // The buttons of an alert or a sheet, in the order the pane keeps everywhere, whatever order they
 // are declared or made in: help and reset on the left, then other actions, then the button that
 // declines (Cancel) and last, on the right, the default action. Buttons of one kind keep their
-// declared order; each button is as wide as its title needs. `defaultButton` is the button marked
-// `highlighted` (the one Return presses while it is shown, see Sheet), or none.
+// declared order; each button is as wide as its title needs. Tab goes through them as they are
+// drawn, left to right, so that a sheet without controls of its own opens on the first one drawn
+// (Cancel, where it has no other). `defaultButton` is the button marked `highlighted` (the one
+// Return presses while it is shown, see Sheet), or none.
 DialogButtonBox {
     id: box
 
@@ -67,6 +69,10 @@ DialogButtonBox {
             button.item.y = (height - button.item.height) / 2
     }
     property var watched: []
+    // Tab goes through the buttons as they stand, left to right (all of one height).
+    readonly property ListTabOrder tabOrder: ListTabOrder {
+        list: box
+    }
 
     contentItem: Item {
         id: row

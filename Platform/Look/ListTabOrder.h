@@ -18,7 +18,8 @@ class QQuickWindow;
 // it passes on its way to the next one with a control are made first, and no others.
 // A focused row that a list lets go of (scrolled far away by the wheel) keeps its place: Tab and
 // Shift+Tab go on from it, as if it had stayed, rather than from the list as a whole.
-// `ListTabOrder { list: theList }` (a ListView, or any flickable for the order alone)
+// `ListTabOrder { list: theList }` (a ListView, or for the order alone any flickable, or any
+// control whose contentItem holds a row of controls)
 class ListTabOrder : public QObject {
     Q_OBJECT
     QML_ELEMENT

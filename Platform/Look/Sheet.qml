@@ -28,7 +28,6 @@ Dialog {
     onAboutToShow: {
         const window = parent ? parent.Window.window : null
         width = window ? Theme.dialogWidth(preferredWidth, window.width) : preferredWidth
-        rememberOpener(window)
     }
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding
@@ -56,30 +55,18 @@ Dialog {
     }
 
     // The control that had the focus when the sheet showed, and whether it showed it (focus by
-    // the keyboard): it has the focus again, drawn as it was, once the sheet has closed.
-    property Item opener: null
-    property bool openerShowedFocus: false
-    readonly property int openerReason: openerShowedFocus ? Qt.TabFocusReason : Qt.OtherFocusReason
-    function rememberOpener(window) {
-        opener = window ? window.activeFocusItem : null
-        openerShowedFocus = opener !== null && opener.visualFocus === true
+    // the keyboard): it has the focus again, drawn as it was, once the sheet has closed. Where a
+    // window of its own stood over the pane's as the sheet came (a password prompt), the control
+    // the pane's focus comes back to.
+    readonly property PopupFocus openerFocus: PopupFocus {
+        popup: sheet
     }
-    function returnFocus() {
-        const item = opener
-        opener = null
-        if (item && item.visible && item.enabled)
-            focusOn(item, openerReason)
-    }
-    // The focus on the item, drawn as a focus that came so is drawn, whether it was there already
-    // or not.
+    readonly property int openerReason: openerFocus.reason
     function focusOn(item, reason) {
-        item.forceActiveFocus(reason)
-        if (item.focusReason !== undefined && item.focusReason !== reason)
-            item.focusReason = reason
+        openerFocus.focus(item, reason)
     }
-    onClosed: returnFocus()
     // A sheet whose view lets it go while it shows never closes: the focus goes back all the same.
-    Component.onDestruction: if (sheet.visible) returnFocus()
+    Component.onDestruction: if (sheet.visible) openerFocus.giveBack()
 
     // Where the focus stood when the sheet first opened; the focus goes back there each time it
     // opens again (one sheet may show one alert after another). A sheet opens with the focus on
@@ -92,6 +79,8 @@ Dialog {
             return
         }
         sheetFrame.order()  // a sheet opened as it is made opens before its frame is bound
+        if (footer && typeof footer.arrange === "function")
+            footer.arrange()  // and before its buttons are in their places
         let focused = sheet.contentItem.Window.activeFocusItem
         if (!inSheet(focused) || !focused.activeFocusOnTab) {
             const first = sheet.contentItem.parent.nextItemInFocusChain(true)

@@ -286,6 +286,52 @@ bool DemoPane::answerPrompt(const QString& userName, const QByteArray& password)
     return true;
 }
 
+namespace {
+
+// The prompt that has the keyboard, on one of its fields: a dialog of the platform's, over the
+// pane's window or the system's own.
+QWidget* promptWithField()
+{
+    auto* prompt = qobject_cast<QDialog*>(QApplication::activeWindow());
+    QWidget* focused = QApplication::focusWidget();
+    return prompt && prompt->isVisible() && qobject_cast<QLineEdit*>(focused) && prompt->isAncestorOf(focused) ? prompt
+                                                                                                               : nullptr;
+}
+
+} // namespace
+
+bool DemoPane::answerPromptByKeys(const QString& user, const QByteArray& password)
+{
+    QPointer<QWidget> prompt;
+    if (!QTest::qWaitFor([&] { return (prompt = promptWithField()); }))
+        return false;
+    // A name it asks for and does not have is typed first, then Tab to the password.
+    if (auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget()); name->echoMode() == QLineEdit::Normal) {
+        if (name->text().isEmpty())
+            QTest::keyClicks(name, user);
+        QTest::keyClick(name, Qt::Key_Tab);
+    }
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(password));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Checking a password is slow by design, and slower on a busy machine.
+    return QTest::qWaitFor([&] { return !prompt || !prompt->isVisible(); }, 60000);
+}
+
+bool DemoPane::cancelPromptByKeys()
+{
+    QPointer<QWidget> prompt;
+    if (!QTest::qWaitFor([&] { return (prompt = promptWithField()); }))
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    return QTest::qWaitFor([&] { return !prompt || !prompt->isVisible(); });
+}
+
+bool DemoPane::keyboardBack() const
+{
+    view.window()->requestActivate();
+    return QTest::qWaitFor([this] { return view.window()->isActive(); });
+}
+
 std::unique_ptr<QQuickItem> DemoPane::cardHolding(int width, int height, const QByteArray& inside)
 {
     QQmlComponent component(view.engine());

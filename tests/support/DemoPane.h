@@ -121,6 +121,17 @@ struct DemoPane {
     // Types the name, where the platform's prompt up over the pane asks for one, and the password
     // into it, and presses its OK; false when no prompt is up.
     static bool answerPrompt(const QString& userName, const QByteArray& password);
+    // Answers the platform's prompt that has the keyboard (over the pane's window, or the
+    // system's own) as a person does, in its window: the name (where it asks for one it has not)
+    // and the password typed into its fields, then Return; true once it has gone, its answer
+    // checked. The desktop gives the keyboard back to the pane's window only afterwards
+    // (`keyboardBack`).
+    bool answerPromptByKeys(const QString& user, const QByteArray& password);
+    // ... or Escape in it.
+    bool cancelPromptByKeys();
+    // The pane's window has the keyboard again, as the desktop gives it back once the windows
+    // over it have gone.
+    bool keyboardBack() const;
 
     // A card of the pane's face, WIDTH×HEIGHT at (40, 40) over the list, holding the QML `inside`;
     // null, with the reason logged, when it cannot be made.

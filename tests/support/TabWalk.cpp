@@ -125,6 +125,15 @@ QList<QQuickItem*> walk(QQuickWindow* window, QStringList& faults, int most, Hea
     return stops;
 }
 
+bool focusDrawn(QQuickItem* focused)
+{
+    QQuickWindow* window = focused->window();
+    const QImage drawn = renderedRegion(focused, kFocusRoom);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QQuickItem* now = window->activeFocusItem();
+    return now != focused && focusPixels(drawn, renderedRegion(focused, kFocusRoom), focused, now) >= 20;
+}
+
 QStringList outOfListOrder(const QList<QQuickItem*>& stops)
 {
     QStringList faults;

@@ -27,6 +27,10 @@ enum class Heard { unchecked, checked };
 // also have a name and the role of a control. What is not goes to `faults`.
 QList<QQuickItem*> walk(QQuickWindow* window, QStringList& faults, int most = 100, Heard heard = Heard::unchecked);
 
+// Whether the focused item is drawn otherwise than once Tab has taken the focus on (read from the
+// pixels around it): its focus ring. Tab is pressed once.
+bool focusDrawn(QQuickItem* focused);
+
 // The stops that stand in a list out of the order its rows are drawn in: Tab goes down the rows
 // as drawn, controls side by side in one row left to right.
 QStringList outOfListOrder(const QList<QQuickItem*>& stops);

@@ -277,9 +277,12 @@ private slots:
     }
 
     // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
-    // each app a list item named by the app; Down chooses the next app, Shift+Down adds the one
-    // under it, Ctrl+Down moves on without choosing and Ctrl+Space adds the focused one; every
-    // stop of the panel is drawn with its focus; Return opens the three, and the page lists them.
+    // each app a list item named by the app; End and Home go to the last and the first app, Page
+    // Down and Page Up a panel's worth down and up, each choosing the app; typing a letter goes to
+    // the next app whose name begins with it, the same letter again to the one after; Down
+    // chooses the next app, Shift+Down adds the one under it, Ctrl+Down moves on without choosing
+    // and Ctrl+Space adds the focused one; every stop of the panel is drawn with its focus;
+    // Return opens the three, and the page lists them.
     void anAppIsAddedByKeys()
     {
         Rows f(true, Region::elsewhere, addAdmin);
@@ -313,6 +316,28 @@ private slots:
         QVERIFY(spoken);
         QCOMPARE(spoken->role(), QAccessible::ListItem);
         QCOMPARE(spoken->text(QAccessible::Name), name(0));
+
+        const int count = list->property("count").toInt();
+        const auto goesTo = [&](int key, int index) {
+            QTest::keyClick(f.window(), Qt::Key(key));
+            return f.focused() == entry(index) && chosen() == QList<int>{index};
+        };
+        QVERIFY(goesTo(Qt::Key_End, count - 1));
+        QVERIFY(goesTo(Qt::Key_Home, 0));
+        QTest::keyClick(f.window(), Qt::Key_PageDown);
+        const int paged = f.focused()->property("index").toInt();
+        QVERIFY2(paged > 1 && entry(paged)->y() + entry(paged)->height() <= list->property("contentY").toReal() + list->height(),
+                 qPrintable(TabWalk::describe(f.focused())));
+        QCOMPARE(chosen(), QList<int>{paged});
+        QVERIFY(goesTo(Qt::Key_PageUp, 0));
+        QList<int> named;  // the apps whose names begin with a C
+        for (int index = 0; index < count; ++index)
+            if (name(index).startsWith(u'c', Qt::CaseInsensitive))
+                named.append(index);
+        QVERIFY(named.size() >= 2 && named.first() > 0);
+        QVERIFY(goesTo(Qt::Key_C, named.at(0)));
+        QVERIFY(goesTo(Qt::Key_C, named.at(1)));
+        QVERIFY(goesTo(Qt::Key_Home, 0));
 
         QTest::keyClick(f.window(), Qt::Key_Down);
         QCOMPARE(f.focused(), entry(1));
@@ -370,7 +395,10 @@ private slots:
     }
 
     // An app's context menu by the keys, on each kind of list: the Menu key or Shift+F10 on the
-    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app.
+    // app's switch or row opens it with "Show in Brovik" marked, and Return shows the app. A row
+    // whose switch the keys cannot change (a profile's grant, a location client the system
+    // allows) is a stop of its own, read only, announced as a list item by the app's name, drawn
+    // with its focus, and its menu opens there.
     void contextMenuByKeys_data()
     {
         QTest::addColumn<QString>("row");
@@ -384,6 +412,13 @@ private slots:
                                                   << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
         QTest::newRow("tree, Menu") << u"Files & Folders_Navigator"_qs << u"Scribbla"_qs << u"com.scribbla.app"_qs
                                     << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("a profile's grant, Menu") << u"Microphone_Navigator"_qs << u"Brightcast Studio_Row"_qs
+                                                 << u"com.brightcast.studio"_qs << QKeyCombination(Qt::Key_Menu);
+        QTest::newRow("a profile's grant in an editable list, Shift+F10")
+            << u"Full Disk Access_Navigator"_qs << u"Codelane_Row"_qs << u"com.codelane.ide"_qs
+            << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+        QTest::newRow("the locked location client, Menu") << u"Location Services_Navigator"_qs << u"Linewright_Row"_qs
+                                                          << u"com.orvane.Linewright"_qs << QKeyCombination(Qt::Key_Menu);
     }
     void contextMenuByKeys()
     {
@@ -394,11 +429,22 @@ private slots:
         Rows f(true, Region::elsewhere);
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         QVERIFY(f.openByKeys(row));
-        QTRY_VERIFY(PendingLoads::shared().settled());
+        // The page's passes wait on the machine's clock, which goes on as a person waits.
+        QTRY_VERIFY((f.machine.advance(std::chrono::milliseconds(250)), PendingLoads::shared().settled()));
         // A tree's row is named by its app.
         QVERIFY(f.tabUntil([&stop](const QQuickItem* item) {
             return item->objectName() == stop || (item->property("label").toString() == stop && item->property("selected").isValid());
         }, 40));
+        QQuickItem* focused = f.focused();
+        if (stop.endsWith(u"_Row"_qs)) {
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(focused);
+            QVERIFY(heard);
+            QCOMPARE(heard->role(), QAccessible::ListItem);
+            QCOMPARE(heard->text(QAccessible::Name), stop.chopped(int(qstrlen("_Row"))));
+            QVERIFY(TabWalk::focusDrawn(focused));
+            QTest::keyClick(f.window(), Qt::Key_Backtab);
+            QCOMPARE(f.focused(), focused);
+        }
         QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
         QQuickItem* reveal = nullptr;
         QTRY_VERIFY((reveal = f.view.find(u"revealInFileBrowser"_qs)) && reveal->isVisible());

@@ -22,6 +22,7 @@
 #include "Privacy/Location/LocationAccessReportService.h"
 #include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/AlertManager.h"
+#include "Support/FeatureFlags.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -30,7 +31,17 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// The pages of the main list, every one there is with the flags on and in the region KH.
+constexpr const char* kPages[] = {"Location Services", "Calendars", "Files & Folders", "Media & Music", "Photos",
+                                  "Accessibility", "Automation", "Camera", "Developer Tools", "Full Disk Access",
+                                  "Local Network", "Microphone", "Pasteboard", "Screen & System Audio Recording",
+                                  "Blocked Contacts", "Analytics & Improvements", "Advertising", "Intelligence Report",
+                                  "Nimbra Search Report", "Location Access Report", "Ostrem", "Accessories",
+                                  "Bastra Mode"};
 
 // The first control of a page that takes input, depth first: a button, switch, picker or field
 // that is drawn and enabled (a row a profile manages is shown disabled, on purpose).
@@ -191,12 +202,7 @@ private slots:
     void everyPageWalkedByKeys_data()
     {
         QTest::addColumn<QString>("row");
-        for (const char* name : {"Location Services", "Calendars", "Files & Folders", "Media & Music", "Photos",
-                                 "Accessibility", "Automation", "Camera", "Developer Tools", "Full Disk Access",
-                                 "Local Network", "Microphone", "Pasteboard", "Screen & System Audio Recording",
-                                 "Blocked Contacts", "Analytics & Improvements", "Advertising", "Intelligence Report",
-                                 "Nimbra Search Report", "Location Access Report", "Ostrem", "Accessories",
-                                 "Bastra Mode"})
+        for (const char* name : kPages)
             QTest::newRow(name) << QString::fromUtf8(name) + u"_Navigator"_qs;
     }
     void everyPageWalkedByKeys()
@@ -210,57 +216,63 @@ private slots:
         walkPage(f, row);
     }
 
-    // The walk again where feature flags, test records and profiles show more controls, with a
-    // screen reader's accessibility on: the main list, then each page they change, by the keys
-    // alone; every stop drawn, in sight, in the order drawn, named and with a control's role.
+    // The walk again where every feature flag is on and test records and profiles show more
+    // controls, with a screen reader's accessibility on: the main list, the sheets it opens and
+    // every page of it, by the keys alone; every stop drawn, in sight, in the order drawn, named
+    // and with a control's role. One case a page, each a pane loaded anew.
     void everyPageWalkedWithTheFlags_data()
     {
-        QTest::addColumn<QString>("flags");
-        // The main list's button of a sheet they change, and a control of the sheet once it is up.
+        QTest::addColumn<QString>("row");  // a page's row; none: the main list
+        // The main list's button of a sheet, and a control of the sheet once it is up.
         QTest::addColumn<QStringList>("sheet");
-        QTest::addColumn<QStringList>("pages");
-        QTest::newRow("pairing interface") << u"pairing"_qs << QStringList() << QStringList{u"Developer Tools_Navigator"_qs};
-        QTest::newRow("test extensions") << u"extensions"_qs
-                                         << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs}
-                                         << QStringList();
-        QTest::newRow("managed machine")
-            << u"managed"_qs << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs}
-            << QStringList{u"Analytics & Improvements_Navigator"_qs, u"Ostrem_Navigator"_qs, u"Accessibility_Navigator"_qs};
+        QTest::newRow("main list") << QString() << QStringList();
+        QTest::newRow("Advanced… sheet") << QString() << QStringList{u"AdvancedButton"_qs, u"AutoLogout_Toggle"_qs};
+        QTest::newRow("extensions sheet")
+            << QString() << QStringList{u"SystemExtensionsDetailsButton"_qs, u"ExtensionToggleSwitch"_qs};
+        for (const char* name : kPages)
+            QTest::newRow(name) << QString::fromUtf8(name) + u"_Navigator"_qs << QStringList();
     }
     void everyPageWalkedWithTheFlags()
     {
-        QFETCH(QString, flags);
+        QFETCH(QString, row);
         QFETCH(QStringList, sheet);
-        QFETCH(QStringList, pages);
         struct ScreenReader {
             ScreenReader() { QAccessible::setActive(true); }
             ~ScreenReader() { QAccessible::setActive(false); }
         } screenReader;
-        Rows f(true, Region::elsewhere, [&flags](Simulated::SimulatedPlatform& p) {
-            if (flags == u"pairing"_qs)
-                p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
-            // An administrator to answer a sheet's prompt.
+        // Every flag on (the location report's with its region), and what test records and
+        // profiles add: the pairing interface, test extensions, and a managed machine that forces
+        // the data shared, the sources apps may come from, the automatic log out and disk
+        // encryption. An administrator answers a sheet's prompt.
+        Rows f(true, Region::KH, [](Simulated::SimulatedPlatform& p) {
             QString error;
+            for (const FeatureFlags flag : {FeatureFlags::remoteDesktop, FeatureFlags::pairingInterface, FeatureFlags::Vyndo,
+                                            FeatureFlags::pasteboardAccess, FeatureFlags::ExtollaExtensibleEnablement,
+                                            FeatureFlags::orlavi, FeatureFlags::ruvello, FeatureFlags::ostremByDefault,
+                                            FeatureFlags::ferrolet})
+                QVERIFY2(p.featureFlags().setEnabled(FeatureFlag::domain(flag), FeatureFlag::feature(flag), true, &error),
+                         qPrintable(error));
+            QVERIFY2(p.featureFlags().setEnabled(u"SystemPolicy"_qs, u"NewTarvikOverrides"_qs, true, &error), qPrintable(error));
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
-            if (flags == u"extensions"_qs)
-                QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
-            if (flags == u"managed"_qs) {
-                // What profiles force: the data shared, the sources apps may come from, the
-                // automatic log out, and disk encryption.
-                QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
-                QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
-                QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
-                QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
-            }
+            QVERIFY(p.defaults().setValue(u"com.orvane.preference.security"_qs, u"MockExtensions"_qs, true));
+            QVERIFY(p.defaults().force(u"com.orvane.SubmitDiagInfo"_qs, u"AutoSubmit"_qs, true));
+            QVERIFY(p.defaults().force(u"com.orvane.systempolicy.control"_qs, u"AllowIdentifiedDevelopers"_qs, false));
+            QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
+            QVERIFY2(p.defaults().force(u"com.orvane.Pelmar"_qs, u"dontAllowFDEEnable"_qs, true, &error), qPrintable(error));
         }, QSize(800, 600));
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
         f.window()->requestActivate();
 
         QStringList faults;
-        const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
-        faults += TabWalk::outOfListOrder(stops);
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-        if (!sheet.isEmpty()) {
+        if (!row.isEmpty()) {
+            // The report page asks for the owner once it is shown; the owner says no here.
+            f.machine.platform().prompts().cancelNextPrompt();
+            walkPage(f, row, TabWalk::Heard::checked);
+        } else if (sheet.isEmpty()) {
+            const QList<QQuickItem*> stops = TabWalk::walk(f.window(), faults, 100, TabWalk::Heard::checked);
+            faults += TabWalk::outOfListOrder(stops);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        } else {
             // The sheet, by the keys: round it, then Escape.
             QVERIFY(f.tabTo(sheet.first()));
             f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
@@ -274,11 +286,6 @@ private slots:
             QTest::keyClick(f.window(), Qt::Key_Escape);
             QTRY_VERIFY(!inside || !inside->isVisible());
             QTRY_COMPARE(f.focused(), f.view.find(sheet.first()));
-        }
-        for (const QString& page : std::as_const(pages)) {
-            walkPage(f, page, TabWalk::Heard::checked);
-            if (QTest::currentTestFailed())
-                return;
         }
     }
 
@@ -320,30 +327,43 @@ private slots:
 
     // A row of a page with a list that adds and removes apps or people, chosen with the keys alone:
     // Space opens the page from its row, Tab reaches a row of the list, Down selects the next one
-    // (Space the focused one), Tab goes on to "−" and Space removes the row's entry from the store.
+    // (Space the focused one, Shift+Down extends), Tab goes on to "−" and Space removes the rows'
+    // entries from the store, the administrator's prompt answered in its own window where one
+    // comes. Where "−" can act no more, its focus goes to the row now where the first removed one
+    // stood (the last row, where that one was the last; "+" where none is left), drawn, and Tab
+    // goes on from there into the page.
     void appRowSelectedAndRemovedByKeys_data()
     {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("list");
-        QTest::addColumn<int>("key");  // selects a row: Down the next one, Space the focused one
+        QTest::addColumn<QList<QKeyCombination>>("keys");  // select rows from the first one reached
         QTest::addColumn<QString>("remove");
         QTest::addColumn<QStringList>("store");  // dovractl's listing of what the list shows
+        QTest::addColumn<bool>("prompt");        // the removal asks for an administrator
+        QTest::addColumn<QString>("after");      // where the focus goes: a "row", or the bar's "+" or "−"
         const QStringList konsa{u"konsa"_qs, u"list"_qs};
-        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << int(Qt::Key_Down)
-                                    << u"removeButton"_qs << konsa;
-        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << int(Qt::Key_Space)
-                                     << u"removeButton"_qs << konsa;
-        QTest::newRow("blocked contacts, Space") << u"Blocked Contacts_Navigator"_qs << u"personListRows"_qs
-                                                 << int(Qt::Key_Space) << u"blocklist-remove-button"_qs
-                                                << QStringList{u"block"_qs, u"list"_qs};
+        const QKeyCombination down(Qt::Key_Down);
+        const QKeyCombination space(Qt::Key_Space);
+        QTest::newRow("list, Down") << u"Accessibility_Navigator"_qs << u"appList"_qs << QList{down} << u"removeButton"_qs
+                                    << konsa << true << u"row"_qs;
+        QTest::newRow("list, every row") << u"Developer Tools_Navigator"_qs << u"appList"_qs
+                                         << QList{space, QKeyCombination(Qt::ShiftModifier, Qt::Key_Down)}
+                                         << u"removeButton"_qs << konsa << true << u"+"_qs;
+        QTest::newRow("tree, Space") << u"Files & Folders_Navigator"_qs << u"treeRows"_qs << QList{space}
+                                     << u"removeButton"_qs << konsa << true << u"row"_qs;
+        QTest::newRow("blocked contacts, Space") << u"Blocked Contacts_Navigator"_qs << u"personListRows"_qs << QList{space}
+                                                 << u"blocklist-remove-button"_qs << QStringList{u"block"_qs, u"list"_qs}
+                                                 << false << u"−"_qs;
     }
     void appRowSelectedAndRemovedByKeys()
     {
         QFETCH(QString, row);
         QFETCH(QString, list);
-        QFETCH(int, key);
+        QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, remove);
         QFETCH(QStringList, store);
+        QFETCH(bool, prompt);
+        QFETCH(QString, after);
         Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
             QString error;
             QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
@@ -362,24 +382,47 @@ private slots:
         QQuickItem* rows = nullptr;
         QTRY_VERIFY((rows = f.view.find(list)) && rows->property("count").toInt() > 0);
         // A row of the list, not a control under its rows.
-        QVERIFY(f.tabUntil([rows](const QQuickItem* item) {
-            return rows->isAncestorOf(item) && item->property("selected").isValid();
-        }, 80));
+        const auto rowOfList = [rows](const QQuickItem* item) {
+            return item && rows->isAncestorOf(item) && item->property("selected").isValid();
+        };
+        QVERIFY(f.tabUntil(rowOfList, 80));
         const auto selectedRows = [rows] {
-            int selected = 0;
+            QList<int> selected;
             for (const QQuickItem* row : rows->property("contentItem").value<QQuickItem*>()->childItems())
-                selected += row->property("selected").toBool() ? 1 : 0;
+                if (row->property("selected").toBool())
+                    selected.append(row->property("index").toInt());
+            std::sort(selected.begin(), selected.end());
             return selected;
         };
-        QCOMPARE(selectedRows(), 0);
-        QTest::keyClick(f.window(), Qt::Key(key));
-        QTRY_COMPARE(selectedRows(), 1);
+        QCOMPARE(selectedRows().size(), 0);
+        for (const QKeyCombination key : std::as_const(keys))
+            QTest::keyClick(f.window(), key.key(), key.keyboardModifiers());
+        QTRY_COMPARE(selectedRows().size(), keys.size());
+        const int removed = selectedRows().first();
         QQuickItem* removeButton = f.view.find(remove);
         QTRY_VERIFY(removeButton && removeButton->isEnabled());
         QVERIFY(f.tabTo(remove));
-        f.machine.platform().prompts().answerNextPrompt(u"owner"_qs, kOwnerPassword);
         QTest::keyClick(f.window(), Qt::Key_Space);
+        if (prompt) {
+            QVERIFY(f.answerPromptByKeys(u"owner"_qs, kOwnerPassword));
+            QVERIFY(f.keyboardBack());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(records() < before, kPasswordCheck);
+
+        if (after == u"−"_qs) {
+            QTRY_COMPARE(f.focused(), removeButton);
+            return;
+        }
+        if (after == u"+"_qs) {
+            QTRY_COMPARE(rows->property("count").toInt(), 0);
+            QTRY_COMPARE(f.focused(), f.view.find(u"addButton"_qs));
+            QVERIFY(f.focused()->property("visualFocus").toBool());
+        } else {
+            QTRY_VERIFY2(rowOfList(f.focused()), qPrintable(TabWalk::describe(f.focused())));
+            QCOMPARE(f.focused()->property("index").toInt(), std::min(removed, rows->property("count").toInt() - 1));
+        }
+        QVERIFY(TabWalk::focusDrawn(f.focused()));
+        QVERIFY2(f.currentPage()->isAncestorOf(f.focused()), qPrintable(TabWalk::describe(f.focused())));
     }
 
     // The report's export button lives with its service, longer than the page: the page taken away

@@ -2,10 +2,15 @@
 // from the main list with the platform's accessibility on: the sheet is announced by its title,
 // drawn or not, the focus starts on its first control and Tab goes through its content before
 // the buttons at its foot; a page that opens puts the focus on its announced title, and Tab goes
-// on from there into the page.
+// on from there into the page. A confirmation opens on Cancel and Tab goes through its buttons
+// as they are drawn, whatever order they are declared in.
 
 #include "MainListRows.h"
 #include "TabWalk.h"
+
+#include "Platform/Simulated/SimulatedDeviceRegistry.h"
+#include "Platform/Simulated/SimulatedHardenedModeManager.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -125,6 +130,56 @@ private slots:
             QVERIFY2(stopInFooter || !inFooter, qPrintable(order.join(u", "_qs)));
             inFooter = stopInFooter;
         }
+    }
+
+    // A confirmation of a change that takes a restart, opened by the keys from its page: it opens
+    // on Cancel, drawn with its focus, as every confirmation does; Tab goes on to the restart,
+    // drawn right of Cancel, and Shift+Tab back.
+    void aConfirmationOpensOnCancel_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("control");  // what asks for the change
+        QTest::addColumn<bool>("asks");        // for an administrator first
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("Processor Trace turned off")
+            << u"Developer Tools_Navigator"_qs << u"ProcessorTrace_Toggle"_qs << true
+            << u"ProcessorTraceRestartAlertCancel"_qs << u"ProcessorTraceRestartAlertConfirm"_qs;
+        QTest::newRow("Bastra Mode turned off") << u"Bastra Mode_Navigator"_qs << u"Bastra_Toggle"_qs << false
+                                                << u"BastraModeTurnOffCancel"_qs << u"BastraModeTurnOffAndRestart"_qs;
+    }
+    void aConfirmationOpensOnCancel()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, control);
+        QFETCH(bool, asks);
+        QFETCH(QString, cancel);
+        QFETCH(QString, confirm);
+        // Both on: a trace buffer in effect and asked for, and Bastra Mode.
+        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
+            addAdmin(p);
+            QString error;
+            QVERIFY2(p.deviceRegistry().setTraceBuffer(4096, 4096, 4096, &error) && p.hardenedMode().setEnabled(true, &error),
+                     qPrintable(error));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(row));
+        QTRY_VERIFY(f.shown(control) && f.onScreen(control)->isEnabled());
+        QVERIFY2(f.tabTo(control, 60), qPrintable(TabWalk::describe(f.focused())));
+        if (asks)
+            f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, kAdminPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* cancelButton = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cancelButton = f.onScreen(cancel)) && cancelButton->isVisible(), kPasswordCheck);
+        QTRY_COMPARE(f.focused(), cancelButton);
+        QVERIFY(cancelButton->property("visualFocus").toBool());
+        QQuickItem* confirmButton = f.onScreen(confirm);
+        QVERIFY(confirmButton->mapToScene(QPointF()).x() > cancelButton->mapToScene(QPointF()).x());
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QCOMPARE(f.focused(), confirmButton);
+        QVERIFY(confirmButton->property("visualFocus").toBool());
+        QTest::keyClick(f.window(), Qt::Key_Backtab);
+        QCOMPARE(f.focused(), cancelButton);
     }
 
     // A page opened by the keys: the focus where its title is heard, and Tab goes into the page.

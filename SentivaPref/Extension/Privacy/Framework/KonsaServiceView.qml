@@ -199,7 +199,9 @@ Item {
                 width: list.rowWidth
                 first: index === 0
                 color: selected ? Theme.rowSelected : Theme.cardColor
-                activeFocusOnTab: selectable
+                // A row that cannot be selected is a stop all the same where the keys can change
+                // nothing in it: its context menu is reached there.
+                activeFocusOnTab: selectable || rowView.readOnly
                 Accessible.role: Accessible.ListItem
                 Accessible.name: item.name
                 Accessible.selectable: selectable
@@ -223,6 +225,7 @@ Item {
                 ApplicationItemView {
                     id: rowView
                     item: rowBox.item
+                    readOnlyStop: false
                     width: parent.width
                 }
                 FocusRing {
@@ -266,6 +269,7 @@ Item {
                 AccessoryBar {
                     id: bar
                     closesCard: true
+                    listView: list
                     Layout.fillWidth: true
                     addName: "addButton"
                     //% "Add"

@@ -7,8 +7,10 @@ import Sentiva
 // the most recently attached one: what the apps folder holds, several items may be
 // chosen (control and shift extend the choice).
 // By the keys as by the pointer: the list has the focus once the panel is open, Up and Down go
-// from app to app and choose it (Shift extends the choice, Ctrl moves without choosing), Space
-// chooses the focused app (Ctrl adds it or takes it out), Return opens what is chosen.
+// from app to app and choose it, Home and End to the first and the last, Page Up and Page Down
+// by a panel's worth, typing an app's name to that app (Shift extends the choice, Ctrl moves
+// without choosing), Space chooses the focused app (Ctrl adds it or takes it out), Return opens
+// what is chosen.
 Item {
     id: root
 
@@ -120,6 +122,7 @@ Item {
                     id: rowKeys
                     view: list
                     select: (index, modifiers) => list.choose(index, modifiers)
+                    textOf: (index) => root.presenter.entries[index].name
                 }
 
                 delegate: Rectangle {

@@ -195,6 +195,7 @@ ColumnLayout {
         AccessoryBar {
             id: bar
             visible: root.wantsAccessoryBar
+            listView: list
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom

@@ -38,6 +38,7 @@ Item {
             ApplicationItemView {
                 id: appView
                 item: root.row.application
+                readOnlyStop: false  // the tree's row is the stop
                 y: Theme.treeRowVerticalPadding
                 width: parent.width
             }

@@ -7,10 +7,22 @@ import Sentiva
 // only its icon and name), with a context menu that shows the app in the file browser. The menu
 // opens by the pointer's right button and by the keys: the Menu key or Shift+F10 on the row's
 // control (a key it leaves comes up here), or on a list's row that forwards its keys here.
+// A row the keys cannot change (its control disabled, as a profile's grant is, or none) is a Tab
+// stop of its own, read only, so that the keys reach its menu all the same; in a list whose rows
+// are stops themselves, the list's row is (`readOnlyStop` false).
 Item {
     id: root
 
     required property QtObject item  // an ApplicationItem
+    property bool readOnlyStop: true
+    // No control of the row takes the keys.
+    readonly property bool readOnly: !item.isHeader && content.item !== null && !content.item.hasEnabledControl
+
+    objectName: activeFocusOnTab ? item.name + "_Row" : ""
+    activeFocusOnTab: readOnly && readOnlyStop
+    Accessible.role: Accessible.ListItem
+    Accessible.name: item.name
+    Accessible.ignored: !activeFocusOnTab
 
     Keys.onPressed: (event) => {
         const menuKey = event.key === Qt.Key_Menu
@@ -73,6 +85,11 @@ Item {
         }
     }
 
+    FocusRing {
+        inset: true
+        shown: root.activeFocus
+    }
+
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: (eventPoint) => {
@@ -84,7 +101,12 @@ Item {
     Component {
         id: contextMenu
         Menu {
+            id: menu
             onClosed: destroy()
+            // Closed, by a choice or by Escape, the focus is back where the menu was opened.
+            readonly property PopupFocus openerFocus: PopupFocus {
+                popup: menu
+            }
             MenuItem {
                 id: revealItem
                 objectName: "revealInFileBrowser"

@@ -11,6 +11,9 @@ Item {
     id: root
 
     required property QtObject item  // a PrivacyItem
+    // Whether the keys can use a control of the row: its switch or picker, or its details button.
+    readonly property bool hasEnabledControl: (!item.hideControl && !item.controlLocked)
+                                              || (item.hasDetailsButton && !item.detailsLocked)
 
     implicitWidth: layout.implicitWidth + 2 * layout.anchors.margins
     implicitHeight: Math.max(Theme.appRowMinimumHeight, layout.implicitHeight + 2 * Theme.appRowVerticalPadding)

@@ -150,6 +150,7 @@ Item {
             // The accessory bar, the card's end.
             AccessoryBar {
                 closesCard: true
+                listView: list
                 rowsAbove: list.count > 0 || subListCard.shown
                 Layout.fillWidth: true
                 addName: "blocklist-add-button"
