@@ -204,8 +204,6 @@ private slots:
         };
         const qsizetype granted = accessibility();
 
-        if (road == Road::usersSheet || road == Road::usersSheetCancel)  // as the users sheet shows
-            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         QTest::keyClick(f.window(), Qt::Key_Space);
         if (road == Road::usersPromptCancelled) {
             QVERIFY(f.cancelPromptByKeys());
