@@ -75,6 +75,7 @@ FDERecoveryController::FDERecoveryController()
     m_matrix = new QButtonGroup(sheet);
     m_matrix->addButton(row0, 0);
     m_matrix->addButton(row1, 1);
+    SheetForms::arrowsInDrawnOrder(m_matrix);
     connect(m_matrix, &QButtonGroup::idClicked, this, [this] { storeRecovPassToggle(); });
     connect(m_continueButton, &QPushButton::clicked, this, [this] { ok(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
