@@ -207,6 +207,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
         const QString key = sheet->recoveryKeyText()->text();
         QCOMPARE(key.size(), 29);
+        // Tab reaches the key, which a screen reader reads with what it is.
+        QTRY_VERIFY(QApplication::focusWidget());
+        for (int presses = 0; QApplication::focusWidget() != sheet->recoveryKeyText() && presses < 10; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), sheet->recoveryKeyText());
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(sheet->recoveryKeyText());
+        QCOMPARE(heard->text(QAccessible::Name), key);
+        QCOMPARE(heard->text(QAccessible::Description), u"Recovery key"_qs);
         QCOMPARE(f.recoveryUsers(), QList<Kind>{Kind::personal});
         sheet->helpButton()->click();
         const QStringList actions = f.machine.platform().actions().recorded();
