@@ -1,8 +1,9 @@
 // The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
-// once, in its open list; the arrows go through a group of choices, each drawn with its focus;
-// Return in a sheet's field saves what was typed before the sheet's default button acts; apps
-// are chosen in the open panel; an app's context menu opens.
+// once, in its open list; the arrows go through a group of choices in the order they are drawn,
+// each drawn with its focus; Return in a sheet's field saves what was typed before the sheet's
+// default button acts; apps are chosen in the open panel; an app's context menu opens; the reason
+// a tooltip gives shows while its control has the focus.
 
 #include "MainListRows.h"
 #include "TabWalk.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -319,6 +321,27 @@ private slots:
                                   QVariant(qint64(45 * 60)), kPasswordCheck);
     }
 
+    // A reason a tooltip gives shows also while its control has the keyboard's focus, and goes
+    // with the focus: the settings lock of the Advanced sheet, its first control.
+    void aReasonShowsWhileItsControlHasTheFocus()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(u"AdvancedButton"_qs));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* lock = nullptr;
+        QTRY_VERIFY((lock = f.view.find(u"PreferenceLock_Toggle"_qs)) && lock->isEnabled());
+        const QString reason = u"Some system settings will be unlocked by default"_qs;
+        QVERIFY(f.tabTo(u"PreferenceLock_Toggle"_qs, 10));
+        QTRY_VERIFY(tipShown(f, reason));
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QTRY_VERIFY(!tipShown(f, reason));
+        QTest::keyClick(f.window(), Qt::Key_Backtab);
+        QCOMPARE(f.focused(), lock);
+        QTRY_VERIFY(tipShown(f, reason));
+    }
+
     // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
     // each app a list item named by the app; Down chooses the next app, Shift+Down adds the one
     // under it, Ctrl+Down moves on without choosing and Ctrl+Space adds the focused one; every
@@ -452,6 +475,22 @@ private slots:
     }
 
 private:
+    // Whether a tooltip that says `text` is on screen.
+    static bool tipShown(const Rows& f, const QString& text)
+    {
+        const std::function<bool(const QQuickItem*, bool)> shows = [&](const QQuickItem* item, bool inTip) {
+            if (!item->isVisible() || item->opacity() == 0.0)
+                return false;
+            // A tooltip's item: the popup item of a tooltip.
+            inTip = inTip || (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickToolTip"));
+            if (inTip && item->property("text").toString() == text)
+                return true;
+            const QList<QQuickItem*> children = item->childItems();
+            return std::any_of(children.begin(), children.end(), [&](const QQuickItem* child) { return shows(child, inTip); });
+        };
+        return shows(f.window()->contentItem(), false);
+    }
+
     // The item of that name on screen: each app's options are a sheet of its own.
     static QQuickItem* shownItem(const Rows& f, const QString& name)
     {
