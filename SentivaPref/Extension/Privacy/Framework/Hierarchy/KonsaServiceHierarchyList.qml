@@ -95,6 +95,7 @@ ColumnLayout {
                 required property bool hasChildren
                 required property bool selectable
                 required property bool selected
+                required property QtObject owner  // the app row whose group it stands in
                 readonly property string label: row && row.application ? row.application.name : ""
                 width: list.width
                 implicitHeight: rowView.implicitHeight
@@ -103,7 +104,7 @@ ColumnLayout {
                 activeFocusOnTab: selectable
                 expandable: hasChildren
                 Accessible.role: Accessible.TreeItem
-                Accessible.name: rowView.title
+                Accessible.name: rowView.spokenTitle
                 Accessible.selectable: selectable
                 Accessible.selected: selected
                 // The app row's own keys first (its context menu).
@@ -159,6 +160,7 @@ ColumnLayout {
                 RowDescriptionView {
                     id: rowView
                     row: rowBox.row
+                    owner: rowBox.owner
                     x: rowBox.depth === 0 ? Theme.treeTopRowIndent : Theme.treeChildRowIndent
                     width: parent.width - x - Theme.treeRowEndInset
                 }

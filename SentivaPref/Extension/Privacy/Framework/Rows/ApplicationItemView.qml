@@ -11,6 +11,8 @@ Item {
     id: root
 
     required property QtObject item  // an ApplicationItem
+    // What names the row's controls aloud: the app's name, unless the row's list says more.
+    property string spokenName: item.name
 
     Keys.onPressed: (event) => {
         const menuKey = event.key === Qt.Key_Menu
@@ -43,6 +45,7 @@ Item {
         id: row
         PrivacyItemView {
             item: root.item
+            spokenName: root.spokenName
         }
     }
 
