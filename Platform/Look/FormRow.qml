@@ -145,8 +145,9 @@ T.AbstractButton {
             Layout.rightMargin: row.showsChevron ? 0 : Theme.rowHorizontalPadding
         }
 
-        T.Label {
+        T.Label {  // a mark for the eye: the row is heard as a link
             visible: row.showsChevron
+            Accessible.ignored: true
             text: "\u203A"
             font.pixelSize: Theme.chevronFontSize
             color: Theme.textTertiary

@@ -167,6 +167,9 @@ void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table)
 {
     list->setItemDelegate(new RowDelegate(list));
     list->setModel(table);
+    //: Spoken name of the list of the users a sheet of the disk encryption lets unlock the disk
+    //% "Users"
+    list->setAccessibleName(qtTrId("Users"));
 }
 
 void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSController* engine)

@@ -135,7 +135,9 @@ ColumnLayout {
                 ToolButton {
                     id: disclosure
                     objectName: rowBox.label + "_Disclosure"
-                    Accessible.name: rowBox.label
+                    // The pointer's: a screen reader opens and closes the row itself, which says
+                    // whether it is open.
+                    Accessible.ignored: true
                     visible: rowBox.depth === 0
                     enabled: rowBox.hasChildren
                     // The pointer's way to open the row; the keys' is the row's Right and Left.
@@ -146,6 +148,7 @@ ColumnLayout {
                     implicitHeight: Theme.disclosureSize
                     flat: true
                     contentItem: Label {
+                        Accessible.ignored: true
                         text: "\u203A"  // a chevron, turned down while open
                         font.pixelSize: Theme.disclosureFontSize
                         horizontalAlignment: Text.AlignHCenter
