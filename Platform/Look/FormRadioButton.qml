@@ -25,8 +25,8 @@ RadioButton {
             if (group || (items[i] instanceof RadioButton && items[i].autoExclusive))
                 found.push(items[i])
         }
-        // Two choices whose middles are less than half the lower one's height apart stand side
-        // by side.
+        // Two choices whose middles stand less than half the smaller one's height apart
+        // vertically are side by side.
         const middle = (item) => item.mapToItem(null, item.width / 2, item.height / 2)
         return found.sort((a, b) => {
             const at = middle(a), bt = middle(b)
