@@ -3,11 +3,14 @@
 #include "DisclosureRow.h"
 #include "DisclosureRowAccessible.h"
 
+#include <QtQuick/private/qquickitem_p.h>
+
 namespace {
 
-// The look's answer for an object: a DisclosureRow's own interface, and for any other item the
-// toolkit's with its disabled state. The toolkit's is made for the class "QQuickItem" (asked
-// after the item's own classes); asked first, this one comes before it there.
+// The look's answer for an object: a DisclosureRow's own interface, and for any other item that
+// a screen reader is told of the toolkit's with its disabled state (none for the others, as the
+// toolkit answers). The toolkit's is made for the class "QQuickItem" (asked after the item's own
+// classes); asked first, this one comes before it there.
 QAccessibleInterface* lookInterface(const QString& className, QObject* object)
 {
     if (auto* row = qobject_cast<DisclosureRow*>(object))
@@ -15,7 +18,9 @@ QAccessibleInterface* lookInterface(const QString& className, QObject* object)
     if (className != QLatin1String("QQuickItem"))
         return nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
-    return item ? new ItemAccessible(item) : nullptr;
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new ItemAccessible(item);
 }
 
 void installOnLoad()

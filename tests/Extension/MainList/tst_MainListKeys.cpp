@@ -287,6 +287,8 @@ private slots:
             QTRY_COMPARE(f.focused(), items[to]);
         };
         step(first, first == 0 ? Qt::Key_Down : Qt::Key_Up);
+        if (QTest::currentTestFailed())
+            return;
         step(other, other == 0 ? Qt::Key_Right : Qt::Key_Left);
     }
 
