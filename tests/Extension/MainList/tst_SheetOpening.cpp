@@ -23,14 +23,15 @@
 
 namespace {
 
-// The sheets up in the window: their frames, the popups' own items.
+// The sheets up in the window: their frames, the popups' own items (not a tooltip's, which may
+// show over a sheet while its control has the focus).
 QList<QQuickItem*> shownSheets(QQuickItem* item)
 {
     QList<QQuickItem*> shown;
     if (!item->isVisible())
         return shown;
     if (item->inherits("QQuickPopupItem"))
-        return {item};
+        return item->parent() && item->parent()->inherits("QQuickToolTip") ? shown : QList<QQuickItem*>{item};
     for (QQuickItem* child : item->childItems())
         shown += shownSheets(child);
     return shown;
