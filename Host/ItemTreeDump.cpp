@@ -24,6 +24,12 @@ QVariant property(const QQuickItem* item, const char* name)
     return item->metaObject()->indexOfProperty(name) >= 0 ? item->property(name) : QVariant();
 }
 
+// A text shown for the user alone (a recovery key): it stays out of the tree.
+bool isSecret(const QObject* object)
+{
+    return object->property("secret").toBool();
+}
+
 QJsonValue roleOf(QObject* object)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
@@ -110,6 +116,8 @@ void collect(QQuickItem* item, const PopupNames& popups, QJsonArray& into)
     QVariant text = property(item, "currentText");
     if (!text.isValid())
         text = property(item, "text");
+    if (isSecret(item))
+        text = QString();
     const QVariant checked = property(item, "checked");
     QJsonArray children;
     if (item->isVisible())
@@ -124,9 +132,12 @@ void collect(QQuickItem* item, const PopupNames& popups, QJsonArray& into)
     into.append(named);
 }
 
-// What a widget says: its title, its text, the choice shown. Never what a password field holds.
+// What a widget says: its title, its text, the choice shown. Never what a password field or a
+// secret text holds.
 QJsonValue widgetText(const QWidget* widget)
 {
+    if (isSecret(widget))
+        return QJsonValue(QJsonValue::String);
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
     if (const auto* label = qobject_cast<const QLabel*>(widget))

@@ -1,29 +1,14 @@
 #include "DisclosureRow.h"
 
-#include "DisclosureRowAccessible.h"
+#include "ItemAccessible.h"
 
 #include <QAccessible>
 
-namespace {
-
-QAccessibleInterface* disclosureRowInterface(const QString&, QObject* object)
-{
-    if (auto* row = qobject_cast<DisclosureRow*>(object))
-        return new DisclosureRowAccessible(row);
-    return nullptr;
-}
-
-} // namespace
-
 DisclosureRow::DisclosureRow(QQuickItem* parent) : QQuickItem(parent)
 {
-    // The last factory installed is asked first; by the time a row is made, the toolkit has
-    // installed its own, which would otherwise answer for every item.
-    static const bool installed = [] {
-        QAccessible::installFactory(&disclosureRowInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // A screen reader is told of the row by the look's own interface (installed as the look is
+    // loaded: this only keeps it in a build that links the look statically).
+    ItemAccessible::install();
 }
 
 void DisclosureRow::setExpandable(bool expandable)

@@ -3,20 +3,28 @@
 #include "DisclosureRow.h"
 
 #include <QQuickWindow>
+#include <QtQuick/private/qquickitem_p.h>
 
 namespace {
 
-// The accessible items nearest under `item`: those the toolkit answers for, and in the others
+// Whether a screen reader is told of the item as one of its own (not ignored, and with something
+// to tell), as the toolkit decides it for its own items.
+bool toldOf(const QQuickItem* item)
+{
+    return QQuickItemPrivate::get(item)->isAccessible;
+}
+
+// The accessible items nearest under `item`: those a screen reader is told of, and in the others
 // the accessible items they hold, in the order they are drawn.
 void collectAccessible(const QQuickItem* item, QList<QAccessibleInterface*>& found)
 {
     for (QQuickItem* child : item->childItems()) {
         if (!child->isVisible())
             continue;
-        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child))
-            found.append(accessible);
-        else
+        if (!toldOf(child))
             collectAccessible(child, found);
+        else if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child))
+            found.append(accessible);
     }
 }
 
@@ -46,7 +54,10 @@ QWindow* DisclosureRowAccessible::window() const
 
 QAccessibleInterface* DisclosureRowAccessible::parent() const
 {
-    for (QQuickItem* holder = row()->parentItem(); holder; holder = holder->parentItem()) {
+    const QQuickItem* content = row()->window() ? row()->window()->contentItem() : nullptr;
+    for (QQuickItem* holder = row()->parentItem(); holder && holder != content; holder = holder->parentItem()) {
+        if (!toldOf(holder))
+            continue;
         if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(holder))
             return accessible;
     }
@@ -108,6 +119,7 @@ QAccessible::State DisclosureRowAccessible::state() const
     state.invisible = !item->isVisible() || !item->window() || !item->window()->isVisible();
     state.focusable = item->activeFocusOnTab();
     state.focused = item->hasActiveFocus();
+    state.disabled = !item->isEnabled();
     state.selectable = declared("selectable").toBool();
     state.selected = declared("selected").toBool();
     state.expandable = item->expandable();

@@ -6,8 +6,8 @@ class DisclosureRow;
 class QQuickItem;
 
 // What a screen reader reads of a DisclosureRow: a tree item with the name, description and
-// selection its `Accessible` properties give, whether it opens and is open, and the accessible
-// items inside it as its children.
+// selection its `Accessible` properties give, whether it opens and is open, whether it takes
+// input, and the accessible items inside it as its children.
 class DisclosureRowAccessible : public QAccessibleObject {
 public:
     explicit DisclosureRowAccessible(DisclosureRow* row);

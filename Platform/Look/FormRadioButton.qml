@@ -6,9 +6,12 @@ import Dovra.Look
 // with its title after it; faded when it takes no input; a ring around the mark while it has the
 // keyboard's focus, chosen or not. Its objectName is given where it is used; a screen reader
 // announces it by its title.
-// The arrows go to the choice before or after it in its group and choose it, as a click on it
-// would: the group is its ButtonGroup (`ButtonGroup.group`, one that is not exclusive where the
-// page decides which is chosen), else the radio buttons beside it while it is autoExclusive.
+// The arrows go to the choice drawn before it (Up, Left) or after it (Down, Right) in its group
+// and choose it, as a click on it would, and go no further than the first or the last: the group
+// is its ButtonGroup (`ButtonGroup.group`, one that is not exclusive where the page decides which
+// is chosen), else the radio buttons beside it while it is autoExclusive. The choices are taken
+// in the order they are drawn, top to bottom and, side by side, left to right, whatever order
+// they were declared or joined the group in.
 RadioButton {
     id: control
 
@@ -22,7 +25,15 @@ RadioButton {
             if (group || (items[i] instanceof RadioButton && items[i].autoExclusive))
                 found.push(items[i])
         }
-        return found
+        // Two choices whose middles stand less than half the smaller one's height apart
+        // vertically are side by side.
+        const middle = (item) => item.mapToItem(null, item.width / 2, item.height / 2)
+        return found.sort((a, b) => {
+            const at = middle(a), bt = middle(b)
+            if (Math.abs(at.y - bt.y) >= Math.min(a.height, b.height) / 2)
+                return at.y - bt.y
+            return at.x - bt.x
+        })
     }
     Keys.onPressed: (event) => {
         const step = event.key === Qt.Key_Up || event.key === Qt.Key_Left ? -1

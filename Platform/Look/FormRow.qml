@@ -7,8 +7,9 @@ import Dovra.Look
 // (`trailing`: a switch, a button), a trailing text or count, and a chevron. A row with a
 // chevron is a link and shows that it is pressed; `objectName` is the row's accessibility
 // identifier, and a screen reader announces a link as a button called by the row's title, with
-// what it shows beside the title (its subtitle, or its trailing text such as "On") as its
-// description.
+// what it shows beside the title (its subtitle, or its trailing text such as "On") and its
+// tooltip (why it cannot be opened) as its description. The tooltip shows under the pointer and
+// while the row has the keyboard's focus.
 // Built on the templates rather than the styled controls, and so is FormSection (and LinkText
 // on a plain text item): with types the QML compiler can resolve, their bindings are compiled
 // ahead of time instead of interpreted (and then compiled at run time) on every row of every list.
@@ -38,7 +39,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.ignored: !showsChevron
     Accessible.name: text
-    Accessible.description: subtitle !== "" ? subtitle : trailingText
+    Accessible.description: [subtitle !== "" ? subtitle : trailingText, tooltip].filter(words => words !== "").join("\n")
     implicitWidth: Theme.rowImplicitWidth
     implicitHeight: Math.max(subtitle === "" ? Theme.rowHeight : Theme.subtitledRowHeight,
                              layout.implicitHeight + 2 * Theme.rowVerticalPadding)
@@ -55,9 +56,9 @@ T.AbstractButton {
             event.accepted = false
     }
 
-    T.ToolTip.visible: hovered && tooltip !== ""
+    T.ToolTip.visible: (hovered || visualFocus) && tooltip !== ""
     T.ToolTip.text: tooltip
-    T.ToolTip.delay: 500
+    T.ToolTip.delay: hovered ? 500 : 0
 
     background: Rectangle {
         color: !row.showsChevron ? "transparent"
@@ -144,8 +145,9 @@ T.AbstractButton {
             Layout.rightMargin: row.showsChevron ? 0 : Theme.rowHorizontalPadding
         }
 
-        T.Label {
+        T.Label {  // a mark for the eye: the row is heard as a link
             visible: row.showsChevron
+            Accessible.ignored: true
             text: "\u203A"
             font.pixelSize: Theme.chevronFontSize
             color: Theme.textTertiary

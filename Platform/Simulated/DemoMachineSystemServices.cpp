@@ -41,6 +41,7 @@ const char kSignificantLocationsForm[] = R"(<?xml version="1.0" encoding="UTF-8"
    </item>
    <item>
     <widget class="QListWidget" name="places">
+     <property name="accessibleName"><string>Places</string></property>
      <item><property name="text"><string>Home</string></property></item>
      <item><property name="text"><string>Work</string></property></item>
      <item><property name="text"><string>Harbour Market</string></property></item>

@@ -75,6 +75,7 @@ FDERecoveryController::FDERecoveryController()
     m_matrix = new QButtonGroup(sheet);
     m_matrix->addButton(row0, 0);
     m_matrix->addButton(row1, 1);
+    SheetForms::arrowsInDrawnOrder(m_matrix);
     connect(m_matrix, &QButtonGroup::idClicked, this, [this] { storeRecovPassToggle(); });
     connect(m_continueButton, &QPushButton::clicked, this, [this] { ok(); });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
@@ -96,6 +97,14 @@ FDERecoveryController::FDERecoveryController()
     //: The page that shows the personal recovery key
     //% "Your recovery key is shown below. Keep it in a safe place: it unlocks your disk if you forget your password."
     keyTitle->setText(qtTrId("Your recovery key is shown below. Keep it in a safe place: it unlocks your disk if you forget your password."));
+    // The key is a text to take away: Tab reaches it and the keys select it (a screen reader reads
+    // it as the label's words, and what it is), and the host's item tree leaves it out.
+    m_recoveryKeyText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_recoveryKeyText->setFocusPolicy(Qt::StrongFocus);
+    //: Spoken name of the recovery key on the sheet that shows it, read before the key
+    //% "Recovery key"
+    m_recoveryKeyText->setAccessibleDescription(qtTrId("Recovery key"));
+    m_recoveryKeyText->setProperty("secret", true);
     //% "A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."
     institutionalTitle->setText(qtTrId("A recovery key has been set by your company, school, or institution. It can unlock your disk if you forget your password."));
     //% "A user can unlock the disk only after entering their own password here."

@@ -9,7 +9,10 @@
 
 #include "Platform/SheetLook.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
@@ -42,6 +45,26 @@ protected:
 
 private:
     std::function<void()> m_escape;
+};
+
+// Left and Right on a choice of a column go where Up and Down go (the toolkit's own moves Up and
+// Down by where the choices are drawn, and stops at the ends).
+class ColumnArrowsFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Left && key->key() != Qt::Key_Right) || key->modifiers() != Qt::NoModifier)
+            return false;
+        QKeyEvent vertical(QEvent::KeyPress, key->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(watched, &vertical);
+        return true;
+    }
 };
 
 // The words a sheet is announced by: its window title, or else the first words it draws (its
@@ -120,10 +143,20 @@ void onEscape(QDialog* sheet, std::function<void()> escape)
     sheet->installEventFilter(new EscapeFilter(sheet, std::move(escape)));
 }
 
+void arrowsInDrawnOrder(QButtonGroup* group)
+{
+    auto* filter = new ColumnArrowsFilter(group);
+    for (QAbstractButton* choice : group->buttons())
+        choice->installEventFilter(filter);
+}
+
 void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table)
 {
     list->setModel(table);
     Platform::SheetLook::listOfRows(list);
+    //: Spoken name of the list of the users a sheet of the disk encryption lets unlock the disk
+    //% "Users"
+    list->setAccessibleName(qtTrId("Users"));
 }
 
 void reloadUserRows(QListView* list, FDEMultiUserTableDatasource* table, ZVFSController* engine)

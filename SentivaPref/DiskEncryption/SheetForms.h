@@ -5,6 +5,7 @@
 #include <functional>
 
 class FDEMultiUserTableDatasource;
+class QButtonGroup;
 class QDialog;
 class QListView;
 class QWidget;
@@ -27,6 +28,10 @@ void begin(QDialog* sheet, QWindow* window);
 // Escape and closing the sheet's window call `escape` instead of closing it: its owner decides
 // (Cancel while the sheet may be cancelled, nothing while its work runs) and ends it itself.
 void onEscape(QDialog* sheet, std::function<void()> escape);
+
+// The arrows go through the group's choices, drawn one under the other, as through the pane's:
+// Up and Left to the one drawn before, Down and Right to the one after, none past either end.
+void arrowsInDrawnOrder(QButtonGroup* group);
 
 // Shows each user of the table in the list as a user row (the engine answers its buttons).
 void prepareUserRows(QListView* list, FDEMultiUserTableDatasource* table);

@@ -19,6 +19,8 @@
 #include "Platform/Simulated/SimulatedDiskEncryptionService.h"
 #include "Platform/Simulated/SimulatedRecoveryKeyStore.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
+
+#include <tuple>
 
 namespace {
 
@@ -203,6 +207,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sheet->currentFDESheetView(), sheet->recoveryKeyView(), kSlow);
         const QString key = sheet->recoveryKeyText()->text();
         QCOMPARE(key.size(), 29);
+        // Tab reaches the key, which a screen reader reads with what it is.
+        QTRY_VERIFY(QApplication::focusWidget());
+        for (int presses = 0; QApplication::focusWidget() != sheet->recoveryKeyText() && presses < 10; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), sheet->recoveryKeyText());
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(sheet->recoveryKeyText());
+        QCOMPARE(heard->text(QAccessible::Name), key);
+        QCOMPARE(heard->text(QAccessible::Description), u"Recovery key"_qs);
         QCOMPARE(f.recoveryUsers(), QList<Kind>{Kind::personal});
         sheet->helpButton()->click();
         const QStringList actions = f.machine.platform().actions().recorded();
@@ -228,6 +240,35 @@ private slots:
         QCOMPARE(f.machine.platform().directory().encryptionPolicyUsers(), QStringList{u"ada"_qs});
         QCOMPARE(f.events(kEnableEvent), 1);
         QVERIFY(OstremAlertPresenter::shared().shownAlerts().isEmpty());
+    }
+
+    // The recovery choices by the keys, as the pane's options go: Tab reaches the first and Space
+    // chooses it; then Up and Left go to the choice drawn before, Down and Right to the one drawn
+    // after, each chosen as it is reached, and none past either end.
+    void theRecoveryChoicesGoByTheArrows()
+    {
+        Fixture f;
+        ZVFSFDERecoveryController* sheet = f.startTurningOn();
+        QVERIFY(sheet);
+        QRadioButton* first = sheet->matrixRow(0);
+        QRadioButton* second = sheet->matrixRow(1);
+        QVERIFY(first->mapToGlobal(QPoint()).y() < second->mapToGlobal(QPoint()).y());
+        QTRY_VERIFY(QApplication::focusWidget() && sheet->recoveryHostSheet()->isAncestorOf(QApplication::focusWidget()));
+        for (int presses = 0; QApplication::focusWidget() != first && presses < 10; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(sheet->selectedMatrixRow(), 0);
+
+        // Each key pressed, where the focus and the choice stand.
+        const QList<std::tuple<Qt::Key, QRadioButton*, int>> steps{
+            {Qt::Key_Up, first, 0},    {Qt::Key_Left, first, 0},   {Qt::Key_Down, second, 1}, {Qt::Key_Right, second, 1},
+            {Qt::Key_Down, second, 1}, {Qt::Key_Left, first, 0},   {Qt::Key_Right, second, 1}, {Qt::Key_Up, first, 0}};
+        for (const auto& [key, focused, chosen] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), focused);
+            QCOMPARE(sheet->selectedMatrixRow(), chosen);
+        }
     }
 
     // The users page: a user whose password was entered gets a token, authorized by the sheet's

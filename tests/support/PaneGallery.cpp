@@ -60,7 +60,8 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The popups on screen over the window.
+// The popups on screen over the window: sheets, alerts, menus, not a tooltip (one shows while its
+// control has the focus).
 QList<QQuickItem*> shownPopups(QQuickWindow* window)
 {
     QList<QQuickItem*> popups;
@@ -68,7 +69,8 @@ QList<QQuickItem*> shownPopups(QQuickWindow* window)
         if (!item->inherits("QQuickOverlay"))
             continue;
         for (QQuickItem* popup : item->childItems()) {
-            if (popup->inherits("QQuickPopupItem") && shownOnScreen(popup))
+            const bool toolTip = popup->parent() && popup->parent()->inherits("QQuickToolTip");
+            if (popup->inherits("QQuickPopupItem") && !toolTip && shownOnScreen(popup))
                 popups.append(popup);
         }
     }

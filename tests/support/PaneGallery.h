@@ -43,7 +43,7 @@ bool near(const QColor& a, const QColor& b);
 QString describe(const QQuickItem* item);
 // The contrast ratio of two colours, from their relative luminance (1:1 to 21:1).
 double contrast(const QColor& a, const QColor& b);
-// The popups on screen over the window.
+// The popups on screen over the window: sheets, alerts, menus, not a tooltip.
 QList<QQuickItem*> shownPopups(QQuickWindow* window);
 QImage grab(QQuickWindow* window);
 // The part of the window's image an item covers.

@@ -5,10 +5,11 @@ import Sentiva
 // nearest LinkHandler target (on the main list and on every page of its navigation stack, the
 // list's link handler), or, with `wholeLink`, a plain text that is a link as a whole (a "Learn
 // more…") and says `activated`. Drawn in the pane's link colour, it takes the keyboard's focus
-// on Tab and follows its link on Space or Return. A screen reader reads its words: a link's words
-// without the Markdown around them and the address they go to, and hears a whole link as a link
-// (a plain text item, since a label is always announced as text, whatever role it declares).
-Text {
+// on Tab and follows its link on Space or Return. A screen reader reads its words (the look's
+// MarkdownLabel: a link's words without the Markdown around them and the address they go to),
+// and hears a whole link as a link (a plain text item, since a label is always announced as
+// text, whatever role it declares).
+MarkdownLabel {
     id: label
 
     // The whole text is one link: plain text in the link colour, `activated` when followed.
@@ -32,11 +33,8 @@ Text {
 
     textFormat: wholeLink ? Text.PlainText : Text.MarkdownText
     color: wholeLink ? Theme.link : Theme.textPrimary
-    wrapMode: Text.Wrap
-    linkColor: Theme.link
     activeFocusOnTab: wholeLink || firstLink !== ""
     Accessible.role: wholeLink ? Accessible.Link : Accessible.StaticText
-    Accessible.name: wholeLink ? text : text.replace(/\[([^\]]*)\]\([^)]*\)/g, "$1")
     Accessible.onPressAction: label.follow()
     onLinkActivated: link => LinkHandler.open(link)
 

@@ -128,11 +128,14 @@ Column {
             text: qsTrId("Advanced…")
             onClicked: root.list.showAdvancedSheet()
         }
+        // A link as a whole, which a screen reader hears as one.
         LinkText {
             objectName: "SecurityHelpLink"
+            wholeLink: true
             //% "Learn more about security settings…"
-            text: "[" + qsTrId("SECURITY_HELP_LINK") + "](" + root.list.securityHelpUrl + ")"
+            text: qsTrId("SECURITY_HELP_LINK")
             font.pixelSize: Theme.calloutFontSize
+            onActivated: LinkHandler.open(root.list.securityHelpUrl)
         }
     }
 }

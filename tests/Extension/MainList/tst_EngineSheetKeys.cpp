@@ -1,6 +1,6 @@
 // The disk-encryption engine's users sheet by the keys, as a screen reader hears it: announced by
-// the words at its head, with the focus on one of its controls as it opens, and Tab through each
-// user's button before the sheet's own Cancel and OK.
+// the words at its head, its list of users named, with the focus on one of its controls as it
+// opens, and Tab through each user's button before the sheet's own Cancel and OK.
 
 #include "PaneFixture.h"
 
@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -59,6 +60,11 @@ private slots:
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(sheet);
         QVERIFY(heard);
         QCOMPARE(heard->text(QAccessible::Name), message);
+
+        // Its list of users is named.
+        const auto* users = sheet->findChild<QListView*>(u"multiUsersTable"_qs);
+        QVERIFY(users);
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QListView*>(users))->text(QAccessible::Name), u"Users"_qs);
 
         QTRY_VERIFY(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
         QStringList stops;

@@ -1,8 +1,9 @@
 // The main list's pages by the keys alone, as a person who uses no mouse goes through them: Tab
 // follows the controls as they are drawn, in lists longer than the window too; a picker chooses
-// once, in its open list; the arrows go through a group of choices, each drawn with its focus;
-// Return in a sheet's field saves what was typed before the sheet's default button acts; apps
-// are chosen in the open panel; an app's context menu opens.
+// once, in its open list; the arrows go through a group of choices in the order they are drawn,
+// each drawn with its focus; Return in a sheet's field saves what was typed before the sheet's
+// default button acts; apps are chosen in the open panel; an app's context menu opens; the reason
+// a tooltip gives shows while its control has the focus.
 
 #include "MainListRows.h"
 #include "TabWalk.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -202,47 +204,92 @@ private slots:
         QTRY_COMPARE(picker->property("currentIndex").toInt(), chosen - 1);
     }
 
-    // The calendar options of an app by the keys: the arrows go to the other level of the group
-    // and choose it, stored as a click on it stores it.
-    void radioGroupByArrows()
+    // The options of an app by the arrows, on each options sheet: Up and Left go to the level
+    // drawn before, Down and Right to the one drawn after, and none past the first or the last;
+    // the level gone to is chosen and stored, as a click on it stores it. (The app runs: the
+    // change asks to quit it, and the alert's Escape puts the focus back on the level.)
+    void radioGroupsByArrows_data()
     {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("levels");  // top to bottom, as drawn
+        QTest::addColumn<QStringList>("values");  // what each stores
+        QTest::newRow("Calendars") << u"Calendars_Navigator"_qs << u"kKonsaServiceCalendar"_qs
+                                   << QStringList{u"calendarLevel_0"_qs, u"calendarLevel_2"_qs}
+                                   << QStringList{u"full"_qs, u"addonly"_qs};
+        // "Limited Access" stands in a row beside Reset, declared after "Full Photo Library access".
+        QTest::newRow("Photos") << u"Photos_Navigator"_qs << u"kKonsaServicePhotos"_qs
+                                << QStringList{u"photosLevel_0"_qs, u"photosLevel_1"_qs}
+                                << QStringList{u"full"_qs, u"limited"_qs};
+    }
+    void radioGroupsByArrows()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, service);
+        QFETCH(QStringList, levels);
+        QFETCH(QStringList, values);
         Rows f(true, Region::elsewhere);
         QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
-        const auto stored = [&f](const QString& level) {
+        // How many of the service's records hold each level's value.
+        const auto stored = [&] {
             QString out;
-            f.machine.dovractl({u"konsa"_qs, u"list"_qs, u"kKonsaServiceCalendar"_qs}, &out);
-            return out.count(u'\t' + level + u'\t');
+            f.machine.dovractl({u"konsa"_qs, u"list"_qs, service}, &out);
+            QList<qsizetype> counts;
+            for (const QString& value : values)
+                counts.append(out.count(u'\t' + value + u'\t'));
+            return counts;
         };
-        const qsizetype full = stored(u"full"_qs);
-        QVERIFY(full > 0);
-        QVERIFY(f.openByKeys(u"Calendars_Navigator"_qs));
+        QVERIFY(f.openByKeys(row));
         QTRY_VERIFY(f.view.find(u"detailsButton"_qs));
         QVERIFY(f.tabTo(u"detailsButton"_qs, 20));
         QTest::keyClick(f.window(), Qt::Key_Space);
-        // Each app's options are a sheet of its own: the one shown.
-        const auto shown = [&f](const QString& name) -> QQuickItem* {
-            for (QQuickItem* item : f.view.findAll(name)) {
-                if (item->isVisible())
-                    return item;
-            }
-            return nullptr;
+        QList<QQuickItem*> items;
+        QTRY_VERIFY(shownItem(f, levels.first()));
+        for (const QString& level : levels)
+            items.append(shownItem(f, level));
+        const auto chosen = [&] {
+            QList<int> checked;
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i]->property("checked").toBool())
+                    checked.append(i);
+            return checked;
         };
-        QQuickItem* first = nullptr;
-        QTRY_VERIFY((first = shown(u"calendarLevel_0"_qs)));
-        QVERIFY(first->property("checked").toBool());
-        QQuickItem* second = shown(u"calendarLevel_2"_qs);
-        QVERIFY(f.tabTo(u"calendarLevel_2"_qs, 10));
+        QCOMPARE(chosen().size(), 1);
+        const int first = chosen().first();
+        const int other = first == 0 ? 1 : 0;
+        QVERIFY(f.tabTo(levels[first], 10));
 
-        // Up: to the level already chosen, which is written no more.
-        QTest::keyClick(f.window(), Qt::Key_Up);
-        QCOMPARE(f.focused(), first);
-        QVERIFY(first->property("checked").toBool() && !second->property("checked").toBool());
-        // Down: to the other level, chosen and stored. (The app runs: it is asked to quit for the
-        // change, which takes the focus.)
-        QTest::keyClick(f.window(), Qt::Key_Down);
-        QVERIFY(second->property("checked").toBool() && !first->property("checked").toBool());
-        QTRY_COMPARE(stored(u"addonly"_qs), 1);
-        QCOMPARE(stored(u"full"_qs), full - 1);
+        // From `from`: the keys that would go past its end change nothing; `toward` goes to the
+        // other level, which is chosen and stored.
+        const auto step = [&](int from, Qt::Key toward) {
+            const QList<qsizetype> before = stored();
+            const QList<Qt::Key> pastTheEnd = from == 0 ? QList<Qt::Key>{Qt::Key_Up, Qt::Key_Left}
+                                                        : QList<Qt::Key>{Qt::Key_Down, Qt::Key_Right};
+            for (Qt::Key key : pastTheEnd) {
+                QTest::keyClick(f.window(), key);
+                QVERIFY2(f.focused() == items[from], qPrintable(TabWalk::describe(f.focused())));
+                QCOMPARE(chosen(), QList<int>{from});
+            }
+            const int to = from == 0 ? 1 : 0;
+            QTest::keyClick(f.window(), toward);
+            QCOMPARE(chosen(), QList<int>{to});
+            QList<qsizetype> after = before;
+            ++after[to];
+            --after[from];
+            QTRY_COMPARE(stored(), after);
+            const auto alertOpen = [&f] {
+                const QObject* alert = f.view.root()->findChild<QObject*>(u"AlertDialog"_qs);
+                return alert && alert->property("opened").toBool();
+            };
+            QTRY_VERIFY(alertOpen());
+            QTest::keyClick(f.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!alertOpen());
+            QTRY_COMPARE(f.focused(), items[to]);
+        };
+        step(first, first == 0 ? Qt::Key_Down : Qt::Key_Up);
+        if (QTest::currentTestFailed())
+            return;
+        step(other, other == 0 ? Qt::Key_Right : Qt::Key_Left);
     }
 
     // Return in the minutes field of the Advanced sheet saves the minutes typed, as leaving the
@@ -274,6 +321,27 @@ private slots:
         QTRY_VERIFY(!f.model->showAdvancedSheet());
         QTRY_COMPARE_WITH_TIMEOUT(Platform::defaults().value(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey),
                                   QVariant(qint64(45 * 60)), kPasswordCheck);
+    }
+
+    // A reason a tooltip gives shows also while its control has the keyboard's focus, and goes
+    // with the focus: the settings lock of the Advanced sheet, its first control.
+    void aReasonShowsWhileItsControlHasTheFocus()
+    {
+        Rows f(true, Region::elsewhere);
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        f.window()->requestActivate();
+        QVERIFY(f.tabTo(u"AdvancedButton"_qs));
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* lock = nullptr;
+        QTRY_VERIFY((lock = f.view.find(u"PreferenceLock_Toggle"_qs)) && lock->isEnabled());
+        const QString reason = u"Some system settings will be unlocked by default"_qs;
+        QVERIFY(f.tabTo(u"PreferenceLock_Toggle"_qs, 10));
+        QTRY_VERIFY(tipShown(f, reason));
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QTRY_VERIFY(!tipShown(f, reason));
+        QTest::keyClick(f.window(), Qt::Key_Backtab);
+        QCOMPARE(f.focused(), lock);
+        QTRY_VERIFY(tipShown(f, reason));
     }
 
     // "+" on a page of apps by the keys alone. The open panel comes with the focus in its list,
@@ -455,6 +523,22 @@ private slots:
     }
 
 private:
+    // Whether a tooltip that says `text` is on screen.
+    static bool tipShown(const Rows& f, const QString& text)
+    {
+        const std::function<bool(const QQuickItem*, bool)> shows = [&](const QQuickItem* item, bool inTip) {
+            if (!item->isVisible() || item->opacity() == 0.0)
+                return false;
+            // A tooltip's item: the popup item of a tooltip.
+            inTip = inTip || (item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickToolTip"));
+            if (inTip && item->property("text").toString() == text)
+                return true;
+            const QList<QQuickItem*> children = item->childItems();
+            return std::any_of(children.begin(), children.end(), [&](const QQuickItem* child) { return shows(child, inTip); });
+        };
+        return shows(f.window()->contentItem(), false);
+    }
+
     // The item of that name on screen: each app's options are a sheet of its own.
     static QQuickItem* shownItem(const Rows& f, const QString& name)
     {

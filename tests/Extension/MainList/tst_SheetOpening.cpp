@@ -3,30 +3,39 @@
 // drawn or not, the focus starts on its first control and Tab goes through its content before
 // the buttons at its foot; a page that opens puts the focus on its announced title, and Tab goes
 // on from there into the page. A confirmation opens on Cancel and Tab goes through its buttons
-// as they are drawn, whatever order they are declared in.
+// as they are drawn, whatever order they are declared in. The recovery key is read and taken away
+// by the keys.
 
+#include "ItemTreeDump.h"
+#include "LogCapture.h"
 #include "MainListRows.h"
+#include "ScreenReader.h"
 #include "TabWalk.h"
 
+#include "Platform/Simulated/SimulatedDeviceFacts.h"
 #include "Platform/Simulated/SimulatedDeviceRegistry.h"
 #include "Platform/Simulated/SimulatedHardenedModeManager.h"
 #include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
 #include <QTest>
 
 #include <algorithm>
 
 namespace {
 
-// The sheets up in the window: their frames, the popups' own items.
+// The sheets up in the window: their frames, the popups' own items (not a tooltip's, which may
+// show over a sheet while its control has the focus).
 QList<QQuickItem*> shownSheets(QQuickItem* item)
 {
     QList<QQuickItem*> shown;
     if (!item->isVisible())
         return shown;
     if (item->inherits("QQuickPopupItem"))
-        return {item};
+        return item->parent() && item->parent()->inherits("QQuickToolTip") ? shown : QList<QQuickItem*>{item};
     for (QQuickItem* child : item->childItems())
         shown += shownSheets(child);
     return shown;
@@ -180,6 +189,81 @@ private slots:
         QVERIFY(confirmButton->property("visualFocus").toBool());
         QTest::keyClick(f.window(), Qt::Key_Backtab);
         QCOMPARE(f.focused(), cancelButton);
+    }
+
+    // The recovery key, shown by the keys and written down as a person who uses a screen reader
+    // does: "Show" pressed and the device owner's password given, the key is the sheet's first
+    // stop, before "Done", heard as the recovery key with the key as its value, word by word in
+    // the groups it is drawn in; Ctrl+C copies it. Neither the log nor the host's item tree holds
+    // it; Return closes the sheet.
+    void theRecoveryKeyIsReadAndCopiedByKeys()
+    {
+        Rows f(true, Region::elsewhere, [](Simulated::SimulatedPlatform& p) {
+            QString error;
+            QVERIFY2(p.directory().addUser(u"owner"_qs, u"Owner"_qs, kOwnerPassword, true, &error), qPrintable(error));
+            QVERIFY(p.deviceFacts().setFact(u"ConsoleUser"_qs, u"owner"_qs));
+            p.featureFlags().setEnabled(u"Onvella"_qs, u"ostrem_by_default"_qs, true);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        QVERIFY(f.openByKeys(u"Ostrem_Navigator"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(f.shown(u"OstremShowRecoveryKey"_qs) && f.onScreen(u"OstremShowRecoveryKey"_qs)->isEnabled(),
+                                 kPasswordCheck);
+        QVERIFY2(f.tabTo(u"OstremShowRecoveryKey"_qs, 30), qPrintable(TabWalk::describe(f.focused())));
+        LogCapture log;
+        f.machine.platform().prompts().answerNextPrompt(QString(), kOwnerPassword);
+        QTest::keyClick(f.window(), Qt::Key_Space);
+        QQuickItem* key = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((key = shownNamed(f.window()->contentItem(), u"RecoveryKeyText"_qs))
+                                     && !key->property("text").toString().isEmpty(),
+                                 kPasswordCheck);
+        const QString recoveryKey = key->property("text").toString();
+        QQuickItem* done = shownNamed(f.window()->contentItem(), u"RecoveryKeyDone"_qs);
+        QVERIFY(done);
+        const QList<QQuickItem*> sheets = shownSheets(f.window()->contentItem());
+        QCOMPARE(sheets.size(), 1);
+
+        // Tab: the key, "Done", the key again.
+        QTRY_VERIFY2(f.focused() == key, qPrintable(TabWalk::describe(f.focused())));
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QVERIFY2(f.focused() == done, qPrintable(TabWalk::describe(f.focused())));
+        QTest::keyClick(f.window(), Qt::Key_Tab);
+        QVERIFY2(f.focused() == key, qPrintable(TabWalk::describe(f.focused())));
+
+        // Heard: walking the sheet meets it, focused, read-only, named, with the key as its value.
+        QAccessibleInterface* spoken = heard(key);
+        QVERIFY(spoken);
+        QVERIFY(ScreenReader::reaches(heard(sheets.first()), key));
+        QCOMPARE(spoken->role(), QAccessible::EditableText);
+        QCOMPARE(spoken->text(QAccessible::Name), u"Recovery key"_qs);
+        QCOMPARE(spoken->text(QAccessible::Value), recoveryKey);
+        QVERIFY(spoken->state().readOnly && spoken->state().focused);
+        QCOMPARE(heard(f.window())->focusChild(), spoken);
+        QAccessibleTextInterface* words = spoken->textInterface();
+        QVERIFY(words);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(words->textAtOffset(0, QAccessible::WordBoundary, &start, &end), recoveryKey.section(u'-', 0, 0));
+
+        // Ctrl+C: the whole key, with nothing selected; the part selected by the keys.
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(f.window(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), recoveryKey);
+        QTest::keyClick(f.window(), Qt::Key_Home);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(f.window(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(f.window(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), recoveryKey.left(4));
+        QGuiApplication::clipboard()->clear();
+
+        // Kept to the sheet that draws it: out of the log and the item tree.
+        const QByteArray tree = QJsonDocument(dumpWindows(f.window())).toJson();
+        QVERIFY(tree.contains("RecoveryKeyText"));
+        QVERIFY(!tree.contains(recoveryKey.toUtf8()));
+        for (const QString& line : log.messages())
+            QVERIFY2(!line.contains(recoveryKey), qPrintable(line));
+
+        QTest::keyClick(f.window(), Qt::Key_Return);
+        QTRY_VERIFY(!key->isVisible());
     }
 
     // A page opened by the keys: the focus where its title is heard, and Tab goes into the page.

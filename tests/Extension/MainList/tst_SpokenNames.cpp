@@ -3,10 +3,18 @@
 // row, never the identifier that tests and the item tree find it by, and a link reads as its
 // words without Markdown or address. A control drawn as a glyph has a name from the catalogue;
 // controls that read alike say whose they are; a row is a button only where it is a link, and
-// what it shows beside its title, as a picker's choice, is its description.
+// what it shows beside its title, as a picker's choice, is its description. A control that takes
+// no input says so, and the reason a tooltip gives is its description. Walking the page, a
+// screen reader meets no glyph read as a character and no Markdown.
 
 #include "PaneGallery.h"
+#include "ScreenReader.h"
 
+#include "Platform/Defaults.h"
+#include "Platform/Simulated/SimulatedDefaults.h"
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedSensitiveContentPreferences.h"
+#include "Security/Sections/Advanced/AutoLogOut.h"
 #include "Support/PendingLoads.h"
 
 #include <QAccessible>
@@ -28,30 +36,17 @@ QString spokenName(QQuickItem* item)
     return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
-// Whether a screen reader reaches the item, going down from the window.
-bool reached(QAccessibleInterface* from, const QObject* item)
-{
-    if (from->object() == item)
-        return true;
-    for (int i = 0; i < from->childCount(); ++i) {
-        if (QAccessibleInterface* child = from->child(i); child && reached(child, item))
-            return true;
-    }
-    return false;
-}
-
 // How a screen reader announces the item: its role, its name, then its description if it has
-// one; or that it passes over it.
+// one, and that it is disabled; or that it passes over it.
 QString announced(QQuickItem* item)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
-    if (!accessible)
-        return QString();
-    if (!reached(QAccessible::queryAccessibleInterface(item->window()), item))
+    if (!accessible || !ScreenReader::reaches(QAccessible::queryAccessibleInterface(item->window()), item))
         return u"passed over"_qs;
     const QString role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(accessible->role()));
     const QString description = accessible->text(QAccessible::Description);
-    return role + u": "_qs + accessible->text(QAccessible::Name) + (description.isEmpty() ? QString() : u" / "_qs + description);
+    return role + u": "_qs + accessible->text(QAccessible::Name) + (description.isEmpty() ? QString() : u" / "_qs + description)
+           + (accessible->state().disabled ? u" (disabled)"_qs : QString());
 }
 
 // What the control draws in words: a button's title, a picker's choice, a link's text.
@@ -100,12 +95,14 @@ QString describe(QQuickItem* item)
 
 // What is wrong with what the control is called, or nothing. Only a button that draws no words
 // (a glyph or an icon) may be called by its identifier; a switch is called by its row's title, a
-// picker by its label, a link by its words.
+// picker by its label, a link by its words. A control that takes no input says so.
 QString fault(QQuickItem* item)
 {
     const QString name = spokenName(item);
     if (name.trimmed().isEmpty())
         return u"has no name"_qs;
+    if (!item->isEnabled() && !QAccessible::queryAccessibleInterface(item)->state().disabled)
+        return u"is heard as usable, though it takes no input"_qs;
     if (name.contains(u"]("_qs) || name.contains(u"://"_qs))
         return u"reads Markdown or an address"_qs;
     static const QRegularExpression words(u"[\\p{L}\\p{N}]"_qs);
@@ -115,6 +112,29 @@ QString fault(QQuickItem* item)
     if (name == item->objectName() && (drawsWords || choice))
         return u"is called by its identifier"_qs;
     return QString();
+}
+
+// What a screen reader that walks the page meets and should not: a glyph read as a character (a
+// chevron, an arrow), Markdown read aloud.
+void collectHeardFaults(QAccessibleInterface* node, const QQuickItem* page, QStringList& faults)
+{
+    static const QRegularExpression words(u"[\\p{L}\\p{N}]"_qs);
+    const auto* item = qobject_cast<const QQuickItem*>(node->object());
+    if (node->state().invisible)
+        return;
+    if (item && (item == page || page->isAncestorOf(item))) {
+        const QString name = node->text(QAccessible::Name).trimmed();
+        const QString heard = QString::fromLatin1(item->metaObject()->className()) + u" \""_qs + item->objectName()
+                              + u"\" is heard as \""_qs + name + u'"';
+        if (!name.isEmpty() && !name.contains(words))
+            faults.append(heard + u": a glyph read as a character"_qs);
+        if (name.contains(u"**"_qs) || name.contains(u"]("_qs))
+            faults.append(heard + u": Markdown read aloud"_qs);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (QAccessibleInterface* child = node->child(i))
+            collectHeardFaults(child, page, faults);
+    }
 }
 
 // The item of that objectName on the page (or in the window's bar), or the row that holds it.
@@ -156,6 +176,8 @@ class TestSpokenNames : public QObject {
 private slots:
     void initTestCase()
     {
+        // As while a screen reader runs: the texts of the window are told to it too.
+        QAccessible::setActive(true);
         pane = std::make_unique<Pane>();
         // Tall enough that every row of the list and of a page is drawn without scrolling.
         pane->resize(QSize(760, 2000));
@@ -173,7 +195,9 @@ private slots:
             << NamedList{{u"Camera_Navigator"_qs, false, u"Camera"_qs},
                          {u"Ostrem_Navigator"_qs, false, u"Ostrem"_qs},
                          {u"AdvancedButton"_qs, false, u"Advanced\u2026"_qs},
-                         {u"SecurityHelpLink"_qs, false, u"Learn more about security settings\u2026"_qs},
+                         // A text that is a link as a whole is announced as a link.
+                         {u"SecurityHelpLink"_qs, false, u"Learn more about security settings\u2026"_qs,
+                          u"Link: Learn more about security settings\u2026"_qs},
                          {u"PrivacyPlacardSubtitle"_qs, false,
                           u"Control which apps can access your data, location, camera, and microphone, and manage "
                           "safety protections. Learn more\u2026"_qs},
@@ -217,8 +241,12 @@ private slots:
             << NamedList{{u"addButton"_qs, false, u"Add, Screen Recording"_qs},
                          {u"removeButton"_qs, false, u"Remove, Screen Recording"_qs}};
         QTest::newRow("an app's folders") << QStringList{u"Files & Folders_Navigator"_qs, u"Scribbla_Disclosure"_qs}
-                                          << NamedList{{u"Scribbla_Disclosure"_qs, false, u"Scribbla"_qs},
-                                                       {u"DESKTOP_FOLDER_Toggle"_qs, false, u"Desktop Folder"_qs}};
+                                          // The pointer's disclosure is passed over: the row itself opens.
+                                          << NamedList{{u"Scribbla_Disclosure"_qs, false, QString(), u"passed over"_qs},
+                                                       // A row of an app's group says whose it is.
+                                                       {u"DESKTOP_FOLDER_Toggle"_qs, false, u"Desktop Folder, Scribbla"_qs}};
+        QTest::newRow("an app's apps") << QStringList{u"Automation_Navigator"_qs, u"Codelane_Disclosure"_qs}
+                                       << NamedList{{u"Linewright_Toggle"_qs, false, u"Linewright, Codelane"_qs}};
         QTest::newRow("photos options") << QStringList{u"Photos_Navigator"_qs, u"detailsButton"_qs} << NamedList();
         // Every other page of the list: its controls have names of their own.
         for (const char* row : {"Media & Music", "Photos", "Accessibility", "Automation",
@@ -233,52 +261,77 @@ private slots:
     {
         QFETCH(QStringList, openers);
         QFETCH(NamedList, named);
-        Pane& f = *pane;
-        QCOMPARE(f.depth(), 1);
-        QQuickItem* page = f.currentPage();
-        for (const QString& opener : std::as_const(openers)) {
-            QQuickItem* control = f.view.find(opener);
-            QVERIFY2(control && control->isVisible(), qPrintable(opener));
-            const int depth = f.depth();
-            const qsizetype sheets = shownPopups(f.view.window()).size();
-            const qsizetype before = controlsOn(f.currentPage());
-            QmlTestView::click(control);
-            // The platform's clock goes on meanwhile, for a page that loads on a timer.
-            QVERIFY2(QTest::qWaitFor([&] {
-                f.machine.advance(std::chrono::milliseconds(100));
-                // A page or a sheet, or rows a disclosure opens in place.
-                const bool opened = f.depth() > depth || shownPopups(f.view.window()).size() > sheets
-                                    || controlsOn(f.currentPage()) > before;
-                return opened && PendingLoads::shared().settled();
-            }, TestWaits::kLimit), qPrintable(opener));
-            const QList<QQuickItem*> popups = shownPopups(f.view.window());
-            page = popups.size() > sheets ? popups.last() : f.currentPage();
-        }
-        QList<QQuickItem*> controls;
-        collectControls(page, controls);
-        QVERIFY(!controls.isEmpty());
-        QStringList faults;
-        for (QQuickItem* control : std::as_const(controls)) {
-            const QString wrong = fault(control);
-            if (!wrong.isEmpty())
-                faults.append(describe(control) + u": "_qs + wrong);
-        }
-        for (const Named& item : std::as_const(named)) {
-            QQuickItem* control = locate(page, item.objectName, item.itsRow);
-            if (!control)
-                faults.append(item.objectName + u": not on the page"_qs);
-            else if (spokenName(control) != item.expected)
-                faults.append(describe(control) + u": should be \""_qs + item.expected + u'"');
-            else if (!item.announced.isEmpty() && announced(control) != item.announced)
-                faults.append(describe(control) + u": announced as \""_qs + announced(control) + u"\", not \""_qs
-                              + item.announced + u'"');
-        }
+        QCOMPARE(pane->depth(), 1);
+        heardAsNamed(*pane, openers, named);
+    }
 
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    // Where the machine makes a control unusable or a window asks for something: a control that a
+    // profile set is heard as disabled, with the reason its tooltip gives; so is a row that cannot
+    // be opened; the prompt for the pairing code is announced by what it asks; a report's text is
+    // read without its Markdown.
+    void statesAsHeard_data()
+    {
+        QTest::addColumn<QString>("machine");  // how the demo machine differs
+        QTest::addColumn<QStringList>("openers");
+        QTest::addColumn<NamedList>("named");  // an empty objectName: the sheet or page opened
+        const QString managed = u"This setting has been configured by a profile."_qs;
+        QTest::newRow("Advanced sheet, managed")
+            << u"managed"_qs << QStringList{u"AdvancedButton"_qs}
+            << NamedList{{u"AutoLogout_Toggle"_qs, false, u"Log out automatically after inactivity"_qs,
+                          u"CheckBox: Log out automatically after inactivity / "_qs + managed + u" (disabled)"_qs},
+                         {u"AutoLogoutMinutes"_qs, false, u"Log out after"_qs,
+                          u"EditableText: Log out after / "_qs + managed + u" (disabled)"_qs},
+                         {u"PreferenceLock_Toggle"_qs, false,
+                          u"Require an administrator password to unlock each Zemvar pane"_qs,
+                          u"CheckBox: Require an administrator password to unlock each Zemvar pane / Some system "
+                          "settings will be unlocked by default"_qs}};
+        QTest::newRow("sensitive content, restricted")
+            << u"restricted"_qs << QStringList()
+            << NamedList{{u"Sensitive Content Warning_Navigator"_qs, false, u"Sensitive Content Warning"_qs,
+                          u"Button: Sensitive Content Warning / On\nSensitive Content Warning is managed by the content "
+                          "restrictions of this Dovra. (disabled)"_qs}};
+        QTest::newRow("pairing code prompt")
+            << u"pairing"_qs
+            << QStringList{u"Developer Tools_Navigator"_qs, u"Pairable Dovra 1_Pair"_qs, u"PairAlertConfirm"_qs}
+            << NamedList{{QString(), false, u"Enter the verification code displayed on \u201cPairable Dovra 1\u201d."_qs,
+                          u"Dialog: Enter the verification code displayed on \u201cPairable Dovra 1\u201d."_qs}};
+        QTest::newRow("location access report")
+            << u"KH"_qs << QStringList{u"Location Access Report_Navigator"_qs}
+            << NamedList{{u"LocationAccessReportDescription"_qs, false,
+                          u"Your Dovra keeps a record of which apps and services used your location. You can export it "
+                          "to review it."_qs}};
+        QTest::newRow("intelligence report")
+            << QString() << QStringList{u"Intelligence Report_Navigator"_qs}
+            << NamedList{{u"OrvaneIntelligenceReportDescription"_qs, false,
+                          u"Your Dovra can keep a report of the requests its intelligence features handled, on the "
+                          "device and on Orvane's servers. Export the report to review it."_qs}};
+    }
+    void statesAsHeard()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QStringList, openers);
+        QFETCH(NamedList, named);
+        DemoPane f({.size = QSize(760, 2000),
+                    .region = machine == u"KH"_qs ? Region::KH : Region::elsewhere,
+                    .prepare = [&machine](Simulated::SimulatedPlatform& p) {
+                        using Preferences = Simulated::SimulatedSensitiveContentPreferences;
+                        QString unannounced;
+                        if (machine == u"managed"_qs)
+                            QVERIFY(p.defaults().force(Platform::Defaults::kAnyApplication, AutoLogOut::kDelayKey, qint64(900)));
+                        else if (machine == u"restricted"_qs)
+                            QVERIFY(p.sensitiveContent().setValue(Preferences::kFeatureEnabledKey, true, nullptr, &unannounced)
+                                    && p.sensitiveContent().setValue(Preferences::kRowEnabledKey, false, nullptr, &unannounced));
+                        else if (machine == u"pairing"_qs)
+                            p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+                    }});
+        QTRY_VERIFY_WITH_TIMEOUT(f.loaded(), 20000);
+        heardAsNamed(f, openers, named);
     }
 
     void cleanup()
     {
+        if (!pane)
+            return;
         Pane& f = *pane;
         while (!shownPopups(f.view.window()).isEmpty()) {
             const qsizetype sheets = shownPopups(f.view.window()).size();
@@ -292,6 +345,81 @@ private slots:
     }
 
 private:
+    // Clicks the controls one after another from the main list, as a person opens the page or
+    // sheet; `page` is what the last opened (the page, or the sheet over it).
+    static bool open(DemoPane& f, const QStringList& openers, QQuickItem*& page)
+    {
+        page = f.currentPage();
+        for (const QString& opener : openers) {
+            QQuickItem* control = nullptr;
+            if (!QTest::qWaitFor([&] { return (control = f.onScreen(opener)) && control->isEnabled(); })) {
+                qWarning().noquote() << opener << u"is not there to click"_qs;
+                return false;
+            }
+            const int depth = f.depth();
+            const QList<QQuickItem*> sheets = shownPopups(f.view.window());
+            const qsizetype before = controlsOn(f.currentPage());
+            QmlTestView::click(control);
+            // The platform's clock goes on meanwhile, for a page that loads on a timer.
+            QQuickItem* sheet = nullptr;
+            const bool opened = QTest::qWaitFor([&] {
+                f.machine.advance(std::chrono::milliseconds(100));
+                // A page or a sheet, or rows a disclosure opens in place.
+                for (QQuickItem* shown : shownPopups(f.view.window()))
+                    sheet = sheets.contains(shown) ? sheet : shown;
+                const bool came = f.depth() > depth || sheet || controlsOn(f.currentPage()) > before;
+                return came && PendingLoads::shared().settled();
+            }, TestWaits::kLimit);
+            if (!opened) {
+                qWarning().noquote() << opener << u"opened nothing"_qs;
+                return false;
+            }
+            page = sheet ? sheet : f.depth() > depth || sheets.isEmpty() ? f.currentPage() : sheets.last();
+        }
+        return true;
+    }
+
+    // Opens the page or sheet through the openers; a screen reader hears its controls and texts
+    // rightly, and those named as named.
+    static void heardAsNamed(DemoPane& f, const QStringList& openers, const NamedList& named)
+    {
+        QQuickItem* page = nullptr;
+        QVERIFY(open(f, openers, page));
+        const QStringList faults = faultsOf(page, named);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // What is wrong with what a screen reader says of the page's (or sheet's) controls and texts.
+    static QStringList faultsOf(QQuickItem* page, const NamedList& named)
+    {
+        QList<QQuickItem*> controls;
+        collectControls(page, controls);
+        QStringList faults;
+        if (controls.isEmpty())
+            faults.append(u"no controls"_qs);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(page->window());
+        for (QQuickItem* control : std::as_const(controls)) {
+            // What neither Tab nor a screen reader's walk meets is announced nowhere.
+            if (!control->activeFocusOnTab() && !ScreenReader::reaches(window, control))
+                continue;
+            const QString wrong = fault(control);
+            if (!wrong.isEmpty())
+                faults.append(describe(control) + u": "_qs + wrong);
+        }
+        collectHeardFaults(window, page, faults);
+        for (const Named& item : std::as_const(named)) {
+            QQuickItem* control = item.objectName.isEmpty() ? page : locate(page, item.objectName, item.itsRow);
+            if (!control)
+                faults.append(item.objectName + u": not on the page"_qs);
+            else if (spokenName(control) != item.expected)
+                faults.append(describe(control) + u": should be \""_qs + item.expected + u'"');
+            else if (!item.announced.isEmpty() && announced(control) != item.announced)
+                faults.append(describe(control) + u": announced as \""_qs + announced(control) + u"\", not \""_qs
+                              + item.announced + u'"');
+        }
+        return faults;
+    }
+
     std::unique_ptr<Pane> pane;
 };
 

@@ -69,7 +69,7 @@ Item {
                     implicitHeight: 1
                     color: Theme.separator
                 }
-                Label {
+                MarkdownLabel {
                     objectName: "LocationAccessReportDescription"
                     // The bundle's own texts, written in Markdown.
                     text: root.report.isOn
@@ -77,8 +77,6 @@ Item {
                           ? qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON")
                           //% "Turn on the report to keep a **record of which apps and services use your location** on this Dovra."
                           : qsTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_OFF")
-                    textFormat: Text.MarkdownText
-                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.captionFontSize
                     color: root.secondaryText
                     Layout.fillWidth: true

@@ -204,7 +204,8 @@ Item {
                 RowLayout {
                     spacing: Theme.smallSpacing
                     Layout.fillWidth: true
-                    Label {
+                    Label {  // the mark the note explains, for the eye: the note says it in words
+                        Accessible.ignored: true
                         text: "\u27A4"
                         color: Theme.textTertiary
                         font.pixelSize: Theme.captionFontSize

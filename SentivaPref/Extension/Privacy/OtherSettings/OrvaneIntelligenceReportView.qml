@@ -79,13 +79,11 @@ Item {
                     text: qsTrId("ORVANE_INTELLIGENCE_REPORT_PROFILE_NOTE")
                     Layout.fillWidth: true
                 }
-                Label {
+                MarkdownLabel {
                     objectName: "OrvaneIntelligenceReportDescription"
                     // The bundle's own text, written in Markdown.
                     //% "Your Dovra can keep a **report of the requests its intelligence features handled**, on the device and on Orvane's servers. Export the report to review it."
                     text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DESCRIPTION")
-                    textFormat: Text.MarkdownText
-                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.captionFontSize
                     color: root.secondaryText
                     Layout.fillWidth: true

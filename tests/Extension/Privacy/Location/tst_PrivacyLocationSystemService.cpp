@@ -23,11 +23,13 @@
 #include "Platform/Simulated/SimulatedPrompts.h"
 #include "Support/PendingLoads.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -605,6 +607,10 @@ private slots:
         QTRY_COMPARE(names(model).size(), 10);
         QWidget* sheet = QCoro::waitFor(model.showSignificantLocations());
         QVERIFY(qobject_cast<QDialog*>(sheet));
+        // Its list of places is named for a screen reader.
+        const auto* places = sheet->findChild<QListWidget*>(u"places"_qs);
+        QVERIFY(places);
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QListWidget*>(places))->text(QAccessible::Name), u"Places"_qs);
         delete sheet;
     }
 

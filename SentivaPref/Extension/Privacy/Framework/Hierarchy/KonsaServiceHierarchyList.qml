@@ -95,6 +95,7 @@ ColumnLayout {
                 required property bool hasChildren
                 required property bool selectable
                 required property bool selected
+                required property QtObject owner  // the app row whose group it stands in
                 readonly property string label: row && row.application ? row.application.name : ""
                 width: list.width
                 implicitHeight: rowView.implicitHeight
@@ -103,7 +104,7 @@ ColumnLayout {
                 activeFocusOnTab: selectable
                 expandable: hasChildren
                 Accessible.role: Accessible.TreeItem
-                Accessible.name: rowView.title
+                Accessible.name: rowView.spokenTitle
                 Accessible.selectable: selectable
                 Accessible.selected: selected
                 // The app row's own keys first (its context menu).
@@ -134,7 +135,9 @@ ColumnLayout {
                 ToolButton {
                     id: disclosure
                     objectName: rowBox.label + "_Disclosure"
-                    Accessible.name: rowBox.label
+                    // The pointer's: a screen reader opens and closes the row itself, which says
+                    // whether it is open.
+                    Accessible.ignored: true
                     visible: rowBox.depth === 0
                     enabled: rowBox.hasChildren
                     // The pointer's way to open the row; the keys' is the row's Right and Left.
@@ -145,6 +148,7 @@ ColumnLayout {
                     implicitHeight: Theme.disclosureSize
                     flat: true
                     contentItem: Label {
+                        Accessible.ignored: true
                         text: "\u203A"  // a chevron, turned down while open
                         font.pixelSize: Theme.disclosureFontSize
                         horizontalAlignment: Text.AlignHCenter
@@ -159,6 +163,7 @@ ColumnLayout {
                 RowDescriptionView {
                     id: rowView
                     row: rowBox.row
+                    owner: rowBox.owner
                     x: rowBox.depth === 0 ? Theme.treeTopRowIndent : Theme.treeChildRowIndent
                     width: parent.width - x - Theme.treeRowEndInset
                 }

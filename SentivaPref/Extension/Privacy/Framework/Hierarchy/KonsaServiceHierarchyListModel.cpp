@@ -46,6 +46,8 @@ QVariant KonsaServiceHierarchyListModel::data(const QModelIndex& index, int role
         return isSelectable(*row);
     case SelectedRole:
         return !m_selection.isEmpty() && row->id() == m_selection;
+    case OwnerRole:
+        return QVariant::fromValue(shown.owner.data());
     default:
         return {};
     }
@@ -55,7 +57,7 @@ QHash<int, QByteArray> KonsaServiceHierarchyListModel::roleNames() const
 {
     return {{RowRole, "row"},           {DepthRole, "depth"},           {RowIdRole, "rowId"},
             {ExpandedRole, "expanded"}, {HasChildrenRole, "hasChildren"}, {SelectableRole, "selectable"},
-            {SelectedRole, "selected"}};
+            {SelectedRole, "selected"}, {OwnerRole, "owner"}};
 }
 
 void KonsaServiceHierarchyListModel::setService(KonsaServiceWithHierarchy* service)
@@ -105,7 +107,7 @@ QList<KonsaServiceHierarchyListModel::Shown> KonsaServiceHierarchyListModel::fla
         if (!top->expanded() || !top->children())
             continue;
         for (RowDescription* child : *top->children())
-            rows.append({child, 1, unique(topKey + u'/' + child->id())});
+            rows.append({child, 1, unique(topKey + u'/' + child->id()), top});
     }
     return rows;
 }
@@ -119,6 +121,9 @@ void KonsaServiceHierarchyListModel::sync()
     }
     const QList<Shown> next = flatten();
     const int countBefore = count();
+    const auto differs = [](const Shown& a, const Shown& b) {
+        return a.row != b.row || a.depth != b.depth || a.owner != b.owner;
+    };
 
     QSet<QString> nextKeys;
     for (const Shown& shown : next)
@@ -137,7 +142,7 @@ void KonsaServiceHierarchyListModel::sync()
             endRemoveRows();
         }
         if (i < m_rows.size() && m_rows.at(i).key == want.key) {
-            if (m_rows.at(i).row != want.row || m_rows.at(i).depth != want.depth) {
+            if (differs(m_rows.at(i), want)) {
                 m_rows[i] = want;
                 emit dataChanged(index(i), index(i));
             }
@@ -154,7 +159,7 @@ void KonsaServiceHierarchyListModel::sync()
             beginMoveRows({}, from, from, {}, i);
             m_rows.move(from, i);
             endMoveRows();
-            if (m_rows.at(i).row != want.row || m_rows.at(i).depth != want.depth) {
+            if (differs(m_rows.at(i), want)) {
                 m_rows[i] = want;
                 emit dataChanged(index(i), index(i));
             }

@@ -12,7 +12,8 @@ class RowDescription;
 // The visible rows of a consent tree as a flat list for a list view: every app row, and under
 // each open app its consent rows. Opening or closing an app inserts or removes its rows; a new
 // tree is applied as the difference to the rows shown (removed, moved, inserted, replaced), so
-// the view keeps its place and rebuilds only what changed. Also holds the list's single
+// the view keeps its place and rebuilds only what changed. A consent row names the app whose
+// group it stands in (`owner`), which a screen reader says with it. Also holds the list's single
 // selection (a row id), which a new tree does not clear, and the state of its Remove button.
 class KonsaServiceHierarchyListModel : public QAbstractListModel {
     Q_OBJECT
@@ -25,7 +26,16 @@ class KonsaServiceHierarchyListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { RowRole = Qt::UserRole + 1, DepthRole, RowIdRole, ExpandedRole, HasChildrenRole, SelectableRole, SelectedRole };
+    enum Role {
+        RowRole = Qt::UserRole + 1,
+        DepthRole,
+        RowIdRole,
+        ExpandedRole,
+        HasChildrenRole,
+        SelectableRole,
+        SelectedRole,
+        OwnerRole
+    };
 
     explicit KonsaServiceHierarchyListModel(QObject* parent = nullptr);
 
@@ -59,6 +69,7 @@ private:
         QPointer<RowDescription> row;
         int depth = 0;
         QString key;  // unique among the shown rows
+        QPointer<RowDescription> owner{};  // the app row whose group it stands in; none for an app row
     };
     QList<Shown> flatten() const;
     void sync();

@@ -4,14 +4,22 @@ import QtQuick.Layouts
 import Sentiva
 
 // One row of a consent tree: an app row as the app's row view; a consent row as its name with a
-// small switch, or as plain text when the consent is locked.
+// small switch, or as plain text when the consent is locked. A row inside an app's group is heard
+// with the app's name after its own, and so is its switch.
 Item {
     id: root
 
     required property QtObject row  // a RowDescription
+    property QtObject owner: null   // the app row (a RowDescription) whose group it stands in
     readonly property QtObject entry: row ? row.service : null
-    // The words the row shows, which name it aloud: the app's name or the consent's.
+    // The words the row shows: the app's name or the consent's.
     readonly property string title: !row ? "" : row.application ? row.application.name : entry ? qsTrId(entry.name) : ""
+    readonly property string ownerName: owner && owner.application ? owner.application.name : ""
+    // What names it aloud: its title, and in an app's group the app's name.
+    readonly property string spokenTitle: ownerName === "" ? title
+                                          //: Spoken name of a row inside an app's group of a tree (and of its switch): the row's title, then the app's name
+                                          //% "%1, %2"
+                                          : qsTrId("TREE_ROW_IN_GROUP").arg(title).arg(ownerName)
     readonly property color secondaryText: Theme.textSecondary
 
     implicitWidth: loader.implicitWidth
@@ -39,6 +47,7 @@ Item {
                 id: appView
                 item: root.row.application
                 readOnlyStop: false  // the tree's row is the stop
+                spokenName: root.spokenTitle
                 y: Theme.treeRowVerticalPadding
                 width: parent.width
             }
@@ -97,7 +106,7 @@ Item {
                 FormSwitch {
                     id: toggle
                     objectName: root.entry.name + "_Toggle"
-                    Accessible.name: root.title
+                    Accessible.name: root.spokenTitle
                     checked: root.entry.shownState
                     enabled: !root.entry.switchDisabled && !root.entry.processing
                     onToggled: {

@@ -21,8 +21,10 @@ Item {
     objectName: activeFocusOnTab ? item.name + "_Row" : ""
     activeFocusOnTab: readOnly && readOnlyStop
     Accessible.role: Accessible.ListItem
-    Accessible.name: item.name
+    Accessible.name: spokenName
     Accessible.ignored: !activeFocusOnTab
+    // What names the row's controls aloud: the app's name, unless the row's list says more.
+    property string spokenName: item.name
 
     Keys.onPressed: (event) => {
         const menuKey = event.key === Qt.Key_Menu
@@ -55,6 +57,7 @@ Item {
         id: row
         PrivacyItemView {
             item: root.item
+            spokenName: root.spokenName
         }
     }
 

@@ -14,6 +14,8 @@ Item {
     // Whether the keys can use a control of the row: its switch or picker, or its details button.
     readonly property bool hasEnabledControl: (!item.hideControl && !item.controlLocked)
                                               || (item.hasDetailsButton && !item.detailsLocked)
+    // What names its controls aloud: the app's name, unless its list says more (a tree's row).
+    property string spokenName: item.name
 
     implicitWidth: layout.implicitWidth + 2 * layout.anchors.margins
     implicitHeight: Math.max(Theme.appRowMinimumHeight, layout.implicitHeight + 2 * Theme.appRowVerticalPadding)
@@ -87,7 +89,7 @@ Item {
                 // Every app's row has one: the spoken name says whose it is.
                 //: Spoken name of a button of a row: the button's title, then the row's name
                 //% "%1, %2"
-                Accessible.name: qsTrId("%1, %2").arg(text).arg(root.item.name)
+                Accessible.name: qsTrId("%1, %2").arg(text).arg(root.spokenName)
                 enabled: !root.item.detailsLocked
                 onClicked: root.item.presentDetails(root.Window.window)
             }
@@ -124,7 +126,7 @@ Item {
             }
             FormSwitch {
                 objectName: root.item.name + "_Toggle"
-                Accessible.name: root.item.name
+                Accessible.name: root.spokenName
                 enabled: !root.item.controlLocked
                 checked: root.item.enabled
                 onToggled: {
@@ -142,7 +144,7 @@ Item {
         FormComboBox {
             id: combo
             objectName: root.item.name + "_Picker"
-            Accessible.name: root.item.name
+            Accessible.name: root.spokenName
             enabled: !root.item.controlLocked
             // In this order: ask, allow, deny. `value` is the raw value of the privacy state.
             model: [

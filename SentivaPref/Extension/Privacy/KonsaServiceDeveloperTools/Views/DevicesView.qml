@@ -292,6 +292,8 @@ FocusScope {
     Alert {
         id: codePrompt
         objectName: "CodePrompt"
+        // It draws no title: a screen reader announces it by what it asks for.
+        heading: codePromptMessage.text
         presented: root.service.isPairing
         onDismissed: root.service.isPairing = false
 

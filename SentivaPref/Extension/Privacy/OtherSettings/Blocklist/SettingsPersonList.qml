@@ -128,10 +128,11 @@ Item {
                             title: subListRow.text
                             ContactAvatarView {}
                         }
-                        Label {
+                        Label {  // a mark for the eye: the row is heard as a button
                             anchors.right: parent.right
                             anchors.rightMargin: Theme.rowHorizontalPadding
                             anchors.verticalCenter: parent.verticalCenter
+                            Accessible.ignored: true
                             text: "\u203A"
                             font.pixelSize: Theme.chevronFontSize
                             color: Theme.textTertiary

@@ -65,26 +65,6 @@ Sheet {
     //% "This setting has been configured by a profile."
     readonly property string managedTooltip: qsTrId("This setting has been configured by a profile.")
 
-    // A control with a tooltip that shows also while the control is disabled (a disabled control
-    // gets no hover of its own).
-    component HoverTip: Item {
-        id: tip
-        property string text: ""
-        default property alias content: holder.data
-        implicitWidth: holder.childrenRect.width
-        implicitHeight: holder.childrenRect.height
-        Item {
-            id: holder
-            anchors.fill: parent
-        }
-        HoverHandler {
-            id: hover
-        }
-        ToolTip.visible: hover.hovered && tip.text !== ""
-        ToolTip.text: tip.text
-        ToolTip.delay: 500
-    }
-
     // One row of the form: the label, then the control.
     component SettingRow: RowLayout {
         property alias label: labelItem.text
@@ -123,7 +103,8 @@ Sheet {
                            //: Toggle
                            //% "Require an administrator password to access system-wide settings"
                            : qsTrId("Require an administrator password to access system-wide settings")
-                    HoverTip {
+                    ReasonTip {
+                        control: lockToggle
                         text: preferencesLock.isOn
                               //: Tooltip
                               //% "Some system settings will be locked unless an administrator password is entered"
@@ -132,6 +113,7 @@ Sheet {
                               //% "Some system settings will be unlocked by default"
                               : qsTrId("Some system settings will be unlocked by default")
                         FormSwitch {
+                            id: lockToggle
                             objectName: "PreferenceLock_Toggle"
                             Accessible.name: lockRow.label
                             enabled: preferencesLock.loaded
@@ -151,9 +133,11 @@ Sheet {
                     //: Toggle
                     //% "Turn on screen saver when login token is removed"
                     label: qsTrId("Turn on screen saver when login token is removed")
-                    HoverTip {
+                    ReasonTip {
+                        control: screenSaverToggle
                         text: secureToken.isManaged ? root.managedTooltip : ""
                         FormSwitch {
+                            id: screenSaverToggle
                             objectName: "ScreenSaver_Toggle"
                             Accessible.name: screenSaverRow.label
                             enabled: secureToken.loaded && !secureToken.isManaged && !secureToken.isPasswordNotRequired
@@ -172,9 +156,11 @@ Sheet {
                     //: Toggle
                     //% "Log out automatically after inactivity"
                     label: qsTrId("Log out automatically after inactivity")
-                    HoverTip {
+                    ReasonTip {
+                        control: autoLogOutToggle
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         FormSwitch {
+                            id: autoLogOutToggle
                             objectName: "AutoLogout_Toggle"
                             Accessible.name: autoLogOutRow.label
                             enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
@@ -189,17 +175,22 @@ Sheet {
 
                 // 4: the delay in minutes, while automatic log-out is saved on.
                 SettingRow {
+                    id: minutesRow
                     visible: autoLogOut.isOn
                     //: Label followed by number of minutes
                     //% "Log out after"
                     label: qsTrId("Log out after")
-                    HoverTip {
+                    ReasonTip {
+                        control: minutesField
                         text: autoLogOut.isAutoLogOutDelayManaged ? root.managedTooltip : ""
                         RowLayout {
                             spacing: Theme.controlSpacing
                             FormTextField {
                                 id: minutesField
                                 objectName: "AutoLogoutMinutes"
+                                // Named by its row's label, with the unit after the number.
+                                Accessible.name: minutesRow.label
+                                Accessible.description: minutesUnit.text
                                 enabled: autoLogOut.loaded && !autoLogOut.isAutoLogOutDelayManaged
                                 implicitWidth: Theme.minutesFieldWidth
                                 horizontalAlignment: TextInput.AlignRight
@@ -221,6 +212,7 @@ Sheet {
                                 onActiveFocusChanged: if (!activeFocus) showStored()
                             }
                             Label {
+                                id: minutesUnit
                                 //: Unit after the number of minutes
                                 //% "min"
                                 text: qsTrId("min")

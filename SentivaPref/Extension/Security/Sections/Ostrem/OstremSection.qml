@@ -98,21 +98,16 @@ FormPage {
                 running: visible
                 Layout.alignment: Qt.AlignVCenter
             }
-            // A disabled control takes no hover: its tooltip sits on this wrapper, whose text
-            // is the tooltip's.
-            Item {
+            // The control of the layout shown, with its tooltip (why it cannot be used).
+            ReasonTip {
                 objectName: "OstremControl"
-                readonly property string text: page.controlTooltip
+                text: page.controlTooltip
+                control: page.switchLayout ? toggle : toggleButton
                 visible: !root.model.isSettingUpVolmar
                 implicitWidth: page.switchLayout ? toggle.implicitWidth : toggleButton.implicitWidth
                 implicitHeight: page.switchLayout ? toggle.implicitHeight : toggleButton.implicitHeight
                 Layout.alignment: Qt.AlignVCenter
-                ToolTip.visible: hover.hovered && page.controlTooltip.length > 0
-                ToolTip.text: page.controlTooltip
 
-                HoverHandler {
-                    id: hover
-                }
                 FormSwitch {
                     id: toggle
                     objectName: "Ostrem_Toggle"

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Sentiva
 
 // The sheet that shows the recovery key so that the user can write it down: the key as plain,
-// selectable text, and "Done". The section sets `recoveryKey` when it opens the sheet; the field
-// is emptied again when the sheet closes.
+// selectable text, which the keys reach before "Done" and a screen reader reads, and "Done". The
+// section sets `recoveryKey` when it opens the sheet; the field is emptied again when the sheet
+// closes.
 Sheet {
     id: sheet
 
@@ -51,19 +52,19 @@ Sheet {
             implicitHeight: keyText.implicitHeight + 2 * Theme.cardPadding
             Layout.fillWidth: true
 
-            TextEdit {
+            SelectableText {
                 id: keyText
                 objectName: "RecoveryKeyText"
+                //: Spoken name of the recovery key on the sheet that shows it, read before the key
+                //% "Recovery key"
+                Accessible.name: qsTrId("Recovery key")
+                secret: true
                 x: Theme.cardPadding
                 y: Theme.cardPadding
                 width: parent.width - 2 * Theme.cardPadding
                 text: sheet.recoveryKey
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
-                horizontalAlignment: TextEdit.AlignHCenter
-                color: Theme.textPrimary
+                wrapMode: TextInput.WrapAnywhere
+                horizontalAlignment: TextInput.AlignHCenter
                 font.bold: true
                 font.letterSpacing: Theme.recoveryKeyLetterSpacing
             }
