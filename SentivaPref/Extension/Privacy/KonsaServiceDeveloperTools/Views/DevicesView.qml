@@ -14,7 +14,7 @@ FocusScope {
 
     objectName: "DevicesView"
     implicitWidth: Theme.viewImplicitWidth
-    implicitHeight: column.implicitHeight + 2 * Theme.contentSpacing
+    implicitHeight: column.implicitHeight
 
     Component.onCompleted: service.loadDevicesForView()
     Component.onDestruction: service.cancelDevicesLoad()
