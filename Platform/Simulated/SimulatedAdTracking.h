@@ -6,11 +6,12 @@
 #include "Platform/AdTracking.h"
 
 #include <QMutex>
-#include <QWindow>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class QWindow;
 
 namespace Simulated {
 

@@ -4,9 +4,8 @@
 // to a person (a prompt's message, a reason: a capital to a full stop). A text that has one fails
 // here with its file and line.
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "SourceFiles.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -31,27 +30,16 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QStringList, files);
         QFETCH(QString, text);
-        const QDir root(QDir::cleanPath(QStringLiteral(FIXTURES_DIR "/../..")));
         const QRegularExpression found(text);
         QVERIFY(found.isValid());
+        const QList<SourceMatch> texts = sourceMatches(sourceFiles(folder, files), found);
         QStringList straight;
-        int texts = 0;
-        QDirIterator it(root.filePath(folder), files, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                for (auto match = found.globalMatch(lines[i]); match.hasNext();) {
-                    const QString words = match.next().captured(1);
-                    ++texts;
-                    if (words.contains(u'\''))
-                        straight << u"%1:%2: %3"_qs.arg(root.relativeFilePath(path)).arg(i + 1).arg(words);
-                }
-            }
+        for (const SourceMatch& place : texts) {
+            const QString words = place.match.captured(1);
+            if (words.contains(u'\''))
+                straight << place.where + u": "_qs + words;
         }
-        QVERIFY2(texts > 20, "the sources are not where the tests were built from");
+        QVERIFY2(texts.size() > 20, "the sources are not where the tests were built from");
         QVERIFY2(straight.isEmpty(), qPrintable(straight.join(u'\n')));
     }
 };

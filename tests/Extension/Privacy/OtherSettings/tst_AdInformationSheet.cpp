@@ -5,7 +5,7 @@
 // from the drawn sheet; Done, Return and Escape close it, each press after shows a new one, and
 // it goes with its page.
 
-#include "DemoPane.h"
+#include "PaneGallery.h"
 
 #include "Platform/Simulated/SimulatedAdTracking.h"
 
@@ -15,7 +15,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include <cmath>
+#include <cstdlib>
+
+using Gallery::near;
 
 namespace {
 
@@ -36,12 +38,6 @@ QQuickItem* named(QQuickItem* item, const QString& name)
         if (QQuickItem* found = named(child, name))
             return found;
     return nullptr;
-}
-
-// The same colour but for rounding (and, `by` more, for the smoothing of a round edge).
-bool near(const QColor& a, const QColor& b, int by = 3)
-{
-    return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by && std::abs(a.blue() - b.blue()) <= by;
 }
 
 } // namespace
