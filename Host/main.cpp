@@ -5,6 +5,7 @@
 #include "HostController.h"
 #include "QuitOnSignal.h"
 #include "StartupProbe.h"
+#include "WindowComposite.h"
 
 #include "Platform/ActionLog.h"
 #include "Platform/SafeText.h"
@@ -136,6 +137,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zemvar: %s\n", Platform::SafeText::oneLine(*problem).toUtf8().constData());
         return 1;
     }
+    // The screenshot draws the windows over the pane as they stack.
+    if (parser.isSet(screenshotOption))
+        followWindowStacking();
     Simulated::SimulatedPlatform platform(machineDir);
     platform.install();
     Platform::actions().setObserver([](const QString& action) { printLine(QStringLiteral("action: ") + action); });

@@ -21,7 +21,10 @@ Sheet {
     Presentation.presented: alert.presented
     Presentation.onDismissed: alert.dismissed()
 
+    // A title and no message: the buttons close up under the title.
+    showsContent: message !== "" || contentItem !== messageLabel
     contentItem: Label {
+        id: messageLabel
         objectName: alert.objectName + "Message"
         visible: text !== ""
         text: alert.message

@@ -29,10 +29,15 @@ Dialog {
         const window = parent ? parent.Window.window : null
         width = window ? Theme.dialogWidth(preferredWidth, window.width) : preferredWidth
     }
+    // Whether the sheet shows content between its title and its buttons. One that shows none (an
+    // alert with a title alone) keeps no room for it: its buttons stand as far under the title
+    // as they stand under content.
+    property bool showsContent: true
+    contentHeight: showsContent ? implicitContentHeight : 0
     leftPadding: Theme.dialogPadding
     rightPadding: Theme.dialogPadding
-    topPadding: title !== "" ? Theme.sheetContentTopPadding : Theme.dialogPadding
-    bottomPadding: Theme.dialogPadding / 2
+    topPadding: !showsContent ? 0 : title !== "" ? Theme.sheetContentTopPadding : Theme.dialogPadding
+    bottomPadding: showsContent ? Theme.dialogPadding / 2 : 0
     font.pixelSize: Theme.bodyFontSize
 
     // Return and Enter press the footer's default button.

@@ -2,9 +2,7 @@
 
 #include "SimulatedNotificationCenter.h"
 
-#include <QKeyEvent>
-#include <QPainter>
-#include <QRasterWindow>
+#include <QWindow>
 
 namespace Simulated {
 
@@ -15,41 +13,17 @@ namespace {
 
 const char* const kSwitchWords[] = {"shown", "hidden", "disabled"};
 
-// The ad-transparency sheet: what the ads shown to the user are based on.
-class TransparencySheet final : public QRasterWindow {
-public:
-    TransparencySheet()
-    {
-        setObjectName(QStringLiteral("AdTransparencySheet"));
-        setTitle(QStringLiteral("Ad Information"));
-        resize(420, 180);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QRect area(QPoint(0, 0), size());
-        painter.fillRect(area, Qt::white);
-        painter.drawText(area.adjusted(20, 20, -20, -20), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         QStringLiteral("Ads you see are based on the information the platform's advertising uses "
-                                        "about this device and your account.\n\nClick or press a key to close."));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override { close(); }
-    void keyPressEvent(QKeyEvent*) override { close(); }
-};
+// The platform's windows of Qt Quick register the sheet's maker as the shared library loads
+// (Windows/); a program built without them has none.
+SimulatedAdTracking::SheetWindowMaker sheetWindowMaker = nullptr;
 
 class TransparencySheetController final : public Platform::AdTransparencySheetController {
 public:
-    explicit TransparencySheetController(bool available)
-    {
-        if (available)
-            m_sheet = std::make_unique<TransparencySheet>();
-    }
+    explicit TransparencySheetController(std::unique_ptr<QWindow> sheet) : m_sheet(std::move(sheet)) {}
     QWindow* sheetWindow() override { return m_sheet.get(); }
 
 private:
-    std::unique_ptr<TransparencySheet> m_sheet;
+    std::unique_ptr<QWindow> m_sheet;
 };
 
 } // namespace
@@ -139,7 +113,13 @@ bool SimulatedAdTracking::change(const QString& key, const QVariant& value, QStr
 std::unique_ptr<Platform::AdTransparencySheetController> SimulatedAdTracking::makeTransparencySheetController()
 {
     ++m_controllersMade;
-    return std::make_unique<TransparencySheetController>(m_sheetAvailable);
+    return std::make_unique<TransparencySheetController>(m_sheetAvailable && sheetWindowMaker ? sheetWindowMaker()
+                                                                                             : nullptr);
+}
+
+void SimulatedAdTracking::setSheetWindowMaker(SheetWindowMaker maker)
+{
+    sheetWindowMaker = maker;
 }
 
 } // namespace Simulated

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace Simulated {
 
 class SimulatedNotificationCenter;
@@ -19,7 +21,8 @@ class SimulatedNotificationCenter;
 // "SwitchState", how the settings offer the personalized-ads switch: "shown" (the default),
 // "hidden" or "disabled" (shown, not usable). Every change posts
 // PersonalizedAdsPreferenceDidChange on the distributed center. The ad-transparency sheet is a
-// small window of its own that closes on a click or a key.
+// window of the platform's own, drawn with the look (Windows/AdTransparencySheet), that closes
+// with its Done button.
 class SENTIVA_SIMULATED_EXPORT SimulatedAdTracking final : public Platform::AdTracking {
 public:
     enum class SwitchState { shown, hidden, disabled };
@@ -40,6 +43,12 @@ public:
     bool setPersonalizedAds(bool enabled, QString* error, QString* unannounced);
     bool setSwitchState(SwitchState state, QString* error, QString* unannounced);
     static std::optional<SwitchState> switchStateOfWord(const QString& word);
+
+    // What makes the sheet's window (none when it cannot be made). The platform's windows of Qt
+    // Quick set it as the shared library loads, so that a program linked without them (dovractl)
+    // needs no Qt Quick; there, controllers have no sheet window. GUI thread.
+    using SheetWindowMaker = std::unique_ptr<QWindow> (*)();
+    static void setSheetWindowMaker(SheetWindowMaker maker);
 
     // Test controls: the next write is refused; controllers made from now on have no sheet
     // window (or have one again); how many controllers were made; how many writes were asked for.

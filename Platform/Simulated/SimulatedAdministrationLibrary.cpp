@@ -261,7 +261,7 @@ void SimulatedAdministrationLibrary::authenticate(quintptr windowNumber, Authent
     // no more, grants nothing.
     SimulatedPrompts::Request request;
     request.title = QStringLiteral("Zemvar asks to change a protected setting.");
-    request.message = QStringLiteral("An administrator's name and password are needed for this change.");
+    request.message = QStringLiteral("An administrator’s name and password are needed for this change.");
     const auto grant = [this](const QString& userName, const QStringList& rights) {
         auto authorization = std::make_shared<SimulatedAuthorization>(userName, rights);
         if (m_authorizationDatabase && m_authorizationDatabase->isShared(QStringLiteral("system.preferences")))

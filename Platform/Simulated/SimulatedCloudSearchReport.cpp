@@ -62,7 +62,7 @@ QFuture<Platform::CloudSearchReport::StatusResult> SimulatedCloudSearchReport::s
             break;
         }
         return {Status::hidden, Platform::Error{QString::fromLatin1(errorDomain), unreachable,
-                                                QStringLiteral("The account's services did not answer.")}};
+                                                QStringLiteral("The account’s services did not answer.")}};
     });
 }
 

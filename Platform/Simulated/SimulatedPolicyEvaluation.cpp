@@ -125,7 +125,7 @@ void SimulatedPolicyEvaluation::ask(const QByteArray& token, Policy policy, cons
         request.showsUserName = true;
     }
     request.message = !localizedReason.isEmpty() ? localizedReason
-                      : owner.isEmpty()          ? QStringLiteral("An administrator's name and password are needed for this change.")
+                      : owner.isEmpty()          ? QStringLiteral("An administrator’s name and password are needed for this change.")
                                                  : QStringLiteral("Your password is needed for this change.");
 
     auto once = std::make_shared<Context::EvaluationReply>(std::move(reply));

@@ -24,7 +24,7 @@ struct SimulatedVoiceAssistantSettings::Shared {
         QMutexLocker lock(&mutex);
         if (!std::exchange(failNextRequest, false))
             return std::nullopt;
-        return unavailable(QStringLiteral("The assistant's settings service did not answer."));
+        return unavailable(QStringLiteral("The assistant’s settings service did not answer."));
     }
     static Platform::Error unavailable(const QString& message)
     {

@@ -35,9 +35,9 @@ void collectSurfaces(QQuickItem* item, QList<QQuickItem*>* surfaces)
     }
 }
 
-bool near(const QColor& a, const QColor& b)
+bool near(const QColor& a, const QColor& b, int by)
 {
-    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by && std::abs(a.blue() - b.blue()) <= by;
 }
 
 QString describe(const QQuickItem* item)

@@ -38,8 +38,8 @@ bool shownOnScreen(const QQuickItem* item);
 // The rounded surfaces a page draws itself: every visible rounded rectangle wide enough to hold
 // rows, but the faces and marks of controls (a button's face, a switch's track, a field's frame).
 void collectSurfaces(QQuickItem* item, QList<QQuickItem*>* surfaces);
-// Whether two colours are the same but for rounding.
-bool near(const QColor& a, const QColor& b);
+// Whether two colours are the same but for rounding (and, `by` more, for the smoothing of an edge).
+bool near(const QColor& a, const QColor& b, int by = 3);
 QString describe(const QQuickItem* item);
 // The contrast ratio of two colours, from their relative luminance (1:1 to 21:1).
 double contrast(const QColor& a, const QColor& b);

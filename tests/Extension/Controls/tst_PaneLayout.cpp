@@ -1,9 +1,14 @@
 // The pane's layout as drawn, read from the rendered window of the pane on the demo machine: one
-// room between the main list's cards, one inset for every page's summary, a titled switch at the
-// end of its title, one size for the icons of every list of apps, and the pane's own field and
-// radio button beside its picker.
+// room between the cards of the main list and of a page, one inset for every page's summary, a
+// titled switch at the end of its title, one size for the icons of every list of apps, the
+// buttons of an alert with a title alone as close under it as under a message, and the pane's
+// own field and radio button beside its picker.
 
 #include "PaneGallery.h"
+#include "TestAppSources.h"
+
+#include "Platform/Simulated/SimulatedFeatureFlags.h"
+#include "Platform/Simulated/SimulatedPrompts.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -85,24 +90,34 @@ private slots:
     void initTestCase() { QVERIFY((pane = std::make_unique<Pane>())->theme); }
     void cleanupTestCase() { pane.reset(); }
 
-    // The security rows' card stands a section's room below the card above it, as every card of
-    // the list does, wide or narrow.
-    void mainListCardsStandOneSpacingApart_data()
+    // A card stands a section's room below the card above it, wide or narrow: the security rows'
+    // card on the main list, as every card of the list does, and the processor trace's card under
+    // the developer tools' list.
+    void cardsStandOneSpacingApart_data()
     {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("opensPage");
+        QTest::addColumn<QString>("card");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("720x820") << QSize(720, 820);
-        QTest::newRow("480x600") << QSize(480, 600);
+        for (const QSize size : {QSize(720, 820), QSize(480, 600)}) {
+            const QByteArray at = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            QTest::newRow("main list, " + at) << u"Security"_qs << false << u"SecurityItemsSection"_qs << size;
+            QTest::newRow("developer tools, " + at) << u"Privacy_DevTools"_qs << true << u"ProcessorTraceView"_qs << size;
+        }
     }
-    void mainListCardsStandOneSpacingApart()
+    void cardsStandOneSpacingApart()
     {
+        QFETCH(QString, key);
+        QFETCH(bool, opensPage);
+        QFETCH(QString, card);
         QFETCH(QSize, size);
         Pane& f = *pane;
-        QVERIFY(f.reveal(u"Security"_qs, false));
+        QVERIFY(f.reveal(key, opensPage));
         const QSize before = f.view.window()->size();
         f.resize(size);
         const auto restore = qScopeGuard([&] { f.resize(before); });
-        QQuickItem* rows = f.view.find(u"SecurityItemsSection"_qs);
-        QVERIFY(rows && shownOnScreen(rows));
+        QQuickItem* rows = nullptr;
+        QTRY_VERIFY((rows = shownNamed(f.view, {card})));
         QQuickTest::qWaitForPolish(f.view.window());
         scrollTo(rows);
 
@@ -111,7 +126,7 @@ private slots:
         const QPointF top = rows->mapToScene({rows->width() / 2, 0}) * ratio;
         const int x = int(top.x());
         const int y = int(std::round(top.y()));
-        QVERIFY2(near(QColor(image.pixel(x, y + 1)), f.colour("cardColor")), "no card where the security rows stand");
+        QVERIFY2(near(QColor(image.pixel(x, y + 1)), f.colour("cardColor")), qPrintable(u"no card where %1 stands"_qs.arg(card)));
         int gap = 0;
         while (y - 1 - gap >= 0 && near(QColor(image.pixel(x, y - 1 - gap)), f.colour("pageBackground")))
             ++gap;
@@ -216,6 +231,59 @@ private slots:
             QVERIFY2(icon->width() == size && icon->height() == size,
                      qPrintable(u"%1×%2: "_qs.arg(icon->width()).arg(icon->height()) + describe(icon)));
         }
+    }
+
+    // An alert with a title and no message (the processor trace's restart) keeps no room for a
+    // message: its buttons stand as far under the title's words as an alert's buttons stand under
+    // its message's (the pairing's), as the alerts are laid out on screen.
+    void anAlertWithATitleAloneClosesUp()
+    {
+        Pane& f = *pane;
+        TestAppSources::addAdministrator(f.machine);
+        f.machine.platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+        const auto restore = qScopeGuard(
+            [&] { f.machine.platform().featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, false); });
+        QVERIFY(f.reveal(u"Security"_qs, false));
+        QVERIFY(f.reveal(u"Privacy_DevTools"_qs, true));
+
+        // The room between the last words above the alert's button (those of its message, else
+        // of its title) and the button's frame, once the alert stands.
+        const auto roomAbove = [&](const QString& alertName, const QString& buttonName) -> qreal {
+            auto* alert = f.view.root()->findChild<QObject*>(alertName);
+            QQuickItem* button = nullptr;
+            if (!alert || !QTest::qWaitFor([&] {
+                    button = shownNamed(f.view, {buttonName});
+                    return button && alert->property("opened").toBool();
+                }, 30000))  // an administrator's password is checked first, slowly by design
+                return -1;
+            QQuickTest::qWaitForPolish(f.view.window());
+            auto* words = alert->property("contentItem").value<QQuickItem*>();
+            if (!words || !words->isVisible())
+                words = alert->property("header").value<QQuickItem*>();
+            const qreal wordsEnd = words->mapToScene({0, words->height() - words->property("bottomPadding").toReal()}).y();
+            return button->mapToScene({0, 0}).y() - wordsEnd;
+        };
+
+        QQuickItem* pair = nullptr;
+        // Drawn under the pointer only, there all the same.
+        QTRY_VERIFY((pair = f.view.find(u"Pairable Dovra 1_Pair"_qs)) && pair->isVisible());
+        scrollTo(pair);
+        QmlTestView::click(pair);
+        const qreal underMessage = roomAbove(u"PairAlert"_qs, u"PairAlertConfirm"_qs);
+        QVERIFY2(underMessage > 0, "the pairing's alert did not show");
+        f.click(u"PairAlertCancel"_qs);
+        QTRY_COMPARE(shownPopups(f.view.window()).size(), 0);
+
+        QQuickItem* trace = nullptr;
+        QTRY_VERIFY((trace = shownNamed(f.view, {u"ProcessorTrace_Toggle"_qs})));
+        scrollTo(trace);
+        f.machine.platform().prompts().answerNextPrompt(u"admin"_qs, TestAppSources::kAdminPassword);
+        QmlTestView::click(trace);
+        const qreal underTitle = roomAbove(u"ProcessorTraceRestartAlert"_qs, u"ProcessorTraceRestartAlertConfirm"_qs);
+        f.click(u"ProcessorTraceRestartAlertCancel"_qs);
+        QTRY_COMPARE(shownPopups(f.view.window()).size(), 0);
+        QVERIFY2(underTitle > 0 && std::abs(underTitle - underMessage) < 0.5,
+                 qPrintable(u"%1 px under the title alone, %2 px under a message"_qs.arg(underTitle).arg(underMessage)));
     }
 
     // The pane's text field has the picker's rounded frame and height beside it; its radio button

@@ -7,6 +7,7 @@
 // style sheet of their own, and what the pane paints itself takes its colours from there too.
 
 #include "SentivaModel.h"
+#include "SourceFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -148,27 +149,16 @@ private slots:
     {
         QFETCH(QString, pattern);
         QFETCH(QStringList, folders);
-        const QDir root(QDir::cleanPath(QStringLiteral(FIXTURES_DIR "/../..")));
         const QRegularExpression styled(pattern);
         QVERIFY(styled.isValid());
+        QList<SourceFile> sources;
+        for (const QString& folder : std::as_const(folders))
+            sources += sourceFiles(folder, {u"*.ui"_qs, u"*.cpp"_qs, u"*.h"_qs});
         QStringList found;
-        int files = 0;
-        for (const QString& folder : std::as_const(folders)) {
-            QDirIterator it(root.filePath(folder), {u"*.ui"_qs, u"*.cpp"_qs, u"*.h"_qs}, QDir::Files,
-                            QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                ++files;
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-                for (qsizetype i = 0; i < lines.size(); ++i) {
-                    if (styled.match(lines[i]).hasMatch())
-                        found << u"%1:%2: %3"_qs.arg(root.relativeFilePath(path)).arg(i + 1).arg(lines[i].trimmed());
-                }
-            }
-        }
-        QVERIFY2(files > 100, "the sources are not where the tests were built from");
+        for (const SourceMatch& styling : sourceMatches(sources, styled))
+            found << styling.where + u": "_qs + styling.line.trimmed();
+        found.removeDuplicates();  // a line that styles twice
+        QVERIFY2(sources.size() > 100, "the sources are not where the tests were built from");
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
 };

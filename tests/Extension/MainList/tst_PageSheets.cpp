@@ -788,6 +788,30 @@ private slots:
             QTRY_VERIFY2(toggle->isEnabled(), qPrintable(toggle->objectName()));
         QTRY_VERIFY(f.view.find(u"System_Services_LocMenu_Toggle"_qs)->isEnabled());
     }
+
+    // A pairing code prompt cancelled gives the focus back to the device's Pair button; the page
+    // going then (another pane revealed, then the pane itself) runs no script of the page it left.
+    void aPageGoesQuietlyAfterACancelledPrompt()
+    {
+        auto f = std::make_unique<PaneFixture>([](Simulated::SimulatedPlatform& p) {
+            p.featureFlags().setEnabled(u"SentivaPref"_qs, u"pairingInterface"_qs, true);
+        });
+        QVERIFY(f->reveal(u"Privacy_DevTools"_qs, u"DevicesView"_qs));
+        const QString pairable = u"Pairable Dovra 1"_qs;
+        QVERIFY(f->open(pairable + u"_Pair"_qs, u"PairAlertConfirm"_qs));
+        QVERIFY(f->open(u"PairAlertConfirm"_qs, u"PinField"_qs));
+        f->click(u"CodePromptCancel"_qs);
+        QTRY_COMPARE(f->overlaid(), 0);
+        QTRY_VERIFY(f->view.find(pairable + u"_Pair"_qs)->hasActiveFocus());
+
+        QVERIFY(f->revealElsewhere());
+        QVERIFY(f->reveal(u"Privacy_DevTools"_qs, u"DevicesView"_qs));
+        f->click(pairable + u"_Pair"_qs);
+        QTRY_VERIFY(f->shown(u"PairAlertConfirm"_qs));
+        f->click(u"PairAlertCancel"_qs);
+        QTRY_VERIFY(f->view.find(pairable + u"_Pair"_qs)->hasActiveFocus());
+        f.reset();
+    }
 };
 
 SENTIVA_SHARDED_TEST_MAIN(TestPageSheets)

@@ -108,14 +108,16 @@ QStringList PrivacyServicesProvider::queriedServiceIDs() const
 namespace {
 constexpr qsizetype kBatchSize = 512;
 
-// A line of the query's log, kept as its fields until the log's writer writes it.
+// A line of the query's log, kept as its fields until the log's writer writes it. The writer may
+// trail the reading by many batches: a line holds no more than its own few fields.
 struct RecordLine {
-    enum class Kind { newEntry, failed, noPath };
-    Kind kind = Kind::newEntry;
-    QString service;     // a new entry: the service the record is filed under
-    QString identifier;  // its subject; for a failed read, the error
+    enum class Kind : quint8 { newEntry, failed, noPath };
+    QString service;  // a new entry: the service the record is filed under
+    // A new entry's subject; for a failed read, the error; for a record no installed app has,
+    // the record as read (its description).
+    QString identifier;
     KonsaAccess access = KonsaAccess::none;
-    KonsaRecord record;  // a record no installed app has: the record as read
+    Kind kind = Kind::newEntry;
 };
 
 // Hands the lines over to the log's writer, which writes them in order after those handed over
@@ -140,7 +142,7 @@ void writeRecordLines(LogWriter::Source& log, QList<RecordLine>& lines)
                 qCCritical(lcSharedLog, "%ls", qUtf16Printable(text));
                 break;
             case RecordLine::Kind::noPath:
-                text += u"No path found for record " % Platform::SafeText::escaped(line.record.description());
+                text += u"No path found for record " % Platform::SafeText::escaped(line.identifier);
                 qCWarning(lcSharedLog, "%ls", qUtf16Printable(text));
                 break;
             }
@@ -230,7 +232,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
                     if (path != installed.cend() && !path->isEmpty())
                         pending.path = *path;
                     else  // said after the batch's "new entry" lines, its own among them
-                        lines.append(RecordLine{RecordLine::Kind::noPath, {}, {}, KonsaAccess::none, pending.record});
+                        lines.append(RecordLine{{}, pending.record.description(), KonsaAccess::none, RecordLine::Kind::noPath});
                 }
             }
             writeRecordLines(*log, lines);
@@ -258,7 +260,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             if (stop->load(std::memory_order_relaxed))
                 return;
             if (error || !record) {
-                lines.append(RecordLine{RecordLine::Kind::failed, QString(), error.value_or(QStringLiteral("nil")), KonsaAccess::none, {}});
+                lines.append(RecordLine{QString(), error.value_or(QStringLiteral("nil")), KonsaAccess::none, RecordLine::Kind::failed});
                 return;
             }
             if (!record->subject || !record->hasSubjectAttributedEntity || !record->hasServiceObject)
@@ -266,7 +268,7 @@ QCoro::Task<> PrivacyServicesProvider::loadAuthorizationStates(QStringList ids)
             // Event-posting grants are shown with the accessibility grants.
             const QString& name = record->service == kKonsaServicePostEvent ? kKonsaServiceAccessibility : record->service;
             KonsaRecord entry(name, record);
-            lines.append(RecordLine{RecordLine::Kind::newEntry, name, entry.identifier, entry.access, {}});
+            lines.append(RecordLine{name, entry.identifier, entry.access, RecordLine::Kind::newEntry});
             std::optional<QString> path;
             if (entry.identifierType == KonsaIdentifierType::bundleID) {
                 // The consent service hands over where the app it attributes the record to is

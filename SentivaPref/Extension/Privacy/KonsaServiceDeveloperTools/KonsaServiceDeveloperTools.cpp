@@ -19,7 +19,7 @@
 namespace {
 //% "Developer Tools"
 [[maybe_unused]] const char* const kNameKey = QT_TRID_NOOP("DEV_TOOLS");
-//% "The apps switched on below may run programs on this computer that the system's security policy would stop."
+//% "The apps switched on below may run programs on this computer that the system’s security policy would stop."
 [[maybe_unused]] const char* const kSummaryKey = QT_TRID_NOOP("DEV_TOOLS_SUMMARY");
 
 // The uniform type of each model code, empty for none. Blocking: off the GUI thread.

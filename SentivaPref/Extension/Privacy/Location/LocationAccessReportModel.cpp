@@ -110,11 +110,11 @@ QString LocationAccessReportModel::title(SupportedStates state)
     switch (state) {
     case SupportedStates::sixMonths:
         //: Descriptive Text
-        //% "6 Months"
+        //% "6 months"
         return qtTrId("6 Months");
     case SupportedStates::sevenDays:
         //: Descriptive Text
-        //% "7 Days"
+        //% "7 days"
         return qtTrId("7 Days");
     case SupportedStates::off:
         break;

@@ -48,7 +48,7 @@ Item {
                     Layout.fillWidth: true
                     Label {
                         id: pickerLabel
-                        //% "Keep Report For"
+                        //% "Keep report for"
                         text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DURATION_LABEL")
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
@@ -82,7 +82,7 @@ Item {
                 MarkdownLabel {
                     objectName: "OrvaneIntelligenceReportDescription"
                     // The bundle's own text, written in Markdown.
-                    //% "Your Dovra can keep a **report of the requests its intelligence features handled**, on the device and on Orvane's servers. Export the report to review it."
+                    //% "Your Dovra can keep a **report of the requests its intelligence features handled**, on the device and on Orvane’s servers. Export the report to review it."
                     text: qsTrId("ORVANE_INTELLIGENCE_REPORT_DESCRIPTION")
                     font.pixelSize: Theme.captionFontSize
                     color: root.secondaryText

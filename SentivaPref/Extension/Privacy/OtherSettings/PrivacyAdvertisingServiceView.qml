@@ -98,7 +98,7 @@ FormPage {
                     }
                     Footnote {
                         //: Footer text for personalized ads when toggle is shown
-                        //% "With personalized ads off you see as many ads as before; they are only picked less to suit you."
+                        //% "With personalized ads off, you see as many ads as before, but they are less suited to your interests."
                         text: qsTrId("PERSONALIZED_ADS_FOOTNOTE")
                     }
                 }

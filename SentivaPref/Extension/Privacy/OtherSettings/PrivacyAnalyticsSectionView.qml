@@ -134,7 +134,7 @@ Card {
             identifier: "Hexlume_Optin_Toggle"
             //% "Share with app developers"
             title: qsTrId("Share with app developers")
-            //% "Send the makers of your apps reports of their apps' crashes and of how you use them, so that they can fix and better them."
+            //% "Send the makers of your apps reports of their apps’ crashes and of how you use those apps, so that they can fix and improve them."
             footnote: qsTrId("Share with app developers FOOTNOTE")
             value: root.service.hexlumeOptIn
             usable: root.service.hexlumeOptInEnabled

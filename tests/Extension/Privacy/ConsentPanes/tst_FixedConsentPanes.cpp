@@ -174,7 +174,7 @@ private slots:
                                           << u"“Fixed SCREEN_CAPTURE” can keep recording your screen until it quits"_qs;
         QTest::newRow("system audio recording")
             << u"AUDIO_CAPTURE"_qs << kKonsaServiceAudioCapture << true << true
-            << u"“Fixed AUDIO_CAPTURE” can keep recording your computer's audio until it quits"_qs;
+            << u"“Fixed AUDIO_CAPTURE” can keep recording your computer’s audio until it quits"_qs;
         QTest::newRow("accessibility") << u"ACCESSIBILITY"_qs << kKonsaServiceAccessibility << true << true << QString();
     }
 

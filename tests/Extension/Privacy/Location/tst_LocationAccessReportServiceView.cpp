@@ -120,7 +120,7 @@ private slots:
         QVERIFY(f.load(Owner::answers));
         QTRY_VERIFY_WITH_TIMEOUT(f.exportEnabled(), kPasswordCheck);
         QCOMPARE(f.pickerIndex(), 1);
-        QCOMPARE(f.picker()->property("displayText").toString(), u"7 Days"_qs);
+        QCOMPARE(f.picker()->property("displayText").toString(), u"7 days"_qs);
         QCOMPARE(f.description(), qtTrId("LOCATION_ACCESS_REPORT_DESCRIPTION_ON"));
         QCOMPARE(f.prompts().promptsBegun(), 1);
 

@@ -87,6 +87,8 @@ private slots:
         Fixture f(604800);
         QVERIFY(f.load());
         QCOMPARE(f.picker()->property("displayText").toString(), u"7 days"_qs);
+        // Its label before it, in sentence case as its options and the pane's other labels are.
+        QCOMPARE(f.picker()->parentItem()->childItems().first()->property("text").toString(), u"Keep report for"_qs);
         QCOMPARE(f.picker()->property("count").toInt(), 3);
         QVERIFY(f.picker()->isEnabled());
         QVERIFY(f.exportEnabled());

@@ -277,14 +277,14 @@ private slots:
         LogCapture log;
         platform().voiceAssistantSettings().failNextRequest();
         analytics.setImproveVelnaDictation(false);
-        QTRY_COMPARE(log.count(u"The assistant's settings service did not answer."_qs), 1);
+        QTRY_COMPARE(log.count(u"The assistant’s settings service did not answer."_qs), 1);
         QVERIFY(analytics.improveVelnaDictation());
         QCOMPARE(platform().voiceAssistantSettings().writeCount(), 1);
 
         analytics.contentView();
         platform().voiceAssistantSettings().failNextRequest();
         QCoro::waitFor(analytics.updateVelnaDictation());
-        QCOMPARE(log.count(u"The assistant's settings service did not answer."_qs), 2);
+        QCOMPARE(log.count(u"The assistant’s settings service did not answer."_qs), 2);
         QVERIFY(!analytics.improveVelnaDictation());
         QVERIFY(!analytics.improveVelnaDictationEnabled());
     }

@@ -14,7 +14,7 @@ FocusScope {
 
     objectName: "DevicesView"
     implicitWidth: Theme.viewImplicitWidth
-    implicitHeight: column.implicitHeight + 2 * Theme.contentSpacing
+    implicitHeight: column.implicitHeight
 
     Component.onCompleted: service.loadDevicesForView()
     Component.onDestruction: service.cancelDevicesLoad()
@@ -251,7 +251,9 @@ FocusScope {
                             Layout.fillWidth: true
                         }
                         // Shown under the pointer, and while the keyboard's focus is on it: Tab
-                        // stops on it, and a control that takes the focus is drawn.
+                        // stops on it, and a control that takes the focus is drawn. The focus
+                        // leaves it as the page goes too, once the section is gone: the pointer's
+                        // row is read only while there is a section to ask.
                         TextButton {
                             id: pairButton
                             objectName: pairableRow.name + "_Pair"
@@ -261,7 +263,7 @@ FocusScope {
                             //: Spoken name of a device's Pair button; %1 is the device
                             //% "Pair %1"
                             Accessible.name: qsTrId("Pair %1").arg(pairableRow.name)
-                            opacity: root.service.hoveredPairableRow === pairableRow.index || pairButton.activeFocus ? 1.0 : 0.0
+                            opacity: pairButton.activeFocus || root?.service.hoveredPairableRow === pairableRow.index ? 1.0 : 0.0
                             onClicked: root.service.pairRow(pairableRow.index)
                         }
                     }

@@ -29,39 +29,45 @@ ScrollView {
         color: Theme.pageBackground
     }
 
-    ColumnLayout {
-        width: root.availableWidth
-        spacing: 0
+    // The sections a section's spacing apart, whichever of them the page shows, in the page's
+    // margins.
+    Item {
+        implicitWidth: root.availableWidth
+        implicitHeight: sections.implicitHeight + Theme.pageTopMargin + Theme.pageBottomMargin
 
-        // The consent list at its own height, in the page's column: the page scrolls, not the list.
-        KonsaServiceView {
-            model: root.model
-            embedded: true
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
-            Layout.leftMargin: Theme.sideMargin(root.availableWidth)
-            Layout.rightMargin: Theme.sideMargin(root.availableWidth)
-            Layout.topMargin: Theme.pageTopMargin
-            Layout.bottomMargin: Theme.pageBottomMargin
-        }
-        Loader {
-            active: root.model.showsDevicesSection
-            visible: active
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignHCenter
-            sourceComponent: DevicesView {
-                service: root.model
+        ColumnLayout {
+            id: sections
+            y: Theme.pageTopMargin
+            width: root.availableWidth
+            spacing: Theme.sectionSpacing
+
+            // The consent list at its own height, in the page's column: the page scrolls, not the list.
+            KonsaServiceView {
+                model: root.model
+                embedded: true
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                Layout.leftMargin: Theme.sideMargin(root.availableWidth)
+                Layout.rightMargin: Theme.sideMargin(root.availableWidth)
             }
-        }
-        Loader {
-            active: root.model.processorTraceSection !== null
-            visible: active
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.sideMargin(root.availableWidth)
-            Layout.rightMargin: Theme.sideMargin(root.availableWidth)
-            Layout.bottomMargin: Theme.pageBottomMargin
-            sourceComponent: ProcessorTraceView {
-                traceState: root.model.processorTraceSection
+            Loader {
+                active: root.model.showsDevicesSection
+                visible: active
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignHCenter
+                sourceComponent: DevicesView {
+                    service: root.model
+                }
+            }
+            Loader {
+                active: root.model.processorTraceSection !== null
+                visible: active
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.sideMargin(root.availableWidth)
+                Layout.rightMargin: Theme.sideMargin(root.availableWidth)
+                sourceComponent: ProcessorTraceView {
+                    traceState: root.model.processorTraceSection
+                }
             }
         }
     }
