@@ -304,7 +304,7 @@ private slots:
             << QString() << QStringList{u"Intelligence Report_Navigator"_qs}
             << NamedList{{u"OrvaneIntelligenceReportDescription"_qs, false,
                           u"Your Dovra can keep a report of the requests its intelligence features handled, on the "
-                          "device and on Orvane's servers. Export the report to review it."_qs}};
+                          "device and on Orvane’s servers. Export the report to review it."_qs}};
     }
     void statesAsHeard()
     {
