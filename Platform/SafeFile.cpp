@@ -339,9 +339,18 @@ Placed place(const QString& path, QByteArrayView bytes, Access access, bool repl
                 ::unlink(temporary.constData());
                 return Placed::Written;
             }
-            if (exchange(temporary.constData(), native.constData()) != 0)
-                return fail(systemError(errno));
-            fail(QString());
+            if (const int back = exchange(temporary.constData(), native.constData()); back != 0) {
+                // The place went meanwhile: what had taken it is put back there, never removed
+                // with the new file's name it holds now.
+                if (renameWithoutReplacing(temporary.constData(), native.constData()) != 0) {
+                    *reason = QStringLiteral("%1; what had taken the file's place is kept as %2")
+                                  .arg(systemError(back), QFile::decodeName(temporary));
+                    return Placed::Failed;
+                }
+            } else {
+                ::unlink(temporary.constData());
+            }
+            *reason = QString();
             return Placed::Taken;
         }
         if (swapped == ENOENT)
