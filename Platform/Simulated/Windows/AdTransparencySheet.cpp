@@ -4,7 +4,9 @@
 
 #include "Platform/Simulated/SimulatedAdTracking.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
@@ -15,6 +17,18 @@
 
 namespace {
 
+// The sheet as the look draws it, compiled once with the engine that makes every sheet shown.
+QQmlComponent* sheetComponent()
+{
+    static QPointer<QQmlComponent> component;
+    if (!component) {
+        auto* engine = new QQmlEngine(QCoreApplication::instance());
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        component = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/dovra/windows/AdTransparencySheet.qml")), engine);
+    }
+    return component;
+}
+
 class AdTransparencySheet final : public QQuickWindow {
 public:
     AdTransparencySheet()
@@ -22,11 +36,10 @@ public:
         setObjectName(QStringLiteral("AdTransparencySheet"));
         setTitle(QStringLiteral("Ad Information"));
         setFlags(Qt::Dialog);
-        m_engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/dovra/windows/AdTransparencySheet.qml")));
-        m_sheet.reset(qobject_cast<QQuickItem*>(component.create()));
+        QQmlComponent* component = sheetComponent();
+        m_sheet.reset(qobject_cast<QQuickItem*>(component->create()));
         if (!m_sheet) {
-            for (const QQmlError& error : component.errors())
+            for (const QQmlError& error : component->errors())
                 qWarning().noquote() << error.toString();
             return;
         }
@@ -39,9 +52,6 @@ public:
         connect(this, &QWindow::transientParentChanged, this, &AdTransparencySheet::follow);
         place();
     }
-    // The sheet goes before the engine that made it.
-    ~AdTransparencySheet() override { m_sheet.reset(); }
-
     bool made() const { return m_sheet != nullptr; }
 
 protected:
@@ -81,7 +91,6 @@ private:
             setGeometry(placed);
     }
 
-    QQmlEngine m_engine;
     std::unique_ptr<QQuickItem> m_sheet;
     QList<QMetaObject::Connection> m_following;
 };
