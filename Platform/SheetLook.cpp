@@ -50,6 +50,16 @@ Look& look()
     return current;
 }
 
+// The look's focus ring within `bounds`, its stroke inside them.
+void drawFocusRing(QPainter& painter, const QRectF& bounds, qreal radius)
+{
+    const qreal width = look().focusBorderWidth;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(look().focusRing, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius, radius);
+}
+
 // The rules, each %name% one of the theme's values (or one worked out from them below). A
 // highlighted button keeps the face of the others and marks itself by its frame, as the look's
 // buttons do; a help button (the property "help") is round; a field has the card's face and takes
@@ -162,12 +172,7 @@ protected:
             static_cast<QObject*>(m_canvas)->event(event);
             if (m_target && !m_ring.isEmpty()) {
                 QPainter painter(m_canvas);
-                painter.setRenderHint(QPainter::Antialiasing);
-                const qreal width = look().focusBorderWidth;
-                painter.setPen(QPen(look().focusRing, width));
-                painter.setBrush(Qt::NoBrush);
-                const QRectF ring = QRectF(m_ring).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-                painter.drawRoundedRect(ring, m_radius, m_radius);
+                drawFocusRing(painter, m_ring, m_radius);
             }
             return true;
         }
@@ -480,12 +485,8 @@ public:
         if ((option.state & QStyle::State_HasFocus) && look().focusRing.isValid()
             && m_list->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            const qreal width = look().focusBorderWidth;
-            painter->setPen(QPen(look().focusRing, width));
             const int in = look().focusRingOffset;
-            const QRectF ring = QRectF(option.rect.adjusted(in, in, -in, -in)).adjusted(width / 2, width / 2, -width / 2, -width / 2);
-            painter->drawRoundedRect(ring, look().focusRingRadius, look().focusRingRadius);
+            drawFocusRing(*painter, option.rect.adjusted(in, in, -in, -in), look().focusRingRadius);
             painter->restore();
         }
         if (index.row() + 1 < index.model()->rowCount(index.parent()) && look().separator.isValid()) {
@@ -550,11 +551,6 @@ void useTheme(const QObject* theme)
         .separator = colour("separator"),
         .shade = colour("sheetShade"),
     };
-}
-
-QString styleSheet()
-{
-    return look().styleSheet;
 }
 
 void formLoaded(QWidget* sheet)

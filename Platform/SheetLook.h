@@ -52,8 +52,6 @@ SENTIVA_PLATFORM_EXPORT void markProblem(QLabel* label);
 // shaded, as the look shades what lies under a sheet.
 
 SENTIVA_PLATFORM_EXPORT void useTheme(const QObject* theme);
-// The style sheet made of the theme; empty before one was handed over.
-SENTIVA_PLATFORM_EXPORT QString styleSheet();
 
 // Remembers the width a sheet's form gives it: the most the sheet takes, whatever its content
 // later asks for.
