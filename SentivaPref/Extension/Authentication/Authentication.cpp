@@ -76,9 +76,14 @@ void Authentication::withdrawAll(const QString& why)
         // way (credentials it holds) later: neither is taken in any more.
         if (asked->window)
             Platform::administration().withdrawAuthentication(asked->window->winId());
-        asked->completion(nullptr, Platform::Error{QString::fromLatin1(Platform::AdministrationLibrary::errorDomain),
-                                                   Platform::AdministrationLibrary::cancelled, why + QLatin1Char('.')});
+        asked->completion(nullptr, withdrawn(why));
     }
+}
+
+Platform::Error Authentication::withdrawn(const QString& why)
+{
+    return Platform::Error{QString::fromLatin1(Platform::AdministrationLibrary::errorDomain),
+                           Platform::AdministrationLibrary::cancelled, why + QLatin1Char('.')};
 }
 
 void Authentication::deliver(const Completion& completion, std::shared_ptr<Platform::Authorization> authorization,

@@ -48,6 +48,10 @@ public:
     static void deliver(const Completion& completion, std::shared_ptr<Platform::Authorization> authorization,
                         std::optional<Platform::Error> error);
 
+    // The answer of an authorization whose prompt was taken away, as its Cancel answers it; `why`
+    // says why it was taken away.
+    static Platform::Error withdrawn(const QString& why);
+
 private:
     static void withdrawAll(const QString& why);
 };

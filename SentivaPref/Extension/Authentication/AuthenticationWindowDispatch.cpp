@@ -112,10 +112,7 @@ void AuthenticationWindowDispatch::withdrawWhere(const std::function<bool(const 
         // (its answer on the way) is answered here, and the platform's answer comes to nothing.
         if (running.window)
             Platform::administration().withdrawAuthentication(running.window->winId());
-        running.request.run(nullptr,
-                            Platform::Error{QString::fromLatin1(Platform::AdministrationLibrary::errorDomain),
-                                            Platform::AdministrationLibrary::cancelled, why + QLatin1Char('.')},
-                            running.window);
+        running.request.run(nullptr, Authentication::withdrawn(why), running.window);
     }
 }
 
