@@ -38,6 +38,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QThreadPool>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
@@ -193,7 +194,10 @@ private slots:
         QFETCH(QString, buttonTitle);
         QFETCH(bool, diskLineOn);
         const QString autologinNotice = u"OstremAutomaticLoginNotice"_qs;
+        using Call = Simulated::SimulatedDiskEncryptionService::Call;
         PageFixture f(switchLayout, [&](Simulated::SimulatedPlatform& p) {
+            // The service opens only once the page has shown that the model sets itself up.
+            p.diskEncryption().controls().hold(Call::open);
             if (encrypted)
                 encrypt(p);
             QString error;
@@ -211,10 +215,13 @@ private slots:
             if (conversion == u"paused")
                 QVERIFY2(volume.pauseConversion(Volume::Substate::pausedOnBattery, &error), qPrintable(error));
         });
+        // Released on any road out, so that no call waits on past the case.
+        const auto opens = qScopeGuard([&f] { f.machine.platform().diskEncryption().controls().release(Call::open); });
         f.load();
         // While the model sets itself up, a spinner stands in for the control.
         QVERIFY(f.shows(u"OstremSettingUp"_qs));
         QVERIFY(!f.shows(u"OstremControl"_qs));
+        f.machine.platform().diskEncryption().controls().release(Call::open);
         QVERIFY(f.settle());
         QVERIFY(!f.shows(u"OstremSettingUp"_qs));
         if (conversion == u"converting")
